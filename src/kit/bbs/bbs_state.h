@@ -1,0 +1,179 @@
+// State taken over from the BBS: the PCBOARD.SYS image, the caller's USERS record, the line
+// reader, the PCBOARD.DAT settings, the door's file names, the caller log and the time limits.
+// Each record belongs to the module named in its comment.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "kit/dos/text_file.h"
+#include "kit/util/bounded_string.h"
+#include "kit/util/heap_string.h"
+
+// Offsets in the PCBOARD.SYS main block (pcboard_sys.cpp).
+enum PcboardSysOffset : std::uint16_t {
+    SYS_DISPLAY_FLAG = 0,          // 2 chars, "-1" on / " 0" off
+    SYS_PRINTER_FLAG = 2,          // 2 chars
+    SYS_PAGE_BELL_FLAG = 4,        // 2 chars
+    SYS_ALARM_FLAG = 6,            // 2 chars
+    SYS_SYSOP_FLAG = 8,            // 1 char
+    SYS_ERROR_CORRECTED_FLAG = 9,  // 2 chars
+    SYS_GRAPHICS_MODE = 11,        // 1 char: 'Y', '7' or 'N'
+    SYS_PORT_SPEED = 13,           // 5 chars
+    SYS_CONNECT_SPEED = 18,        // 5 chars
+    SYS_USER_NUMBER = 23,          // int16
+    SYS_CALLER_FIRST_NAME = 25,    // 15 chars
+    SYS_LOGON_MINUTE = 52,         // int16
+    SYS_PRIOR_USE_MINUTES = 54,    // int16
+    SYS_LOGON_TIME = 56,           // 5 chars hh:mm
+    SYS_MINUTES_ALLOWED = 61,      // int16
+    SYS_DOWNLOAD_K_ALLOWED = 63,   // int16
+    SYS_CONFERENCE_ADDED_MINUTES = 76,  // int16
+    SYS_CREDIT_MINUTES = 78,       // int16
+    SYS_LANGUAGE_EXT = 80,         // 4 chars
+    SYS_CALLER_NAME = 84,          // 25 chars
+    SYS_MINUTES_LEFT = 109,        // int16
+    SYS_CONFERENCE_NUMBER = 142,   // uint16
+};
+constexpr std::uint16_t PCBOARD_SYS_SIZE = 144;
+constexpr std::uint16_t PCBOARD_SYS_EXT_SIZE = 1000;
+
+// Offsets in the 400-byte USERS record (users.cpp).
+enum UsersOffset : std::uint16_t {
+    USR_CITY = 25,             // 24 chars
+    USR_PASSWORD = 49,         // 12 chars
+    USR_DATA_PHONE = 61,       // 13 chars
+    USR_HOME_PHONE = 74,       // 13 chars
+    USR_LAST_DATE_ON = 87,     // 6 chars YYMMDD
+    USR_LAST_TIME_ON = 93,     // 5 chars
+    USR_EXPERT_MODE = 98,      // 'Y'
+    USR_TEXT_FIELD6 = 101,     // 6 chars
+    USR_SECURITY_LEVEL = 107,  // uint8
+    USR_TIMES_ON = 108,        // int16
+    USR_PAGE_LENGTH = 110,     // uint8
+    USR_UPLOADS = 111,         // uint16
+    USR_DOWNLOADS = 113,       // uint16
+    USR_DAY_BYTES = 115,       // MBF double
+    USR_COMMENT1 = 123,        // 30 chars
+    USR_COMMENT2 = 153,        // 30 chars
+    USR_MINUTES_TODAY = 183,   // int16
+    USR_EXPIRY_DATE = 185,     // 6 chars YYMMDD
+    USR_EXPIRED_LEVEL = 191,   // uint8
+    USR_CONFERENCE_BYTE = 192, // uint8, 255: word at 398
+    USR_DL_BYTES = 208,        // MBF double
+    USR_UL_BYTES = 216,        // MBF double
+    USR_CONF_MACRO = 393,      // uint8
+    USR_FILE_NUMBER = 394,     // uint8
+    USR_EXTRA_DL_K = 396,      // uint16
+    USR_CONFERENCE_WORD = 398, // int16
+};
+constexpr std::uint16_t USERS_RECORD_SIZE = 400;
+
+// Little-endian 16-bit fields of a byte image.
+inline std::int16_t image_int16(const std::uint8_t* image, std::uint16_t off)
+{
+    return static_cast<std::int16_t>(image[off] | (image[off + 1] << 8));
+}
+inline std::uint16_t image_word(const std::uint8_t* image, std::uint16_t off)
+{
+    return static_cast<std::uint16_t>(image[off] | (image[off + 1] << 8));
+}
+inline void set_image_int16(std::uint8_t* image, std::uint16_t off, std::int32_t v)
+{
+    image[off] = static_cast<std::uint8_t>(v & 0xFF);
+    image[off + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+
+struct PcboardSysState {  // pcboard_sys.cpp
+    std::uint8_t pcboard_sys[PCBOARD_SYS_SIZE] = {};
+    std::uint8_t pcboard_sys_ext[PCBOARD_SYS_EXT_SIZE] = {};
+    std::uint16_t pcboard_sys_len = 0;
+    std::uint16_t pcboard_sys_ext_len = 0;
+    BoundedString<8> caller_baud;
+    bool ansi_graphics = false;
+    BoundedString<20> first_name;
+    BoundedString<4> language;
+    BoundedString<30> user_name;
+
+    // Field access: a pointer to the field's first byte, and its 16-bit numbers.
+    char* field(std::uint16_t off) { return reinterpret_cast<char*>(pcboard_sys + off); }
+    const char* field(std::uint16_t off) const { return reinterpret_cast<const char*>(pcboard_sys + off); }
+    char flag(std::uint16_t off) const { return static_cast<char>(pcboard_sys[off]); }
+    std::int16_t int16(std::uint16_t off) const { return image_int16(pcboard_sys, off); }
+    void set_int16(std::uint16_t off, std::int32_t v) { set_image_int16(pcboard_sys, off, v); }
+    void set_text(std::uint16_t off, const char* text, std::size_t width)
+    {
+        std::memcpy(pcboard_sys + off, text, width);
+    }
+};
+
+struct ConferenceInfo {
+    BoundedString<13> conference_name;
+    std::int16_t conference_added_security = 0;
+};
+
+struct UserState {  // users.cpp
+    std::uint8_t user_record[USERS_RECORD_SIZE] = {};
+    std::int16_t security_level = 0;
+    std::int16_t current_conference = 0;
+    std::int16_t max_conference = 0;
+    ConferenceInfo conference_info;
+
+    std::uint8_t byte(std::uint16_t off) const { return user_record[off]; }
+    std::int16_t int16(std::uint16_t off) const { return image_int16(user_record, off); }
+    std::uint16_t word(std::uint16_t off) const { return image_word(user_record, off); }
+    const char* field(std::uint16_t off) const { return reinterpret_cast<const char*>(user_record + off); }
+};
+
+struct ReadbasState {  // readbas.cpp
+    TextFile readbas_file;
+    std::uint8_t* readbas_buffer = nullptr;  // 8704-byte DOS block; null when no file is open
+    BoundedString<50> readbas_name;
+    char comment_char = '#';
+};
+
+struct BoardConfig {  // pcboard_dat.cpp: PCBOARD.DAT settings
+    HeapString sysop_name = nullptr;
+    bool local_graphics = false;
+    HeapString users_path = nullptr;
+    HeapString caller_log_path = nullptr;
+    HeapString limits_path = nullptr;
+    HeapString download_security_path = nullptr;
+    HeapString node_status_path = nullptr;
+    HeapString exit_display_file = nullptr;
+    HeapString offhook_command = nullptr;
+    bool offhook_on_logoff = false;
+    bool allow_all_chars = false;
+    bool mark_sysop_flag = false;
+    bool expiry_enforced = false;
+    std::int16_t keyboard_timeout = 0;
+    bool network_mode = false;
+    HeapString node_id = nullptr;
+    std::int16_t node_poll_seconds = 0;
+    HeapString board_name = nullptr;
+    BoundedString<4> archive_ext = ".ZIP";
+    HeapString sysop_macros[10] = {};
+    bool event_active = false;
+    BoundedString<7> event_time;
+    std::int16_t event_lead_minutes = 0;
+    bool event_keeps_limit = false;
+    std::int16_t printer_port = 0;
+};
+
+struct DoorNames {  // door_files.cpp
+    BoundedString<8> caller_file_number;
+    BoundedString<50> scratch_name;
+    BoundedString<50> mail_name;
+    BoundedString<50> door_res_path;
+};
+
+struct CallerLogState {  // caller_log.cpp
+    bool printer_echo = false;
+};
+
+struct TimeLimitState {  // time_limits.cpp
+    bool event_warning_pending = true;
+    std::int16_t last_warned_minutes = 99;
+    bool in_check_time_exceeded = false;
+    bool in_add_time_credit = false;
+};

@@ -1,0 +1,44 @@
+// The kit's layer over the DOS file services: every open is shared (deny-none), opens and reads
+// that meet a sharing conflict are retried `retry_count` times three seconds apart, every failure
+// writes one diagnostic line to diag_out, and the fatal variants end the run with a precise text.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/util/bounded_string.h"
+
+enum DosOp : std::uint8_t { OP_OPEN, OP_CREAT, OP_CLOSE, OP_TIMES, OP_READ, OP_WRITE, OP_RSEEK, OP_LSEEK, OP_LOCK, OP_UNLCK };
+
+// Module initialisation (process start): retry_count from RETRY_COUNT.
+void dos_files_init();
+
+void set_dos_file_name(const BoundedString<255>& name);
+void report_dos_error(DosOp op);
+
+std::int16_t dos_open(const BoundedString<255>& name, std::uint8_t mode);  // 0 read, 1 write, 2 read/write
+std::int16_t dos_create(const BoundedString<255>& name);
+std::int32_t dos_read(std::int16_t handle, void* buffer, std::uint16_t count);  // bytes read, or -1
+void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count);   // sets short_write
+void dos_seek(std::int16_t handle, std::int32_t offset, std::uint8_t method);   // 0 start, 1 current, 2 end
+void dos_seek_record(std::int16_t handle, std::uint16_t index, std::uint16_t size, std::uint8_t method);
+std::int32_t dos_position();
+void dos_close(std::int16_t handle);
+void dos_delete(const BoundedString<255>& name);
+bool dos_exists(const BoundedString<255>& name);
+// Renames (DOS function 56h); the DOS error code, 0 on success. No report.
+std::uint16_t dos_rename(const BoundedString<255>& from, const BoundedString<255>& to);
+// Current directory of the default drive as "C:\DIR", and changing it.
+BoundedString<64> dos_current_dir();
+std::uint16_t dos_change_dir(const BoundedString<255>& dir);
+void seek_before_eof_mark(std::int16_t handle);
+
+std::int32_t tick_clock_ms();
+void tick_delay_ms(std::int32_t ms);
+
+// Fatal variants.
+std::int16_t open_or_fail(const BoundedString<255>& name, std::uint8_t mode, std::uint16_t code);
+void read_exact(std::int16_t handle, void* buffer, std::uint16_t count);
+void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count);
+void read_record(const BoundedString<255>& name, std::uint16_t index, void* buffer, std::uint16_t size);
+void write_record(const BoundedString<255>& name, std::uint16_t index, const void* buffer, std::uint16_t size);
+void write_record_at(std::int16_t handle, std::uint16_t index, const void* buffer, std::uint16_t size);

@@ -1,0 +1,89 @@
+// The kit's text streams. The standard text-file layer (line reading, number reading, writing,
+// end-of-file detection, the 128-byte buffer) is here, and so is the kit's own disk driver: its
+// open, fill, drain and close operations go through the DOS file calls with retries, so every
+// text file is opened shared and appended over a trailing end-of-file mark.
+//
+// A stream carries four operation slots, as the standard layer of a DOS compiler does. The disk
+// driver fills them on open; the local console installs its own (the ANSI interpreter) under
+// standard output. Every Write/Writeln ends with a call of the flush slot.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kit/util/bounded_string.h"
+
+enum class TextMode : std::uint8_t { closed, input, output, append };
+
+struct TextFile;
+// A slot returns an I/O result: 0 for success, otherwise a DOS error code (or the runtime
+// error number the standard layer reports).
+using TextFunc = std::int16_t (*)(TextFile&);
+
+constexpr std::size_t TEXT_OWN_BUFFER = 128;
+
+struct TextFile {
+    std::int16_t handle = -1;
+    TextMode mode = TextMode::closed;
+    std::uint16_t buf_size = TEXT_OWN_BUFFER;
+    std::uint16_t buf_pos = 0;
+    std::uint16_t buf_end = 0;
+    std::uint8_t* buf_ptr = nullptr;  // a buffer installed by the user; null: own_buffer
+    TextFunc open_func = nullptr;
+    TextFunc inout_func = nullptr;
+    TextFunc flush_func = nullptr;
+    TextFunc close_func = nullptr;
+    std::uint8_t own_buffer[TEXT_OWN_BUFFER] = {};
+    char name[80] = {};  // up to 64 characters, zero-terminated
+};
+
+// The buffer in use (the installed one, or the stream's own 128 bytes).
+std::uint8_t* text_buffer(TextFile& f);
+// Installs a larger buffer (the line reader's 8704 bytes); the stream does not own it.
+void set_text_buffer(TextFile& f, std::uint8_t* buffer, std::uint16_t size);
+
+// The kit's disk driver: prepares a closed stream on the name (also the current DOS file name).
+void assign_text(TextFile& f, const BoundedString<64>& name);
+
+// Standard layer. Each returns the I/O result (0 = success) and leaves the stream usable as the
+// standard layer would. I/O results the callers do not test are turned into runtime errors with
+// io_check (the kit's code tests every result at once).
+std::int16_t text_reset(TextFile& f);    // open for input
+std::int16_t text_rewrite(TextFile& f);  // create for output
+std::int16_t text_append(TextFile& f);   // open for appending (created when missing)
+std::int16_t text_close(TextFile& f);    // drains buffered output, then closes
+std::int16_t text_flush(TextFile& f);    // calls the flush slot
+
+bool text_eof(TextFile& f);   // at the end of the data, or at a Ctrl-Z
+bool text_eoln(TextFile& f);  // at a line end or the end of the data
+// Readln into a string: the characters up to the line end, cut to the capacity; the rest of
+// the line and its end are skipped.
+std::int16_t text_readln(TextFile& f, std::string& out, std::size_t capacity);
+template <std::size_t N>
+std::int16_t text_readln(TextFile& f, BoundedString<N>& s)
+{
+    std::string t;
+    std::int16_t r = text_readln(f, t, N);
+    s = t;
+    return r;
+}
+// Read of an integer: skips blanks, tabs and line ends, takes the next run of non-blank
+// characters (the first 32 count) and converts it as a signed decimal. A word that is not a
+// number gives I/O result 106; the end of the file before any number gives 0 and value 0.
+std::int16_t text_read_int(TextFile& f, std::int32_t& value);
+// Readln with no variable: skips to the start of the next line.
+std::int16_t text_skip_line(TextFile& f);
+// Reads one character (Ctrl-Z at the end).
+std::int16_t text_read_char(TextFile& f, char& c);
+
+std::int16_t text_write(TextFile& f, std::string_view s);
+std::int16_t text_writeln(TextFile& f, std::string_view s = {});
+
+// Turns a non-zero I/O result into a runtime error (fatal path, "Runtime error: ...").
+void io_check(std::int16_t result);
+
+// The process's standard output text file. The local console installs the ANSI interpreter
+// under it at start-up, so everything written here reaches the sysop's screen.
+extern TextFile std_output;

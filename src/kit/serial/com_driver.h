@@ -1,0 +1,23 @@
+// The serial driver: an interrupt-driven UART path and a polled BIOS path behind one set of
+// operations, with 3000-byte rings, XOFF and CTS flow control and the caller's Ctrl-K abort.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/util/bounded_string.h"
+
+void com_open();
+void com_close();
+void com_send(const BoundedString<255>& s);
+bool com_char_ready();
+std::uint8_t com_read_char();
+bool com_carrier();
+void com_flush();
+void com_lower_dtr();
+void com_raise_dtr();
+void cancel_output();
+// Waits while the transmit ring holds more than TX_LOW_WATER bytes (the output core's newline
+// throttle), keeping the transmitter going and releasing the time slice.
+void com_wait_low_water();
+// Zero-fills both rings (the kit's main-module initialisation).
+void com_init_rings();

@@ -1,0 +1,25 @@
+// Heap strings: a BoundedString copied into a heap block of exactly its length + 1 bytes
+// (the length byte, then the characters). A null reference stands for no string at all, which
+// is not the same as an empty one: a configuration text that was never loaded is null.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "kit/util/bounded_string.h"
+
+using HeapString = std::uint8_t*;
+
+// Releases the old string, warns on diag_out when the heap runs low, stores a copy of s.
+void savestr(HeapString& ref, const BoundedString<255>& s);
+// savestr of the current string followed by s, cut to 255.
+void append_str(HeapString& ref, const BoundedString<128>& s);
+// Releases the string's length + 1 bytes and makes the reference null.
+void free_str(HeapString& ref);
+
+// Reading a heap string: the characters (empty for null), and whether there is one.
+inline std::string_view heap_view(HeapString ref)
+{
+    return ref ? std::string_view(reinterpret_cast<const char*>(ref + 1), ref[0]) : std::string_view();
+}
+inline BoundedString<255> heap_str(HeapString ref) { return BoundedString<255>(heap_view(ref)); }
