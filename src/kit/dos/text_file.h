@@ -87,3 +87,8 @@ void io_check(std::int16_t result);
 // The process's standard output text file. The local console installs the ANSI interpreter
 // under it at start-up, so everything written here reaches the sysop's screen.
 extern TextFile std_output;
+
+// Writes to diag_out (door.out.diag_out: the file-out copy while it is open, standard output
+// otherwise): DOS-call diagnostics, traces and heap warnings.
+void diag_write(std::string_view text);
+void diag_writeln(std::string_view text);

@@ -20,6 +20,3 @@ void out_space();
 void erase_line(std::int16_t extra);
 void open_file_out();
 void close_file_out();
-// Writes text to diag_out (the file-out copy while it is open, standard output otherwise).
-void diag_write(std::string_view text);
-void diag_writeln(std::string_view text);
