@@ -1,0 +1,217 @@
+// files: the DOS file services over the host's files.
+//
+//   error codes ...... DOS_* constants
+//   paths ............ resolve_path, drives and current directories
+//   handles .......... open_file, create_file, read_file, write_file, seek_file, close_file
+//   names ............ rename_file, delete_file, find_first, find_next
+//   directories ...... get_current_dir, current_dir, change_dir, default drive
+//   host calls ....... HostCalls (the replaceable table), fail_call, reset_faults
+//
+// Every call answers 0 or a DOS error code and leaves its results in out parameters.
+//
+// DOS paths. Both `\` and `/` separate components. `X:` names the host directory of
+// PC_DRIVE_X; without that setting C: is the host root and other letters do not exist.
+// A path without a drive is relative to the current directory of the default drive
+// (or of the drive it names). Each component is looked up without regard to case, an
+// exact match winning; a new file is created with the name as given. `.` and `..` work,
+// and `..` stops at the drive's root, as DOS does, so no path leaves its drive.
+// A path is cut at its first 0 byte (DOS takes ASCIIZ names).
+//
+// Handles are small numbers as DOS gives them: 0-4 belong to the standard devices and
+// are refused here (error 6), the first file opened gets 5, at most MAX_HANDLES - 5
+// files are open at a time (error 4 beyond). Every open is shared: the sharing bits of
+// the mode are accepted and never refuse an open. Host descriptors are close-on-exec.
+//
+// Locks. A read over a byte range that another process holds with a write lock (fcntl)
+// answers error 5, as DOS does for a region another node has locked; the kit retries.
+// Appending is atomic across processes: when a handle opened for writing seeks relative
+// to the end (method 2), it takes an exclusive lock on the whole file (an fcntl lock on
+// the open file, waiting as long as it takes) and holds it until the handle is closed.
+// The kit's append path (open read/write, seek to the end, read the last block, seek,
+// write, close) is then one step against other nodes appending the same way, on NFS as
+// on a local disk. A handle that holds the lock reads without the lock check.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct stat;
+struct flock;
+struct dirent;
+
+namespace pc {
+
+// DOS error codes (the extended error numbers DOS returns with the carry flag).
+constexpr int DOS_OK = 0;
+constexpr int DOS_INVALID_FUNCTION = 1;
+constexpr int DOS_FILE_NOT_FOUND = 2;
+constexpr int DOS_PATH_NOT_FOUND = 3;
+constexpr int DOS_TOO_MANY_OPEN_FILES = 4;
+constexpr int DOS_ACCESS_DENIED = 5;
+constexpr int DOS_INVALID_HANDLE = 6;
+constexpr int DOS_INSUFFICIENT_MEMORY = 8;
+constexpr int DOS_INVALID_BLOCK = 9;
+constexpr int DOS_INVALID_ACCESS_CODE = 12;
+constexpr int DOS_INVALID_DRIVE = 15;
+constexpr int DOS_NOT_SAME_DEVICE = 17;
+constexpr int DOS_NO_MORE_FILES = 18;
+constexpr int DOS_WRITE_PROTECTED = 19;
+constexpr int DOS_SEEK_ERROR = 25;
+constexpr int DOS_GENERAL_FAILURE = 31;
+constexpr int DOS_LOCK_VIOLATION = 33;
+// Not an error DOS returns: a full disk shows as a short write with no error. Given to
+// fail_call for Op::WRITE it makes that write short (half the bytes are written).
+constexpr int DOS_DISK_FULL = 39;
+
+constexpr int MAX_HANDLES = 20;   // the size of a DOS job file table
+constexpr int FIRST_FILE_HANDLE = 5;
+
+// Open modes: access in bits 0-2, sharing in bits 4-6 (accepted, never refused).
+constexpr int OPEN_READ = 0;
+constexpr int OPEN_WRITE = 1;
+constexpr int OPEN_READ_WRITE = 2;
+constexpr int SHARE_DENY_NONE = 0x40;
+
+// Seek methods.
+constexpr int SEEK_FROM_START = 0;
+constexpr int SEEK_FROM_CURRENT = 1;
+constexpr int SEEK_FROM_END = 2;
+
+// File attributes.
+constexpr std::uint8_t ATTR_READ_ONLY = 0x01;
+constexpr std::uint8_t ATTR_HIDDEN = 0x02;
+constexpr std::uint8_t ATTR_SYSTEM = 0x04;
+constexpr std::uint8_t ATTR_VOLUME = 0x08;
+constexpr std::uint8_t ATTR_DIRECTORY = 0x10;
+constexpr std::uint8_t ATTR_ARCHIVE = 0x20;
+constexpr std::uint8_t ATTR_ALL = 0x3F;
+
+// ---- Paths ----------------------------------------------------------------------
+
+// Where a DOS path lies on the host.
+struct ResolvedPath {
+    std::string host;       // host path of the file (its last component as found, or as given)
+    bool exists = false;    // the last component was found
+    bool directory = false; // ... and it is a directory
+    char drive = 'C';       // drive letter, upper case
+};
+
+// Resolves a DOS path. Errors: 3 when a directory on the way is missing or the drive
+// does not exist (15 for a bare drive such as "D:"); a missing last component is not
+// an error (exists = false).
+int resolve_path(std::string_view dos_path, ResolvedPath& result);
+
+// Host directory of a drive ('A'-'Z'), or empty when the drive does not exist.
+std::string drive_root(char drive);
+
+// Default drive as DOS numbers it for function 19h: 0 = A, 2 = C.
+int get_default_drive();
+// Function 0Eh: answers 15 when the drive does not exist.
+int set_default_drive(int drive);
+
+// Current directory of `drive` (0 = default, 1 = A, 3 = C) as DOS function 47h gives it:
+// without the drive and the leading backslash, so "PCB" for C:\PCB and "" at the root.
+// Answers 15 for a drive that does not exist.
+int get_current_dir(int drive, std::string& dir);
+// The full form of the default drive's current directory, "C:\PCB" (or "C:\" at the
+// root), as a program's GetDir(0) shows it and as start_dir keeps it. Components keep
+// the case they have on the host.
+std::string current_dir();
+// Function 3Bh: changes the current directory of the drive the path names (the default
+// drive when it names none); the default drive stays. Answers 3 when the directory
+// does not exist, 15 for a drive that does not exist.
+int change_dir(std::string_view dos_path);
+
+// ---- Handles --------------------------------------------------------------------
+
+// Function 3Dh. mode: access (0, 1, 2) plus sharing bits. Errors: 2, 3, 4, 5
+// (a directory, or no permission), 12 (access code above 2).
+int open_file(std::string_view dos_path, int mode, int& handle);
+// Function 3Ch: creates a new file or truncates an existing one (normal attributes),
+// opened for reading and writing. A file found under another case is truncated.
+int create_file(std::string_view dos_path, int& handle);
+// Function 3Fh: reads up to count bytes at the handle's position; done = 0 at the end.
+// Errors: 5 (write-only handle, or a range locked by another process), 6.
+int read_file(int handle, void* buffer, std::uint16_t count, std::uint16_t& done);
+// Function 40h: writes count bytes; done < count when the disk is full (no error).
+// A count of 0 truncates the file at the handle's position, as DOS does.
+// Errors: 5 (read-only handle), 6.
+int write_file(int handle, const void* buffer, std::uint16_t count, std::uint16_t& done);
+// Function 42h: moves the position by offset from the start, the current position or
+// the end, and gives the new position. Method 2 on a handle open for writing takes the
+// append lock (above). Errors: 1 (method above 2), 6, 25 (a position before the start).
+int seek_file(int handle, std::int32_t offset, int method, std::uint32_t& position);
+// Function 3Eh. Releases the append lock. Errors: 6.
+int close_file(int handle);
+
+// ---- Names ----------------------------------------------------------------------
+
+// Function 56h: renames or moves a file within a drive; never replaces one.
+// Errors: 2 (no such file), 3, 5 (the new name exists), 17 (another drive).
+int rename_file(std::string_view old_path, std::string_view new_path);
+// Function 41h. Errors: 2, 3, 5 (a directory, or not permitted).
+int delete_file(std::string_view dos_path);
+
+// One directory entry, as the find functions report it.
+struct FindResult {
+    std::string name;          // the host name
+    std::uint8_t attributes = 0;
+    std::uint32_t size = 0;
+    std::uint16_t dos_time = 0;   // packed: hour << 11 | minute << 5 | second / 2
+    std::uint16_t dos_date = 0;   // packed: (year - 1980) << 9 | month << 5 | day
+    // Search state for find_next.
+    std::string search_dir;
+    std::string pattern;
+    std::uint8_t search_attributes = 0;
+    std::uint32_t next_index = 0;
+};
+
+// Function 4Eh: the first entry matching the last component of the path, which may
+// hold the wildcards * and ? (matched without regard to case; "*.*" matches every
+// name). Normal files are always found; directories, hidden and system entries only
+// when their bits are in `attributes`. A name without wildcards is looked up as open
+// does (exact match wins). Errors: 3 (missing directory), 18 (nothing matches).
+int find_first(std::string_view dos_path, std::uint8_t attributes, FindResult& result);
+// Function 4Fh. Errors: 18.
+int find_next(FindResult& result);
+
+// ---- Host calls and fault injection -----------------------------------------------
+
+// Every host call of this module goes through this table, so tests can stand in for
+// the host (a locked region, a full disk, an interrupted call). Each entry behaves as
+// the POSIX call of the same name; the defaults are those calls.
+struct HostCalls {
+    int (*open)(const char* path, int flags, unsigned mode);
+    int (*close)(int fd);
+    long (*read)(int fd, void* buffer, unsigned long count);
+    long (*write)(int fd, const void* buffer, unsigned long count);
+    long (*lseek)(int fd, long offset, int whence);
+    int (*ftruncate)(int fd, long length);
+    int (*fcntl_lock)(int fd, int command, struct flock* lock);
+    int (*fstat)(int fd, struct stat* info);
+    int (*stat)(const char* path, struct stat* info);
+    int (*rename)(const char* from, const char* to);
+    int (*link)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    // Lists the names in a directory (without . and ..) into `names`, separated by
+    // 0 bytes; answers 0 or -1 with errno set.
+    int (*list_dir)(const char* path, std::string* names);
+};
+HostCalls& host_calls();         // the table in use; entries may be replaced
+void reset_host_calls();         // back to the POSIX calls
+
+// The DOS operations fault injection counts.
+enum class Op { OPEN, CREATE, READ, WRITE, SEEK, CLOSE, RENAME, DELETE, FIND, CHDIR };
+
+// Makes the nth call of `op` from now (1 = the next one) fail with `dos_error`, for
+// `times` calls in a row (-1: every call from then on). Op::WRITE with DOS_DISK_FULL
+// makes the write short instead. Several faults may be pending at once.
+void fail_call(Op op, int nth, int dos_error, int times = 1);
+void reset_faults();
+
+// Test support: closes every handle and forgets drives and current directories; the
+// next call sets them up again from the settings (env.h).
+void reset_files();
+
+}  // namespace pc

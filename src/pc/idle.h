@@ -1,0 +1,59 @@
+// idle: the multitasker the door runs under. The kit's give_up_slice probes for a
+// multitasker once and then releases its time slice in every waiting loop; this machine
+// answers as one that supports the interrupt 15h idle call, so the kit picks that kind,
+// and the idle call is where the door sleeps: in poll() on the host descriptors of the
+// devices (line, keyboard), for at most IDLE_TIMEOUT_MS, waking at once on input.
+// A door that waits therefore uses no measurable CPU.
+//
+//   probes ........... int15_probe_1022, dos_e4_probe, set_multitasker
+//   idle calls ....... int15_idle, int_fe_idle
+//   what idle serves . add_idle_fd, remove_idle_fd, idle_revents, add_idle_hook, wake
+//
+// One idle call: the services run (cpu.h: a UART hands its gathered output to the line),
+// then the idle hooks (the keyboard types the next PC_KEYS key, the screen dumps
+// PC_SCREEN), then poll() on the registered descriptors (no sleep when a hook or service
+// called wake(), or in the clock-step mode of clock.h, which advances the virtual clock
+// by its step instead of sleeping), then the services once more so that input that woke
+// the poll is in the devices before the call returns.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+constexpr int IDLE_TIMEOUT_MS = 20;
+
+// Interrupt 15h, AX = 1022h, BX = 0: the answer in BX. Non-zero: the idle call is there.
+std::uint16_t int15_probe_1022();
+// DOS function E4h (AX = E400h): the answer in AL (1 or 2: that multitasker is there).
+std::uint8_t dos_e4_probe();
+// Interrupt 15h, AX = 1000h: the idle call.
+void int15_idle();
+// Interrupt FEh, AX = 0001h: the other multitasker's idle call; the same sleep.
+void int_fe_idle();
+
+// Which multitasker the probes report, so tests of give_up_slice can reach every kind.
+// The machine starts as INT15.
+enum class Multitasker { INT15, DOS_E4, NONE };
+void set_multitasker(Multitasker kind);
+
+// Host descriptors the idle call waits on. `events` as for poll() (POLLIN is 1,
+// POLLOUT 4). Adding a descriptor again replaces its events.
+void add_idle_fd(int fd, short events);
+void remove_idle_fd(int fd);
+// What poll() reported for fd in the latest idle call (0 when nothing or not registered).
+short idle_revents(int fd);
+
+// Hooks run once per idle call, in the order added; adding one twice has no effect.
+using IdleHook = void (*)();
+void add_idle_hook(IdleHook hook);
+void remove_idle_hook(IdleHook hook);
+
+// Called by a hook or a service that made something ready: the current (or next) idle
+// call returns without sleeping.
+void wake();
+
+// Test support: no descriptors, no hooks, multitasker INT15.
+void reset_idle();
+
+}  // namespace pc
