@@ -1,0 +1,346 @@
+// Display files and translation tables, with the help-file handling of display files.
+//
+//   display_file ....... picks the variant, reads the file through a DOS block, converts @X
+//                        colour codes, expands macros unless $NOMACS$, honours More
+//   help lines ......... mode 4: sections headed ":TOPIC", "~" asks for a topic, "~~" pauses
+//   translate_command .. maps the caller's command word through a table, per security level
+//   display_request .... a "DISP-" result: shown when the file-security list allows it
+#include "kit/display/display_file.h"
+
+#include <algorithm>
+
+#include "kit/bbs/caller_log.h"
+#include "kit/bbs/file_requests.h"
+#include "kit/bbs/readbas.h"
+#include "kit/display/macros.h"
+#include "kit/door_state.h"
+#include "kit/dos/dos_files.h"
+#include "kit/dos/memory_blocks.h"
+#include "kit/dos/text_file.h"
+#include "kit/input/command_stack.h"
+#include "kit/input/prompts.h"
+#include "kit/output/colour.h"
+#include "kit/output/output_core.h"
+#include "kit/sysop/status_line.h"
+#include "kit/util/numbers.h"
+#include "kit/util/strings.h"
+
+namespace {
+
+constexpr std::uint16_t DISPLAY_BUFFER_MAX = 4096;
+constexpr char CTRL_Z = 26;
+
+enum DisplayMode : std::uint8_t { MODE_SHOW = 1, MODE_LOGOFF = 2, MODE_HELP = 4 };
+
+// One display in progress. Each display_file call has its own, so a display started from inside
+// another (a DISP request from a More prompt) cannot disturb the outer one.
+struct Display {
+    BoundedString<50> name;
+    BoundedString<4> level_prefix;
+    BoundedString<50> file_name;
+    bool found = false;  // a variant was chosen; in help mode: lines are being shown
+    std::uint8_t mode = MODE_SHOW;
+    std::int16_t handle = -1;
+    std::uint8_t* buffer = nullptr;
+    std::uint16_t buffer_size = 0;
+    std::uint16_t fill = 0;   // bytes in the buffer; 0 ends the display
+    std::uint16_t index = 1;  // next byte to take, from 1
+    BoundedString<255> line;
+    bool macros_on = true;
+    std::uint16_t line_number = 0;
+    BoundedString<40> topic;
+};
+
+BoundedString<4> level_prefix()
+{
+    BoundedString<4> p = int_str(door.user.security_level);
+    while (p.length() < 3) p.insert(0, "0");
+    return p;
+}
+
+// Tries name + suffix, and first its security-level variant (the first three characters of
+// the base name replaced by the level prefix) when the base name is long enough and its third
+// character is a letter (or anything above '9').
+void find_variant(Display& d, const BoundedString<50>& suffix)
+{
+    if (d.found) return;
+    BoundedString<50> candidate = d.name;
+    candidate += suffix;
+    std::string_view all = candidate.view();
+    std::size_t cut = all.find_last_of("\\:");
+    std::string_view dir = cut == std::string_view::npos ? std::string_view() : all.substr(0, cut + 1);
+    std::string_view rest = cut == std::string_view::npos ? all : all.substr(cut + 1);
+    std::size_t dot = rest.find('.');
+    std::string_view base = dot == std::string_view::npos ? rest : rest.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : rest.substr(dot);
+
+    std::size_t k = suffix.front() == 'G' ? 4 : 3;
+    if (base.size() > k && static_cast<unsigned char>(base[2]) > '9') {
+        BoundedString<50> variant(dir);
+        variant += d.level_prefix.substr(0, 3);
+        variant += base.substr(3);
+        variant += ext;
+        if (dos_exists(variant)) {
+            d.found = true;
+            d.file_name = variant;
+            return;
+        }
+    }
+    if (dos_exists(candidate)) {
+        d.found = true;
+        d.file_name = candidate;
+    } else {
+        d.file_name.clear();
+    }
+}
+
+// Back to the start of the file; the buffer counts as used up so the next byte is read afresh.
+void rewind(Display& d)
+{
+    dos_seek(d.handle, 0, 0);
+    d.fill = 1;
+    d.index = 2;
+}
+
+void help_line(Display& d)
+{
+    auto& line = d.line;
+    auto& input_line = door.input.input_line;
+    if (!d.found) {
+        // Looking for the topic: a header whose text begins with the topic path.
+        if (line.front() == ':' && line.length() - 1 >= d.topic.length() &&
+            line.substr(1, d.topic.length()) == d.topic.view()) {
+            d.found = true;
+            d.topic = line.substr(1);
+        }
+        return;
+    }
+    if (line.front() == '~' && line.at1(2) == '~') {
+        press_enter();
+        d.topic.clear();
+        d.found = true;
+        rewind(d);
+        return;
+    }
+    if (line.front() == '~') {
+        if (d.topic.empty())
+            prompt_optional("Topic:");
+        else
+            prompt_optional(BoundedString<80>(BoundedString<255>("[") + d.topic.view() + "] Subtopic:"));
+        if (input_line.empty()) {
+            d.fill = 0;
+            d.found = true;
+            return;
+        }
+        upcase_str(input_line);
+        if (!d.topic.empty()) d.topic += ' ';
+        d.topic += input_line;
+        input_line.clear();
+        d.found = false;
+        rewind(d);
+        return;
+    }
+    if (line.front() != ':') out_raw(line);
+}
+
+void flush_line(Display& d)
+{
+    if (d.macros_on) expand_macros(d.line);
+    if (d.line == "$NOMACS$")
+        d.macros_on = !d.macros_on;
+    else if (d.line == "$HELPFILE$")
+        d.mode = MODE_HELP;
+    else if (d.mode == MODE_HELP)
+        help_line(d);
+    else
+        out_raw(d.line);
+    d.line.clear();
+}
+
+void end_of_line(Display& d)
+{
+    ++d.line_number;
+    if (more_prompt()) {
+        d.fill = 0;
+        d.line.clear();
+    }
+    if (d.mode == MODE_LOGOFF) {
+        if (d.line.front() == ';') d.line[0] = ' ';
+        out_expand_line(d.line);
+        d.line.clear();
+        return;
+    }
+    flush_line(d);
+    if (d.found) out_newline();
+}
+
+// A byte of an ordinary character: appended, @X codes converted as soon as they are whole,
+// overlong lines sent in pieces.
+void add_byte(Display& d, char c)
+{
+    auto& line = d.line;
+    line.append(c);
+    std::size_t n = line.length();
+    if (n > 3 && line[n - 4] == '@' && line[n - 3] == 'X') {
+        BoundedString<20> code(line.substr(n - 4));
+        line.set_length(n - 4);
+        line += pcb_colour(code);
+    }
+    if (line.length() > 200) {
+        if (more_prompt()) {
+            d.fill = 0;
+            line.clear();
+        }
+        if (d.fill != 0) flush_line(d);
+    }
+}
+
+void run_display(Display& d)
+{
+    auto& input_line = door.input.input_line;
+    if (d.mode == MODE_HELP && !input_line.empty()) {
+        d.found = false;
+        d.topic = input_line;
+    } else {
+        d.found = true;
+        d.topic.clear();
+    }
+
+    do {
+        door.out.last_colour.clear();
+        if (d.index > d.fill) {
+            d.buffer[0] = CTRL_Z;
+            d.index = 1;
+            std::int32_t got = dos_read(d.handle, d.buffer, d.buffer_size);
+            // A failed read counts as an empty one: the Ctrl-Z placed above ends the display.
+            d.fill = static_cast<std::uint16_t>(std::max<std::int32_t>(got, 0));
+        }
+        char c = static_cast<char>(d.buffer[d.index - 1]);
+        ++d.index;
+        if (c == 13) {
+        } else if (c == 10) {
+            end_of_line(d);
+        } else if (c == CTRL_Z) {
+            flush_line(d);
+            d.fill = 0;
+        } else {
+            add_byte(d, c);
+        }
+        if (d.mode == MODE_HELP && !d.found && d.fill == 0) {
+            // The file ended without the topic.
+            out_line("Sorry, help topic not available.");
+            rewind(d);
+            d.topic.clear();
+            d.found = true;
+        }
+    } while (d.fill != 0);
+}
+
+}  // namespace
+
+void display_file(const BoundedString<50>& name, std::uint8_t mode)
+{
+    if (more_prompt() || name.empty()) return;
+
+    Display d;
+    d.name = name;
+    d.mode = mode;
+    d.level_prefix = level_prefix();
+    const auto& language = door.sys.language;
+    if (door.sys.ansi_graphics) {
+        find_variant(d, BoundedString<50>(BoundedString<255>("G") + language.view()));
+        find_variant(d, "G");
+    }
+    find_variant(d, language);
+    find_variant(d, "");
+    if (!d.found) return;
+
+    d.handle = dos_open(d.file_name, 0);
+    if (d.handle == -1) return;
+
+    default_colour();
+    std::int32_t size = std::min<std::int32_t>(dos_maxavail() / 4, DISPLAY_BUFFER_MAX);
+    if (size < 1) {
+        display_and_log("Can't allocate DISPLAY_FILE buffer!", true);
+        dos_close(d.handle);
+        return;
+    }
+    d.buffer_size = static_cast<std::uint16_t>(size);
+    dos_getmem(d.buffer, d.buffer_size);
+
+    run_display(d);
+
+    flush_line(d);
+    dos_close(d.handle);
+    dos_freemem(d.buffer);
+    draw_status_line(0);
+    if (door.out.line_count >= 2000) door.out.line_count = 1;
+}
+
+void show_file(const BoundedString<50>& name) { display_file(name, MODE_SHOW); }
+
+void show_help(const BoundedString<50>& name) { display_file(name, MODE_HELP); }
+
+void translate_command(const BoundedString<50>& table)
+{
+    auto& work_line = door.input.work_line;
+    auto& input_line = door.input.input_line;
+    next_token();
+    if (!work_line.empty() && !table.empty()) {
+        BoundedString<50> name = table;
+        name += door.sys.language;
+        if (!dos_exists(name)) name = table;
+        if (dos_exists(name)) {
+            TextFile file;
+            assign_text(file, name);
+            if (text_reset(file) == 0) {
+                door.readbas.comment_char = ';';
+                bool matched = false;
+                for (;;) {
+                    BoundedString<255> line;
+                    read_buffered_line(file, line, 129);
+                    if (line.length() == 1 && line[0] == CTRL_Z) break;
+                    strip_comment(line);
+                    if (line.empty()) continue;
+                    BoundedString<255> level;
+                    BoundedString<255> from;
+                    split_token(level, line);
+                    split_token(from, line);
+                    if (door.user.security_level >= digits_int(level) && work_line == from) {
+                        if (door.out.file_out_open) {
+                            BoundedString<255> trace("[xlat: from=");
+                            trace += work_line;
+                            trace += " to=";
+                            trace += line;
+                            trace += " ";
+                            trace += input_line;
+                            trace += "]";
+                            text_writeln(door.out.file_out, trace);
+                        }
+                        work_line = line;
+                        matched = true;
+                        break;
+                    }
+                }
+                text_close(file);
+                if (matched && work_line.starts_with("DISP-")) {
+                    work_line.erase(0, 5);
+                    BoundedString<255> file_name;
+                    split_token(file_name, work_line);
+                    display_request(file_name);
+                    if (door.out.line_count >= 1000) press_enter();
+                }
+            }
+        }
+    }
+    unget_token();
+}
+
+void display_request(const BoundedString<50>& file_name)
+{
+    if (dos_exists(file_name) && check_file_request(file_name, heap_str(door.config.download_security_path))) {
+        show_file(file_name);
+    } else {
+        display_and_log(BoundedString<128>(BoundedString<255>("Rejected DISP request: ") + file_name.view()), true);
+    }
+}
