@@ -1,0 +1,43 @@
+// pic: the first 8259 interrupt controller, as a DOS program programs it.
+//
+//   ports ...... 0x20 command (0x20: non-specific end of interrupt), 0x21 mask register
+//   devices .... pic_request: a device's interrupt line (IRQ 0-7) goes up or down
+//
+// A request that is not masked and not held up by one in service of equal or higher
+// priority (lower IRQ number) is delivered to vector 8 + IRQ through the processor
+// (cpu.h raise_interrupt) as soon as interrupts are enabled; the IRQ is then in service
+// until the handler sends end-of-interrupt. Requests follow the level of the device's
+// line: one that drops before it is delivered is forgotten, one that stays up is
+// delivered again after the end of interrupt, so a handler that leaves a cause pending
+// is called again rather than the line going dead.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+constexpr std::uint16_t PIC_COMMAND = 0x20;
+constexpr std::uint16_t PIC_MASK = 0x21;
+constexpr std::uint8_t PIC_EOI = 0x20;         // OCW2: non-specific end of interrupt
+constexpr std::uint8_t PIC_SPECIFIC_EOI = 0x60;  // OCW2: + IRQ number
+constexpr std::uint8_t PIC_READ_IRR = 0x0A;    // OCW3: next read of 0x20 gives the requests
+constexpr std::uint8_t PIC_READ_ISR = 0x0B;    // OCW3: next read of 0x20 gives in-service
+constexpr std::uint8_t PIC_VECTOR_BASE = 8;
+// The mask the BIOS leaves: timer, keyboard, cascade and floppy enabled.
+constexpr std::uint8_t PIC_BOOT_MASK = 0xB8;
+
+// Claims ports 0x20-0x21 and starts from the boot mask; again: back to that state.
+void pic_boot();
+// A device's interrupt line for IRQ 0-7.
+void pic_request(int irq, bool level);
+// Delivers what can be delivered now (also run at every delivery point).
+void pic_deliver();
+
+// For tests and the devices: the registers.
+std::uint8_t pic_mask();
+std::uint8_t pic_in_service();
+std::uint8_t pic_requests();
+// Test support: ports released, state forgotten.
+void reset_pic();
+
+}  // namespace pc
