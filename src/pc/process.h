@@ -82,4 +82,11 @@ void add_shell_hooks(ShellHook before, ShellHook after);
 // be started.
 int run_command_interpreter(std::string_view comspec);
 
+// Machine start-up (boot() calls it): SIGTERM and SIGHUP noted, SIGPIPE ignored, the
+// exit chain run when main returns.
+void install_signal_handlers();
+// Acts on a noted SIGTERM or SIGHUP: runs the exit chain and ends the process by that
+// signal. Called at every delivery point (cpu.h); does nothing otherwise.
+void check_termination();
+
 }  // namespace pc

@@ -1,0 +1,181 @@
+// clock: the machine's time of day.
+//
+// Times are kept as "civil milliseconds": milliseconds since 1970-01-01 00:00 on the
+// local calendar, with no time zone. DOS knows only local time, and a virtual clock is
+// then plain arithmetic. Host mode reads the host's local time (plus any advance);
+// virtual mode counts from a base time at a rate against the host's monotonic clock;
+// clock-step mode holds the base still and lets the idle call move it.
+#include "pc/clock.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <string>
+
+namespace pc {
+
+namespace {
+
+enum class Mode { HOST, VIRTUAL };
+
+Mode mode = Mode::HOST;
+std::int64_t host_offset_ms = 0;  // host mode: added to host time
+std::int64_t base_ms = 0;         // virtual mode: civil time at the anchor
+std::int64_t anchor_ms = 0;       // monotonic time when base_ms held
+double rate = 1.0;
+std::int64_t step_ms = 0;         // > 0: clock-step mode
+
+constexpr std::int64_t MS_PER_DAY = 86400000;
+
+std::int64_t monotonic_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+std::int64_t days_from_civil(int y, int m, int d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(std::int64_t z, int& y, int& m, int& d)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+std::int64_t host_civil_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    time_t secs = ts.tv_sec;
+    tm local{};
+    localtime_r(&secs, &local);
+    std::int64_t days = days_from_civil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return days * MS_PER_DAY + local.tm_hour * 3600000LL + local.tm_min * 60000LL + local.tm_sec * 1000LL +
+           ts.tv_nsec / 1000000;
+}
+
+std::int64_t now_ms()
+{
+    if (mode == Mode::HOST) return host_civil_ms() + host_offset_ms;
+    if (step_ms > 0) return base_ms;
+    return base_ms + static_cast<std::int64_t>(static_cast<double>(monotonic_ms() - anchor_ms) * rate);
+}
+
+// Leaves the clock where it stands now, as a virtual clock anchored here.
+void reanchor()
+{
+    std::int64_t now = now_ms();
+    mode = Mode::VIRTUAL;
+    base_ms = now;
+    anchor_ms = monotonic_ms();
+}
+
+bool valid_time(int y, int mo, int d, int h, int mi, int s)
+{
+    if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
+        s > 59)
+        return false;
+    int cy = 0, cm = 0, cd = 0;
+    civil_from_days(days_from_civil(y, mo, d), cy, cm, cd);
+    return cy == y && cm == mo && cd == d;  // rejects 31 April and 29 February of common years
+}
+
+}  // namespace
+
+DosDate get_date()
+{
+    std::int64_t days = floor_div(now_ms(), MS_PER_DAY);
+    DosDate date;
+    civil_from_days(days, date.year, date.month, date.day);
+    date.weekday = static_cast<int>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+    return date;
+}
+
+DosTime get_time()
+{
+    std::uint32_t ms = ms_since_midnight();
+    DosTime time;
+    time.hour = static_cast<int>(ms / 3600000);
+    time.minute = static_cast<int>(ms / 60000 % 60);
+    time.second = static_cast<int>(ms / 1000 % 60);
+    time.hundredths = static_cast<int>(ms % 1000 / 10);
+    return time;
+}
+
+std::uint32_t ms_since_midnight()
+{
+    std::int64_t now = now_ms();
+    return static_cast<std::uint32_t>(now - floor_div(now, MS_PER_DAY) * MS_PER_DAY);
+}
+
+std::uint32_t bios_ticks() { return ms_since_midnight() / 55; }
+
+bool set_clock(std::string_view when)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char tail = 0;
+    std::string text(when);
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+        text[16] != ':')
+        return false;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return false;
+    if (!valid_time(y, mo, d, h, mi, s)) return false;
+    set_clock(y, mo, d, h, mi, s);
+    return true;
+}
+
+void set_clock(int year, int month, int day, int hour, int minute, int second)
+{
+    mode = Mode::VIRTUAL;
+    base_ms = days_from_civil(year, month, day) * MS_PER_DAY + hour * 3600000LL + minute * 60000LL + second * 1000LL;
+    anchor_ms = monotonic_ms();
+}
+
+void set_clock_rate(double new_rate)
+{
+    if (!(new_rate > 0)) return;
+    reanchor();
+    rate = new_rate;
+}
+
+void advance_clock(std::int64_t ms)
+{
+    if (mode == Mode::HOST) host_offset_ms += ms;
+    else base_ms += ms;
+}
+
+void set_clock_step(std::int64_t new_step_ms)
+{
+    reanchor();
+    step_ms = new_step_ms > 0 ? new_step_ms : 0;
+}
+
+std::int64_t clock_step() { return step_ms; }
+
+void use_host_clock()
+{
+    mode = Mode::HOST;
+    host_offset_ms = 0;
+    step_ms = 0;
+    rate = 1.0;
+}
+
+}  // namespace pc

@@ -1,0 +1,138 @@
+// memory: the DOS memory arena and the heap accounting.
+//
+// The arena is one byte vector; the allocated blocks are a map from segment to size in
+// paragraphs, kept in address order, so first fit and the largest free block are one
+// walk over the gaps between blocks.
+#include "pc/memory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+namespace pc {
+
+namespace {
+
+constexpr std::uint8_t FRESH_ARENA_FILL = 0xF6;
+
+std::vector<std::uint8_t> arena;
+std::map<std::uint16_t, std::uint16_t> blocks;  // segment -> paragraphs
+bool arena_ready = false;
+
+std::uint32_t arena_paragraphs() { return static_cast<std::uint32_t>(arena.size() / 16); }
+
+void ensure_arena()
+{
+    if (!arena_ready) set_dos_memory(DEFAULT_DOS_MEMORY);
+}
+
+// Walks the free gaps in address order; `visit(start paragraph, length)` answers true
+// to stop.
+template <typename Visit>
+void each_gap(Visit visit)
+{
+    std::uint32_t at = 0;
+    for (const auto& [segment, paragraphs] : blocks) {
+        std::uint32_t start = segment - FIRST_SEGMENT;
+        if (start > at && visit(at, start - at)) return;
+        at = start + paragraphs;
+    }
+    if (arena_paragraphs() > at) visit(at, arena_paragraphs() - at);
+}
+
+// Heap blocks carry their size in front, so heap_free needs only the pointer.
+struct alignas(16) HeapHeader {
+    std::size_t size;
+};
+
+std::size_t heap_capacity = DEFAULT_HEAP;
+std::size_t heap_in_use = 0;
+
+}  // namespace
+
+int dos_allocate(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& largest)
+{
+    ensure_arena();
+    std::uint32_t wanted = std::max<std::uint32_t>(paragraphs, 1);
+    std::uint32_t found = 0;
+    bool ok = false;
+    std::uint32_t biggest = 0;
+    each_gap([&](std::uint32_t start, std::uint32_t length) {
+        biggest = std::max(biggest, length);
+        if (length >= wanted) {
+            found = start;
+            ok = true;
+            return true;
+        }
+        return false;
+    });
+    if (!ok) {
+        segment = 0;
+        largest = static_cast<std::uint16_t>(biggest);
+        return 8;
+    }
+    segment = static_cast<std::uint16_t>(FIRST_SEGMENT + found);
+    blocks[segment] = static_cast<std::uint16_t>(wanted);
+    largest = dos_largest_free();
+    return 0;
+}
+
+int dos_free(std::uint16_t segment)
+{
+    auto it = blocks.find(segment);
+    if (it == blocks.end()) return 9;
+    blocks.erase(it);
+    return 0;
+}
+
+std::uint8_t* dos_block(std::uint16_t segment)
+{
+    if (blocks.find(segment) == blocks.end()) return nullptr;
+    return arena.data() + static_cast<std::size_t>(segment - FIRST_SEGMENT) * 16;
+}
+
+std::uint16_t dos_largest_free()
+{
+    ensure_arena();
+    std::uint32_t biggest = 0;
+    each_gap([&](std::uint32_t, std::uint32_t length) {
+        biggest = std::max(biggest, length);
+        return false;
+    });
+    return static_cast<std::uint16_t>(biggest);
+}
+
+void set_dos_memory(std::uint32_t bytes)
+{
+    bytes = std::min(bytes, MAX_DOS_MEMORY) / 16 * 16;
+    arena.assign(bytes, FRESH_ARENA_FILL);
+    blocks.clear();
+    arena_ready = true;
+}
+
+void* heap_alloc(std::size_t n)
+{
+    if (heap_in_use > heap_capacity || n > heap_capacity - heap_in_use) return nullptr;
+    void* raw = std::malloc(sizeof(HeapHeader) + n);
+    if (!raw) return nullptr;
+    static_cast<HeapHeader*>(raw)->size = n;
+    heap_in_use += n;
+    return static_cast<char*>(raw) + sizeof(HeapHeader);
+}
+
+void heap_free(void* block)
+{
+    if (!block) return;
+    void* raw = static_cast<char*>(block) - sizeof(HeapHeader);
+    heap_in_use -= static_cast<HeapHeader*>(raw)->size;
+    std::free(raw);
+}
+
+std::size_t heap_maxavail() { return heap_in_use >= heap_capacity ? 0 : heap_capacity - heap_in_use; }
+
+std::size_t heap_used() { return heap_in_use; }
+
+void set_heap(std::size_t bytes) { heap_capacity = bytes; }
+
+}  // namespace pc

@@ -1,0 +1,295 @@
+// process: exit chain, run-time errors, signals and the command interpreter.
+//
+//   exit chain ....... add_exit_proc, run_exit_chain, terminate
+//   run-time errors .. fault_handler (signals), terminate_handler (exceptions)
+//   signals .......... termination_handler notes SIGTERM/SIGHUP, check_termination acts
+//   shell ............ run_command_interpreter
+#include "pc/process.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pc/env.h"
+#include "pc/files.h"
+
+namespace pc {
+
+namespace {
+
+std::vector<ExitProc> exit_chain;
+int current_exit_code = 0;
+bool chain_from_atexit = false;        // std::exit must not be called again from there
+volatile sig_atomic_t in_fault = 0;    // a fault or an escaped exception is being reported
+volatile sig_atomic_t noted_signal = 0;
+bool terminating = false;
+RuntimeErrorHandler runtime_handler = nullptr;
+bool fault_handlers_installed = false;
+bool signal_handlers_installed = false;
+
+struct ShellHooks {
+    ShellHook before;
+    ShellHook after;
+};
+std::vector<ShellHooks> shell_hooks;
+
+void run_exit_chain()
+{
+    while (!exit_chain.empty()) {
+        ExitProc proc = exit_chain.back();
+        exit_chain.pop_back();
+        proc();
+    }
+}
+
+void run_chain_at_exit()
+{
+    chain_from_atexit = true;
+    run_exit_chain();
+}
+
+// ---- Error addresses ---------------------------------------------------------------
+
+// The faulting instruction, from the signal's machine context.
+std::uintptr_t fault_pc(const siginfo_t* info, void* context)
+{
+    const ucontext_t* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    if (uc) return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    if (uc) return static_cast<std::uintptr_t>(uc->uc_mcontext.pc);
+#elif defined(__i386__)
+    if (uc) return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]);
+#else
+    (void)uc;
+#endif
+    return reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr);
+}
+
+// Offset of an address inside the file that holds it, so the address is the same on
+// every run whatever the load address.
+std::uintptr_t file_offset(std::uintptr_t address)
+{
+    Dl_info where{};
+    if (address && dladdr(reinterpret_cast<void*>(address), &where) && where.dli_fbase)
+        return address - reinterpret_cast<std::uintptr_t>(where.dli_fbase);
+    return address;
+}
+
+int fault_code(int signo, int si_code)
+{
+    if (signo == SIGFPE) {
+        switch (si_code) {
+        case FPE_INTDIV:
+        case FPE_FLTDIV: return RUNTIME_DIVISION_BY_ZERO;
+        case FPE_INTOVF: return RUNTIME_ARITHMETIC_OVERFLOW;
+        case FPE_FLTOVF: return RUNTIME_FLOAT_OVERFLOW;
+        case FPE_FLTUND: return RUNTIME_FLOAT_UNDERFLOW;
+        default: return RUNTIME_INVALID_FLOAT;
+        }
+    }
+    if (signo == SIGABRT) return RUNTIME_INVALID_POINTER;
+    return RUNTIME_GENERAL_PROTECTION;
+}
+
+void fault_handler(int signo, siginfo_t* info, void* context)
+{
+    if (in_fault) _exit(99);
+    in_fault = 1;
+    std::uintptr_t offset = file_offset(fault_pc(info, context));
+    if (runtime_handler)
+        runtime_handler(fault_code(signo, info ? info->si_code : 0), static_cast<std::uint16_t>(offset >> 16),
+                        static_cast<std::uint16_t>(offset & 0xFFFF));
+    _exit(99);
+}
+
+int exception_code()
+{
+    std::exception_ptr escaped = std::current_exception();
+    if (!escaped) return RUNTIME_INVALID_POINTER;
+    try {
+        std::rethrow_exception(escaped);
+    } catch (const std::bad_alloc&) {
+        return RUNTIME_HEAP_OVERFLOW;
+    } catch (const std::out_of_range&) {
+        return RUNTIME_RANGE_CHECK;
+    } catch (const std::length_error&) {
+        return RUNTIME_RANGE_CHECK;
+    } catch (...) {
+        return RUNTIME_INVALID_POINTER;
+    }
+}
+
+[[noreturn]] void terminate_handler()
+{
+    if (in_fault) _exit(99);
+    int code = exception_code();
+    in_fault = 1;
+    if (runtime_handler) runtime_handler(code, 0, 0);
+    _exit(99);
+}
+
+void install_fault_handlers()
+{
+    if (fault_handlers_installed) return;
+    fault_handlers_installed = true;
+    // Big enough for the kit's fatal path, which formats, logs and talks to the line.
+    constexpr std::size_t ALT_STACK_SIZE = 256 * 1024;
+    stack_t alt{};
+    alt.ss_sp = std::malloc(ALT_STACK_SIZE);
+    alt.ss_size = ALT_STACK_SIZE;
+    if (alt.ss_sp) sigaltstack(&alt, nullptr);
+
+    struct sigaction action{};
+    action.sa_sigaction = fault_handler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int signo : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(signo, &action, nullptr);
+    std::set_terminate(terminate_handler);
+}
+
+// ---- Termination signals --------------------------------------------------------------
+
+void termination_handler(int signo) { noted_signal = signo; }
+
+// ---- The command interpreter ------------------------------------------------------
+
+std::string find_interpreter(std::string_view comspec)
+{
+    if (comspec.empty()) return "/bin/sh";
+    ResolvedPath where;
+    if (resolve_path(comspec, where) == 0 && where.exists && !where.directory) return where.host;
+    std::string host(comspec);
+    if (host.front() == '/' && access(host.c_str(), X_OK) == 0) return host;
+    return {};
+}
+
+}  // namespace
+
+void add_exit_proc(ExitProc proc)
+{
+    if (proc) exit_chain.push_back(proc);
+}
+
+void terminate(int code)
+{
+    current_exit_code = code;
+    run_exit_chain();
+    std::fflush(nullptr);
+    if (in_fault || chain_from_atexit) _exit(code);
+    std::exit(code);
+}
+
+int exit_code() { return current_exit_code; }
+
+void set_runtime_error_handler(RuntimeErrorHandler handler)
+{
+    runtime_handler = handler;
+    install_fault_handlers();
+}
+
+void ignore_break() { signal(SIGINT, SIG_IGN); }
+
+void add_shell_hooks(ShellHook before, ShellHook after) { shell_hooks.push_back({before, after}); }
+
+int run_command_interpreter(std::string_view comspec)
+{
+    std::string program = find_interpreter(comspec);
+    if (program.empty()) return DOS_FILE_NOT_FOUND;
+    ResolvedPath here;
+    std::string directory = resolve_path(current_dir(), here) == 0 ? here.host : std::string("/");
+
+    // Everything the child needs is built before fork: it may only exec or _exit.
+    std::vector<std::string> env_strings = environment();
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {program.data(), nullptr};
+
+    // The child reports a failed exec through a close-on-exec pipe.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return DOS_INSUFFICIENT_MEMORY;
+
+    for (const ShellHooks& h : shell_hooks)
+        if (h.before) h.before();
+
+    pid_t child = fork();
+    if (child == 0) {
+        for (int signo : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}) signal(signo, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (chdir(directory.c_str()) != 0) {
+            // Stay where the door is; the shell still runs.
+        }
+        execve(program.c_str(), argv, envp.data());
+        int error = errno;
+        ssize_t ignored = write(report[1], &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    int result = 0;
+    if (child < 0) {
+        result = DOS_INSUFFICIENT_MEMORY;
+    } else {
+        int error = 0;
+        ssize_t got;
+        do got = read(report[0], &error, sizeof error);
+        while (got < 0 && errno == EINTR);
+        if (got == static_cast<ssize_t>(sizeof error)) result = DOS_FILE_NOT_FOUND;
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(report[0]);
+
+    for (auto it = shell_hooks.rbegin(); it != shell_hooks.rend(); ++it)
+        if (it->after) it->after();
+    return result;
+}
+
+void install_signal_handlers()
+{
+    if (signal_handlers_installed) return;
+    signal_handlers_installed = true;
+    struct sigaction action{};
+    action.sa_handler = termination_handler;
+    action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns and reaches a delivery point
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    std::atexit(run_chain_at_exit);
+}
+
+void check_termination()
+{
+    if (!noted_signal || terminating || in_fault) return;
+    terminating = true;
+    int signo = noted_signal;
+    current_exit_code = 128 + signo;
+    run_exit_chain();
+    std::fflush(nullptr);
+    signal(signo, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signo);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signo);
+    _exit(128 + signo);
+}
+
+}  // namespace pc
