@@ -1,0 +1,3 @@
+#include "app/quiz_state.h"
+
+QuizState quiz;
