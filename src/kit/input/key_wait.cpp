@@ -1,0 +1,173 @@
+// The single place where the door waits for a key. Each pass of the wait looks, in a fixed
+// order, at the call's time limit, the logoff flag, the local keyboard, a pending output
+// abort, the carrier and the caller's line, then the clock; a local key therefore wins over
+// a waiting remote one, and an abort wins over the caller's line. Within a second in which
+// nothing happens the pass releases the time slice, which is where the door sleeps.
+#include "kit/input/key_wait.h"
+
+#include "kit/bbs/caller_log.h"
+#include "kit/bbs/time_limits.h"
+#include "kit/console/local_screen.h"
+#include "kit/door_state.h"
+#include "kit/dos/text_file.h"
+#include "kit/output/output_core.h"
+#include "kit/serial/carrier.h"
+#include "kit/serial/com_driver.h"
+#include "kit/sysop/status_line.h"
+#include "kit/sysop/sysop_keys.h"
+#include "kit/util/dates.h"
+
+namespace {
+
+constexpr std::uint8_t CTRL_K = 11;
+constexpr std::uint8_t NO_XOFF = 0xFF;
+constexpr std::int16_t ABORTED_LINE_COUNT = 2000;
+// An elapsed time beyond this means the clock was set meanwhile.
+constexpr std::int32_t MAX_ELAPSED = 9999;
+// The caller hears bells in the last minute and a half before the keyboard limit.
+constexpr std::int32_t BELL_SECONDS = 90;
+constexpr std::int32_t CHAT_RESTART_SECONDS = 55;
+
+// A key that is already there: the sysop's type-ahead first, then the input file. Such keys
+// are taken without flushing output and without starting the inactivity clock.
+bool queued_key(std::uint8_t& key)
+{
+    InputState& in = door.input;
+    BoundedString<128>& ahead = door.out.type_ahead;
+    if (!ahead.empty()) {
+        key = ahead.byte(0);
+        ahead.erase(0, 1);
+        // Typed at the local keyboard, so not the caller's: the chat tells the two apart.
+        in.remote_key = false;
+        return true;
+    }
+    if (!in.input_file_open) return false;
+    if (text_eof(in.input_file)) {
+        io_check(text_close(in.input_file));
+        in.input_file_open = false;
+        return false;
+    }
+    char c = 0;
+    io_check(text_read_char(in.input_file, c));
+    in.remote_key = false;
+    key = static_cast<std::uint8_t>(c);
+    return true;
+}
+
+// The inactivity limit in seconds, 0 for none. The limit has always been a signed 16-bit
+// count of seconds, in which anything beyond 546 minutes reads as none; larger settings
+// keep that meaning instead of wrapping round to a short limit.
+std::int32_t keyboard_limit()
+{
+    std::int32_t limit = 60 * static_cast<std::int32_t>(door.config.keyboard_timeout);
+    return (limit > 0 && limit <= INT16_MAX) ? limit : 0;
+}
+
+// A key from the local keyboard, if one is waiting. An extended key is the sysop's and is
+// handled here; it and a local 0xE3 (which would read as a lost call) give KEY_NONE.
+bool local_key(std::uint8_t& key)
+{
+    if (!local_key_waiting()) return false;
+    door.input.remote_key = false;
+    key = local_read_key();
+    if (key == 0 && door.out.sysop_keys_enabled) {
+        read_sysop_key();
+        key = KEY_NONE;
+    } else if (key == KEY_CALL_LOST) {
+        key = KEY_NONE;
+    }
+    return true;
+}
+
+enum class Remote { none, key, lost };
+
+// The caller's line: the carrier, then a received character.
+Remote remote_key(std::uint8_t& key)
+{
+    if (door.life.local_call) return Remote::none;
+    door.input.remote_key = true;
+    if (!com_carrier()) {
+        check_carrier();
+        if (!com_carrier()) return Remote::lost;
+    }
+    if (!com_char_ready()) return Remote::none;
+    key = com_read_char();
+    return key == KEY_CALL_LOST ? Remote::none : Remote::key;
+}
+
+bool is_refresh_second(std::int32_t elapsed)
+{
+    std::int32_t s = elapsed % 60;
+    return s == 2 || s == 30 || s == 55 || s == 58;
+}
+
+std::uint8_t wait_for_key()
+{
+    std::uint8_t key = 0;
+    if (queued_key(key)) return key;
+
+    com_flush();
+    // While the door waits, a Ctrl-S from the caller is a key like any other.
+    door.serial.xoff_char = NO_XOFF;
+
+    std::int32_t start = seconds_now();
+    std::int32_t last_elapsed = 0;
+    const std::int32_t limit = keyboard_limit();
+    for (;;) {
+        check_time_exceeded();
+        if (door.life.forced_logoff) return KEY_CALL_LOST;
+        if (local_key(key)) return key;
+        if (door.out.line_count >= ABORTED_LINE_COUNT) return CTRL_K;
+        switch (remote_key(key)) {
+        case Remote::key: return key;
+        case Remote::lost: return KEY_CALL_LOST;
+        case Remote::none: break;
+        }
+
+        std::int32_t now = seconds_now();
+        std::int32_t elapsed = now - start;
+        if (elapsed < 0 || elapsed > MAX_ELAPSED) {  // midnight, or the clock was set
+            elapsed = 0;
+            start = now;
+        }
+        if (elapsed == last_elapsed) {
+            give_up_slice();
+        } else {
+            if (limit > 0 && elapsed >= limit) {
+                keyboard_time_expired();
+                return KEY_CALL_LOST;
+            }
+            if (is_refresh_second(elapsed)) {
+                draw_status_line(0);
+                // The sysop chatting with the caller is activity on the caller's behalf.
+                if (elapsed >= CHAT_RESTART_SECONDS && door.sysop.chat_active) start = now;
+                if (limit > 0 && limit - elapsed < BELL_SECONDS) out_bell();
+            }
+        }
+        last_elapsed = elapsed;
+    }
+}
+
+}  // namespace
+
+std::uint8_t wait_key()
+{
+    char saved_activity = door.sysop.activity_code;
+    std::uint8_t key = wait_for_key();
+    set_activity_code(saved_activity);
+    return key;
+}
+
+void set_activity_code(char code)
+{
+    if (code == door.sysop.activity_code) return;
+    door.sysop.activity_code = code;
+    draw_status_line(0);
+}
+
+void keyboard_time_expired()
+{
+    out_newline();
+    display_and_log("Keyboard Time Expired!", true);
+    door.life.forced_logoff = true;
+}
