@@ -17,6 +17,16 @@ struct DosState {  // dos_files.cpp
 using ExitHandler = void (*)();
 
 struct FatalState {  // fatal.cpp
+    // The exit chain of the machine takes each procedure off before running it, which does what
+    // putting the previous handler back did; nothing is chained by hand, so this stays null.
     ExitHandler previous_exit_handler = nullptr;
     std::int16_t input_error_count = 0;
+    bool exit_handler_installed = false;  // the kit's exit handler is still on the exit chain
+    // The run-time error address, as the language runtime keeps it: set by a run-time error,
+    // read and cleared by the kit's exit handler.
+    bool error_addr_set = false;
+    std::uint16_t error_code = 0;
+    std::uint16_t error_segment = 0;
+    std::uint16_t error_offset = 0;
+    bool in_fatal_exit = false;  // a second fatal error on the way out ends the run at once
 };

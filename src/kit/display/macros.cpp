@@ -1,0 +1,415 @@
+// Macro substitution in every shown and logged text.
+//
+//   the table ........ MACRO_TABLE: 71 tokens, each with where its value comes from
+//   values ........... macro_value and the computed values it calls
+//   applying ......... apply_macro: values, sequences, actions, $IFMEMBER-, @X codes
+//   the scan ......... expand_macros: passes over the table in its fixed order
+//
+// The table's order is part of the behaviour: it decides which token is substituted first and
+// whether a substitution starts the scan again, so a value may itself hold tokens that get
+// expanded on the next pass, while the text slots come last and are taken literally.
+#include "kit/display/macros.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "kit/bbs/time_limits.h"
+#include "kit/door_state.h"
+#include "kit/input/prompts.h"
+#include "kit/output/colour.h"
+#include "kit/output/output_core.h"
+#include "kit/util/dates.h"
+#include "kit/util/mbf.h"
+#include "kit/util/numbers.h"
+#include "kit/util/strings.h"
+
+namespace {
+
+using ValueText = BoundedString<255>;  // cut to MACRO_VALUE_SIZE when it is put in the text
+using ValueFn = bool (*)(ValueText& value);  // false: no value (a text never loaded)
+using ActionFn = void (*)();
+
+constexpr std::size_t MACRO_VALUE_SIZE = 128;
+constexpr std::int16_t DOWNLOAD_UNLIMITED = 32767;
+constexpr std::int16_t LINE_COUNT_NONSTOP = -30000;
+
+// Where a token's value comes from, or what it does.
+enum class Source : std::uint8_t {
+    LEFT,          // left in the text for the display-file reader
+    SLOT_TEXT,     // message parameter slot `arg` (2-4), as stored
+    SLOT_NUMBER,   // numeric slot `arg` (5-7), grouped
+    SLOT_SINGLE,   // the MBF single slot 8, grouped
+    SYS_TRIMMED,   // PCBOARD.SYS field at `arg`, `width` characters, trimmed
+    SYS_NUMBER,    // PCBOARD.SYS signed 16-bit at `arg`, grouped
+    USER_TRIMMED,  // USERS field at `arg`, `width` characters, trimmed
+    USER_RAW,      // USERS field at `arg`, `width` characters as stored
+    USER_DATE,     // USERS YYMMDD field at `arg`, shown MM-DD-YY
+    USER_K,        // USERS MBF double byte count at `arg`, in K
+    USER_WORD,     // USERS unsigned 16-bit at `arg`
+    USER_INT,      // USERS signed 16-bit at `arg`
+    USER_BYTE,     // USERS byte at `arg`
+    LITERAL,       // the fixed text `text`
+    COMPUTED,      // the result of `value`
+    COLOUR,        // colour sequence `arg` (empty without graphics)
+    SEQUENCE,      // the control sequence `text` whatever the graphics; then `action` once
+    ACTION,        // `action` once; the tokens disappear
+    IFMEMBER,      // conference membership test
+    COLOUR_CODE,   // @X codes
+};
+
+struct MacroDef {
+    const char* token;
+    Source source;
+    std::uint16_t arg = 0;
+    std::uint8_t width = 0;
+    const char* text = nullptr;
+    ValueFn value = nullptr;
+    ActionFn action = nullptr;
+};
+
+constexpr MacroDef from(const char* token, Source source, std::uint16_t arg = 0, std::uint8_t width = 0)
+{
+    return {token, source, arg, width};
+}
+constexpr MacroDef literal(const char* token, const char* text) { return {token, Source::LITERAL, 0, 0, text}; }
+constexpr MacroDef computed(const char* token, ValueFn value)
+{
+    return {token, Source::COMPUTED, 0, 0, nullptr, value};
+}
+constexpr MacroDef sequence(const char* token, const char* seq, ActionFn action)
+{
+    return {token, Source::SEQUENCE, 0, 0, seq, nullptr, action};
+}
+constexpr MacroDef action(const char* token, ActionFn act) { return {token, Source::ACTION, 0, 0, nullptr, nullptr, act}; }
+
+// ---- Values -------------------------------------------------------------------------------
+
+// Numbers show as decimal text with a comma before each group of three digits.
+ValueText grouped(const BoundedString<20>& digits) { return insert_commas(digits); }
+ValueText number(std::int16_t n) { return grouped(int_str(n)); }
+
+template <std::size_t N>
+ValueText trimmed(const BoundedString<N>& s)
+{
+    ValueText t = s;
+    trim_right(t);
+    return t;
+}
+
+ValueText image_text(const std::uint8_t* image, std::uint16_t off, std::uint8_t width)
+{
+    return ValueText(std::string_view(reinterpret_cast<const char*>(image + off), width));
+}
+
+// A configuration text that was never loaded has no value: its token stays in the text.
+bool heap_trimmed(HeapString ref, ValueText& value)
+{
+    if (!ref) return false;
+    value = trimmed(heap_str(ref));
+    return true;
+}
+
+// A byte count in K: bytes / 1024 with a k, grouped ("1,500k").
+ValueText k_amount(const std::uint8_t* mbf_double)
+{
+    BoundedString<8> text = long_str(mbf_double_to_long(mbf_double) / 1024);
+    text += 'k';
+    return grouped(text);
+}
+
+ValueText yymmdd_date(const std::uint8_t* field)
+{
+    const char* d = reinterpret_cast<const char*>(field);
+    ValueText t(std::string_view(d + 2, 2));
+    t += '-';
+    t += std::string_view(d + 4, 2);
+    t += '-';
+    t += std::string_view(d, 2);
+    return t;
+}
+
+bool com_port_value(ValueText& v) { v = number(static_cast<std::int16_t>(door.serial.com_port)); return true; }
+bool door_res_value(ValueText& v) { v = door.names.door_res_path; return true; }
+bool door_nam_value(ValueText& v)
+{
+    v = "@";
+    v += door.life.system_dir;
+    v += "\\$DOOR.NAM";
+    return true;
+}
+bool first_name_value(ValueText& v) { v = door.sys.first_name; return true; }
+bool scratch_value(ValueText& v) { v = door.names.scratch_name; return true; }
+bool mail_value(ValueText& v) { v = door.names.mail_name; return true; }
+bool sysop_value(ValueText& v) { return heap_trimmed(door.config.sysop_name, v); }
+bool user_name_value(ValueText& v) { v = door.sys.user_name; return true; }
+bool node_value(ValueText& v) { return heap_trimmed(door.config.node_id, v); }
+bool conf_num_value(ValueText& v) { v = number(door.user.current_conference); return true; }
+bool board_name_value(ValueText& v) { return heap_trimmed(door.config.board_name, v); }
+
+bool byte_limit_value(ValueText& v)
+{
+    std::int16_t allowed = door.sys.int16(SYS_DOWNLOAD_K_ALLOWED);
+    if (allowed == DOWNLOAD_UNLIMITED) {
+        v = "Unlimited";
+        return true;
+    }
+    BoundedString<20> k = int_str(allowed);
+    k += 'k';
+    v = grouped(k);
+    return true;
+}
+
+// What the caller may still download today: the allowance plus the extra K of the user record,
+// less today's bytes. Worked in 64 bits: today's bytes may be any 32-bit count.
+bool bytes_left_value(ValueText& v)
+{
+    std::int16_t allowed = door.sys.int16(SYS_DOWNLOAD_K_ALLOWED);
+    if (allowed == DOWNLOAD_UNLIMITED) {
+        v = "Unlimited";
+        return true;
+    }
+    std::int64_t total = (static_cast<std::int64_t>(allowed) + door.user.word(USR_EXTRA_DL_K)) * 1024;
+    std::int64_t used = mbf_double_to_long(door.user.user_record + USR_DAY_BYTES);
+    std::int64_t free_k = (total - used) / 1024;
+    if (free_k < 0) free_k = 0;
+    if (free_k > 65535) free_k = 65535;
+    BoundedString<20> k = word_str(static_cast<std::uint16_t>(free_k));
+    k += 'k';
+    v = grouped(k);
+    return true;
+}
+
+bool in_conf_value(ValueText& v) { v = door.user.conference_info.conference_name; return true; }
+bool security_value(ValueText& v) { v = number(door.user.security_level); return true; }
+bool sys_date_value(ValueText& v) { v = date_str(); return true; }
+bool sys_time_value(ValueText& v) { v = time_str(); return true; }
+bool time_used_value(ValueText& v) { v = number(minutes_used()); return true; }
+bool event_value(ValueText& v) { v = door.config.event_time; return true; }
+bool home_dir_value(ValueText& v) { v = door.life.home_dir; return true; }
+
+// ---- Actions ------------------------------------------------------------------------------
+
+void clear_screen_count() { door.out.line_count = 1; }
+void nonstop() { door.out.line_count = LINE_COUNT_NONSTOP; }
+void more_next() { force_more(); }
+void wait_enter() { press_enter(); }
+void beep() { out_bell(); }
+
+// ---- The table ----------------------------------------------------------------------------
+
+constexpr MacroDef MACRO_TABLE[] = {
+    from("$DISP-", Source::LEFT),
+    from("$2$", Source::SLOT_TEXT, 2),
+    from("$3$", Source::SLOT_TEXT, 3),
+    from("$4$", Source::SLOT_TEXT, 4),
+    from("$5W$", Source::SLOT_NUMBER, 5),
+    from("$6W$", Source::SLOT_NUMBER, 6),
+    from("$7L$", Source::SLOT_NUMBER, 7),
+    from("$8S$", Source::SLOT_SINGLE, 8),
+    from("$C$", Source::SYS_TRIMMED, SYS_CONNECT_SPEED, 5),
+    from("$B$", Source::SYS_TRIMMED, SYS_PORT_SPEED, 5),
+    computed("$N$", com_port_value),
+    computed("$R$", door_res_value),
+    computed("$@$", door_nam_value),
+    computed("$FIRST$", first_name_value),
+    computed("$SCRATCH$", scratch_value),
+    computed("$MAIL$", mail_value),
+    computed("$SYSOP$", sysop_value),
+    computed("$NAME$", user_name_value),
+    from("$CONF$", Source::USER_BYTE, USR_CONF_MACRO),
+    from("$TIME$", Source::SYS_NUMBER, SYS_MINUTES_LEFT),
+    computed("$NODE$", node_value),
+    computed("$CONFNUM$", conf_num_value),
+    computed("@BOARDNAME@", board_name_value),
+    computed("@BYTELIMIT@", byte_limit_value),
+    computed("@BYTESLEFT@", bytes_left_value),
+    from("@CITY@", Source::USER_TRIMMED, USR_CITY, 24),
+    from("@DATAPHONE@", Source::USER_TRIMMED, USR_DATA_PHONE, 13),
+    from("@DAYBYTES@", Source::USER_K, USR_DAY_BYTES),
+    from("@DLBYTES@", Source::USER_K, USR_DL_BYTES),
+    from("@DLFILES@", Source::USER_WORD, USR_DOWNLOADS),
+    from("@EXPDATE@", Source::USER_DATE, USR_EXPIRY_DATE),
+    computed("@FIRST@", first_name_value),
+    from("@HOMEPHONE@", Source::USER_TRIMMED, USR_HOME_PHONE, 13),
+    computed("@INCONF@", in_conf_value),
+    from("@LASTDATEON@", Source::USER_DATE, USR_LAST_DATE_ON),
+    from("@LASTTIMEON@", Source::USER_RAW, USR_LAST_TIME_ON, 5),
+    literal("@NUMCALLS@", "-1"),  // the door keeps no system caller count
+    from("@NUMTIMESON@", Source::USER_INT, USR_TIMES_ON),
+    computed("@SECURITY@", security_value),
+    computed("@SYSDATE@", sys_date_value),
+    computed("@SYSTIME@", sys_time_value),
+    from("@TIMELEFT@", Source::SYS_NUMBER, SYS_MINUTES_LEFT),
+    from("@TIMELIMIT@", Source::SYS_NUMBER, SYS_MINUTES_ALLOWED),
+    computed("@TIMEUSED@", time_used_value),
+    from("@UPBYTES@", Source::USER_K, USR_UL_BYTES),
+    from("@UPFILES@", Source::USER_WORD, USR_UPLOADS),
+    computed("@USER@", user_name_value),
+    literal("$LASTMSGNO$", "0"),  // no message-base counters in a door
+    literal("$MSGCOUNT$", "0"),
+    literal("$YES$", "YES"),
+    literal("$NO$", "NO"),
+    computed("@EVENT@", event_value),
+    from("$RED$", Source::COLOUR, 1),
+    from("$GREEN$", Source::COLOUR, 2),
+    from("$YELLOW$", Source::COLOUR, 3),
+    from("$BLUE$", Source::COLOUR, 4),
+    from("$MAGENTA$", Source::COLOUR, 5),
+    from("$CYAN$", Source::COLOUR, 6),
+    from("$WHITE$", Source::COLOUR, 7),
+    from("$GRAY$", Source::COLOUR, 8),
+    from("$DEFAULT$", Source::COLOUR, 0),
+    sequence("@CLS@", "\x1b[2J\f", clear_screen_count),
+    sequence("$CLREOL$", "\x1b[K", nullptr),
+    action("$NONSTOP$", nonstop),
+    action("@MORE@", more_next),
+    action("@WAIT@", wait_enter),
+    from("$IFMEMBER-", Source::IFMEMBER),
+    computed("$PLAY$", home_dir_value),
+    from("@X", Source::COLOUR_CODE),
+    action("@BEEP@", beep),
+    from("@BPS@", Source::SYS_TRIMMED, SYS_CONNECT_SPEED, 5),
+};
+constexpr std::size_t MACRO_COUNT = std::size(MACRO_TABLE);
+static_assert(MACRO_COUNT == 71);
+
+// The scan starts at $5W$ and visits the text slots last.
+constexpr std::size_t FIRST_SCANNED = 4;
+std::size_t scan_index(std::size_t step) { return (step + FIRST_SCANNED) % MACRO_COUNT; }
+
+ValueText slot_number(std::uint16_t slot)
+{
+    switch (slot) {
+    case 5: return grouped(word_str(door.macro.param5_word));
+    case 6: return grouped(word_str(door.macro.param6_word));
+    default: return grouped(long_str(door.macro.param7_long));
+    }
+}
+
+const BoundedString<128>& slot_text(std::uint16_t slot)
+{
+    switch (slot) {
+    case 2: return door.macro.param2_text;
+    case 3: return door.macro.param3_text;
+    default: return door.macro.param4_text;
+    }
+}
+
+// The value of a value-giving token; false when it has none.
+bool macro_value(const MacroDef& def, ValueText& v)
+{
+    const std::uint8_t* user = door.user.user_record;
+    switch (def.source) {
+    case Source::SLOT_TEXT: v = slot_text(def.arg); return true;
+    case Source::SLOT_NUMBER: v = slot_number(def.arg); return true;
+    case Source::SLOT_SINGLE: v = grouped(mbf_single_str(door.macro.param8_single)); return true;
+    case Source::SYS_TRIMMED: v = trimmed(image_text(door.sys.pcboard_sys, def.arg, def.width)); return true;
+    case Source::SYS_NUMBER: v = number(door.sys.int16(def.arg)); return true;
+    case Source::USER_TRIMMED: v = trimmed(image_text(user, def.arg, def.width)); return true;
+    case Source::USER_RAW: v = image_text(user, def.arg, def.width); return true;
+    case Source::USER_DATE: v = yymmdd_date(user + def.arg); return true;
+    case Source::USER_K: v = k_amount(user + def.arg); return true;
+    case Source::USER_WORD: v = grouped(word_str(door.user.word(def.arg))); return true;
+    case Source::USER_INT: v = number(door.user.int16(def.arg)); return true;
+    case Source::USER_BYTE: v = grouped(word_str(door.user.byte(def.arg))); return true;
+    case Source::LITERAL: v = def.text; return true;
+    case Source::COMPUTED: return def.value(v);
+    case Source::COLOUR: v = colour_seq(static_cast<std::uint8_t>(def.arg)); return true;
+    default: return false;
+    }
+}
+
+void remove_all(BoundedString<255>& text, std::string_view token)
+{
+    for (std::size_t at = text.find(token); at != std::string_view::npos; at = text.find(token))
+        text.erase(at, token.size());
+}
+
+// The main board (conference 0) holds every caller; the door loads no registrations for the
+// others, so they answer no.
+bool registered_in(std::int32_t conference) { return conference == 0; }
+
+// $IFMEMBER-12$: the number and its terminator go, and the token becomes YES or "NO ". Only the
+// first occurrence is taken, so each one is tested with its own number, pass by pass. A number
+// beyond the board's conferences is no conference of the caller's either: "NO ".
+void apply_ifmember(BoundedString<255>& text, std::string_view token)
+{
+    constexpr std::int32_t NUMBER_CAP = 100000;  // far above any conference; no overflow
+    std::size_t at = text.find(token);
+    std::size_t digits = at + token.size();
+    std::size_t end = digits;
+    std::int32_t conference = 0;
+    while (end < text.length() && text[end] >= '0' && text[end] <= '9') {
+        if (conference < NUMBER_CAP) conference = conference * 10 + (text[end] - '0');
+        ++end;
+    }
+    text.erase(digits, end - digits + 1);  // the digits, then the terminator
+    bool member = conference <= door.user.max_conference && registered_in(conference);
+    text.erase(at, token.size());
+    text.insert(at, member ? "YES" : "NO ");
+}
+
+// Each @X code found becomes its sequence everywhere it occurs, until none is left. Codes that
+// are not valid become nothing, so every pass removes at least the code it found.
+void apply_colour_codes(BoundedString<255>& text)
+{
+    for (std::size_t at = text.find("@X"); at != std::string_view::npos; at = text.find("@X")) {
+        BoundedString<20> code = text.substr(at, 4);
+        replace_all(text, code, pcb_colour(code));
+    }
+}
+
+void apply_macro(const MacroDef& def, BoundedString<255>& text)
+{
+    switch (def.source) {
+    case Source::LEFT: return;
+    case Source::IFMEMBER: apply_ifmember(text, def.token); return;
+    case Source::COLOUR_CODE: apply_colour_codes(text); return;
+    case Source::SEQUENCE:
+        replace_all(text, def.token, def.text);
+        if (def.action) def.action();
+        remove_all(text, def.token);
+        return;
+    case Source::ACTION:
+        def.action();
+        remove_all(text, def.token);
+        return;
+    default: {
+        ValueText value;
+        if (macro_value(def, value)) replace_all(text, def.token, BoundedString<MACRO_VALUE_SIZE>(value));
+        return;
+    }
+    }
+}
+
+}  // namespace
+
+void macros_init() { std::memset(door.macro.file_header, 0, sizeof door.macro.file_header); }
+
+void expand_macros(BoundedString<255>& text)
+{
+    if (text.find('$') == std::string_view::npos && text.find('@') == std::string_view::npos) return;
+    // A text that begins with '{' is kept whole while the file-out copy runs for a caller
+    // with a language of their own.
+    if (door.out.file_out_open && door.sys.pcboard_sys[SYS_LANGUAGE_EXT] != ' ' && text.front() == '{')
+        return;
+
+    // A text of its own: an action that shows text (@WAIT@) expands that text in turn.
+    BoundedString<255> work = text;
+    int pass = 1;
+    std::size_t step = 0;
+    while (step < MACRO_COUNT) {
+        std::size_t index = scan_index(step);
+        const MacroDef& def = MACRO_TABLE[index];
+        if (work.find(def.token) != std::string_view::npos) {
+            apply_macro(def, work);
+            if (index > FIRST_SCANNED && pass < MAX_MACRO_PASSES) {
+                ++pass;
+                step = 0;
+                continue;
+            }
+        }
+        ++step;
+    }
+    text = work;
+}

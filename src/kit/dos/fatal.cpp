@@ -1,0 +1,161 @@
+// The single way out after an error, and the hooks that lead there.
+//
+//   hooks ............ install_error_hooks, the kit's exit handler, the run-time error hook
+//   the way out ...... fatal_exit and its front doors fatal_error, fatal_open_error,
+//                      runtime_error
+//   the pause ........ delay_prompt
+//   input errors ..... count_input_error
+//
+// Whatever goes wrong, the caller is told, the sysop finds two lines in "$door.err" and one in
+// the caller log, the serial port is released and the batch file sees exit code 99. The user
+// record and PCBOARD.SYS are left as the BBS wrote them, so the BBS picks the call up from a
+// state it knows.
+#include "kit/dos/fatal.h"
+
+#include "kit/bbs/caller_log.h"
+#include "kit/console/local_screen.h"
+#include "kit/display/macros.h"
+#include "kit/door_state.h"
+#include "kit/dos/text_file.h"
+#include "kit/output/output_core.h"
+#include "kit/serial/com_driver.h"
+#include "kit/util/dates.h"
+#include "kit/util/numbers.h"
+#include "pc/process.h"
+
+namespace {
+
+constexpr int FATAL_EXIT_CODE = 99;
+constexpr int DELAY_STEPS = 150;  // of 100 ms: the sysop gets 15 seconds to read the screen
+constexpr std::int32_t DELAY_STEP_MS = 100;
+
+// The error log lies in the current directory: the node's own directory on a multi-node board.
+constexpr const char* ERROR_LOG_NAME = "$door.err";
+
+void kit_exit_handler();
+
+// A run-time error (an escaped C++ exception, a fault, or one the kit raised itself) sets the
+// error address and ends the program; the kit's exit handler then finds the address and turns
+// it into the fatal path. When the handler is no longer on the exit chain (the chain is already
+// running), there is nobody left to report it, so it reports from here.
+[[noreturn]] void on_runtime_error(int code, std::uint16_t segment, std::uint16_t offset)
+{
+    door.fatal.error_addr_set = true;
+    door.fatal.error_code = static_cast<std::uint16_t>(code);
+    door.fatal.error_segment = segment;
+    door.fatal.error_offset = offset;
+    if (!door.fatal.exit_handler_installed) kit_exit_handler();
+    pc::terminate(FATAL_EXIT_CODE);
+}
+
+// Runs whenever the program ends. The exit chain takes it off before it runs, which is what
+// puts the previous handler back: a failure in here cannot come round to it again.
+void kit_exit_handler()
+{
+    door.fatal.exit_handler_installed = false;
+    if (!door.fatal.error_addr_set) return;
+    BoundedString<255> text = "Runtime error: ";
+    text += int_str(static_cast<std::int16_t>(door.fatal.error_code));
+    text += " PC=";
+    text += hex_word(door.fatal.error_segment);
+    text += ":";
+    text += hex_word(door.fatal.error_offset);
+    // Cleared, so that nothing reports the same error a second time.
+    door.fatal.error_addr_set = false;
+    fatal_exit(text);
+}
+
+BoundedString<255> error_header()
+{
+    BoundedString<255> header = "@SYSDATE@ @SYSTIME@ ($NODE$) @USER@ in ";
+    header += door.life.door_name;
+    header += " ";
+    header += door.life.kit_version;
+    expand_macros(header);
+    return header;
+}
+
+// Appended under the shared open of the text-file driver, so nodes that fail at the same time
+// keep their lines apart; a log that cannot be written is skipped.
+void append_error_log(const BoundedString<255>& header, const BoundedString<255>& message)
+{
+    TextFile log;
+    assign_text(log, ERROR_LOG_NAME);
+    if (text_append(log) != 0) return;
+    text_writeln(log, header.view());
+    text_writeln(log, " " + message);
+    text_close(log);
+}
+
+}  // namespace
+
+void install_error_hooks()
+{
+    // Ctrl-C and Ctrl-Break from the local keyboard must not end a door with a caller on line.
+    pc::ignore_break();
+    door.fatal.previous_exit_handler = nullptr;
+    door.fatal.exit_handler_installed = true;
+    pc::add_exit_proc(kit_exit_handler);
+    pc::set_runtime_error_handler(on_runtime_error);
+    // Critical errors (drive not ready and the like) stay with DOS: the machine answers them as
+    // a failed call with its error code, which the DOS-call layer reports and retries.
+}
+
+void fatal_exit(const BoundedString<255>& message)
+{
+    // A failure on the way out must not start the way out again.
+    if (door.fatal.in_fatal_exit) pc::terminate(FATAL_EXIT_CODE);
+    door.fatal.in_fatal_exit = true;
+
+    BoundedString<255> text = message;
+    expand_macros(text);
+    BoundedString<255> header = error_header();
+    append_error_log(header, text);
+
+    out_newline();
+    text_writeln(std_output, header.view());
+    display_and_log(text, true);
+    text_writeln(std_output);
+    if (!door.life.local_call) out_line("Fatal Error!  Returning to system...");
+    com_close();
+    close_file_out();
+    delay_prompt();
+    pc::terminate(FATAL_EXIT_CODE);
+}
+
+void fatal_error(const BoundedString<255>& message)
+{
+    text_writeln(std_output, "\a\a");
+    fatal_exit("Error: " + message);
+}
+
+void fatal_open_error(std::uint16_t code)
+{
+    door.macro.param3_text = door.dos.dos_file_name;
+    door.macro.param5_word = code;
+    fatal_error("[$5W$] Can't open: $3$");
+}
+
+// A run-time error the kit raises itself has no fault address to show.
+void runtime_error(std::uint16_t code) { on_runtime_error(code, 0, 0); }
+
+void delay_prompt()
+{
+    text_write(std_output, "(15 second delay) Press (Enter): \a\a");
+    text_flush(std_output);
+    // The key is left unread: it only cuts the pause short.
+    for (int step = 0; step < DELAY_STEPS && !local_key_waiting(); ++step) delay_ms(DELAY_STEP_MS);
+}
+
+void count_input_error(std::int16_t limit)
+{
+    if (limit < 1) {
+        door.fatal.input_error_count = 0;
+        return;
+    }
+    door.fatal.input_error_count = static_cast<std::int16_t>(door.fatal.input_error_count + 1);
+    if (door.fatal.input_error_count < limit) return;
+    out_newline();
+    display_and_log("Excessive Input Errors!", true);
+    door.life.forced_logoff = true;
+}
