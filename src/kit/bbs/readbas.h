@@ -8,6 +8,16 @@
 #include "kit/util/bounded_string.h"
 #include "kit/util/heap_string.h"
 
+constexpr char READBAS_EOF = 26;  // the end of the file reads as a line or token of just this
+constexpr std::uint16_t READBAS_BUFFER_SIZE = 8704;
+
+// The end-of-file line or token.
+template <std::size_t N>
+bool is_eof_line(const BoundedString<N>& s)
+{
+    return s.length() == 1 && s[0] == READBAS_EOF;
+}
+
 void openfile(const BoundedString<50>& name);
 bool readbas_eof();
 void closefile();

@@ -1,0 +1,92 @@
+// PCBOARD.SYS: read whole at start-up (144-byte main block, up to 1000 bytes carried unread),
+// checked for a logged-in caller, and written back at exit with exactly the bytes that were
+// read, so that whatever the BBS keeps in fields we do not know survives the door run.
+#include "kit/bbs/pcboard_sys.h"
+
+#include <cstring>
+
+#include "kit/door_state.h"
+#include "kit/dos/dos_files.h"
+#include "kit/dos/fatal.h"
+#include "kit/util/strings.h"
+
+namespace {
+
+// Bytes 9 to 127 hold the caller; blanking them tells the BBS that nobody is on the node.
+constexpr std::uint16_t LOGOFF_FIRST = 9;
+constexpr std::uint16_t LOGOFF_COUNT = 119;
+
+// A fixed-width text field of the image, trailing codes 0-32 removed.
+template <std::size_t N>
+BoundedString<N> trimmed_field(std::uint16_t off, std::size_t width)
+{
+    BoundedString<N> s(std::string_view(door.sys.field(off), width));
+    trim_right(s);
+    return s;
+}
+
+// Reads up to count bytes; a read that fails after the retries counts as nothing read.
+std::uint16_t read_block(std::int16_t handle, std::uint8_t* block, std::uint16_t count)
+{
+    std::int32_t n = dos_read(handle, block, count);
+    return n > 0 ? static_cast<std::uint16_t>(n) : 0;
+}
+
+// The BBS leaves a blank or "-1" user number, or no name, when no caller is logged in.
+bool caller_logged_in()
+{
+    const auto& image = door.sys.pcboard_sys;
+    if (image[SYS_CALLER_NAME] <= ' ') return false;
+    if (image[SYS_USER_NUMBER] == ' ' && image[SYS_USER_NUMBER + 1] == ' ') return false;
+    if (image[SYS_USER_NUMBER] == '-' && image[SYS_USER_NUMBER + 1] == '1') return false;
+    return true;
+}
+
+}  // namespace
+
+void read_pcboard_sys()
+{
+    auto& sys = door.sys;
+    std::int16_t handle = open_or_fail(door.life.pcboard_sys_path, 0, 9990);
+    std::memset(sys.pcboard_sys, 0, sizeof sys.pcboard_sys);
+    sys.pcboard_sys_len = read_block(handle, sys.pcboard_sys, PCBOARD_SYS_SIZE);
+    sys.pcboard_sys_ext_len = read_block(handle, sys.pcboard_sys_ext, PCBOARD_SYS_EXT_SIZE);
+    dos_close(handle);
+}
+
+void load_pcboard_sys()
+{
+    read_pcboard_sys();
+    auto& sys = door.sys;
+    if (!caller_logged_in()) {
+        // The batch file would otherwise run the door again for a caller who is not there.
+        char mode = door.life.mode_letter;
+        if (mode == '-' || mode == 'N' || mode == 'R') dos_delete(door.life.door_bat_path);
+        door.macro.param6_word = image_word(sys.pcboard_sys, SYS_USER_NUMBER);
+        fatal_error("Not Logged In or Invalid User Number in PCBOARD.SYS! U=$6W$");
+    }
+    door.life.local_call = sys.flag(SYS_CONNECT_SPEED) == 'L';
+    sys.caller_baud = trimmed_field<8>(SYS_CONNECT_SPEED, 5);
+    sys.ansi_graphics = sys.flag(SYS_GRAPHICS_MODE) == 'Y';
+    sys.first_name = trimmed_field<20>(SYS_CALLER_FIRST_NAME, 15);
+    sys.language = trimmed_field<4>(SYS_LANGUAGE_EXT, 4);
+}
+
+void write_pcboard_sys()
+{
+    auto& sys = door.sys;
+    sys.set_int16(SYS_CONFERENCE_NUMBER, door.user.byte(USR_CONFERENCE_BYTE));
+    std::int16_t handle = dos_create(door.life.pcboard_sys_path);
+    if (handle == -1) fatal_open_error(112);
+    // A file shorter than the main block goes back just as short: the conference number at 142
+    // is then not written, as the BBS that wrote the short file would not expect it.
+    if (sys.pcboard_sys_len > 0) write_exact(handle, sys.pcboard_sys, sys.pcboard_sys_len);
+    if (sys.pcboard_sys_ext_len > 0) write_exact(handle, sys.pcboard_sys_ext, sys.pcboard_sys_ext_len);
+    dos_close(handle);
+}
+
+void write_pcboard_sys_logoff()
+{
+    std::memset(door.sys.pcboard_sys + LOGOFF_FIRST, ' ', LOGOFF_COUNT);
+    write_pcboard_sys();
+}
