@@ -1,0 +1,613 @@
+// DOS file services: path resolution, handles, locks between processes, fault injection.
+#include "pc/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pc/env.h"
+
+namespace {
+
+std::string make_temp_dir()
+{
+    char templ[] = "/tmp/pc-files-XXXXXX";
+    const char* dir = mkdtemp(templ);
+    EXPECT_NE(dir, nullptr);
+    return dir ? dir : "";
+}
+
+void write_host(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string read_host(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool host_exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// A drive C: of its own with a small board on it:
+//   PCB/PCBOARD.DAT  PCB/sub/file.txt  DATA/README.TXT  DATA/readme.txt
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = make_temp_dir();
+        mkdir((root + "/PCB").c_str(), 0755);
+        mkdir((root + "/PCB/sub").c_str(), 0755);
+        mkdir((root + "/DATA").c_str(), 0755);
+        write_host(root + "/PCB/PCBOARD.DAT", "pcboard");
+        write_host(root + "/PCB/sub/file.txt", "file");
+        write_host(root + "/DATA/README.TXT", "upper");
+        write_host(root + "/DATA/readme.txt", "lower");
+        pc::boot_for_test({}, {{"PC_DRIVE_C", root}});
+    }
+    void TearDown() override
+    {
+        pc::reset_faults();
+        pc::reset_host_calls();
+        pc::reset_files();
+        std::string cmd = "rm -rf '" + root + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    int open_ok(const std::string& path, int mode)
+    {
+        int handle = -1;
+        EXPECT_EQ(pc::open_file(path, mode, handle), 0) << path;
+        return handle;
+    }
+
+    std::string read_all(int handle)
+    {
+        std::string out;
+        char buffer[256];
+        std::uint16_t done = 0;
+        std::uint32_t position = 0;
+        EXPECT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_START, position), 0);
+        while (pc::read_file(handle, buffer, sizeof buffer, done) == 0 && done > 0) out.append(buffer, done);
+        return out;
+    }
+
+    std::string root;
+};
+
+TEST_F(Files, ResolvesDosPathsOnTheDrive)
+{
+    struct Case {
+        const char* dos;
+        int error;
+        bool exists;
+        const char* host;  // below root
+    } cases[] = {
+        {"C:\\PCB\\PCBOARD.DAT", 0, true, "/PCB/PCBOARD.DAT"},
+        {"c:/pcb/pcboard.dat", 0, true, "/PCB/PCBOARD.DAT"},            // both slashes, any case
+        {"\\Pcb\\SUB/FILE.TXT", 0, true, "/PCB/sub/file.txt"},          // mixed separators
+        {"PCB\\PCBOARD.DAT", 0, true, "/PCB/PCBOARD.DAT"},              // relative to C:\ .
+        {"C:\\DATA\\README.TXT", 0, true, "/DATA/README.TXT"},          // exact match wins
+        {"C:\\DATA\\readme.txt", 0, true, "/DATA/readme.txt"},
+        {"C:\\DATA\\Readme.Txt", 0, true, "/DATA/README.TXT"},          // first in byte order
+        {"C:\\..\\..\\PCB\\PCBOARD.DAT", 0, true, "/PCB/PCBOARD.DAT"},  // .. stops at the root
+        {"C:\\PCB\\.\\SUB\\..\\..\\PCB\\PCBOARD.DAT", 0, true, "/PCB/PCBOARD.DAT"},
+        {"C:\\PCB\\NewFile.Txt", 0, false, "/PCB/NewFile.Txt"},         // a new name as given
+        {"C:\\", 0, true, ""},
+        {"C:\\NODIR\\X.DAT", pc::DOS_PATH_NOT_FOUND, false, nullptr},
+        {"C:\\PCB\\PCBOARD.DAT\\X", pc::DOS_PATH_NOT_FOUND, false, nullptr},  // a file is no directory
+        {"D:\\X.DAT", pc::DOS_PATH_NOT_FOUND, false, nullptr},          // no such drive
+        {"D:", pc::DOS_INVALID_DRIVE, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        pc::ResolvedPath where;
+        ASSERT_EQ(pc::resolve_path(c.dos, where), c.error) << c.dos;
+        if (c.error) continue;
+        EXPECT_EQ(where.exists, c.exists) << c.dos;
+        std::string expected = root + c.host;
+        EXPECT_EQ(where.host, expected.empty() ? "/" : expected) << c.dos;
+        EXPECT_EQ(where.drive, 'C');
+    }
+}
+
+TEST_F(Files, NameIsCutAtTheFirstZeroByte)
+{
+    pc::ResolvedPath where;
+    ASSERT_EQ(pc::resolve_path(std::string_view("C:\\PCB\\PCBOARD.DAT\0junk", 24), where), 0);
+    EXPECT_TRUE(where.exists);
+}
+
+TEST_F(Files, DrivesComeFromTheirSettings)
+{
+    std::string other = make_temp_dir();
+    write_host(other + "/node.dat", "d");
+    pc::boot_for_test({}, {{"PC_DRIVE_C", root}, {"PC_DRIVE_D", other + "/"}});
+    pc::ResolvedPath where;
+    ASSERT_EQ(pc::resolve_path("d:\\NODE.DAT", where), 0);
+    EXPECT_EQ(where.host, other + "/node.dat");
+    EXPECT_EQ(where.drive, 'D');
+    EXPECT_EQ(pc::drive_root('d'), other);
+    EXPECT_EQ(pc::drive_root('E'), "");
+    // .. cannot climb from D:'s root into the host directory above it.
+    ASSERT_EQ(pc::resolve_path("D:\\..\\..\\node.dat", where), 0);
+    EXPECT_EQ(where.host, other + "/node.dat");
+    std::string cmd = "rm -rf '" + other + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+
+    // Without a setting C: is the host's root.
+    pc::boot_for_test({}, {});
+    EXPECT_EQ(pc::drive_root('C'), "/");
+    ASSERT_EQ(pc::resolve_path("C:\\ETC", where), 0);
+    EXPECT_EQ(where.host, "/etc");
+}
+
+TEST_F(Files, CurrentDirectoryStartsAtTheHostDirectoryUnderTheDrive)
+{
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir((root + "/PCB/sub").c_str()), 0);
+    pc::boot_for_test({}, {{"PC_DRIVE_C", root}});
+    EXPECT_EQ(pc::current_dir(), "C:\\PCB\\sub");
+    ASSERT_EQ(chdir(saved), 0);
+
+    // Outside every drive: C: at its root.
+    pc::boot_for_test({}, {{"PC_DRIVE_C", root}});
+    EXPECT_EQ(pc::current_dir(), "C:\\");
+    EXPECT_EQ(pc::get_default_drive(), 2);
+}
+
+TEST_F(Files, ChangeDirectoryAndRelativePaths)
+{
+    EXPECT_EQ(pc::change_dir("pcb\\SUB"), 0);
+    EXPECT_EQ(pc::current_dir(), "C:\\PCB\\sub");  // as the host spells it
+    std::string dir;
+    EXPECT_EQ(pc::get_current_dir(0, dir), 0);
+    EXPECT_EQ(dir, "PCB\\sub");
+    EXPECT_EQ(pc::get_current_dir(3, dir), 0);
+    EXPECT_EQ(dir, "PCB\\sub");
+    EXPECT_EQ(pc::get_current_dir(4, dir), pc::DOS_INVALID_DRIVE);
+
+    pc::ResolvedPath where;
+    ASSERT_EQ(pc::resolve_path("FILE.TXT", where), 0);
+    EXPECT_EQ(where.host, root + "/PCB/sub/file.txt");
+    ASSERT_EQ(pc::resolve_path("..\\PCBOARD.DAT", where), 0);
+    EXPECT_EQ(where.host, root + "/PCB/PCBOARD.DAT");
+
+    EXPECT_EQ(pc::change_dir("\\NODIR"), pc::DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(pc::change_dir("C:\\PCB\\PCBOARD.DAT"), pc::DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(pc::change_dir("E:"), pc::DOS_INVALID_DRIVE);
+    EXPECT_EQ(pc::change_dir("E:\\X"), pc::DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(pc::current_dir(), "C:\\PCB\\sub");
+    EXPECT_EQ(pc::change_dir("C:\\"), 0);
+    EXPECT_EQ(pc::current_dir(), "C:\\");
+}
+
+TEST_F(Files, OpenAnswersDosErrors)
+{
+    struct Case {
+        const char* dos;
+        int mode;
+        int error;
+    } cases[] = {
+        {"C:\\PCB\\MISSING.DAT", pc::OPEN_READ, pc::DOS_FILE_NOT_FOUND},
+        {"C:\\NODIR\\PCBOARD.DAT", pc::OPEN_READ, pc::DOS_PATH_NOT_FOUND},
+        {"C:\\PCB", pc::OPEN_READ, pc::DOS_ACCESS_DENIED},
+        {"C:\\PCB\\", pc::OPEN_READ, pc::DOS_ACCESS_DENIED},
+        {"C:\\PCB\\PCBOARD.DAT", 3, pc::DOS_INVALID_ACCESS_CODE},
+        {"Q:\\PCBOARD.DAT", pc::OPEN_READ, pc::DOS_PATH_NOT_FOUND},
+        {"C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ | pc::SHARE_DENY_NONE, 0},
+        {"C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ_WRITE | 0x10, 0},  // deny-all: accepted, not enforced
+    };
+    for (const Case& c : cases) {
+        int handle = -1;
+        EXPECT_EQ(pc::open_file(c.dos, c.mode, handle), c.error) << c.dos;
+        if (c.error == 0) {
+            EXPECT_EQ(pc::close_file(handle), 0);
+        }
+    }
+}
+
+TEST_F(Files, HandlesStartAtFiveAndRunOut)
+{
+    std::vector<int> open;
+    for (int i = pc::FIRST_FILE_HANDLE; i < pc::MAX_HANDLES; ++i) {
+        int handle = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ);
+        EXPECT_EQ(handle, i);
+        open.push_back(handle);
+    }
+    int handle = -1;
+    EXPECT_EQ(pc::open_file("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ, handle), pc::DOS_TOO_MANY_OPEN_FILES);
+    EXPECT_EQ(pc::create_file("C:\\PCB\\NEW.DAT", handle), pc::DOS_TOO_MANY_OPEN_FILES);
+    EXPECT_EQ(pc::close_file(7), 0);
+    EXPECT_EQ(open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ), 7);  // the lowest free one
+
+    std::uint16_t done = 0;
+    char byte = 0;
+    for (int bad : {0, 1, 4, pc::MAX_HANDLES, -1}) {
+        EXPECT_EQ(pc::read_file(bad, &byte, 1, done), pc::DOS_INVALID_HANDLE) << bad;
+        EXPECT_EQ(pc::close_file(bad), pc::DOS_INVALID_HANDLE) << bad;
+    }
+    EXPECT_EQ(pc::close_file(7), 0);
+    EXPECT_EQ(pc::close_file(7), pc::DOS_INVALID_HANDLE);
+}
+
+TEST_F(Files, CreateKeepsTheNameAsGivenOrTruncatesTheFileFound)
+{
+    int handle = -1;
+    ASSERT_EQ(pc::create_file("c:\\pcb\\NewFile.Txt", handle), 0);
+    std::uint16_t done = 0;
+    ASSERT_EQ(pc::write_file(handle, "abc", 3, done), 0);
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(pc::close_file(handle), 0);
+    EXPECT_EQ(read_host(root + "/PCB/NewFile.Txt"), "abc");
+
+    ASSERT_EQ(pc::create_file("C:\\PCB\\pcboard.dat", handle), 0);
+    EXPECT_EQ(pc::close_file(handle), 0);
+    EXPECT_EQ(read_host(root + "/PCB/PCBOARD.DAT"), "");
+    EXPECT_FALSE(host_exists(root + "/PCB/pcboard.dat"));
+
+    EXPECT_EQ(pc::create_file("C:\\NODIR\\X.DAT", handle), pc::DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(pc::create_file("C:\\PCB\\SUB", handle), pc::DOS_ACCESS_DENIED);
+}
+
+TEST_F(Files, ReadWriteSeek)
+{
+    int handle = -1;
+    ASSERT_EQ(pc::create_file("C:\\DATA\\RECORDS.DAT", handle), 0);
+    std::uint16_t done = 0;
+    ASSERT_EQ(pc::write_file(handle, "0123456789", 10, done), 0);
+    std::uint32_t position = 0;
+    EXPECT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_END, position), 0);
+    EXPECT_EQ(position, 10u);
+    EXPECT_EQ(pc::seek_file(handle, -4, pc::SEEK_FROM_END, position), 0);
+    EXPECT_EQ(position, 6u);
+    EXPECT_EQ(pc::seek_file(handle, -2, pc::SEEK_FROM_CURRENT, position), 0);
+    EXPECT_EQ(position, 4u);
+    char buffer[16] = {};
+    ASSERT_EQ(pc::read_file(handle, buffer, 3, done), 0);
+    EXPECT_EQ(std::string(buffer, done), "456");
+    EXPECT_EQ(pc::seek_file(handle, 8, pc::SEEK_FROM_START, position), 0);
+    ASSERT_EQ(pc::read_file(handle, buffer, 16, done), 0);
+    EXPECT_EQ(std::string(buffer, done), "89");
+    ASSERT_EQ(pc::read_file(handle, buffer, 16, done), 0);
+    EXPECT_EQ(done, 0);  // the end of the file
+
+    EXPECT_EQ(pc::seek_file(handle, -11, pc::SEEK_FROM_END, position), pc::DOS_SEEK_ERROR);
+    EXPECT_EQ(pc::seek_file(handle, 0, 3, position), pc::DOS_INVALID_FUNCTION);
+
+    // A write of 0 bytes sets the end of the file at the position, as DOS does.
+    EXPECT_EQ(pc::seek_file(handle, 5, pc::SEEK_FROM_START, position), 0);
+    ASSERT_EQ(pc::write_file(handle, "", 0, done), 0);
+    EXPECT_EQ(pc::close_file(handle), 0);
+    EXPECT_EQ(read_host(root + "/DATA/RECORDS.DAT"), "01234");
+}
+
+TEST_F(Files, AccessModeIsEnforced)
+{
+    int reader = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ);
+    int writer = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_WRITE);
+    std::uint16_t done = 0;
+    char buffer[8];
+    EXPECT_EQ(pc::write_file(reader, "x", 1, done), pc::DOS_ACCESS_DENIED);
+    EXPECT_EQ(pc::read_file(writer, buffer, 1, done), pc::DOS_ACCESS_DENIED);
+    EXPECT_EQ(pc::write_file(writer, "P", 1, done), 0);
+    EXPECT_EQ(read_all(reader), "Pcboard");
+    pc::close_file(reader);
+    pc::close_file(writer);
+}
+
+TEST_F(Files, InjectedFaultsHitTheNthCall)
+{
+    int handle = -1;
+    ASSERT_EQ(pc::create_file("C:\\DATA\\OUT.DAT", handle), 0);
+    pc::fail_call(pc::Op::WRITE, 2, pc::DOS_DISK_FULL);
+    std::uint16_t done = 0;
+    EXPECT_EQ(pc::write_file(handle, "aaaa", 4, done), 0);
+    EXPECT_EQ(done, 4);
+    EXPECT_EQ(pc::write_file(handle, "bbbb", 4, done), 0);  // the disk filled up: short, no error
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(pc::write_file(handle, "cccc", 4, done), 0);
+    EXPECT_EQ(done, 4);
+    pc::close_file(handle);
+    EXPECT_EQ(read_host(root + "/DATA/OUT.DAT"), "aaaabbcccc");
+
+    // Other errors fail the call itself, here twice in a row.
+    pc::fail_call(pc::Op::OPEN, 1, pc::DOS_ACCESS_DENIED, 2);
+    EXPECT_EQ(pc::open_file("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ, handle), pc::DOS_ACCESS_DENIED);
+    EXPECT_EQ(pc::open_file("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ, handle), pc::DOS_ACCESS_DENIED);
+    ASSERT_EQ(pc::open_file("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ, handle), 0);
+
+    pc::fail_call(pc::Op::READ, 1, pc::DOS_ACCESS_DENIED, -1);
+    char buffer[4];
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pc::read_file(handle, buffer, 4, done), pc::DOS_ACCESS_DENIED);
+    pc::reset_faults();
+    EXPECT_EQ(pc::read_file(handle, buffer, 4, done), 0);
+    EXPECT_EQ(done, 4);
+    pc::close_file(handle);
+}
+
+// The host table stands in for the host: a full disk reported by write().
+long full_disk_write(int, const void*, unsigned long)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST_F(Files, HostCallsCanBeReplaced)
+{
+    int handle = -1;
+    ASSERT_EQ(pc::create_file("C:\\DATA\\OUT.DAT", handle), 0);
+    pc::host_calls().write = full_disk_write;
+    std::uint16_t done = 9;
+    EXPECT_EQ(pc::write_file(handle, "abc", 3, done), 0);
+    EXPECT_EQ(done, 0);
+    pc::reset_host_calls();
+    EXPECT_EQ(pc::write_file(handle, "abc", 3, done), 0);
+    EXPECT_EQ(done, 3);
+    pc::close_file(handle);
+}
+
+TEST_F(Files, RenameAndDelete)
+{
+    EXPECT_EQ(pc::rename_file("c:\\pcb\\pcboard.dat", "C:\\DATA\\Moved.Dat"), 0);
+    EXPECT_FALSE(host_exists(root + "/PCB/PCBOARD.DAT"));
+    EXPECT_EQ(read_host(root + "/DATA/Moved.Dat"), "pcboard");
+
+    EXPECT_EQ(pc::rename_file("C:\\DATA\\MOVED.DAT", "C:\\DATA\\README.TXT"), pc::DOS_ACCESS_DENIED);
+    EXPECT_EQ(read_host(root + "/DATA/README.TXT"), "upper");  // never replaced
+    EXPECT_EQ(pc::rename_file("C:\\DATA\\NONE.DAT", "C:\\DATA\\X.DAT"), pc::DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(pc::rename_file("C:\\DATA\\MOVED.DAT", "C:\\NODIR\\X.DAT"), pc::DOS_PATH_NOT_FOUND);
+
+    std::string other = make_temp_dir();
+    pc::boot_for_test({}, {{"PC_DRIVE_C", root}, {"PC_DRIVE_D", other}});
+    EXPECT_EQ(pc::rename_file("C:\\DATA\\MOVED.DAT", "D:\\X.DAT"), pc::DOS_NOT_SAME_DEVICE);
+    rmdir(other.c_str());
+
+    EXPECT_EQ(pc::delete_file("C:\\data\\moved.dat"), 0);
+    EXPECT_FALSE(host_exists(root + "/DATA/Moved.Dat"));
+    EXPECT_EQ(pc::delete_file("C:\\DATA\\MOVED.DAT"), pc::DOS_FILE_NOT_FOUND);
+    EXPECT_EQ(pc::delete_file("C:\\NODIR\\MOVED.DAT"), pc::DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(pc::delete_file("C:\\PCB\\SUB"), pc::DOS_ACCESS_DENIED);
+}
+
+TEST_F(Files, FindFirstHonoursTheAttributeMask)
+{
+    pc::FindResult found;
+    ASSERT_EQ(pc::find_first("C:\\PCB\\pcboard.dat", 0, found), 0);
+    EXPECT_EQ(found.name, "PCBOARD.DAT");
+    EXPECT_EQ(found.size, 7u);
+    EXPECT_TRUE(found.attributes & pc::ATTR_ARCHIVE);
+    EXPECT_NE(found.dos_date, 0);
+
+    // A directory is found only when its bit is allowed.
+    EXPECT_EQ(pc::find_first("C:\\PCB\\SUB", 0, found), pc::DOS_NO_MORE_FILES);
+    ASSERT_EQ(pc::find_first("C:\\PCB\\SUB", pc::ATTR_ALL, found), 0);
+    EXPECT_EQ(found.name, "sub");
+    EXPECT_TRUE(found.attributes & pc::ATTR_DIRECTORY);
+
+    EXPECT_EQ(pc::find_first("C:\\PCB\\NONE.DAT", pc::ATTR_ALL, found), pc::DOS_NO_MORE_FILES);
+    EXPECT_EQ(pc::find_first("C:\\NODIR\\*.*", pc::ATTR_ALL, found), pc::DOS_PATH_NOT_FOUND);
+}
+
+TEST_F(Files, FindWithWildcardsWalksTheDirectory)
+{
+    write_host(root + "/PCB/node1.sys", "");
+    write_host(root + "/PCB/NODE2.SYS", "");
+    std::set<std::string> names;
+    pc::FindResult found;
+    int error = pc::find_first("C:\\PCB\\NODE?.SYS", 0, found);
+    while (error == 0) {
+        names.insert(found.name);
+        error = pc::find_next(found);
+    }
+    EXPECT_EQ(error, pc::DOS_NO_MORE_FILES);
+    EXPECT_EQ(names, (std::set<std::string>{"NODE2.SYS", "node1.sys"}));
+
+    names.clear();
+    for (error = pc::find_first("C:\\PCB\\*.*", 0, found); error == 0; error = pc::find_next(found))
+        names.insert(found.name);
+    EXPECT_EQ(names, (std::set<std::string>{"NODE2.SYS", "PCBOARD.DAT", "node1.sys"}));
+    names.clear();
+    for (error = pc::find_first("C:\\PCB\\*.*", pc::ATTR_DIRECTORY, found); error == 0; error = pc::find_next(found))
+        names.insert(found.name);
+    EXPECT_TRUE(names.count("sub"));
+    EXPECT_EQ(pc::find_first("C:\\PCB\\*.XYZ", 0, found), pc::DOS_NO_MORE_FILES);
+}
+
+// ---- Locks between processes ---------------------------------------------------------
+
+// A second process write-locks bytes 10-19 of the file until told to let go.
+class LockingPeer {
+public:
+    explicit LockingPeer(const std::string& host)
+    {
+        EXPECT_EQ(pipe(ready_), 0);
+        EXPECT_EQ(pipe(release_), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = ::open(host.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = 10;
+            lock.l_len = 10;
+            char c = fcntl(fd, F_SETLK, &lock) == 0 ? 'L' : 'E';
+            ssize_t ignored = write(ready_[1], &c, 1);
+            ignored = read(release_[0], &c, 1);
+            (void)ignored;
+            _exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(read(ready_[0], &c, 1), 1);
+        EXPECT_EQ(c, 'L');
+    }
+    void release()
+    {
+        if (pid_ <= 0) return;
+        char c = 'x';
+        EXPECT_EQ(write(release_[1], &c, 1), 1);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    ~LockingPeer()
+    {
+        release();
+        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]}) close(fd);
+    }
+
+private:
+    int ready_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
+TEST_F(Files, ReadOverARangeLockedByAnotherProcessIsDenied)
+{
+    write_host(root + "/DATA/USERS", std::string(100, 'u'));
+    int handle = open_ok("C:\\DATA\\USERS", pc::OPEN_READ | pc::SHARE_DENY_NONE);
+    LockingPeer peer(root + "/DATA/USERS");
+
+    char buffer[32];
+    std::uint16_t done = 0;
+    std::uint32_t position = 0;
+    EXPECT_EQ(pc::read_file(handle, buffer, 10, done), 0);  // bytes 0-9: free
+    EXPECT_EQ(done, 10);
+    EXPECT_EQ(pc::read_file(handle, buffer, 5, done), pc::DOS_ACCESS_DENIED);
+    EXPECT_EQ(pc::seek_file(handle, 5, pc::SEEK_FROM_START, position), 0);
+    EXPECT_EQ(pc::read_file(handle, buffer, 10, done), pc::DOS_ACCESS_DENIED);  // 5-14 overlaps
+    EXPECT_EQ(pc::seek_file(handle, 20, pc::SEEK_FROM_START, position), 0);
+    EXPECT_EQ(pc::read_file(handle, buffer, 10, done), 0);
+
+    peer.release();
+    EXPECT_EQ(pc::seek_file(handle, 10, pc::SEEK_FROM_START, position), 0);
+    EXPECT_EQ(pc::read_file(handle, buffer, 10, done), 0);
+    EXPECT_EQ(done, 10);
+    pc::close_file(handle);
+}
+
+// The kit's append: open read/write, seek to the end, read the last block, seek back,
+// write, close. The pause between reading the end and writing is where an unlocked
+// append loses lines.
+void append_line(const std::string& line)
+{
+    int handle = -1;
+    if (pc::open_file("C:\\DATA\\CALLER.LOG", pc::OPEN_READ_WRITE | pc::SHARE_DENY_NONE, handle) != 0) _exit(3);
+    std::uint32_t end = 0;
+    pc::seek_file(handle, 0, pc::SEEK_FROM_END, end);
+    std::uint32_t block = end >= 128 ? (end - 1) / 128 * 128 : 0;
+    std::uint32_t position = 0;
+    pc::seek_file(handle, static_cast<std::int32_t>(block), pc::SEEK_FROM_START, position);
+    char buffer[128];
+    std::uint16_t done = 0;
+    pc::read_file(handle, buffer, sizeof buffer, done);
+    usleep(200);
+    pc::seek_file(handle, static_cast<std::int32_t>(block + done), pc::SEEK_FROM_START, position);
+    pc::write_file(handle, line.data(), static_cast<std::uint16_t>(line.size()), done);
+    pc::close_file(handle);
+}
+
+TEST_F(Files, ConcurrentAppendsLoseNoLine)
+{
+    write_host(root + "/DATA/CALLER.LOG", "");
+    constexpr int LINES = 150;
+    std::vector<pid_t> children;
+    for (char node : {'A', 'B', 'C'}) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 0; i < LINES; ++i) {
+                char line[32];
+                std::snprintf(line, sizeof line, "node %c line %04d\r\n", node, i);
+                append_line(line);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> expected;
+    for (char node : {'A', 'B', 'C'}) {
+        for (int i = 0; i < LINES; ++i) {
+            char line[32];
+            std::snprintf(line, sizeof line, "node %c line %04d\r", node, i);
+            expected.insert(line);
+        }
+    }
+    std::istringstream log(read_host(root + "/DATA/CALLER.LOG"));
+    std::set<std::string> lines;
+    std::string line;
+    int count = 0;
+    while (std::getline(log, line)) {
+        ++count;
+        lines.insert(line);
+    }
+    EXPECT_EQ(count, 3 * LINES);
+    EXPECT_EQ(lines, expected);  // every line once, none torn
+}
+
+TEST_F(Files, TwoAppendHandlesOfOneProcessDoNotWaitOnEachOther)
+{
+    alarm(10);  // a wait on our own lock would hang here
+    int first = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ_WRITE);
+    int second = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ_WRITE);
+    std::uint32_t position = 0;
+    EXPECT_EQ(pc::seek_file(first, 0, pc::SEEK_FROM_END, position), 0);
+    EXPECT_EQ(pc::seek_file(second, 0, pc::SEEK_FROM_END, position), 0);
+    EXPECT_EQ(position, 7u);
+    EXPECT_EQ(pc::seek_file(second, 0, pc::SEEK_FROM_START, position), 0);
+    char buffer[8];
+    std::uint16_t done = 0;
+    EXPECT_EQ(pc::read_file(second, buffer, 7, done), 0);  // our own lock does not deny us
+    EXPECT_EQ(done, 7);
+    pc::close_file(first);
+    pc::close_file(second);
+    alarm(0);
+}
+
+TEST_F(Files, AppendLockHoldsOffOtherNodesUntilClose)
+{
+    int handle = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ_WRITE);
+    std::uint32_t position = 0;
+    ASSERT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_END, position), 0);
+    std::string host = root + "/PCB/PCBOARD.DAT";
+    auto other_process_can_lock = [&host] {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = ::open(host.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            _exit(fcntl(fd, F_SETLK, &lock) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    EXPECT_FALSE(other_process_can_lock());
+    pc::close_file(handle);
+    EXPECT_TRUE(other_process_can_lock());
+}
+
+}  // namespace
