@@ -25,6 +25,7 @@ namespace {
 
 std::vector<std::string> params;  // params[0] is the program
 EnvList dos_env;
+bool host_boot = false;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -97,6 +98,7 @@ void boot(int argc, char** argv)
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     set_command_tail(argc > 0 && argv[0] ? argv[0] : "", args);
+    host_boot = true;
     dos_env.clear();
     for (char** e = environ; e && *e; ++e) {
         std::string entry(*e);
@@ -110,10 +112,13 @@ void boot(int argc, char** argv)
 void boot_for_test(const std::vector<std::string>& args, const EnvList& env)
 {
     set_command_tail("C:\\QUIZZEL.EXE", args);
+    host_boot = false;
     dos_env.clear();
     for (const auto& [name, value] : env) setenv(name, value);
     configure_machine();
 }
+
+bool booted_from_host() { return host_boot; }
 
 std::string getenv(std::string_view name)
 {

@@ -20,6 +20,9 @@ void boot(int argc, char** argv);
 // only `env` (no host variables leak into a test), and the PC_* settings come from it.
 using EnvList = std::vector<std::pair<std::string, std::string>>;
 void boot_for_test(const std::vector<std::string>& args, const EnvList& env = {});
+// True after boot(), false after boot_for_test or before any boot: only a machine the
+// real program started takes the terminal it runs in as its default console.
+bool booted_from_host();
 
 // A variable of the DOS environment (names compare exactly); empty when missing.
 std::string getenv(std::string_view name);
