@@ -620,6 +620,21 @@ int create_file(std::string_view dos_path, int& handle)
     return open_host(where.host, O_RDWR | O_CREAT | O_TRUNC, OPEN_READ_WRITE, handle);
 }
 
+int create_new_file(std::string_view dos_path, int& handle)
+{
+    if (int error = injected(Op::CREATE)) return error;
+    DosPath path;
+    ResolvedPath where;
+    std::vector<std::string> found;
+    if (int error = resolve(dos_path, path, where, found)) return error;
+    if (!path.ends_with_name) return DOS_PATH_NOT_FOUND;
+    if (where.exists) return DOS_FILE_EXISTS;
+    int error = open_host(where.host, O_RDWR | O_CREAT | O_EXCL, OPEN_READ_WRITE, handle);
+    // Another process created it since the look-up.
+    if (error != DOS_OK && errno == EEXIST) return DOS_FILE_EXISTS;
+    return error;
+}
+
 int read_file(int handle, void* buffer, std::uint16_t count, std::uint16_t& done)
 {
     done = 0;

@@ -60,6 +60,7 @@ constexpr int DOS_WRITE_PROTECTED = 19;
 constexpr int DOS_SEEK_ERROR = 25;
 constexpr int DOS_GENERAL_FAILURE = 31;
 constexpr int DOS_LOCK_VIOLATION = 33;
+constexpr int DOS_FILE_EXISTS = 80;
 // Not an error DOS returns: a full disk shows as a short write with no error. Given to
 // fail_call for Op::WRITE it makes that write short (half the bytes are written).
 constexpr int DOS_DISK_FULL = 39;
@@ -131,6 +132,10 @@ int open_file(std::string_view dos_path, int mode, int& handle);
 // Function 3Ch: creates a new file or truncates an existing one (normal attributes),
 // opened for reading and writing. A file found under another case is truncated.
 int create_file(std::string_view dos_path, int& handle);
+// Function 5Bh: creates a file that must not exist yet, opened for reading and writing.
+// Answers 80 when a file of that name exists (in any case), so two nodes that both find a
+// file missing cannot both create it and one truncate what the other wrote.
+int create_new_file(std::string_view dos_path, int& handle);
 // Function 3Fh: reads up to count bytes at the handle's position; done = 0 at the end.
 // Errors: 5 (write-only handle, or a range locked by another process), 6.
 int read_file(int handle, void* buffer, std::uint16_t count, std::uint16_t& done);

@@ -92,6 +92,18 @@ std::uint8_t* dos_block(std::uint16_t segment)
     return arena.data() + static_cast<std::size_t>(segment - FIRST_SEGMENT) * 16;
 }
 
+std::uint16_t dos_segment_of(const std::uint8_t* block)
+{
+    if (!block || arena.empty()) return 0;
+    auto at = reinterpret_cast<std::uintptr_t>(block);
+    auto base = reinterpret_cast<std::uintptr_t>(arena.data());
+    if (at < base) return 0;
+    std::size_t offset = at - base;
+    if (offset % 16 != 0 || offset >= arena.size()) return 0;
+    auto segment = static_cast<std::uint16_t>(FIRST_SEGMENT + offset / 16);
+    return blocks.find(segment) == blocks.end() ? 0 : segment;
+}
+
 std::uint16_t dos_largest_free()
 {
     ensure_arena();

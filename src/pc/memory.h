@@ -32,6 +32,9 @@ int dos_allocate(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t
 int dos_free(std::uint16_t segment);
 // The first byte of an allocated block (its whole paragraphs are usable), or nullptr.
 std::uint8_t* dos_block(std::uint16_t segment);
+// The segment of the allocated block whose first byte is `block` (a far pointer's
+// segment), or 0 when it is none.
+std::uint16_t dos_segment_of(const std::uint8_t* block);
 // Largest free block in paragraphs.
 std::uint16_t dos_largest_free();
 // Makes a new, empty arena of `bytes` (rounded down to whole paragraphs, at most
