@@ -1,0 +1,325 @@
+// Macro substitution: values, slots, passes, actions, $IFMEMBER- and @X codes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "kit/console/local_screen.h"
+#include "kit/display/macros.h"
+#include "kit/door_state.h"
+#include "kit/dos/text_file.h"
+#include "kit/util/heap_string.h"
+#include "pc/clock.h"
+#include "pc/env.h"
+#include "pc/keyboard.h"
+
+namespace {
+
+const std::string ESC = "\x1b";
+
+std::string screen;
+std::int16_t capture(TextFile& f)
+{
+    screen.append(reinterpret_cast<const char*>(text_buffer(f)), f.buf_pos);
+    f.buf_pos = 0;
+    return 0;
+}
+
+// A non-negative whole number as the BBS stores it: an 8-byte MBF double.
+void put_mbf_double(std::uint8_t* at, double v)
+{
+    std::memset(at, 0, 8);
+    if (v == 0) return;
+    int e = 0;
+    double m = std::frexp(v, &e);  // v = m * 2^e, m in [0.5, 1)
+    auto bits = static_cast<std::uint64_t>(std::ldexp(m, 56)) & ~(std::uint64_t{1} << 55);
+    for (int i = 0; i < 7; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    at[7] = static_cast<std::uint8_t>(e + 128);
+}
+
+void put_user_text(std::uint16_t off, const char* text)
+{
+    std::memcpy(door.user.user_record + off, text, std::strlen(text));
+}
+
+std::string expand(const std::string& text)
+{
+    BoundedString<255> s = text;
+    expand_macros(s);
+    return s.str();
+}
+
+class Macros : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
+        local_init();
+        std_output.inout_func = capture;
+        std_output.flush_func = capture;
+        std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
+        door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
+        door.sys.pcboard_sys[SYS_ALARM_FLAG] = '-';
+        door.sys.set_text(SYS_PORT_SPEED, "19200", 5);
+        door.sys.set_text(SYS_CONNECT_SPEED, "Local", 5);
+        door.sys.first_name = "JOHN";
+        door.sys.user_name = "JOHN SMITH";
+    }
+    void TearDown() override
+    {
+        free_str(door.config.sysop_name);
+        free_str(door.config.node_id);
+        free_str(door.config.board_name);
+    }
+};
+
+struct ValueCase {
+    const char* text;
+    std::function<void()> setup;
+    std::string expected;
+};
+
+TEST_F(Macros, Values)
+{
+    const ValueCase cases[] = {
+        {"no tokens here", [] {}, "no tokens here"},
+        {"$first$ stays", [] {}, "$first$ stays"},
+        {"$FIRST$ and $FIRST$", [] {}, "JOHN and JOHN"},
+        {"@FIRST@/@USER@/$NAME$", [] {}, "JOHN/JOHN SMITH/JOHN SMITH"},
+        {"$5W$", [] { door.macro.param5_word = 1234; }, "1,234"},
+        {"$6W$", [] { door.macro.param6_word = 123; }, "123"},
+        {"$7L$", [] { door.macro.param7_long = 1000000; }, "1,000,000"},
+        {"$7L$", [] { door.macro.param7_long = -5; }, "-5"},
+        {"$C$ $B$ @BPS@", [] {}, "Local 19200 Local"},
+        {"$N$", [] { door.serial.com_port = 2; }, "2"},
+        {"$@$", [] { door.life.system_dir = "C:\\PCB"; }, "@C:\\PCB\\$DOOR.NAM"},
+        {"$R$|$SCRATCH$|$MAIL$",
+         [] {
+             door.names.door_res_path = "\\$DOOR.RES";
+             door.names.scratch_name = "17.ZIP";
+             door.names.mail_name = "17.ZIP";
+         },
+         "\\$DOOR.RES|17.ZIP|17.ZIP"},
+        {"$SYSOP$", [] { savestr(door.config.sysop_name, "Joe Sysop  \x1a"); }, "Joe Sysop"},
+        {"$SYSOP$ ($NODE$) @BOARDNAME@", [] {}, "$SYSOP$ ($NODE$) @BOARDNAME@"},  // never loaded
+        {"$NODE$", [] { savestr(door.config.node_id, "3 "); }, "3"},
+        {"$CONF$ $CONFNUM$",
+         [] {
+             door.user.user_record[USR_CONF_MACRO] = 7;
+             door.user.current_conference = 0;
+         },
+         "7 0"},
+        {"$TIME$ @TIMELEFT@ @TIMELIMIT@",
+         [] {
+             door.sys.set_int16(SYS_MINUTES_LEFT, 1500);
+             door.sys.set_int16(SYS_MINUTES_ALLOWED, 120);
+         },
+         "1,500 1,500 120"},
+        {"@BYTELIMIT@", [] { door.sys.set_int16(SYS_DOWNLOAD_K_ALLOWED, 32767); }, "Unlimited"},
+        {"@BYTELIMIT@", [] { door.sys.set_int16(SYS_DOWNLOAD_K_ALLOWED, 2048); }, "2,048k"},
+        {"@BYTESLEFT@", [] { door.sys.set_int16(SYS_DOWNLOAD_K_ALLOWED, 32767); }, "Unlimited"},
+        {"@BYTESLEFT@",
+         [] {
+             door.sys.set_int16(SYS_DOWNLOAD_K_ALLOWED, 1000);
+             set_image_int16(door.user.user_record, USR_EXTRA_DL_K, 1000);
+             put_mbf_double(door.user.user_record + USR_DAY_BYTES, 51200);
+         },
+         "1,950k"},
+        {"@BYTESLEFT@",
+         [] {
+             door.sys.set_int16(SYS_DOWNLOAD_K_ALLOWED, 10);
+             put_mbf_double(door.user.user_record + USR_DAY_BYTES, 1e9);
+         },
+         "0k"},
+        {"@DLBYTES@", [] { put_mbf_double(door.user.user_record + USR_DL_BYTES, 1536000); }, "1,500k"},
+        {"@UPBYTES@ @DAYBYTES@", [] { put_mbf_double(door.user.user_record + USR_UL_BYTES, 1023); },
+         "0k 0k"},
+        {"@LASTDATEON@ @EXPDATE@",
+         [] {
+             put_user_text(USR_LAST_DATE_ON, "910401");
+             put_user_text(USR_EXPIRY_DATE, "921231");
+         },
+         "04-01-91 12-31-92"},
+        {"[@CITY@] [@HOMEPHONE@] [@DATAPHONE@]",
+         [] {
+             put_user_text(USR_CITY, "SPRINGFIELD, IL         ");
+             put_user_text(USR_HOME_PHONE, "217-555-0100 ");
+         },
+         "[SPRINGFIELD, IL] [217-555-0100] []"},
+        {"[@LASTTIMEON@]", [] { put_user_text(USR_LAST_TIME_ON, "9:05 "); }, "[9:05 ]"},  // as stored
+        {"@DLFILES@ @UPFILES@ @NUMTIMESON@",
+         [] {
+             set_image_int16(door.user.user_record, USR_DOWNLOADS, 40000);
+             set_image_int16(door.user.user_record, USR_UPLOADS, 12);
+             set_image_int16(door.user.user_record, USR_TIMES_ON, 1001);
+         },
+         "40,000 12 1,001"},
+        {"@SECURITY@ @NUMCALLS@ $LASTMSGNO$ $MSGCOUNT$ $YES$ $NO$",
+         [] { door.user.security_level = 20; }, "20 -1 0 0 YES NO"},
+        {"[@INCONF@] @EVENT@ $PLAY$",
+         [] {
+             door.config.event_time = "04:30";
+             door.life.home_dir = "C:\\DOORS";
+         },
+         "[] 04:30 C:\\DOORS"},
+        {"$DISP-FILE$", [] {}, "$DISP-FILE$"},
+        {"lone $ and @ signs, $UNKNOWN$", [] {}, "lone $ and @ signs, $UNKNOWN$"},
+    };
+    for (const ValueCase& c : cases) {
+        reset_door_state();
+        SetUp();
+        c.setup();
+        EXPECT_EQ(expand(c.text), c.expected) << c.text;
+        TearDown();
+    }
+}
+
+TEST_F(Macros, DateAndTimeOfTheMachine)
+{
+    pc::set_clock(1991, 4, 1, 9, 5, 0);
+    EXPECT_EQ(expand("@SYSDATE@ @SYSTIME@"), "04-01-91 09:05");
+}
+
+TEST_F(Macros, SlotsComeLastAndAreTakenLiterally)
+{
+    door.macro.param2_text = "$FIRST$";
+    EXPECT_EQ(expand("$2$"), "$FIRST$");
+
+    // A value that reads $2$ is expanded on the next pass.
+    door.sys.first_name = "$2$";
+    door.macro.param2_text = "two";
+    EXPECT_EQ(expand("$FIRST$"), "two");
+
+    // Slot 2 is substituted before slot 3: its value may bring slot 3's token, not the reverse.
+    door.macro.param2_text = "<$3$>";
+    door.macro.param3_text = "<$2$>";
+    EXPECT_EQ(expand("$2$"), "<<$2$>>");
+    EXPECT_EQ(expand("$3$"), "<$2$>");
+}
+
+TEST_F(Macros, TenReplacementsPerApplication)
+{
+    // $5W$ and the text slots start no new pass, so one application is all they get.
+    door.macro.param5_word = 7;
+    std::string twelve;
+    for (int i = 0; i < 12; ++i) twelve += "$5W$";
+    EXPECT_EQ(expand(twelve), "7777777777$5W$$5W$");
+
+    door.macro.param4_text = "x";
+    std::string slots;
+    for (int i = 0; i < 11; ++i) slots += "$4$";
+    EXPECT_EQ(expand(slots), "xxxxxxxxxx$4$");
+
+    // Other tokens start a new pass after each application and so all get replaced.
+    std::string yes, expected;
+    for (int i = 0; i < 12; ++i) {
+        yes += "$YES$";
+        expected += "YES";
+    }
+    EXPECT_EQ(expand(yes), expected);
+}
+
+TEST_F(Macros, PassLimitStopsAValueHoldingItsOwnToken)
+{
+    // Twenty passes of ten replacements each.
+    door.sys.first_name = "$FIRST$!";
+    EXPECT_EQ(expand("$FIRST$"), "$FIRST$" + std::string(200, '!'));
+}
+
+TEST_F(Macros, ResultIsCutTo255)
+{
+    std::string text = std::string(240, '.') + "@CITY@ $YES$";
+    put_user_text(USR_CITY, "ABCDEFGHIJKLMNOPQRSTUVWX");
+    std::string out = expand(text);
+    EXPECT_EQ(out.size(), 255u);
+    EXPECT_EQ(out, std::string(240, '.') + "ABCDEFGHIJKLMNO");
+}
+
+TEST_F(Macros, ClearScreenAndClearEolGoOutWhateverTheGraphics)
+{
+    door.out.line_count = 17;
+    EXPECT_EQ(expand("@CLS@A@CLS@$CLREOL$"), ESC + "[2J\fA" + ESC + "[2J\f" + ESC + "[K");
+    EXPECT_EQ(door.out.line_count, 1);
+}
+
+TEST_F(Macros, ActionsRunOnceAndTheirTokensGo)
+{
+    door.out.line_count = 5;
+    EXPECT_EQ(expand("$NONSTOP$Listing follows"), "Listing follows");
+    EXPECT_EQ(door.out.line_count, -30000);
+
+    screen.clear();
+    EXPECT_EQ(expand("@BEEP@ding @BEEP@dong"), "ding dong");
+    EXPECT_EQ(screen, "\a");
+
+    EXPECT_EQ(expand("@MORE@page"), "page");
+}
+
+TEST_F(Macros, WaitPromptsBeforeTheLineIsShown)
+{
+    door.life.local_call = true;
+    pc::keyboard_push("\r");
+    EXPECT_EQ(expand("before @WAIT@after"), "before after");
+    EXPECT_NE(screen.find("Press (Enter) to continue:"), std::string::npos);
+    EXPECT_EQ(screen.find("before"), std::string::npos);  // the line itself is the caller's to show
+}
+
+TEST_F(Macros, ColourTokens)
+{
+    door.sys.ansi_graphics = true;
+    EXPECT_EQ(expand("$RED$r$GREEN$g$YELLOW$y$BLUE$b$MAGENTA$m$CYAN$c$WHITE$w$GRAY$$DEFAULT$"),
+              ESC + "[0;1;31mr" + ESC + "[0;1;32mg" + ESC + "[0;1;33my" + ESC + "[0;1;34mb" + ESC +
+                  "[0;1;35mm" + ESC + "[0;1;36mc" + ESC + "[0;1;37mw" + ESC + "[0m" + ESC + "[0m");
+    EXPECT_EQ(expand("@X1FHi@X07 @X1Fagain"), ESC + "[0;1;44mHi" + ESC + "[0m " + ESC + "[0;1;44magain");
+    EXPECT_EQ(expand("bad @XZZcode, short @X"), "bad code, short ");
+    // Taking out an invalid code can join the text into a new code, which is then taken too.
+    EXPECT_EQ(expand("@@XZZX4E!"), ESC + "[0;1;33;41m!");
+
+    door.sys.ansi_graphics = false;
+    EXPECT_EQ(expand("$RED$plain@X1F text"), "plain text");
+}
+
+TEST_F(Macros, IfMember)
+{
+    EXPECT_EQ(expand("$IFMEMBER-0$ main"), "YES main");
+    // Beyond the board's conferences: the number and its terminator go, the answer is no.
+    EXPECT_EQ(expand("[$IFMEMBER-12$]"), "[NO ]");
+    EXPECT_EQ(expand("$IFMEMBER-0$|$IFMEMBER-5$|$IFMEMBER-0$"), "YES|NO |YES");
+    EXPECT_EQ(expand("$IFMEMBER-99999999999999$"), "NO ");
+    EXPECT_EQ(expand("at the end $IFMEMBER-"), "at the end YES");
+}
+
+TEST_F(Macros, AbsentValueCostsPassesButLaterTokensStillExpand)
+{
+    EXPECT_EQ(expand("$SYSOP$ $YES$ $RED$@BEEP@$2$"), "$SYSOP$ YES ");
+}
+
+TEST_F(Macros, FileOutLanguageTextsBeginningWithABraceAreKept)
+{
+    door.out.file_out_open = true;
+    door.sys.set_text(SYS_LANGUAGE_EXT, ".SPA", 4);
+    EXPECT_EQ(expand("{$FIRST$"), "{$FIRST$");
+    EXPECT_EQ(expand("$FIRST$ {"), "JOHN {");
+    door.sys.set_text(SYS_LANGUAGE_EXT, "    ", 4);
+    EXPECT_EQ(expand("{$FIRST$"), "{JOHN");
+}
+
+TEST_F(Macros, LongValuesAreCutTo128)
+{
+    savestr(door.config.board_name, std::string(200, 'B'));
+    EXPECT_EQ(expand("@BOARDNAME@"), std::string(128, 'B'));
+}
+
+TEST_F(Macros, InitClearsTheFileHeader)
+{
+    door.macro.file_header[0] = 1;
+    door.macro.file_header[127] = 2;
+    macros_init();
+    EXPECT_EQ(door.macro.file_header[0], 0);
+    EXPECT_EQ(door.macro.file_header[127], 0);
+}
+
+}  // namespace
