@@ -1,0 +1,109 @@
+// A door on a call, for the input tests: the caller on COM1 over the scripted test line, the
+// sysop's keyboard and the local screen of the virtual PC, the machine's clock set, a caller
+// with an hour left. The local display is off and the caller has no ANSI, so what the caller
+// receives is exactly the bytes the code under test sent.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kit/door_state.h"
+#include "kit/serial/com_driver.h"
+#include "kit/util/dates.h"
+#include "pc/clock.h"
+#include "pc/env.h"
+#include "pc/idle.h"
+#include "pc/keyboard.h"
+#include "pc/line.h"
+#include "pc/uart.h"
+
+class CallFixture : public ::testing::Test {
+protected:
+    // 14:00:00 on the machine's clock, minute 840 of the day.
+    static constexpr std::int16_t START_MINUTE = 840;
+
+    void SetUp() override
+    {
+        pc::boot_for_test({});
+        pc::set_clock(1991, 4, 1, 14, 0, 0);
+        line_ = &pc::attach_test_line(1);
+        door.serial.com_port = 1;
+        door.life.local_call = false;
+        door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
+        door.sys.pcboard_sys[SYS_ALARM_FLAG] = ' ';
+        door.sys.set_int16(SYS_LOGON_MINUTE, START_MINUTE);
+        door.sys.set_int16(SYS_MINUTES_ALLOWED, 60);
+        door.out.line_count = 1;
+        com_open();
+        active_ = this;
+        line_->set_responder([](pc::ScriptedLine& l, std::string_view chunk) { active_->on_chunk(l, chunk); });
+    }
+
+    void TearDown() override
+    {
+        active_ = nullptr;
+        com_close();
+    }
+
+    // What the caller types, all at once (it waits in the receive ring).
+    void caller_types(std::string_view keys) { line_->inject(keys); }
+
+    // The caller types `keys` once `wait_for` has appeared in what it received since the
+    // previous reply: a caller who reacts to the door.
+    void caller_replies(std::string wait_for, std::string keys) { replies_.emplace_back(std::move(wait_for), std::move(keys)); }
+
+    // Everything the caller has received so far (output still queued is sent first).
+    std::string received()
+    {
+        com_flush();
+        pc::int15_idle();
+        return line_->sent();
+    }
+    std::string take_received()
+    {
+        std::string r = received();
+        line_->take_sent();
+        return r;
+    }
+
+    // Seconds since midnight on the machine's clock at which each chunk holding c went out.
+    std::vector<std::int32_t> times_of(char c) const
+    {
+        std::vector<std::int32_t> t;
+        for (const auto& [sec, chunk] : chunks_)
+            for (char x : chunk)
+                if (x == c) t.push_back(sec);
+        return t;
+    }
+    std::int32_t time_of(std::string_view text) const
+    {
+        for (const auto& [sec, chunk] : chunks_)
+            if (chunk.find(text) != std::string::npos) return sec;
+        return -1;
+    }
+
+    pc::ScriptedLine& line() { return *line_; }
+
+private:
+    void on_chunk(pc::ScriptedLine& l, std::string_view chunk)
+    {
+        chunks_.emplace_back(static_cast<std::int32_t>(pc::ms_since_midnight() / 1000), std::string(chunk));
+        seen_ += chunk;
+        while (!replies_.empty() && seen_.find(replies_.front().first) != std::string::npos) {
+            seen_.clear();
+            l.inject(replies_.front().second);
+            replies_.erase(replies_.begin());
+        }
+    }
+
+    static inline CallFixture* active_ = nullptr;
+    pc::ScriptedLine* line_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> replies_;
+    std::string seen_;
+    std::vector<std::pair<std::int32_t, std::string>> chunks_;
+};

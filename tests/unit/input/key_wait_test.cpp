@@ -1,0 +1,200 @@
+#include "kit/input/key_wait.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "call_fixture.h"
+#include "kit/dos/text_file.h"
+
+namespace {
+
+constexpr std::int32_t START = 14 * 3600;  // 14:00:00, as the fixture sets the clock
+
+// Keys that reach the sysop's keyboard at a chosen second of the machine's clock, typed from
+// the idle call as a person at the console would.
+struct TimedKeys {
+    static inline std::int32_t at = 0;
+    static inline std::string keys;
+    static void hook()
+    {
+        if (keys.empty() || static_cast<std::int32_t>(pc::ms_since_midnight() / 1000) < at) return;
+        pc::keyboard_push(keys);
+        keys.clear();
+    }
+    static void type_at(std::int32_t second, std::string k)
+    {
+        at = second;
+        keys = std::move(k);
+        pc::add_idle_hook(hook);
+    }
+};
+
+using KeyWait = CallFixture;
+
+TEST_F(KeyWait, KeyboardTimeOutRingsBellsThenLogsOffAtThreeMinutes)
+{
+    pc::set_clock_step(1000);
+    door.config.keyboard_timeout = 3;
+    EXPECT_EQ(wait_key(), KEY_CALL_LOST);
+    EXPECT_TRUE(door.life.forced_logoff);
+    std::string seen = received();
+    EXPECT_NE(seen.find("\r\nKeyboard Time Expired!\r\n"), std::string::npos);
+    std::vector<std::int32_t> bells;
+    for (std::int32_t t : times_of('\a')) bells.push_back(t - START);
+    EXPECT_EQ(bells, (std::vector<std::int32_t>{115, 118, 122, 150, 175, 178}));
+    EXPECT_EQ(time_of("Keyboard Time Expired!") - START, 180);
+}
+
+TEST_F(KeyWait, NoLimitMeansNoBellAndNoTimeOut)
+{
+    pc::set_clock_step(1000);
+    door.sys.set_int16(SYS_MINUTES_ALLOWED, 300);
+    // 0 is no limit; so is anything whose seconds no longer fit the 16-bit count.
+    for (std::int16_t minutes : {0, 547, 1093}) {
+        door.config.keyboard_timeout = minutes;
+        TimedKeys::type_at(static_cast<std::int32_t>(pc::ms_since_midnight() / 1000) + 1200, "k");
+        EXPECT_EQ(wait_key(), 'k') << minutes;
+        EXPECT_FALSE(door.life.forced_logoff);
+    }
+    received();
+    EXPECT_TRUE(times_of('\a').empty());
+}
+
+TEST_F(KeyWait, ChatKeepsTheInactivityClockFromRunningOut)
+{
+    pc::set_clock_step(1000);
+    door.config.keyboard_timeout = 1;
+    door.sysop.chat_active = true;
+    TimedKeys::type_at(START + 300, "k");
+    EXPECT_EQ(wait_key(), 'k');
+    EXPECT_FALSE(door.life.forced_logoff);
+}
+
+TEST_F(KeyWait, ElapsedRestartsAtMidnight)
+{
+    pc::set_clock_step(1000);
+    pc::set_clock(1991, 4, 1, 23, 59, 50);
+    door.sys.set_int16(SYS_LOGON_MINUTE, 1439);
+    door.config.keyboard_timeout = 1;
+    EXPECT_EQ(wait_key(), KEY_CALL_LOST);
+    received();
+    // Ten seconds before midnight, then a full minute counted from 0.
+    EXPECT_EQ(time_of("Keyboard Time Expired!"), 60);
+}
+
+TEST_F(KeyWait, TypeAheadComesFirstOneKeyPerCallWithoutTheLine)
+{
+    door.out.type_ahead = "ab";
+    line().set_dcd(false);  // polling the line would find the call lost
+    door.input.remote_key = true;
+    EXPECT_EQ(wait_key(), 'a');
+    EXPECT_FALSE(door.input.remote_key);
+    EXPECT_EQ(wait_key(), 'b');
+    EXPECT_TRUE(door.out.type_ahead.empty());
+}
+
+TEST_F(KeyWait, CallerKeyIsRemoteAndLocalKeyWinsOverIt)
+{
+    caller_types("r");
+    EXPECT_EQ(wait_key(), 'r');
+    EXPECT_TRUE(door.input.remote_key);
+
+    caller_types("r");
+    pc::keyboard_push("l");
+    EXPECT_EQ(wait_key(), 'l');
+    EXPECT_FALSE(door.input.remote_key);
+    EXPECT_EQ(wait_key(), 'r');
+}
+
+TEST_F(KeyWait, ExtendedLocalKeyRunsItsHandlerAndGivesKeyNone)
+{
+    door.sys.pcboard_sys[SYS_PAGE_BELL_FLAG] = ' ';
+    pc::keyboard_push(std::string("\0\x3e", 2));  // F4: the page bell switch
+    EXPECT_EQ(wait_key(), KEY_NONE);
+    EXPECT_EQ(door.sys.flag(SYS_PAGE_BELL_FLAG), '-');
+
+    pc::keyboard_push("\xE3");
+    EXPECT_EQ(wait_key(), KEY_NONE);
+
+    door.out.sysop_keys_enabled = false;
+    pc::keyboard_push(std::string("\0\x3e", 2));
+    EXPECT_EQ(wait_key(), 0);
+    EXPECT_EQ(wait_key(), 0x3e);
+}
+
+TEST_F(KeyWait, CallerCtrlKGivesCtrlK)
+{
+    caller_types("\x0b");
+    EXPECT_EQ(wait_key(), 11);
+    EXPECT_GE(door.out.line_count, 2000);
+}
+
+TEST_F(KeyWait, CarrierLossEndsTheWait)
+{
+    pc::set_clock_step(100);
+    line().set_dcd(false);
+    EXPECT_EQ(wait_key(), KEY_CALL_LOST);
+    EXPECT_TRUE(door.life.forced_logoff);
+}
+
+TEST_F(KeyWait, LocalCallNeverLooksAtTheLine)
+{
+    pc::set_clock_step(1000);
+    door.life.local_call = true;
+    line().set_dcd(false);
+    caller_types("r");
+    TimedKeys::type_at(START + 5, "l");
+    EXPECT_EQ(wait_key(), 'l');
+    EXPECT_FALSE(door.life.forced_logoff);
+    EXPECT_TRUE(com_char_ready());  // the caller's key is still in the ring
+}
+
+TEST_F(KeyWait, ForcedLogoffReturnsAtOnce)
+{
+    door.life.forced_logoff = true;
+    caller_types("r");
+    EXPECT_EQ(wait_key(), KEY_CALL_LOST);
+}
+
+TEST_F(KeyWait, CallTimeUsedUpEndsTheWait)
+{
+    door.sys.set_int16(SYS_MINUTES_ALLOWED, 0);
+    EXPECT_EQ(wait_key(), KEY_CALL_LOST);
+    EXPECT_NE(received().find("Time Limit Exceeded!"), std::string::npos);
+}
+
+TEST_F(KeyWait, InputFileKeysComeBeforeTheKeyboard)
+{
+    char dir_template[] = "/tmp/keywaitXXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    std::string path = std::string(dir_template) + "/keys.txt";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("ok", f);
+    fclose(f);
+    assign_text(door.input.input_file, BoundedString<64>("C:" + path));
+    ASSERT_EQ(text_reset(door.input.input_file), 0);
+    door.input.input_file_open = true;
+
+    pc::keyboard_push("l");
+    EXPECT_EQ(wait_key(), 'o');
+    EXPECT_EQ(wait_key(), 'k');
+    EXPECT_EQ(wait_key(), 'l');  // the file is at its end: closed, and the keyboard again
+    EXPECT_FALSE(door.input.input_file_open);
+    remove(path.c_str());
+    rmdir(dir_template);
+}
+
+TEST_F(KeyWait, ActivityCodeIsPutBack)
+{
+    door.sysop.activity_code = '3';
+    caller_types("r");
+    wait_key();
+    EXPECT_EQ(door.sysop.activity_code, '3');
+    set_activity_code('7');
+    EXPECT_EQ(door.sysop.activity_code, '7');
+}
+
+}  // namespace
