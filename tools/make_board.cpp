@@ -1,5 +1,5 @@
 // make_board: writes a small test board into a directory that then stands for DOS drive C:
-// (run the door with PC_DRIVE_C=<dir> and the system directory C:\), and a PCBOARD.SYS that
+// (run the door with PC_DRIVE_C=<dir> and the system directory C:\PCB), and a PCBOARD.SYS that
 // hands one of its callers to the door.
 //
 //   make_board --dir DIR [--caller N] [--connect Local|2400|...] [--graphics Y|N|7]
@@ -32,9 +32,9 @@ void usage(FILE* to)
 {
     std::fputs(
         "usage: make_board --dir DIR [options]\n"
-        "Writes PCBOARD.DAT, USERS, LEVELS.LST and NODES.DAT into DIR, and PCBOARD.SYS for one\n"
-        "caller. Run the door with PC_DRIVE_C=DIR and the system directory C:\\.\n"
-        "  --caller N        USERS record handed to the door (default 2, JOHN SMITH; 1 is SYSOP)\n"
+        "Writes PCB\\PCBOARD.DAT, USERS, LEVELS and NODES.DAT under DIR, and PCB\\PCBOARD.SYS for one\n"
+        "caller. Run the door with PC_DRIVE_C=DIR and the system directory C:\\PCB.\n"
+        "  --caller N        USERS record handed to the door (default 2, JOHN SMITH; 1 is the SYSOP)\n"
         "  --connect SPEED   connect speed, Local for a caller at the console (default Local)\n"
         "  --graphics Y|N|7  graphics mode of the caller (default Y)\n"
         "  --level L         the caller's stored security level (0-255)\n"
