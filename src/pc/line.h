@@ -86,6 +86,7 @@ protected:
 //   "fd:N" .......... an inherited descriptor: a socket (EOF or HUP: carrier lost), a tty
 //                     or a pipe
 //   "stdio" ......... standard input and output (the caller, as a BBS hands a native door)
+//   "none" .......... nothing plugged in: no carrier, output vanishes
 // A terminal is put in raw 8-bit mode for the run and given back as found by release().
 // nullptr, with a one-line reason in `error`, when the line cannot be opened.
 std::unique_ptr<Line> open_host_line(std::string_view spec, std::string& error);
@@ -140,7 +141,10 @@ public:
     void set_modem_control(std::uint8_t lines) override;
 
 private:
-    void set_status(std::uint8_t bit, bool on) { status_ = on ? (status_ | bit) : (status_ & ~bit); }
+    void set_status(std::uint8_t bit, bool on)
+    {
+        status_ = static_cast<std::uint8_t>(on ? (status_ | bit) : (status_ & ~bit));
+    }
 
     std::string input_;
     std::vector<std::uint8_t> input_errors_;

@@ -28,6 +28,7 @@ constexpr std::uint8_t PIC_BOOT_MASK = 0xB8;
 
 // Claims ports 0x20-0x21 and starts from the boot mask; again: back to that state.
 void pic_boot();
+bool pic_booted();
 // A device's interrupt line for IRQ 0-7.
 void pic_request(int irq, bool level);
 // Delivers what can be delivered now (also run at every delivery point).

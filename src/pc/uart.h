@@ -115,6 +115,8 @@ ScriptedLine& attach_test_line_at(std::uint16_t base, int irq, UartType type = U
 // gives the host lines back. A line that cannot be opened is reported on standard error
 // and its port stays empty. Calling it again first takes the old ports down.
 void serial_boot();
+// True when a UART sits at this base address (the BIOS's table of ports).
+bool uart_present(std::uint16_t base);
 // True when a COM line is standard input and output (the console then keeps off them).
 bool serial_uses_stdio();
 // Writes every UART's gathered output to its host now (waiting briefly for a busy host).

@@ -1,0 +1,122 @@
+// pic: the first 8259. Three registers matter to a DOS program: the mask (IMR, port
+// 0x21), the requests (IRR) and the IRQs in service (ISR); port 0x20 takes the end of
+// interrupt and the OCW3 read selection.
+#include "pc/pic.h"
+
+#include "pc/cpu.h"
+
+namespace pc {
+
+namespace {
+
+constexpr std::uint8_t ICW1_INIT = 0x10;   // initialisation word: ignored, DOS never sends it
+constexpr std::uint8_t OCW3_SELECT = 0x08;  // bit 3 set, bit 4 clear: an OCW3
+constexpr std::uint8_t OCW2_EOI_MASK = 0xE0;
+constexpr std::uint8_t OCW2_LEVEL = 0x07;
+// A handler that leaves its cause standing is called again at the next delivery point
+// rather than in a tight loop here.
+constexpr int MAX_DELIVERIES_PER_CALL = 8;
+
+bool booted = false;
+std::uint8_t imr = PIC_BOOT_MASK;
+std::uint8_t irr = 0;
+std::uint8_t isr = 0;
+bool read_isr = false;  // OCW3: what a read of port 0x20 gives
+
+// The highest-priority IRQ set in bits, 8 when none. IRQ 0 has the highest priority.
+int highest(std::uint8_t bits)
+{
+    for (int irq = 0; irq < 8; ++irq)
+        if (bits & (1u << irq)) return irq;
+    return 8;
+}
+
+void end_of_interrupt(std::uint8_t command)
+{
+    if ((command & OCW2_EOI_MASK) == PIC_SPECIFIC_EOI) {
+        isr &= static_cast<std::uint8_t>(~(1u << (command & OCW2_LEVEL)));
+        return;
+    }
+    int irq = highest(isr);
+    if (irq < 8) isr &= static_cast<std::uint8_t>(~(1u << irq));
+}
+
+void write_command(std::uint16_t, std::uint8_t value)
+{
+    if (value & ICW1_INIT) return;
+    if ((value & (OCW3_SELECT | ICW1_INIT)) == OCW3_SELECT) {
+        if (value & 0x02) read_isr = (value & 0x01) != 0;
+        return;
+    }
+    if ((value & OCW2_EOI_MASK) == PIC_EOI || (value & OCW2_EOI_MASK) == PIC_SPECIFIC_EOI)
+        end_of_interrupt(value);
+}
+
+std::uint8_t read_command(std::uint16_t) { return read_isr ? isr : irr; }
+
+void write_mask(std::uint16_t, std::uint8_t value) { imr = value; }
+
+std::uint8_t read_mask(std::uint16_t) { return imr; }
+
+}  // namespace
+
+void pic_boot()
+{
+    if (!booted) {
+        register_ports(PIC_COMMAND, 2, [](std::uint16_t port) {
+            return port == PIC_COMMAND ? read_command(port) : read_mask(port);
+        }, [](std::uint16_t port, std::uint8_t value) {
+            if (port == PIC_COMMAND) write_command(port, value);
+            else write_mask(port, value);
+        });
+        add_service(pic_deliver);
+        booted = true;
+    }
+    imr = PIC_BOOT_MASK;
+    irr = 0;
+    isr = 0;
+    read_isr = false;
+}
+
+bool pic_booted() { return booted; }
+
+void pic_request(int irq, bool level)
+{
+    if (irq < 0 || irq > 7) return;
+    std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
+    irr = level ? (irr | bit) : static_cast<std::uint8_t>(irr & ~bit);
+}
+
+void pic_deliver()
+{
+    for (int n = 0; n < MAX_DELIVERIES_PER_CALL; ++n) {
+        if (!interrupts_enabled() || in_interrupt()) return;
+        int irq = highest(static_cast<std::uint8_t>(irr & ~imr));
+        // One in service of equal or higher priority holds the request back.
+        if (irq >= 8 || highest(isr) <= irq) return;
+        // Nobody at the vector would send the end of interrupt; the request is dropped
+        // as an IRET at the vector would leave it, without blocking the IRQ for good.
+        if (!get_vector(PIC_VECTOR_BASE + irq)) return;
+        isr |= static_cast<std::uint8_t>(1u << irq);
+        raise_interrupt(PIC_VECTOR_BASE + irq);
+    }
+}
+
+std::uint8_t pic_mask() { return imr; }
+std::uint8_t pic_in_service() { return isr; }
+std::uint8_t pic_requests() { return irr; }
+
+void reset_pic()
+{
+    if (booted) {
+        unregister_ports(PIC_COMMAND);
+        remove_service(pic_deliver);
+        booted = false;
+    }
+    imr = PIC_BOOT_MASK;
+    irr = 0;
+    isr = 0;
+    read_isr = false;
+}
+
+}  // namespace pc

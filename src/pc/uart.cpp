@@ -1,0 +1,603 @@
+// uart: the 8250 / 16450 / 16550A model and the machine's serial ports.
+//
+//   the chip ........ class Uart: one handler per register, the receive FIFO, the
+//                     transmit batch, the modem status deltas, the interrupt causes
+//   host side ....... service (every delivery point), before_idle (the idle hook),
+//                     write_batch
+//   the machine ..... port dispatch, attach_uart, serial_boot, the exit procedure
+//
+// Timing. A real UART moves a byte every few hundred microseconds; this one moves them
+// whenever the program reaches pc. The receiver takes from the host only what its FIFO
+// has room for, so input the door has not read yet stays in the host's buffers (and the
+// host's flow control) instead of overrunning. The transmitter's "wire" is the batch: the
+// holding register is empty again as soon as a byte is written while the batch has room,
+// so the driver's transmit interrupt keeps coming and one interrupt can move the whole
+// transmit ring; the batch leaves in one write when the program goes idle, when it fills,
+// when it is 10 ms old, or before DTR or RTS change, so that a hang-up never overtakes
+// the text before it.
+#include "pc/uart.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pc/cpu.h"
+#include "pc/env.h"
+#include "pc/idle.h"
+#include "pc/pic.h"
+#include "pc/process.h"
+
+namespace pc {
+
+namespace {
+
+constexpr std::size_t FIFO_SIZE = 16;
+// A byte the program wrote while the holding register showed full still goes out (a
+// real FIFO would take it), up to this many beyond the batch size; then it is lost, as
+// a transmitter overrun loses it.
+constexpr std::size_t BATCH_SLACK = FIFO_SIZE;
+constexpr long long BATCH_MAX_AGE_NS = 10'000'000;
+constexpr long long RETRY_INTERVAL_NS = 1'000'000;      // a busy host, an empty read
+constexpr int CONTROL_FLUSH_WAIT_MS = 1000;              // before DTR/RTS change
+constexpr int FINAL_FLUSH_WAIT_MS = 2000;                // at the end of the run
+constexpr std::array<std::uint8_t, 4> TRIGGER_LEVELS = {1, 4, 8, 14};
+constexpr std::uint8_t LSR_ERRORS = UART_LSR_OE | UART_LSR_PE | UART_LSR_FE | UART_LSR_BI;
+
+long long monotonic_ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
+}
+
+}  // namespace
+
+class Uart {
+public:
+    Uart(std::uint16_t base, int irq, std::unique_ptr<Line> line, UartType type)
+        : base_(base), irq_(irq), type_(type), line_(std::move(line))
+    {
+        mcr_ = static_cast<std::uint8_t>((line_->initial_modem_control() & (UART_MCR_DTR | UART_MCR_RTS)) |
+                                         UART_MCR_OUT2);
+        control_sent_ = line_outputs();
+        msr_lines_ = static_cast<std::uint8_t>(line_->modem_status() & 0xF0);
+    }
+
+    std::uint16_t base() const { return base_; }
+    Line& line() { return *line_; }
+
+    std::uint8_t read(std::uint16_t offset)
+    {
+        std::uint8_t value = (this->*READERS[offset & 7])();
+        update_irq();
+        return value;
+    }
+    void write(std::uint16_t offset, std::uint8_t value)
+    {
+        (this->*WRITERS[offset & 7])(value);
+        update_irq();
+    }
+
+    void service();
+    void before_idle();
+    void write_batch(int wait_ms);
+    void release();
+
+private:
+    using Reader = std::uint8_t (Uart::*)();
+    using Writer = void (Uart::*)(std::uint8_t);
+    static const Reader READERS[UART_PORT_COUNT];
+    static const Writer WRITERS[UART_PORT_COUNT];
+
+    bool dlab() const { return (lcr_ & UART_LCR_DLAB) != 0; }
+    bool loopback() const { return (mcr_ & UART_MCR_LOOP) != 0; }
+    bool has_fifo() const { return type_ == UartType::UART_16550A; }
+
+    // ---- Registers ----
+    std::uint8_t read_rbr();
+    void write_thr(std::uint8_t value);
+    std::uint8_t read_ier() { return dlab() ? dlm_ : ier_; }
+    void write_ier(std::uint8_t value);
+    std::uint8_t read_iir();
+    void write_fcr(std::uint8_t value);
+    std::uint8_t read_lcr() { return lcr_; }
+    void write_lcr(std::uint8_t value) { lcr_ = value; }
+    std::uint8_t read_mcr() { return mcr_; }
+    void write_mcr(std::uint8_t value);
+    std::uint8_t read_lsr();
+    void write_lsr(std::uint8_t) {}  // factory test only
+    std::uint8_t read_msr();
+    void write_msr(std::uint8_t) {}
+    // The 8250 has no scratch register: the bus floats.
+    std::uint8_t read_scr() { return type_ == UartType::UART_8250 ? 0xFF : scr_; }
+    void write_scr(std::uint8_t value) { scr_ = value; }
+
+    // ---- Receive side ----
+    std::size_t rx_capacity() const { return fifo_enabled_ ? FIFO_SIZE : 1; }
+    void clear_rx() { rx_head_ = rx_count_ = 0; }
+    void push_received(std::uint8_t value, std::uint8_t errors);
+    void take_from_line(bool readable);
+
+    // ---- Transmit side ----
+    std::size_t batch_pending() const { return batch_.size() - batch_sent_; }
+    bool thr_empty() const { return loopback() || batch_pending() < UART_BATCH_SIZE; }
+
+    // ---- Modem lines ----
+    std::uint8_t line_outputs() const
+    {
+        // In loopback the modem control outputs are held inactive.
+        return loopback() ? 0 : static_cast<std::uint8_t>(mcr_ & (UART_MCR_DTR | UART_MCR_RTS));
+    }
+    void refresh_modem_status();
+
+    // ---- Interrupts ----
+    std::uint8_t pending_cause() const;
+    void update_irq();
+
+    std::uint16_t base_;
+    int irq_;
+    UartType type_;
+    std::unique_ptr<Line> line_;
+    bool released_ = false;
+
+    std::uint8_t ier_ = 0, lcr_ = UART_LCR_WORD, mcr_ = 0, scr_ = 0;
+    std::uint8_t dll_ = 0x0C, dlm_ = 0;  // 9600 bps until the BBS says otherwise
+    bool fifo_enabled_ = false;
+    std::uint8_t trigger_ = 1;
+
+    std::array<std::uint8_t, FIFO_SIZE> rx_value_{};
+    std::array<std::uint8_t, FIFO_SIZE> rx_error_{};
+    std::size_t rx_head_ = 0, rx_count_ = 0;
+    std::uint8_t last_rbr_ = 0;
+    bool overrun_ = false;
+    long long last_empty_read_ = 0;
+
+    std::vector<std::uint8_t> batch_;
+    std::size_t batch_sent_ = 0;
+    long long batch_started_ = 0;
+    long long last_blocked_ = 0;
+    bool thre_irq_ = false;
+
+    std::uint8_t msr_lines_ = 0;   // CTS, DSR, RI, DCD as last seen
+    std::uint8_t msr_deltas_ = 0;  // DCTS, DDSR, TERI, DDCD since the last MSR read
+    std::uint8_t control_sent_ = 0;
+
+    bool after_poll_ = false;  // the next service follows the idle call's poll()
+};
+
+const Uart::Reader Uart::READERS[UART_PORT_COUNT] = {
+    &Uart::read_rbr, &Uart::read_ier, &Uart::read_iir, &Uart::read_lcr,
+    &Uart::read_mcr, &Uart::read_lsr, &Uart::read_msr, &Uart::read_scr,
+};
+const Uart::Writer Uart::WRITERS[UART_PORT_COUNT] = {
+    &Uart::write_thr, &Uart::write_ier, &Uart::write_fcr, &Uart::write_lcr,
+    &Uart::write_mcr, &Uart::write_lsr, &Uart::write_msr, &Uart::write_scr,
+};
+
+// RBR (DLAB 0): the oldest received byte; reading an empty receiver gives the last one
+// again. DLL with DLAB 1.
+std::uint8_t Uart::read_rbr()
+{
+    if (dlab()) return dll_;
+    if (rx_count_ == 0) return last_rbr_;
+    last_rbr_ = rx_value_[rx_head_];
+    rx_head_ = (rx_head_ + 1) % FIFO_SIZE;
+    --rx_count_;
+    return last_rbr_;
+}
+
+// THR (DLAB 0): the byte goes onto the wire (the batch), or back to the receiver in
+// loopback. DLL with DLAB 1.
+void Uart::write_thr(std::uint8_t value)
+{
+    if (dlab()) {
+        dll_ = value;
+        return;
+    }
+    if (loopback()) {
+        push_received(value, 0);
+        thre_irq_ = true;
+        return;
+    }
+    if (batch_pending() >= UART_BATCH_SIZE + BATCH_SLACK) return;
+    if (batch_pending() == 0) batch_started_ = monotonic_ns();
+    batch_.push_back(value);
+    if (batch_pending() >= UART_BATCH_SIZE) write_batch(0);
+    thre_irq_ = thr_empty();
+}
+
+// IER (DLAB 0); DLM with DLAB 1. Enabling the transmit interrupt while the holding
+// register is empty raises it at once, as the chip does.
+void Uart::write_ier(std::uint8_t value)
+{
+    if (dlab()) {
+        dlm_ = value;
+        return;
+    }
+    std::uint8_t before = ier_;
+    ier_ = value & 0x0F;
+    if (!(before & UART_IER_THRI) && (ier_ & UART_IER_THRI) && thr_empty()) thre_irq_ = true;
+}
+
+// IIR: the highest-priority pending cause. Reading it clears a transmit-empty cause.
+std::uint8_t Uart::read_iir()
+{
+    std::uint8_t cause = pending_cause();
+    if (cause == UART_IIR_THRI) thre_irq_ = false;
+    return static_cast<std::uint8_t>(cause | (fifo_enabled_ ? UART_IIR_FIFO_ON : 0));
+}
+
+// FCR (16550A only; the older chips have no register there). Turning the FIFO on or off
+// empties it. Clearing the transmit FIFO leaves the batch alone: those bytes are on the
+// wire already.
+void Uart::write_fcr(std::uint8_t value)
+{
+    if (!has_fifo()) return;
+    bool enable = (value & UART_FCR_ENABLE) != 0;
+    if (enable != fifo_enabled_) clear_rx();
+    fifo_enabled_ = enable;
+    if (!enable) return;
+    if (value & UART_FCR_CLEAR_RX) clear_rx();
+    trigger_ = TRIGGER_LEVELS[(value & UART_FCR_TRIGGER) >> 6];
+}
+
+// MCR: DTR and RTS reach the line (after the gathered output, which was sent first),
+// OUT2 gates the interrupt line, loopback turns the chip back on itself.
+void Uart::write_mcr(std::uint8_t value)
+{
+    mcr_ = value & 0x1F;
+    std::uint8_t outputs = line_outputs();
+    if (outputs != control_sent_) {
+        write_batch(CONTROL_FLUSH_WAIT_MS);
+        if (!released_) line_->set_modem_control(outputs);
+        control_sent_ = outputs;
+    }
+    refresh_modem_status();
+}
+
+// LSR: data ready, the errors of the byte at the head of the FIFO (reported once), the
+// transmitter. Reading clears the error bits.
+std::uint8_t Uart::read_lsr()
+{
+    std::uint8_t lsr = 0;
+    if (rx_count_ > 0) {
+        lsr |= UART_LSR_DR;
+        lsr |= rx_error_[rx_head_];
+        rx_error_[rx_head_] = 0;
+    }
+    if (overrun_) lsr |= UART_LSR_OE;
+    overrun_ = false;
+    if (fifo_enabled_) {
+        for (std::size_t i = 0; i < rx_count_; ++i)
+            if (rx_error_[(rx_head_ + i) % FIFO_SIZE]) lsr |= UART_LSR_FIFO_ERROR;
+    }
+    if (thr_empty()) {
+        lsr |= UART_LSR_THRE;
+        if (batch_pending() == 0) lsr |= UART_LSR_TEMT;
+    }
+    return lsr;
+}
+
+// MSR: the lines now, and what changed since the last read (cleared by reading).
+std::uint8_t Uart::read_msr()
+{
+    refresh_modem_status();
+    std::uint8_t msr = static_cast<std::uint8_t>(msr_lines_ | msr_deltas_);
+    msr_deltas_ = 0;
+    return msr;
+}
+
+void Uart::push_received(std::uint8_t value, std::uint8_t errors)
+{
+    if (rx_count_ >= rx_capacity()) {
+        overrun_ = true;
+        return;
+    }
+    std::size_t at = (rx_head_ + rx_count_) % FIFO_SIZE;
+    rx_value_[at] = value;
+    rx_error_[at] = errors & (UART_LSR_PE | UART_LSR_FE | UART_LSR_BI);
+    ++rx_count_;
+}
+
+// Takes what the FIFO has room for. A host descriptor is read at most once a
+// millisecond after an empty read, unless poll() just said it is readable.
+void Uart::take_from_line(bool readable)
+{
+    std::size_t room = rx_capacity() - rx_count_;
+    if (room == 0 || loopback() || released_ || line_->receive_gone()) return;
+    long long now = 0;
+    if (line_->input_fd() >= 0 && !readable) {
+        now = monotonic_ns();
+        if (now - last_empty_read_ < RETRY_INTERVAL_NS) return;
+    }
+    std::array<std::uint8_t, FIFO_SIZE> bytes{}, errors{};
+    std::size_t n = line_->receive(bytes.data(), errors.data(), room);
+    for (std::size_t i = 0; i < n; ++i) push_received(bytes[i], errors[i]);
+    if (n == 0) last_empty_read_ = now ? now : monotonic_ns();
+}
+
+// Hands the batch to the host: as much as it takes now, or, with wait_ms, waiting up
+// to that long for a busy host descriptor.
+void Uart::write_batch(int wait_ms)
+{
+    bool was_empty = thr_empty();
+    long long deadline = wait_ms > 0 ? monotonic_ns() + static_cast<long long>(wait_ms) * 1'000'000 : 0;
+    while (batch_pending() > 0 && !released_) {
+        std::size_t n = line_->transmit(batch_.data() + batch_sent_, batch_pending());
+        batch_sent_ += n;
+        if (n > 0) continue;
+        last_blocked_ = monotonic_ns();
+        int fd = line_->output_fd();
+        if (fd < 0 || last_blocked_ >= deadline) break;
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, static_cast<int>((deadline - last_blocked_) / 1'000'000) + 1);
+    }
+    if (batch_sent_ == batch_.size()) {
+        batch_.clear();
+        batch_sent_ = 0;
+    } else if (batch_sent_ >= UART_BATCH_SIZE) {
+        batch_.erase(batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(batch_sent_));
+        batch_sent_ = 0;
+    }
+    if (!was_empty && thr_empty()) thre_irq_ = true;
+    update_irq();
+}
+
+void Uart::refresh_modem_status()
+{
+    std::uint8_t lines;
+    if (loopback()) {
+        // Loopback: RTS -> CTS, DTR -> DSR, OUT1 -> RI, OUT2 -> DCD.
+        lines = static_cast<std::uint8_t>(((mcr_ & UART_MCR_RTS) ? UART_MSR_CTS : 0) |
+                                          ((mcr_ & UART_MCR_DTR) ? UART_MSR_DSR : 0) |
+                                          ((mcr_ & UART_MCR_OUT1) ? UART_MSR_RI : 0) |
+                                          ((mcr_ & UART_MCR_OUT2) ? UART_MSR_DCD : 0));
+    } else {
+        lines = released_ ? 0 : static_cast<std::uint8_t>(line_->modem_status() & 0xF0);
+    }
+    std::uint8_t changed = lines ^ msr_lines_;
+    if (changed & UART_MSR_CTS) msr_deltas_ |= UART_MSR_DCTS;
+    if (changed & UART_MSR_DSR) msr_deltas_ |= UART_MSR_DDSR;
+    if (changed & UART_MSR_DCD) msr_deltas_ |= UART_MSR_DDCD;
+    if ((msr_lines_ & UART_MSR_RI) && !(lines & UART_MSR_RI)) msr_deltas_ |= UART_MSR_TERI;
+    msr_lines_ = lines;
+}
+
+// The interrupt causes in the chip's priority order; UART_IIR_NO_INT when none.
+std::uint8_t Uart::pending_cause() const
+{
+    bool line_error = overrun_ || (rx_count_ > 0 && rx_error_[rx_head_] != 0);
+    if ((ier_ & UART_IER_RLSI) && line_error) return UART_IIR_RLSI;
+    if ((ier_ & UART_IER_RDI) && rx_count_ > 0) {
+        // Fewer bytes than the trigger level are reported by the character time-out,
+        // which here has always passed by the time the program looks.
+        if (fifo_enabled_ && rx_count_ < trigger_) return UART_IIR_TIMEOUT;
+        return UART_IIR_RDI;
+    }
+    if ((ier_ & UART_IER_THRI) && thre_irq_) return UART_IIR_THRI;
+    if ((ier_ & UART_IER_MSI) && msr_deltas_) return UART_IIR_MSI;
+    return UART_IIR_NO_INT;
+}
+
+// On a PC the chip's interrupt output reaches the PIC only through OUT2.
+void Uart::update_irq()
+{
+    bool level = pending_cause() != UART_IIR_NO_INT && (mcr_ & UART_MCR_OUT2) && !loopback();
+    pic_request(irq_, level);
+}
+
+void Uart::service()
+{
+    if (released_) return;
+    bool after_poll = after_poll_;
+    after_poll_ = false;
+    short in_events = after_poll ? idle_revents(line_->input_fd()) : 0;
+    short out_events = after_poll ? idle_revents(line_->output_fd()) : 0;
+
+    if (batch_pending() > 0) {
+        long long now = monotonic_ns();
+        bool due = batch_pending() >= UART_BATCH_SIZE || now - batch_started_ >= BATCH_MAX_AGE_NS;
+        if ((out_events & POLLOUT) || (due && now - last_blocked_ >= RETRY_INTERVAL_NS)) write_batch(0);
+    }
+    take_from_line((in_events & POLLIN) != 0);
+    short trouble = static_cast<short>((in_events | out_events) & (POLLHUP | POLLERR | POLLNVAL));
+    if (trouble) line_->poll_result(trouble);
+    refresh_modem_status();
+    update_irq();
+}
+
+// The program goes idle: everything gathered leaves now, and the idle call's poll()
+// waits for input (when the FIFO has room for it) and for a busy host to drain.
+void Uart::before_idle()
+{
+    if (released_) return;
+    write_batch(0);
+    int in = line_->input_fd();
+    int out = line_->output_fd();
+    short in_events = (!line_->receive_gone() && rx_count_ < rx_capacity()) ? POLLIN : 0;
+    short out_events = (!line_->transmit_gone() && batch_pending() > 0) ? POLLOUT : 0;
+    if (in >= 0 && in == out) {
+        in_events = static_cast<short>(in_events | out_events);
+        out_events = 0;
+    }
+    if (in >= 0) {
+        if (in_events) add_idle_fd(in, in_events);
+        else remove_idle_fd(in);
+    }
+    if (out >= 0 && out != in) {
+        if (out_events) add_idle_fd(out, out_events);
+        else remove_idle_fd(out);
+    }
+    after_poll_ = true;
+}
+
+void Uart::release()
+{
+    if (released_) return;
+    write_batch(FINAL_FLUSH_WAIT_MS);
+    if (line_->input_fd() >= 0) remove_idle_fd(line_->input_fd());
+    if (line_->output_fd() >= 0) remove_idle_fd(line_->output_fd());
+    line_->release();
+    released_ = true;
+}
+
+// ---- The machine's serial ports ------------------------------------------------
+
+namespace {
+
+std::vector<std::unique_ptr<Uart>> uarts;
+bool exit_proc_added = false;
+
+Uart* uart_for_port(std::uint16_t port)
+{
+    for (auto& u : uarts)
+        if (port >= u->base() && port - u->base() < UART_PORT_COUNT) return u.get();
+    return nullptr;
+}
+
+std::uint8_t read_port(std::uint16_t port)
+{
+    Uart* u = uart_for_port(port);
+    return u ? u->read(static_cast<std::uint16_t>(port - u->base())) : 0xFF;
+}
+
+void write_port(std::uint16_t port, std::uint8_t value)
+{
+    if (Uart* u = uart_for_port(port)) u->write(static_cast<std::uint16_t>(port - u->base()), value);
+}
+
+void serial_service()
+{
+    for (auto& u : uarts) u->service();
+    pic_deliver();
+}
+
+void serial_idle()
+{
+    for (auto& u : uarts) u->before_idle();
+}
+
+void serial_exit()
+{
+    for (auto& u : uarts) u->release();
+}
+
+struct StandardAddress {
+    std::uint16_t base;
+    int irq;
+};
+// COM1-COM8; COM5 and COM6 have none.
+constexpr StandardAddress STANDARD[8] = {
+    {0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}, {0, 0}, {0, 0}, {0x2E8, 5}, {0x3E8, 5},
+};
+
+ScriptedLine& attach_or_abort(std::uint16_t base, int irq, UartType type)
+{
+    auto line = std::make_unique<ScriptedLine>();
+    ScriptedLine& ref = *line;
+    if (!attach_uart(base, irq, std::move(line), type)) {
+        std::fprintf(stderr, "attach_test_line: no UART possible at %04X IRQ %d\n", base, irq);
+        std::abort();
+    }
+    return ref;
+}
+
+}  // namespace
+
+bool com_standard_address(int com, std::uint16_t& base, int& irq)
+{
+    if (com < 1 || com > 8 || STANDARD[com - 1].base == 0) return false;
+    base = STANDARD[com - 1].base;
+    irq = STANDARD[com - 1].irq;
+    return true;
+}
+
+bool attach_uart(std::uint16_t base, int irq, std::unique_ptr<Line> line, UartType type)
+{
+    if (!line) return false;
+    if (irq < 0 || irq > 7 || !register_ports(base, UART_PORT_COUNT, read_port, write_port)) {
+        line->release();
+        return false;
+    }
+    if (!pic_booted()) pic_boot();
+    uarts.push_back(std::make_unique<Uart>(base, irq, std::move(line), type));
+    add_service(serial_service);
+    add_idle_hook(serial_idle);
+    if (!exit_proc_added) {
+        add_exit_proc(serial_exit);
+        exit_proc_added = true;
+    }
+    return true;
+}
+
+ScriptedLine& attach_test_line(int com, UartType type)
+{
+    std::uint16_t base = 0;
+    int irq = -1;
+    com_standard_address(com, base, irq);
+    return attach_or_abort(base, irq, type);
+}
+
+ScriptedLine& attach_test_line_at(std::uint16_t base, int irq, UartType type)
+{
+    return attach_or_abort(base, irq, type);
+}
+
+void serial_boot()
+{
+    reset_serial();
+    pic_boot();
+    for (int com = 1; com <= 8; ++com) {
+        std::string name = "PC_COM" + std::to_string(com);
+        std::string spec = getenv(name);
+        if (spec.empty()) continue;
+        std::uint16_t base = 0;
+        int irq = 0;
+        if (!com_standard_address(com, base, irq)) {
+            std::fprintf(stderr, "%s: COM%d has no standard address; no port made\n", name.c_str(), com);
+            continue;
+        }
+        std::string error;
+        std::unique_ptr<Line> line = open_host_line(spec, error);
+        if (!line) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            continue;
+        }
+        if (!attach_uart(base, irq, std::move(line)))
+            std::fprintf(stderr, "%s: ports %03X-%03X are taken by another COM port\n", name.c_str(), base,
+                         base + UART_PORT_COUNT - 1);
+    }
+}
+
+bool uart_present(std::uint16_t base) { return uart_for_port(base) != nullptr; }
+
+bool serial_uses_stdio()
+{
+    for (auto& u : uarts)
+        if (u->line().uses_stdio()) return true;
+    return false;
+}
+
+void serial_flush_all()
+{
+    for (auto& u : uarts) u->write_batch(CONTROL_FLUSH_WAIT_MS);
+}
+
+void reset_serial()
+{
+    for (auto& u : uarts) {
+        u->release();
+        unregister_ports(u->base());
+    }
+    uarts.clear();
+    remove_service(serial_service);
+    remove_idle_hook(serial_idle);
+    reset_pic();
+}
+
+}  // namespace pc
