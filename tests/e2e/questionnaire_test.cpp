@@ -1,0 +1,88 @@
+// A LOCAL questionnaire run of the real door on the sample board: the sysop answers the
+// script from a key file; afterwards the answers file, the caller log and the USERS record hold
+// what a completed questionnaire leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/e2e_run.h"
+
+namespace {
+
+const std::string STARS = "**************************************************************";
+
+std::string log_line(const std::string& text)
+{
+    std::string s = text;
+    s.resize(62, ' ');
+    return s + "\r\n";
+}
+
+TEST(QuestionnaireRun, LocalRunAnswersTheScriptAndUpgradesTheSysop)
+{
+    e2e::Board board;
+    board.copy_example();
+    board.write("QUIZ\\SAMPLE.QUZ",
+                "Header one @SYSDATE@\r\nHeader two\r\n\r\n\r\nHeader five\r\n"
+                ";Some information\r\n"
+                "\\###-####\r\n"
+                "Your phone number, @FIRST@?\r\n"
+                "Anything else?\r\n");
+    board.write("QUIZ\\ANSWERS.TXT", "earlier record\r\n\x1a");
+    std::string sys_before = board.read("PCB\\PCBOARD.SYS");
+
+    e2e::Run run;
+    run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"};
+    run.env = {{"PC_CLOCK", "1991-04-01 14:07:00"}};
+    // Y to the consent, a wrong phone number, the right one, an empty last answer.
+    run.keys = "Y\r5551234\r555-1234\r\r";
+    e2e::Result r = e2e::run_quizzel(board, run);
+
+    EXPECT_EQ(r.exit_code, 0) << r.screen_text();
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_TRUE(r.screen_has("Quizzel 1.1 04-01-91"));
+    EXPECT_TRUE(r.screen_has("Header one 04-01-91"));
+    EXPECT_TRUE(r.screen_has("Your phone number, SYSOP?"));
+    EXPECT_TRUE(r.screen_has("Invalid response - Please re-enter!"));
+    EXPECT_TRUE(r.screen_has("Questionnaire Information Saved ..."));
+    EXPECT_TRUE(r.screen_has("Security level upgraded to 20!"));
+    EXPECT_TRUE(r.caller_saw.empty());  // a LOCAL run sends nothing down the line
+
+    // A LOCAL run has no caller name: the record says so as it is.
+    EXPECT_EQ(board.read("QUIZ\\ANSWERS.TXT"), "earlier record\r\n" + STARS +
+                                                  "\r\nFrom: , 04-01-91 (14:07)\r\n"
+                                                  "Q: Your phone number, @FIRST@?\r\n"
+                                                  "A: 555-1234\r\n"
+                                                  "Q: Anything else?\r\n"
+                                                  "A: \r\n");
+
+    std::string log = board.read("PCB\\CALLER");
+    EXPECT_NE(log.find(log_line("      Questionnaire Information Saved ...")), std::string::npos) << log;
+    EXPECT_NE(log.find(log_line("      Security level upgraded to 20!")), std::string::npos) << log;
+    EXPECT_EQ(log.size() % 64, 0u);
+
+    // The sysop's record (USERS record 1) now holds level 20 at offset 107.
+    std::string users = board.read("PCB\\USERS");
+    ASSERT_GE(users.size(), 400u);
+    EXPECT_EQ(static_cast<unsigned char>(users[107]), 20);
+    EXPECT_EQ(board.read("PCB\\PCBOARD.SYS"), sys_before);  // a LOCAL run never writes it
+}
+
+TEST(QuestionnaireRun, DeclinedQuestionnaireLeavesTheBoardAsItWas)
+{
+    e2e::Board board;
+    board.copy_example();
+    std::string users_before = board.read("PCB\\USERS");
+
+    e2e::Run run;
+    run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"};
+    run.keys = "N\r";
+    e2e::Result r = e2e::run_quizzel(board, run);
+
+    EXPECT_EQ(r.exit_code, 0) << r.screen_text();
+    EXPECT_TRUE(r.screen_has("Complete the script questionnaire:"));
+    EXPECT_FALSE(board.exists("QUIZ\\ANSWERS.TXT"));
+    EXPECT_EQ(board.read("PCB\\USERS"), users_before);  // written back unchanged
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The questionnaire run at the console: a script, keys typed at the local keyboard, and what
+// the caller saw captured through the file-out copy (everything sent to the caller).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdlib.h>
+
+#include "app/questionnaire.h"
+#include "app/quiz_state.h"
+#include "kit/door_state.h"
+#include "kit/lifecycle/startup.h"
+#include "kit/output/output_core.h"
+#include "pc/clock.h"
+#include "pc/env.h"
+#include "pc/keyboard.h"
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+const std::string HEADER = "Survey\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\n";
+const std::string STARS = "**************************************************************";
+
+class Questionnaire : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/quiz-test-XXXXXX";
+        dir = mkdtemp(tmpl);
+        pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}});
+        kit_startup();
+        pc::set_clock(1991, 4, 1, 14, 7, 0);
+        pc::set_clock_step(1000);  // every idle call is a second: time-outs come quickly
+        door.config.keyboard_timeout = 1;
+        door.sys.set_text(SYS_DISPLAY_FLAG, " 0", 2);
+        door.sys.user_name = "JOHN SMITH";
+        door.out.file_out_name = "C:\\CAPTURE.OUT";
+        open_file_out();
+        ASSERT_TRUE(door.out.file_out_open);
+    }
+
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+
+    void script(const std::string& body) { spit(dir + "/SCRIPT.TXT", HEADER + body); }
+
+    // Runs the questionnaire with the keys typed; answers what the caller saw.
+    std::string run(const std::string& keys)
+    {
+        pc::keyboard_push(keys);
+        run_questionnaire("C:\\SCRIPT.TXT", "C:\\ANSWERS.TXT");
+        close_file_out();
+        return slurp(dir + "/CAPTURE.OUT");
+    }
+
+    std::string answers() { return slurp(dir + "/ANSWERS.TXT"); }
+};
+
+TEST_F(Questionnaire, CompletedScriptIsAppendedRecordForRecord)
+{
+    script(";Tell us about you\r\n"
+           "\\###-####\r\n"
+           "What is your phone number?\r\n"
+           "How did you hear about us? @USER@\r\n"
+           "\r\n");
+    std::string seen = run("y\r5551234\r555-1234\ra friend\r\r");
+
+    EXPECT_TRUE(door.life.ok_flag);
+    EXPECT_EQ(quiz.answer_count, 3);
+    EXPECT_NE(seen.find("  Survey\r\n"), std::string::npos);
+    EXPECT_NE(seen.find("  Tell us about you\r\n"), std::string::npos);
+    EXPECT_NE(seen.find(" (--------)\r\n"), std::string::npos);  // template width 8
+    EXPECT_NE(seen.find("  Invalid response - Please re-enter!"), std::string::npos);
+    EXPECT_NE(seen.find("Questionnaire Information Saved ..."), std::string::npos);
+    // The question with a macro is shown expanded, written as read.
+    EXPECT_NE(seen.find("How did you hear about us? JOHN SMITH"), std::string::npos);
+    EXPECT_EQ(answers(), STARS + "\r\n"
+                                 "From: JOHN SMITH, 04-01-91 (14:07)\r\n"
+                                 "Q: What is your phone number?\r\n"
+                                 "A: 555-1234\r\n"
+                                 "Q: How did you hear about us? @USER@\r\n"
+                                 "A: a friend\r\n"
+                                 "Q: \r\n"
+                                 "A: \r\n");
+}
+
+TEST_F(Questionnaire, RecordGoesAfterTheLastOneOverAnEndOfFileMark)
+{
+    script("Name?\r\n");
+    spit(dir + "/ANSWERS.TXT", "old record\r\n\x1a");
+    run("y\rBob\r");
+    EXPECT_EQ(answers(), "old record\r\n" + STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\nQ: Name?\r\nA: Bob\r\n");
+}
+
+TEST_F(Questionnaire, DeclinedConsentSavesNothing)
+{
+    script("Name?\r\n");
+    std::string seen = run("\r");  // Enter means No
+    EXPECT_FALSE(door.life.ok_flag);
+    EXPECT_NE(seen.find("  Complete the script questionnaire:"), std::string::npos);
+    EXPECT_NE(seen.find("(Enter)=no? "), std::string::npos);
+    EXPECT_EQ(seen.find("Name?"), std::string::npos);
+    EXPECT_EQ(answers(), "");
+}
+
+TEST_F(Questionnaire, MissingScriptShowsNothing)
+{
+    std::string seen = run("y\r");
+    EXPECT_FALSE(door.life.ok_flag);
+    EXPECT_EQ(seen, "");
+}
+
+TEST_F(Questionnaire, TenthInvalidAnswerAbortsTheScript)
+{
+    // Nine invalid answers spread over two questions, then the tenth.
+    script("\\#\r\nFirst?\r\n\\#\r\nSecond?\r\n");
+    std::string seen = run("y\rx\rx\rx\rx\r1\rx\rx\rx\rx\rx\rx\r");
+    EXPECT_FALSE(door.life.ok_flag);
+    EXPECT_NE(seen.find("  Too many invalid responses!  Script aborted ..."), std::string::npos);
+    EXPECT_EQ(answers(), "");
+}
+
+TEST_F(Questionnaire, OnlyTheFirstTwoHundredQuestionsAreAsked)
+{
+    std::string body;
+    for (int i = 1; i <= 250; ++i) body += "Q" + std::to_string(i) + "\r\n";
+    script(body);
+    // Answers come from an input file (the sysop's Alt-I), more than the key buffer holds.
+    std::string keys = "y\r";
+    for (int i = 1; i <= 200; ++i) keys += "a" + std::to_string(i) + "\r";
+    spit(dir + "/KEYS.TXT", keys);
+    assign_text(door.input.input_file, "C:\\KEYS.TXT");
+    ASSERT_EQ(text_reset(door.input.input_file), 0);
+    door.input.input_file_open = true;
+    std::string seen = run("");
+
+    EXPECT_TRUE(door.life.ok_flag);
+    EXPECT_EQ(quiz.answer_count, 200);
+    EXPECT_EQ(seen.find("Q201"), std::string::npos);
+    std::string a = answers();
+    EXPECT_NE(a.find("Q: Q200\r\nA: a200\r\nQ: Q201\r\nA: \r\n"), std::string::npos);
+    EXPECT_NE(a.find("Q: Q250\r\nA: \r\n"), std::string::npos);
+}
+
+TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedSilently)
+{
+    script("Name?\r\n");
+    pc::keyboard_push("y\rBob\r");
+    run_questionnaire("C:\\SCRIPT.TXT", "C:\\NO\\SUCH\\DIR\\ANSWERS.TXT");
+    close_file_out();
+    EXPECT_TRUE(door.life.ok_flag);  // the upgrade still follows
+    EXPECT_NE(slurp(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+}
+
+TEST_F(Questionnaire, TimeOutWhileAnsweringLeavesItIncomplete)
+{
+    script("Name?\r\nCity?\r\n");
+    run("y\rBo");  // then nothing: the keyboard time-out ends the call
+    EXPECT_TRUE(door.life.forced_logoff);
+    EXPECT_FALSE(door.life.ok_flag);
+    EXPECT_EQ(answers(), "");
+}
+
+struct TemplateCase {
+    const char* response_template;
+    const char* answer;
+    bool accepted;
+    const char* message;  // the one message shown before "Invalid response", if any
+};
+
+const TemplateCase TEMPLATE_CASES[] = {
+    {"\\###-####", "555-1234", true, nullptr},
+    {"\\###-####", "5551234", false, nullptr},
+    {"\\####", "12", false, "  Response must be 0-9 instead of ~!"},
+    {"\\$$$", "AB", false, "  Response required at column 3!"},
+    {"\\?", "y", true, nullptr},
+    {"\\?", "m", false, "  Please begin response with Y or N!"},
+    {"\\?__", "yes", true, nullptr},
+    {"\\ABC", "abc", true, nullptr},
+    {"\\_$", "X", false, "  Response required at column 2!"},
+    {"\\", "", true, nullptr},
+    {"", "anything at all", true, nullptr},
+};
+
+TEST_F(Questionnaire, ResponseTemplates)
+{
+    for (const auto& c : TEMPLATE_CASES) {
+        SCOPED_TRACE(std::string(c.response_template) + " / " + c.answer);
+        quiz.invalid_responses = 0;
+        close_file_out();
+        std::remove((dir + "/CAPTURE.OUT").c_str());
+        open_file_out();
+        EXPECT_EQ(check_response(c.answer, c.response_template), c.accepted);
+        close_file_out();
+        std::string seen = slurp(dir + "/CAPTURE.OUT");
+        std::string expected;
+        if (c.message) expected += std::string(c.message) + "\r\n";
+        if (!c.accepted) expected += "  Invalid response - Please re-enter!\r\n\r\n";
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+TEST_F(Questionnaire, LongTemplateEndsItsCheck)
+{
+    std::string t = "\\" + std::string(127, '_');
+    EXPECT_TRUE(check_response("short", BoundedString<128>(t)));
+}
+
+}  // namespace
