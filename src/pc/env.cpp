@@ -16,6 +16,7 @@
 #include "pc/memory.h"
 #include "pc/printer.h"
 #include "pc/process.h"
+#include "pc/uart.h"
 
 extern char** environ;
 
@@ -89,6 +90,7 @@ void configure_machine()
     reset_files();
     reset_printers();
     install_signal_handlers();
+    serial_boot();
 }
 
 }  // namespace

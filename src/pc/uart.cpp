@@ -46,7 +46,6 @@ constexpr long long RETRY_INTERVAL_NS = 1'000'000;      // a busy host, an empty
 constexpr int CONTROL_FLUSH_WAIT_MS = 1000;              // before DTR/RTS change
 constexpr int FINAL_FLUSH_WAIT_MS = 2000;                // at the end of the run
 constexpr std::array<std::uint8_t, 4> TRIGGER_LEVELS = {1, 4, 8, 14};
-constexpr std::uint8_t LSR_ERRORS = UART_LSR_OE | UART_LSR_PE | UART_LSR_FE | UART_LSR_BI;
 
 long long monotonic_ns()
 {
