@@ -1,0 +1,104 @@
+// Whole runs of build/quizzel on a copy of the sample board: how a run starts and ends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/e2e_run.h"
+#include "fixtures/small_board.h"
+
+namespace {
+
+const std::vector<std::string> LOCAL_RUN = {"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"};
+
+TEST(Startup, LocalRunShowsTheBannerAndEndsWithZero)
+{
+    e2e::Board board;
+    board.copy_example();
+    e2e::Run run;
+    run.args = LOCAL_RUN;
+    run.keys = "N\r";  // the sysop declines the questionnaire
+    const std::string sys_before = board.read("PCB\\PCBOARD.SYS");
+    e2e::Result r = e2e::run_quizzel(board, run);
+
+    EXPECT_EQ(r.exit_code, 0) << r.screen_text() << r.door_stderr;
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_TRUE(r.screen_has("Quizzel 1.1 04-01-91")) << r.screen_text();
+    EXPECT_TRUE(r.screen_has("<ZANDOR 3.4>")) << r.screen_text();
+    EXPECT_FALSE(r.screen_has("Returning to system"));
+    EXPECT_EQ(r.caller_saw, "");  // a LOCAL run sends nothing down the line
+    EXPECT_EQ(board.read("PCB\\PCBOARD.SYS"), sys_before);  // a LOCAL run leaves it alone
+    EXPECT_FALSE(board.exists("QUIZ\\ANSWERS.TXT"));
+    EXPECT_FALSE(board.exists("$door.err"));
+}
+
+TEST(Startup, LocalRunCompletesTheSampleQuestionnaire)
+{
+    e2e::Board board;
+    board.copy_example();
+    e2e::Run run;
+    run.args = LOCAL_RUN;
+    run.keys = "Y\rY\r1985\rMore doors\r";
+    e2e::Result r = e2e::run_quizzel(board, run);
+
+    EXPECT_EQ(r.exit_code, 0) << r.screen_text();
+    EXPECT_NE(board.read("QUIZ\\ANSWERS.TXT").find("More doors"), std::string::npos);
+    EXPECT_EQ(static_cast<unsigned char>(board.read("PCB\\USERS")[107]), 20);  // upgraded
+}
+
+TEST(Startup, TooFewParametersShowTheUsageAndExit99)
+{
+    e2e::Board board;
+    e2e::Run run;
+    run.args = {"C:\\QUIZZEL.CNF"};
+    run.keys = "\r";  // ends the fatal path's 15-second pause
+    e2e::Result r = e2e::run_quizzel(board, run);
+
+    EXPECT_EQ(r.exit_code, 99);
+    EXPECT_TRUE(r.screen_has("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]")) << r.screen_text();
+    EXPECT_TRUE(r.screen_has("Example: zandor zandor.cnf c:\\pcb2 LOCAL"));
+    EXPECT_NE(board.read("$door.err").find("Error:  Invalid command parameters"), std::string::npos)
+        << board.read("$door.err");
+}
+
+TEST(Startup, MissingConfigurationInALocalRunIsARuntimeError)
+{
+    e2e::Board board;
+    board.copy_example();
+    e2e::Run run;
+    run.args = {"C:\\NOSUCH.CNF", "C:\\PCB", "LOCAL"};
+    run.keys = "\r";
+    e2e::Result r = e2e::run_quizzel(board, run);
+
+    EXPECT_EQ(r.exit_code, 99);
+    EXPECT_TRUE(r.screen_has("Quizzel 1.1 04-01-91"));
+    EXPECT_NE(board.read("$door.err").find("Runtime error: "), std::string::npos) << board.read("$door.err");
+}
+
+TEST(Startup, RemoteCallerIsTakenOverAndHandedBack)
+{
+    e2e::Board board;
+    board.copy_example();
+    board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
+    fixtures::PcboardSysImage sys = fixtures::SmallBoard{}.caller(2);  // JOHN SMITH at 2400
+    sys.connect_speed = "2400";
+    sys.graphics_mode = 'N';
+    sys.logon_minute = 14 * 60;
+    sys.logon_time = "14:00";
+    board.write("PCB\\PCBOARD.SYS", sys.bytes());
+    e2e::Run run;
+    run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
+    run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
+    run.caller = {{"Complete the script questionnaire", "N\r"}};
+    e2e::Result r = e2e::run_quizzel(board, run);
+
+    EXPECT_EQ(r.exit_code, 0) << r.caller_saw << r.screen_text();
+    EXPECT_EQ(r.steps_done, 1u);
+    EXPECT_TRUE(r.caller_saw_text("Quizzel 1.1 04-01-91")) << r.caller_saw;
+    EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait...")) << r.caller_saw;
+    EXPECT_TRUE(r.screen_has("Returning to system.  Please wait..."));
+    std::string sys = board.read("PCB\\PCBOARD.SYS");
+    ASSERT_EQ(sys.size(), 144u);
+    EXPECT_EQ(sys.substr(84, 10), "JOHN SMITH");  // handed back with the caller in it
+}
+
+}  // namespace

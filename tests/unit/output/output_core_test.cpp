@@ -1,0 +1,235 @@
+// The output core against the virtual PC: keys pushed at the BIOS keyboard, the caller's line
+// a scripted test line on COM1, the local screen read back cell by cell.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/e2e_run.h"
+#include "kit/door_state.h"
+#include "kit/lifecycle/startup.h"
+#include "kit/output/colour.h"
+#include "kit/output/output_core.h"
+#include "kit/serial/com_driver.h"
+#include "pc/env.h"
+#include "pc/keyboard.h"
+#include "pc/line.h"
+#include "pc/uart.h"
+#include "pc/video.h"
+
+namespace {
+
+class OutputCore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pc::boot_for_test({"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"},
+                          {{"PC_DRIVE_C", board.drive_c()}, {"PC_CONSOLE", "none"}});
+        kit_startup();
+    }
+
+    // A remote caller on COM1 through the kit's own UART driver.
+    pc::ScriptedLine& connect_caller()
+    {
+        pc::ScriptedLine& line = pc::attach_test_line(1);
+        door.life.local_call = false;
+        door.serial.com_port = 1;
+        door.serial.bios_com = false;
+        com_open();
+        return line;
+    }
+    // Everything the caller has received once the port is closed (all of it has left).
+    static std::string caller_received(pc::ScriptedLine& line)
+    {
+        com_close();
+        pc::serial_flush_all();
+        return line.sent();
+    }
+
+    static void set_sys_flag(std::uint16_t offset, const char* value) { door.sys.set_text(offset, value, 2); }
+
+    e2e::Board board;
+};
+
+TEST_F(OutputCore, EmptyStringStillPollsTheKeyboardAndShowsAPendingAbort)
+{
+    pc::keyboard_push("a");
+    out_raw("");
+    EXPECT_EQ(door.out.type_ahead, "a");
+
+    door.out.line_count = 9000;
+    out_raw("");
+    EXPECT_EQ(door.out.line_count, 2001);
+    EXPECT_EQ(pc::screen_text(1), "^K");
+}
+
+TEST_F(OutputCore, LocalCtrlKAbortsAndTheNextOutputShowsIt)
+{
+    pc::keyboard_push("z\x0b");
+    out_raw("1");  // takes z
+    EXPECT_EQ(door.out.type_ahead, "z");
+    out_raw("2");  // takes Ctrl-K: rings and type-ahead emptied
+    EXPECT_EQ(door.out.line_count, 9000);
+    EXPECT_TRUE(door.out.type_ahead.empty());
+
+    out_raw("abc");
+    EXPECT_EQ(door.out.line_count, 2001);
+    EXPECT_EQ(pc::screen_text(1), "12^K");
+    EXPECT_EQ(pc::screen_text(2), "abc");
+}
+
+TEST_F(OutputCore, LocalKeysDuringOutput)
+{
+    struct Case {
+        const char* name;
+        std::string keys;
+        bool sysop_keys;
+        std::string type_ahead;
+    };
+    const Case cases[] = {
+        {"ordinary keys queue up", "xy", true, "xy"},
+        {"the lost-call code is ignored", "\xe3q", true, "q"},
+        {"extended key with sysop keys off: 0 then the scan code", std::string("\0\x3b", 2), false,
+         std::string("\0\x3b", 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        door.out.type_ahead.clear();
+        door.out.sysop_keys_enabled = c.sysop_keys;
+        pc::keyboard_push(c.keys);
+        for (std::size_t i = 0; i < c.keys.size(); ++i) out_raw("");
+        EXPECT_EQ(door.out.type_ahead.str(), c.type_ahead);
+    }
+}
+
+TEST_F(OutputCore, FullTypeAheadDropsFurtherKeys)
+{
+    pc::keyboard_push(std::string(130, 'k'));
+    for (int i = 0; i < 130; ++i) out_raw("");
+    EXPECT_EQ(door.out.type_ahead.length(), 128u);
+}
+
+TEST_F(OutputCore, BellReachesTheLocalScreenOnlyWhenTheAlarmIsOn)
+{
+    struct Case {
+        const char* alarm_flag;
+        int local_bells;
+    };
+    for (const Case& c : {Case{" 0", 0}, Case{"-1", 1}}) {
+        SCOPED_TRACE(c.alarm_flag);
+        pc::reset_video();
+        pc::reset_serial();
+        set_sys_flag(SYS_ALARM_FLAG, c.alarm_flag);
+        pc::ScriptedLine& line = connect_caller();
+        out_bell();
+        out_raw("\a\a");  // only the first character is looked at
+        EXPECT_EQ(pc::bell_count(), c.local_bells + 1);
+        EXPECT_EQ(caller_received(line), "\a\a\a");
+    }
+}
+
+TEST_F(OutputCore, CurrentLineFollowsTheTextAndRestartsAtACarriageReturn)
+{
+    out_raw("Name: ");
+    out_raw("Bob");
+    EXPECT_EQ(door.out.current_line, "Name: Bob");
+    out_raw("\rlost");  // the text after the carriage return is not recorded
+    EXPECT_TRUE(door.out.current_line.empty());
+    out_raw("x");
+    EXPECT_EQ(door.out.current_line, "x");
+
+    set_sys_flag(SYS_ALARM_FLAG, " 0");
+    out_bell();  // dropped locally, so nothing is left to record
+    EXPECT_EQ(door.out.current_line, "x");
+}
+
+TEST_F(OutputCore, CopiesGoOnlyWhereTheyAreSwitchedOn)
+{
+    door.out.file_out_name = "C:\\CAPTURE.TXT";
+    open_file_out();
+    ASSERT_TRUE(door.out.file_out_open);
+    EXPECT_TRUE(door.out.debug_trace);
+    EXPECT_EQ(door.out.diag_out, &door.out.file_out);
+
+    set_sys_flag(SYS_DISPLAY_FLAG, " 0");  // local display off
+    out_line("hidden locally");
+    EXPECT_EQ(pc::screen_text(1), "");
+
+    close_file_out();
+    EXPECT_FALSE(door.out.file_out_open);
+    EXPECT_FALSE(door.out.debug_trace);
+    EXPECT_EQ(door.out.diag_out, nullptr);
+    EXPECT_EQ(board.read("CAPTURE.TXT"), "hidden locally\r\n");
+
+    // Opened again it appends.
+    open_file_out();
+    out_text("more");
+    close_file_out();
+    EXPECT_EQ(board.read("CAPTURE.TXT"), "hidden locally\r\nmore");
+}
+
+TEST_F(OutputCore, FileOutThatCannotBeOpenedSwitchesTracingOff)
+{
+    door.out.debug_trace = true;
+    door.out.file_out_name = "C:\\NO\\SUCH\\DIR\\CAPTURE.TXT";
+    open_file_out();
+    EXPECT_FALSE(door.out.file_out_open);
+    EXPECT_FALSE(door.out.debug_trace);
+    EXPECT_EQ(door.out.diag_out, nullptr);
+    close_file_out();  // nothing to close
+    EXPECT_FALSE(door.out.file_out_open);
+}
+
+TEST_F(OutputCore, NewlineCountsLines)
+{
+    door.out.line_count = 5;
+    pc::ScriptedLine& line = connect_caller();
+    out_line("one");
+    out_expand_line("two");
+    EXPECT_EQ(door.out.line_count, 7);
+    EXPECT_EQ(caller_received(line), "one\r\ntwo\r\n");
+    EXPECT_EQ(pc::screen_text(1), "one");
+    EXPECT_EQ(pc::screen_text(2), "two");
+}
+
+TEST_F(OutputCore, SpacesAndLiteralText)
+{
+    pc::ScriptedLine& line = connect_caller();
+    out_spaces(0);
+    out_spaces(3);
+    out_space();
+    out_text("$RED$");  // no substitution
+    out_char('!');
+    EXPECT_EQ(caller_received(line), "    $RED$!");
+}
+
+TEST_F(OutputCore, EraseLineWithoutAnsiOverwritesWithBlanks)
+{
+    pc::ScriptedLine& line = connect_caller();
+    door.sys.ansi_graphics = false;
+    out_raw(std::string(30, 'a'));
+    line.take_sent();
+    erase_line(0);
+    EXPECT_EQ(caller_received(line), "\r" + std::string(30, ' ') + "\r" + colour_seq(0).str());
+}
+
+TEST_F(OutputCore, EraseLineCountsTheExtraColumns)
+{
+    pc::ScriptedLine& line = connect_caller();
+    out_raw("abc");
+    line.take_sent();
+    erase_line(4);
+    EXPECT_EQ(caller_received(line), "\r" + std::string(7, ' ') + "\r" + colour_seq(0).str());
+}
+
+TEST_F(OutputCore, EraseLineWithAnsiErasesToTheEndOfTheLine)
+{
+    pc::ScriptedLine& line = connect_caller();
+    door.sys.ansi_graphics = true;
+    out_raw(std::string(30, 'a'));
+    line.take_sent();
+    erase_line(0);
+    EXPECT_EQ(caller_received(line), "\r\x1b[K" + colour_seq(0).str());
+    EXPECT_EQ(pc::screen_text(1), "");
+}
+
+}  // namespace
