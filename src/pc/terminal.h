@@ -45,7 +45,9 @@ private:
     std::uint8_t shown_[2 * 80 * 50] = {};
     int rows_ = 0;
     bool valid_ = false;
+    int attr_ = -1;  // the terminal's colours now (-1: not known)
     bool cursor_visible_ = true;
+    int shown_row_ = -1, shown_column_ = -1;
 };
 
 // The SGR sequence (ESC [ ... m) that shows an attribute.

@@ -9,6 +9,9 @@ struct ConsoleState {  // local_screen.cpp, ansi.cpp
     std::uint8_t win_left = 1, win_top = 1, win_right = 80, win_bottom = 25;
     std::uint8_t text_attr = 0x07;
     std::uint8_t saved_attr = 0x07;
+    // The second half of an extended key: the scan code that the next key read gives.
+    bool scan_pending = false;
+    std::uint8_t pending_scan = 0;
     // ANSI interpreter.
     bool escape_state = false;
     std::uint8_t params[10] = {};
