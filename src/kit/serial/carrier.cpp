@@ -1,0 +1,123 @@
+// Carrier watch and hang-up: noticing that the caller's modem dropped the line, hanging
+// the line up at the end of a call, and taking the modem off-hook when asked.
+#include "kit/serial/carrier.h"
+
+#include <cstring>
+
+#include "kit/bbs/caller_log.h"
+#include "kit/door_state.h"
+#include "kit/dos/text_file.h"
+#include "kit/output/output_core.h"
+#include "kit/serial/com_driver.h"
+#include "kit/util/dates.h"
+
+namespace {
+
+constexpr std::int16_t EXIT_REPORT_DONE = -77;  // call_phase once the exit report has run
+constexpr std::int32_t CARRIER_GRACE_MS = 1000;
+constexpr std::int32_t HANG_UP_PAUSE_MS = 500;
+constexpr std::int32_t HANG_UP_SPEED_CHANGE_PAUSE_MS = 5000;
+constexpr std::int32_t DTR_LOW_MS = 500;
+constexpr std::int32_t DTR_RAISE_SETTLE_MS = 200;
+constexpr std::int32_t REPLY_WAIT_SECONDS = 5;
+constexpr int OFFHOOK_MAX_ATTEMPTS = 6;
+constexpr std::size_t SPEED_FIELD = 5;
+
+bool carrier_message_wanted() { return door.life.mode_letter == '-' || door.life.mode_letter == 'N'; }
+
+// The link ran at another speed than the port (an error-correcting modem between them):
+// the modem may still hold buffered text, so it gets longer before DTR drops.
+bool speeds_differ()
+{
+    return std::memcmp(door.sys.field(SYS_CONNECT_SPEED), door.sys.field(SYS_PORT_SPEED), SPEED_FIELD) != 0;
+}
+
+void local_write(std::string_view text) { text_write(std_output, text); }
+
+}  // namespace
+
+void check_carrier()
+{
+    SerialState& st = door.serial;
+    if (st.carrier_check_running) return;
+    st.carrier_check_running = true;
+    if (!door.life.local_call && !com_carrier()) {
+        if (!door.life.forced_logoff && door.life.call_phase != EXIT_REPORT_DONE) {
+            delay_ms(CARRIER_GRACE_MS);
+            if (!com_carrier() && carrier_message_wanted()) {
+                out_newline();
+                display_and_log("Carrier Lost ...", true);
+            }
+        }
+        // A carrier that came back within the second does not save the call.
+        door.life.forced_logoff = true;
+    }
+    st.carrier_check_running = false;
+}
+
+void hang_up()
+{
+    com_flush();
+    std::int32_t pause = HANG_UP_PAUSE_MS;
+    if (!door.life.local_call && speeds_differ()) pause = HANG_UP_SPEED_CHANGE_PAUSE_MS;
+    delay_ms(pause);
+    com_lower_dtr();
+    delay_ms(DTR_LOW_MS);
+}
+
+void modem_off_hook()
+{
+    if (door.serial.com_port == 0 || door.life.local_call) return;
+    local_write("Going Off-Hook ...");
+    int attempts = 0;
+    com_raise_dtr();
+    BoundedString<255>& reply = door.input.input_line;
+    for (;;) {
+        ++attempts;
+        if (com_char_ready()) read_modem_reply();
+        if (com_carrier()) {
+            com_lower_dtr();
+            delay_ms(DTR_LOW_MS);
+            com_raise_dtr();
+            delay_ms(DTR_RAISE_SETTLE_MS);
+        }
+        com_send("\r");
+        // Let whatever the modem still has to say run out.
+        do read_modem_reply();
+        while (!(reply == "?"));
+        com_send(heap_str(door.config.offhook_command) + "\r");
+        // Skip the modem's echo of the command.
+        do read_modem_reply();
+        while (reply.front() == 'A');
+        local_write(reply + " ");
+        if (reply == "OK" || reply.front() == '?' || attempts >= OFFHOOK_MAX_ATTEMPTS) break;
+    }
+    text_writeln(std_output);
+}
+
+void read_modem_reply()
+{
+    BoundedString<255>& work = door.input.work_line;
+    BoundedString<255>& reply = door.input.input_line;
+    com_flush();
+    std::int32_t start = seconds_now();
+    work.clear();
+    reply.clear();
+    while (reply.empty()) {
+        std::int32_t now = seconds_now();
+        if (now > start + REPLY_WAIT_SECONDS || now < start) {
+            reply = "?";
+        } else if (com_char_ready()) {
+            std::uint8_t c = com_read_char();
+            if (c >= 32 && c <= 126) {
+                work.append(static_cast<char>(c));
+            } else if (c == '\n' && work.length() > 1) {
+                reply = work;
+                work.clear();
+            }
+        } else {
+            // Nothing from the modem yet: sleep rather than spin through the 5 seconds.
+            give_up_slice();
+        }
+    }
+}
