@@ -17,6 +17,9 @@ void report_dos_error(DosOp op);
 
 std::int16_t dos_open(const BoundedString<255>& name, std::uint8_t mode);  // 0 read, 1 write, 2 read/write
 std::int16_t dos_create(const BoundedString<255>& name);
+// Creates a file that must not exist yet (DOS function 5Bh), for the append path: -1 with
+// last_dos_error DOS_FILE_EXISTS and no report when another node made it first.
+std::int16_t dos_create_new(const BoundedString<255>& name);
 std::int32_t dos_read(std::int16_t handle, void* buffer, std::uint16_t count);  // bytes read, or -1
 void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count);   // sets short_write
 void dos_seek(std::int16_t handle, std::int32_t offset, std::uint8_t method);   // 0 start, 1 current, 2 end

@@ -17,6 +17,20 @@
 
 enum class TextMode : std::uint8_t { closed, input, output, append };
 
+// I/O results, numbered as a DOS compiler's runtime numbers them. A failed open answers the
+// DOS error code of the call that failed (2 for a missing file on reset, 3 for a missing
+// directory, 5 when access is denied, ...); the standard layer adds these:
+constexpr std::int16_t IO_FILE_NOT_FOUND = 2;            // the open of a file that is not there
+constexpr std::int16_t IO_DISK_READ_ERROR = 100;         // a fill slot that cannot read (not the disk
+                                                         // driver: its failed reads end the input)
+constexpr std::int16_t IO_DISK_WRITE_ERROR = 101;        // a drain slot that cannot write (not the disk
+                                                         // driver: its failed writes are only reported)
+constexpr std::int16_t IO_FILE_NOT_ASSIGNED = 102;       // opened without assign_text (no open slot)
+constexpr std::int16_t IO_FILE_NOT_OPEN = 103;           // read, write or close of a closed stream
+constexpr std::int16_t IO_NOT_OPEN_FOR_INPUT = 104;      // a read from an output stream
+constexpr std::int16_t IO_NOT_OPEN_FOR_OUTPUT = 105;     // a write to an input stream
+constexpr std::int16_t IO_INVALID_NUMERIC_FORMAT = 106;  // text_read_int met a word that is no number
+
 struct TextFile;
 // A slot returns an I/O result: 0 for success, otherwise a DOS error code (or the runtime
 // error number the standard layer reports).
@@ -56,7 +70,9 @@ std::int16_t text_append(TextFile& f);   // open for appending (created when mis
 std::int16_t text_close(TextFile& f);    // drains buffered output, then closes
 std::int16_t text_flush(TextFile& f);    // calls the flush slot
 
-bool text_eof(TextFile& f);   // at the end of the data, or at a Ctrl-Z
+// A line ends at CR LF, at a lone CR or LF (files written on the host), or at the end of the
+// data; a Ctrl-Z ends the data.
+bool text_eof(TextFile& f);   // at the end of the data, or at a Ctrl-Z; true when not open for input
 bool text_eoln(TextFile& f);  // at a line end or the end of the data
 // Readln into a string: the characters up to the line end, cut to the capacity; the rest of
 // the line and its end are skipped.
@@ -84,8 +100,10 @@ std::int16_t text_writeln(TextFile& f, std::string_view s = {});
 // Turns a non-zero I/O result into a runtime error (fatal path, "Runtime error: ...").
 void io_check(std::int16_t result);
 
-// The process's standard output text file. The local console installs the ANSI interpreter
-// under it at start-up, so everything written here reaches the sysop's screen.
+// The process's standard output text file, open for output from the start. The local console
+// installs the ANSI interpreter under it at start-up, so everything written here reaches the
+// sysop's screen; until then its slots drop what is written (the machine has no host output
+// of its own for it).
 extern TextFile std_output;
 
 // Writes to diag_out (door.out.diag_out: the file-out copy while it is open, standard output

@@ -1,0 +1,373 @@
+// The kit's DOS file calls.
+//
+//   naming and reporting ... set_dos_file_name, report_dos_error, the texts of the diagnostics
+//   plain calls ............ open (retried), create, read (retried), write, seek, close, delete,
+//                            exists, rename, current directory
+//   append support ......... seek_before_eof_mark
+//   tick clock ............. tick_clock_ms, tick_delay_ms
+//   fatal variants ......... open_or_fail, read_exact, write_exact, read_record, write_record
+//
+// A file another node holds for a moment is normal on a multi-node board, so a failure is
+// written as one line naming the file and the operation, followed by a three-second pause
+// that gives the other node time to finish; opens and locked reads are then tried again.
+#include "kit/dos/dos_files.h"
+
+#include <string>
+
+#include "kit/door_state.h"
+#include "kit/dos/fatal.h"
+#include "kit/dos/text_file.h"
+#include "kit/util/dates.h"
+#include "kit/util/numbers.h"
+#include "kit/util/strings.h"
+#include "pc/clock.h"
+#include "pc/env.h"
+#include "pc/files.h"
+
+namespace {
+
+constexpr std::int16_t DEFAULT_RETRY_COUNT = 5;
+constexpr std::int32_t FAILURE_PAUSE_MS = 3000;
+constexpr std::int32_t MS_PER_TICK = 55;
+constexpr std::uint16_t LAST_BLOCK_SIZE = 128;
+constexpr std::uint8_t CTRL_Z = 26;
+constexpr std::int16_t FIRST_NAMED_HANDLE = 2;
+constexpr std::int16_t LAST_NAMED_HANDLE = 10;
+
+const char* const OP_NAMES[] = {"OPEN", "CREAT", "CLOSE", "TIMES", "READ", "WRITE", "RSEEK", "LSEEK", "LOCK", "UNLCK"};
+
+BoundedString<20> error_text(std::uint16_t code)
+{
+    switch (code) {
+    case pc::DOS_FILE_NOT_FOUND: return "FILE NOT FOUND";
+    case pc::DOS_PATH_NOT_FOUND: return "DIR NOT FOUND";
+    case pc::DOS_ACCESS_DENIED: return "ACCESS DENIED";
+    default: return BoundedString<20>(word_str(code));
+    }
+}
+
+bool named_handle(std::int16_t handle) { return handle >= FIRST_NAMED_HANDLE && handle <= LAST_NAMED_HANDLE; }
+
+// The name a handle was opened under, for messages; the latest DOS file name for a handle
+// the table does not cover.
+const BoundedString<64>& handle_name(std::int16_t handle)
+{
+    if (named_handle(handle)) return door.dos.handle_names[handle - FIRST_NAMED_HANDLE];
+    return door.dos.dos_file_name;
+}
+
+void remember_handle(std::int16_t handle)
+{
+    if (named_handle(handle)) door.dos.handle_names[handle - FIRST_NAMED_HANDLE] = door.dos.dos_file_name;
+}
+
+// Names the file of a call; false for an empty name, which DOS is never given.
+bool name_file(const BoundedString<255>& name)
+{
+    set_dos_file_name(name);
+    if (!door.dos.dos_file_name.empty()) return true;
+    door.dos.last_dos_error = pc::DOS_FILE_NOT_FOUND;
+    return false;
+}
+
+void write_report(const BoundedString<64>& file, DosOp op)
+{
+    std::string line(" DOS error [");
+    line.append(error_text(door.dos.last_dos_error).view());
+    line.append("] on file [");
+    line.append(file.view());
+    line.append("] during [");
+    line.append(OP_NAMES[op]);
+    line.append("]");
+    diag_writeln(line);
+    tick_delay_ms(FAILURE_PAUSE_MS);
+}
+
+// Records the code of a call and reports it when it failed; true on success. Calls on a
+// handle name the file the handle belongs to: with the caller log and a display file open
+// together, the latest name is not necessarily the file that failed.
+bool check(int code, DosOp op)
+{
+    door.dos.last_dos_error = static_cast<std::uint16_t>(code);
+    report_dos_error(op);
+    return code == pc::DOS_OK;
+}
+
+bool check_handle(int code, DosOp op, std::int16_t handle)
+{
+    door.dos.last_dos_error = static_cast<std::uint16_t>(code);
+    if (code == pc::DOS_OK) return true;
+    write_report(handle_name(handle), op);
+    return false;
+}
+
+// One write: the count written, -1 after an error.
+std::int32_t write_count(std::int16_t handle, const void* buffer, std::uint16_t count)
+{
+    std::uint16_t done = 0;
+    if (!check_handle(pc::write_file(handle, buffer, count, done), OP_WRITE, handle)) return -1;
+    return done;
+}
+
+// The records a file holds, from a seek to its end.
+std::uint32_t record_count(std::int16_t handle, std::uint16_t size)
+{
+    dos_seek(handle, 0, pc::SEEK_FROM_END);
+    std::int32_t end = dos_position();
+    if (end <= 0 || size == 0) return 0;
+    return static_cast<std::uint32_t>(end) / size;
+}
+
+void beyond_eof(std::int16_t handle, std::uint16_t index, std::uint32_t records, const char* message)
+{
+    door.macro.param4_text = handle_name(handle);
+    door.macro.param5_word = index;
+    door.macro.param6_word = static_cast<std::uint16_t>(records);
+    fatal_error(message);
+}
+
+// RETRY_COUNT as a 16-bit number of at least 1; anything else keeps the default.
+std::int16_t parse_retry_count(const std::string& text)
+{
+    if (text.empty() || text.size() > 6) return DEFAULT_RETRY_COUNT;
+    std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (i == text.size()) return DEFAULT_RETRY_COUNT;
+    std::int32_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return DEFAULT_RETRY_COUNT;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (text[0] == '-') value = -value;
+    if (value < 1 || value > 32767) return DEFAULT_RETRY_COUNT;
+    return static_cast<std::int16_t>(value);
+}
+
+}  // namespace
+
+void dos_files_init() { door.dos.retry_count = parse_retry_count(pc::getenv("RETRY_COUNT")); }
+
+void set_dos_file_name(const BoundedString<255>& name)
+{
+    BoundedString<255> trimmed(name);
+    trim_right(trimmed);
+    door.dos.dos_file_name = trimmed;
+}
+
+void report_dos_error(DosOp op)
+{
+    if (door.dos.last_dos_error == pc::DOS_OK) return;
+    write_report(door.dos.dos_file_name, op);
+}
+
+// Error 2 is silent (callers probe for optional files) and error 3 is not retried: a missing
+// directory will not appear within a few seconds. Every other failure may be another node's.
+std::int16_t dos_open(const BoundedString<255>& name, std::uint8_t mode)
+{
+    if (!name_file(name)) return -1;
+    std::int16_t attempts = door.dos.retry_count < 1 ? 1 : door.dos.retry_count;
+    for (std::int16_t attempt = 1;; ++attempt) {
+        int handle = -1;
+        int code = pc::open_file(door.dos.dos_file_name.view(), mode | pc::SHARE_DENY_NONE, handle);
+        door.dos.last_dos_error = static_cast<std::uint16_t>(code);
+        if (code == pc::DOS_OK) {
+            remember_handle(static_cast<std::int16_t>(handle));
+            return static_cast<std::int16_t>(handle);
+        }
+        if (code == pc::DOS_FILE_NOT_FOUND) return -1;
+        report_dos_error(OP_OPEN);
+        if (code == pc::DOS_PATH_NOT_FOUND || attempt >= attempts) return -1;
+    }
+}
+
+std::int16_t dos_create(const BoundedString<255>& name)
+{
+    if (!name_file(name)) return -1;
+    int handle = -1;
+    if (!check(pc::create_file(door.dos.dos_file_name.view(), handle), OP_CREAT)) return -1;
+    remember_handle(static_cast<std::int16_t>(handle));
+    return static_cast<std::int16_t>(handle);
+}
+
+std::int16_t dos_create_new(const BoundedString<255>& name)
+{
+    if (!name_file(name)) return -1;
+    int handle = -1;
+    int code = pc::create_new_file(door.dos.dos_file_name.view(), handle);
+    if (code == pc::DOS_FILE_EXISTS) {
+        door.dos.last_dos_error = static_cast<std::uint16_t>(code);
+        return -1;
+    }
+    if (!check(code, OP_CREAT)) return -1;
+    remember_handle(static_cast<std::int16_t>(handle));
+    return static_cast<std::int16_t>(handle);
+}
+
+// Only a locked region (error 5) is worth waiting for; any other error will not go away.
+std::int32_t dos_read(std::int16_t handle, void* buffer, std::uint16_t count)
+{
+    std::int16_t attempts = door.dos.retry_count < 1 ? 1 : door.dos.retry_count;
+    for (std::int16_t attempt = 1;; ++attempt) {
+        std::uint16_t done = 0;
+        int code = pc::read_file(handle, buffer, count, done);
+        if (check_handle(code, OP_READ, handle)) return done;
+        if (code != pc::DOS_ACCESS_DENIED || attempt >= attempts) return -1;
+    }
+}
+
+void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count)
+{
+    door.dos.short_write = write_count(handle, buffer, count) != count;
+}
+
+void dos_seek(std::int16_t handle, std::int32_t offset, std::uint8_t method)
+{
+    std::uint32_t position = 0;
+    bool ok = check_handle(pc::seek_file(handle, offset, method, position), OP_LSEEK, handle);
+    door.dos.dos_position = ok ? static_cast<std::int32_t>(position) : -1;
+}
+
+void dos_seek_record(std::int16_t handle, std::uint16_t index, std::uint16_t size, std::uint8_t method)
+{
+    std::uint32_t offset = static_cast<std::uint32_t>(index) * size;
+    std::uint32_t position = 0;
+    bool ok = check_handle(pc::seek_file(handle, static_cast<std::int32_t>(offset), method, position), OP_RSEEK,
+                           handle);
+    door.dos.dos_position = ok ? static_cast<std::int32_t>(position) : -1;
+}
+
+std::int32_t dos_position() { return door.dos.dos_position; }
+
+void dos_close(std::int16_t handle) { door.dos.last_dos_error = static_cast<std::uint16_t>(pc::close_file(handle)); }
+
+void dos_delete(const BoundedString<255>& name)
+{
+    if (!name_file(name)) return;
+    door.dos.last_dos_error = static_cast<std::uint16_t>(pc::delete_file(door.dos.dos_file_name.view()));
+}
+
+bool dos_exists(const BoundedString<255>& name)
+{
+    if (!name_file(name)) return false;
+    pc::FindResult found;
+    bool exists = pc::find_first(door.dos.dos_file_name.view(), pc::ATTR_ALL, found) == pc::DOS_OK;
+    if (door.out.debug_trace) {
+        std::string line("dos_exists(");
+        line.append(name.view());
+        line.append(")? -> ");
+        line.append(exists ? "TRUE" : "FALSE");
+        diag_writeln(line);
+    }
+    return exists;
+}
+
+std::uint16_t dos_rename(const BoundedString<255>& from, const BoundedString<255>& to)
+{
+    BoundedString<255> target(to);
+    trim_right(target);
+    if (!name_file(from) || target.empty()) return pc::DOS_FILE_NOT_FOUND;
+    door.dos.last_dos_error =
+        static_cast<std::uint16_t>(pc::rename_file(door.dos.dos_file_name.view(), target.view()));
+    return door.dos.last_dos_error;
+}
+
+BoundedString<64> dos_current_dir() { return BoundedString<64>(pc::current_dir()); }
+
+std::uint16_t dos_change_dir(const BoundedString<255>& dir)
+{
+    BoundedString<255> d(dir);
+    trim_right(d);
+    door.dos.last_dos_error = static_cast<std::uint16_t>(pc::change_dir(d.view()));
+    return door.dos.last_dos_error;
+}
+
+// Text files written by DOS programs often end in a Ctrl-Z; appended text goes over it, or
+// readers would stop there. Only the last 128-byte block is looked at. On a handle open for
+// writing the seek to the end also holds other nodes' appends off until the handle closes.
+void seek_before_eof_mark(std::int16_t handle)
+{
+    dos_seek(handle, 0, pc::SEEK_FROM_END);
+    std::int32_t size = dos_position();
+    if (size <= 0) return;
+    std::int32_t p = (size - 1) / LAST_BLOCK_SIZE * LAST_BLOCK_SIZE;
+    dos_seek(handle, p, pc::SEEK_FROM_START);
+    std::uint8_t block[LAST_BLOCK_SIZE];
+    std::int32_t n = dos_read(handle, block, LAST_BLOCK_SIZE);
+    if (n < 0) {
+        dos_seek(handle, 0, pc::SEEK_FROM_END);
+        return;
+    }
+    std::int32_t i = 0;
+    while (i < n && block[i] != CTRL_Z) ++i;
+    dos_seek(handle, p + i, pc::SEEK_FROM_START);
+}
+
+std::int32_t tick_clock_ms() { return static_cast<std::int32_t>(pc::bios_ticks() * MS_PER_TICK); }
+
+// The tick count starts again at midnight; a count below the start ends the pause there.
+// The slice goes to the other tasks meanwhile, so a pause costs no processor time.
+void tick_delay_ms(std::int32_t ms)
+{
+    std::int32_t start = tick_clock_ms();
+    std::int64_t end = static_cast<std::int64_t>(start) + ms;
+    for (;;) {
+        std::int32_t now = tick_clock_ms();
+        if (now > end || now < start) return;
+        give_up_slice();
+    }
+}
+
+std::int16_t open_or_fail(const BoundedString<255>& name, std::uint8_t mode, std::uint16_t code)
+{
+    std::int16_t handle = dos_open(name, mode);
+    if (handle == -1) fatal_open_error(code);
+    return handle;
+}
+
+void read_exact(std::int16_t handle, void* buffer, std::uint16_t count)
+{
+    door.macro.param7_long = dos_position();
+    std::int32_t n = dos_read(handle, buffer, count);
+    if (n == count) return;
+    door.macro.param4_text = handle_name(handle);
+    door.macro.param5_word = count;
+    door.macro.param6_word = static_cast<std::uint16_t>(n);
+    fatal_error("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
+}
+
+void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count)
+{
+    std::int32_t written = write_count(handle, buffer, count);
+    door.dos.short_write = written != count;
+    if (!door.dos.short_write) return;
+    door.macro.param4_text = handle_name(handle);
+    door.macro.param5_word = static_cast<std::uint16_t>(written);
+    door.macro.param6_word = count;
+    fatal_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+}
+
+// An index equal to the number of records passes the test and then fails as a short read.
+void read_record(const BoundedString<255>& name, std::uint16_t index, void* buffer, std::uint16_t size)
+{
+    std::int16_t handle = open_or_fail(name, pc::OPEN_READ, 9999);
+    std::uint32_t records = record_count(handle, size);
+    if (index > records) beyond_eof(handle, index, records, "ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
+    dos_seek_record(handle, index, size, pc::SEEK_FROM_START);
+    read_exact(handle, buffer, size);
+    dos_close(handle);
+}
+
+void write_record(const BoundedString<255>& name, std::uint16_t index, const void* buffer, std::uint16_t size)
+{
+    std::int16_t handle = open_or_fail(name, pc::OPEN_READ_WRITE, 9998);
+    write_record_at(handle, index, buffer, size);
+    dos_close(handle);
+}
+
+// An index equal to the number of records appends one.
+void write_record_at(std::int16_t handle, std::uint16_t index, const void* buffer, std::uint16_t size)
+{
+    std::uint32_t records = record_count(handle, size);
+    if (index > records) beyond_eof(handle, index, records, "ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
+    dos_seek_record(handle, index, size, pc::SEEK_FROM_START);
+    write_exact(handle, buffer, size);
+}

@@ -1,0 +1,400 @@
+// Text streams.
+//
+//   buffers ........... text_buffer, set_text_buffer
+//   disk driver ....... assign_text and the open, fill, drain, flush and close slots
+//   standard layer .... opening and closing, reading lines, numbers and characters, writing
+//   standard output ... std_output and its default slots, the diagnostics writers
+//
+// The standard layer only moves bytes between the caller and the stream's buffer; the slots
+// move the buffer to and from wherever the stream leads. Output reaches the disk when the
+// buffer fills and when the stream closes: the disk driver's flush does nothing, so a shared
+// file is written in as few calls as possible while this node holds it.
+#include "kit/dos/text_file.h"
+
+#include <cstring>
+
+#include "kit/door_state.h"
+#include "kit/dos/dos_files.h"
+#include "kit/dos/fatal.h"
+#include "pc/files.h"
+
+namespace {
+
+constexpr char CR = '\r';
+constexpr char LF = '\n';
+constexpr char CTRL_Z = 26;
+constexpr std::size_t MAX_NAME = 64;
+constexpr std::size_t MAX_NUMBER_CHARS = 32;
+
+bool is_output(const TextFile& f) { return f.mode == TextMode::output || f.mode == TextMode::append; }
+
+// The usable size of the buffer in use: the stream's own buffer never holds more than 128.
+std::uint16_t buffer_capacity(const TextFile& f)
+{
+    if (f.buf_ptr) return f.buf_size;
+    return f.buf_size < TEXT_OWN_BUFFER ? f.buf_size : static_cast<std::uint16_t>(TEXT_OWN_BUFFER);
+}
+
+// ---- Disk driver --------------------------------------------------------------------
+
+std::int16_t disk_fill(TextFile& f)
+{
+    std::int32_t n = dos_read(f.handle, text_buffer(f), buffer_capacity(f));
+    f.buf_end = n < 0 ? 0 : static_cast<std::uint16_t>(n);  // a failed read ends the input
+    f.buf_pos = 0;
+    return 0;
+}
+
+// An empty buffer is not written: a DOS write of no bytes cuts the file at the position.
+std::int16_t disk_drain(TextFile& f)
+{
+    if (f.buf_pos > 0) dos_write(f.handle, text_buffer(f), f.buf_pos);
+    f.buf_pos = 0;
+    f.buf_end = 0;
+    return 0;
+}
+
+std::int16_t disk_flush(TextFile&) { return 0; }
+
+std::int16_t disk_close(TextFile& f)
+{
+    dos_close(f.handle);
+    f.handle = -1;
+    f.buf_pos = 0;
+    f.buf_end = 0;
+    return 0;
+}
+
+// Appending from several nodes at once. The file is opened for writing and the seek to its
+// end (inside seek_before_eof_mark) holds every other node's append off until this handle
+// closes, so lines neither interleave nor overwrite each other. A missing file is created
+// only if nobody created it meanwhile: a plain create would cut away what another node
+// has just appended. Either way the new handle goes through the same seek.
+std::int16_t open_for_append(const BoundedString<255>& name)
+{
+    bool exists = dos_exists(name);
+    std::int16_t handle = exists ? dos_open(name, pc::OPEN_READ_WRITE) : -1;
+    if (handle < 0 && (!exists || door.dos.last_dos_error == pc::DOS_FILE_NOT_FOUND)) {
+        handle = dos_create_new(name);
+        if (handle < 0 && door.dos.last_dos_error == pc::DOS_FILE_EXISTS) handle = dos_open(name, pc::OPEN_READ_WRITE);
+    }
+    if (handle >= 0) seek_before_eof_mark(handle);
+    return handle;
+}
+
+std::int16_t disk_open(TextFile& f)
+{
+    f.flush_func = disk_flush;
+    f.close_func = disk_close;
+    BoundedString<255> name(std::string_view(f.name, strnlen(f.name, sizeof f.name)));
+    std::int16_t handle = -1;
+    switch (f.mode) {
+    case TextMode::input:
+        handle = dos_open(name, pc::OPEN_READ);
+        f.inout_func = disk_fill;
+        break;
+    case TextMode::append:
+        handle = open_for_append(name);
+        f.mode = TextMode::output;
+        f.inout_func = disk_drain;
+        break;
+    default:
+        handle = dos_create(name);
+        f.inout_func = disk_drain;
+        break;
+    }
+    f.handle = handle;
+    f.buf_pos = 0;
+    f.buf_end = 0;
+    if (handle >= 0) return 0;
+    // The DOS code of the call that failed, so a runtime error names the cause.
+    return door.dos.last_dos_error != 0 ? static_cast<std::int16_t>(door.dos.last_dos_error) : IO_FILE_NOT_FOUND;
+}
+
+// ---- Standard output ------------------------------------------------------------------
+
+std::int16_t std_output_drop(TextFile& f)
+{
+    f.buf_pos = 0;
+    return 0;
+}
+
+// Standard output stays where it leads: reopening keeps the slots the console installed.
+std::int16_t std_output_open(TextFile& f)
+{
+    if (f.mode == TextMode::append) f.mode = TextMode::output;
+    f.buf_pos = 0;
+    f.buf_end = 0;
+    return 0;
+}
+
+std::int16_t std_output_close(TextFile& f)
+{
+    f.buf_pos = 0;
+    return 0;
+}
+
+// ---- Standard layer: reading ------------------------------------------------------------
+
+std::int16_t input_state(const TextFile& f)
+{
+    if (f.mode == TextMode::input) return 0;
+    return f.mode == TextMode::closed ? IO_FILE_NOT_OPEN : IO_NOT_OPEN_FOR_INPUT;
+}
+
+// The next character without taking it; false at the end of the data (or when the fill slot
+// failed, its result in r).
+bool peek(TextFile& f, char& c, std::int16_t& r)
+{
+    if (f.buf_pos >= f.buf_end) {
+        if (!f.inout_func) return false;
+        r = f.inout_func(f);
+        if (r != 0 || f.buf_pos >= f.buf_end) return false;
+    }
+    c = static_cast<char>(text_buffer(f)[f.buf_pos]);
+    return true;
+}
+
+bool is_line_end(char c) { return c == CR || c == LF; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Takes the line end the stream stands at: CR LF, CR or LF.
+void take_line_end(TextFile& f, std::int16_t& r)
+{
+    char c = 0;
+    if (!peek(f, c, r) || !is_line_end(c)) return;
+    ++f.buf_pos;
+    if (c == CR && peek(f, c, r) && c == LF) ++f.buf_pos;
+}
+
+// Reads up to the line end (not taking it); keeps at most capacity characters in out when
+// out is given.
+std::int16_t read_to_line_end(TextFile& f, std::string* out, std::size_t capacity)
+{
+    std::int16_t r = 0;
+    char c = 0;
+    while (peek(f, c, r) && !is_line_end(c) && c != CTRL_Z) {
+        if (out && out->size() < capacity) out->push_back(c);
+        ++f.buf_pos;
+    }
+    return r;
+}
+
+// A signed decimal number that fits 32 bits.
+bool parse_number(const std::string& word, std::int32_t& value)
+{
+    std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
+    if (i == word.size()) return false;
+    std::int64_t v = 0;
+    for (; i < word.size(); ++i) {
+        if (word[i] < '0' || word[i] > '9') return false;
+        v = v * 10 + (word[i] - '0');
+        if (v > 2147483648LL) return false;
+    }
+    if (word[0] == '-') v = -v;
+    if (v > 2147483647LL) return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
+}
+
+// ---- Standard layer: writing -------------------------------------------------------------
+
+std::int16_t output_state(const TextFile& f)
+{
+    if (is_output(f)) return 0;
+    return f.mode == TextMode::closed ? IO_FILE_NOT_OPEN : IO_NOT_OPEN_FOR_OUTPUT;
+}
+
+// Puts the bytes into the buffer, draining it through the in-out slot each time it fills.
+std::int16_t put(TextFile& f, std::string_view s)
+{
+    std::uint8_t* buffer = text_buffer(f);
+    std::uint16_t capacity = buffer_capacity(f);
+    if (capacity == 0) return 0;
+    for (char c : s) {
+        buffer[f.buf_pos++] = static_cast<std::uint8_t>(c);
+        if (f.buf_pos < capacity) continue;
+        std::int16_t r = f.inout_func ? f.inout_func(f) : 0;
+        if (r != 0) return r;
+        if (f.buf_pos >= capacity) f.buf_pos = 0;  // a slot that kept the bytes must not overrun
+    }
+    return 0;
+}
+
+std::int16_t finish_write(TextFile& f, std::int16_t r)
+{
+    if (r != 0) return r;
+    return f.flush_func ? f.flush_func(f) : 0;
+}
+
+std::int16_t open_stream(TextFile& f, TextMode mode)
+{
+    if (f.mode != TextMode::closed) text_close(f);
+    if (!f.open_func) return IO_FILE_NOT_ASSIGNED;
+    f.mode = mode;
+    f.buf_pos = 0;
+    f.buf_end = 0;
+    std::int16_t r = f.open_func(f);
+    if (r != 0) f.mode = TextMode::closed;
+    return r;
+}
+
+}  // namespace
+
+TextFile std_output{.handle = 1,
+                    .mode = TextMode::output,
+                    .open_func = std_output_open,
+                    .inout_func = std_output_drop,
+                    .flush_func = std_output_drop,
+                    .close_func = std_output_close};
+
+std::uint8_t* text_buffer(TextFile& f) { return f.buf_ptr ? f.buf_ptr : f.own_buffer; }
+
+void set_text_buffer(TextFile& f, std::uint8_t* buffer, std::uint16_t size)
+{
+    if (!buffer || size == 0) {
+        f.buf_ptr = nullptr;
+        f.buf_size = TEXT_OWN_BUFFER;
+    } else {
+        f.buf_ptr = buffer;
+        f.buf_size = size;
+    }
+    f.buf_pos = 0;
+    f.buf_end = 0;
+}
+
+void assign_text(TextFile& f, const BoundedString<64>& name)
+{
+    f.handle = -1;
+    f.mode = TextMode::closed;
+    f.buf_size = TEXT_OWN_BUFFER;
+    f.buf_pos = 0;
+    f.buf_end = 0;
+    f.buf_ptr = nullptr;
+    f.open_func = disk_open;
+    f.inout_func = nullptr;
+    f.flush_func = nullptr;
+    f.close_func = nullptr;
+    std::memset(f.name, 0, sizeof f.name);
+    std::memcpy(f.name, name.data(), name.length() < MAX_NAME ? name.length() : MAX_NAME);
+    set_dos_file_name(name);
+}
+
+std::int16_t text_reset(TextFile& f) { return open_stream(f, TextMode::input); }
+std::int16_t text_rewrite(TextFile& f) { return open_stream(f, TextMode::output); }
+std::int16_t text_append(TextFile& f) { return open_stream(f, TextMode::append); }
+
+std::int16_t text_close(TextFile& f)
+{
+    if (f.mode == TextMode::closed) return IO_FILE_NOT_OPEN;
+    std::int16_t r = 0;
+    if (is_output(f) && f.buf_pos > 0 && f.inout_func) r = f.inout_func(f);
+    std::int16_t rc = f.close_func ? f.close_func(f) : 0;
+    f.mode = TextMode::closed;
+    return r != 0 ? r : rc;
+}
+
+std::int16_t text_flush(TextFile& f)
+{
+    if (f.mode == TextMode::closed) return IO_FILE_NOT_OPEN;
+    if (!is_output(f)) return 0;  // nothing is held back on input
+    return f.flush_func ? f.flush_func(f) : 0;
+}
+
+bool text_eof(TextFile& f)
+{
+    if (f.mode != TextMode::input) return true;
+    char c = 0;
+    std::int16_t r = 0;
+    return !peek(f, c, r) || c == CTRL_Z;
+}
+
+bool text_eoln(TextFile& f)
+{
+    if (f.mode != TextMode::input) return true;
+    char c = 0;
+    std::int16_t r = 0;
+    return !peek(f, c, r) || c == CTRL_Z || is_line_end(c);
+}
+
+std::int16_t text_readln(TextFile& f, std::string& out, std::size_t capacity)
+{
+    out.clear();
+    if (std::int16_t state = input_state(f)) return state;
+    std::int16_t r = read_to_line_end(f, &out, capacity);
+    if (r == 0) take_line_end(f, r);
+    return r;
+}
+
+std::int16_t text_skip_line(TextFile& f)
+{
+    if (std::int16_t state = input_state(f)) return state;
+    std::int16_t r = read_to_line_end(f, nullptr, 0);
+    if (r == 0) take_line_end(f, r);
+    return r;
+}
+
+std::int16_t text_read_char(TextFile& f, char& c)
+{
+    c = CTRL_Z;
+    if (std::int16_t state = input_state(f)) return state;
+    std::int16_t r = 0;
+    char next = 0;
+    if (!peek(f, next, r) || next == CTRL_Z) return r;  // the end of the data reads as Ctrl-Z
+    c = next;
+    ++f.buf_pos;
+    return 0;
+}
+
+std::int16_t text_read_int(TextFile& f, std::int32_t& value)
+{
+    value = 0;
+    if (std::int16_t state = input_state(f)) return state;
+    std::int16_t r = 0;
+    char c = 0;
+    while (peek(f, c, r) && (is_blank(c) || is_line_end(c))) ++f.buf_pos;
+    if (r != 0) return r;
+    std::string word;
+    while (peek(f, c, r) && !is_blank(c) && !is_line_end(c) && c != CTRL_Z) {
+        if (word.size() < MAX_NUMBER_CHARS) word.push_back(c);
+        ++f.buf_pos;
+    }
+    if (r != 0) return r;
+    if (word.empty()) return 0;  // the end of the file before any number
+    std::int32_t v = 0;
+    if (!parse_number(word, v)) return IO_INVALID_NUMERIC_FORMAT;
+    value = v;
+    return 0;
+}
+
+std::int16_t text_write(TextFile& f, std::string_view s)
+{
+    if (std::int16_t state = output_state(f)) return state;
+    return finish_write(f, put(f, s));
+}
+
+std::int16_t text_writeln(TextFile& f, std::string_view s)
+{
+    if (std::int16_t state = output_state(f)) return state;
+    std::int16_t r = put(f, s);
+    if (r == 0) r = put(f, "\r\n");
+    return finish_write(f, r);
+}
+
+void io_check(std::int16_t result)
+{
+    if (result != 0) runtime_error(static_cast<std::uint16_t>(result));
+}
+
+// Diagnostics never end the run themselves: a stream that cannot take them drops them.
+void diag_write(std::string_view text)
+{
+    TextFile& out = door.out.diag_out ? *door.out.diag_out : std_output;
+    text_write(out, text);
+}
+
+void diag_writeln(std::string_view text)
+{
+    TextFile& out = door.out.diag_out ? *door.out.diag_out : std_output;
+    text_writeln(out, text);
+}

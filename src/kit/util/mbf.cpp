@@ -1,0 +1,76 @@
+// Microsoft Binary Format reals and the kit's 6-byte real.
+//
+// All three share one layout idea: an exponent byte with bias 129 for a value 1.f x 2^(e-129)
+// (0 meaning zero), a mantissa stored least significant byte first, and the sign in the top bit
+// of the most significant mantissa byte. The conversions to the 6-byte real only move bytes;
+// a double (52 fraction bits) holds every 6-byte real (39 fraction bits) exactly.
+#include "kit/util/mbf.h"
+
+#include <cmath>
+
+#include "kit/dos/fatal.h"
+#include "kit/util/numbers.h"
+#include "pc/process.h"
+
+namespace {
+
+constexpr int EXPONENT_BIAS = 129;
+constexpr int REAL6_FRACTION_BITS = 39;
+
+// Drops the fraction, as the conversions to integers do.
+double whole_part(const Real6& r) { return std::trunc(real6_to_double(r)); }
+
+}  // namespace
+
+double real6_to_double(const Real6& r)
+{
+    int exponent = r.bytes[0];
+    if (exponent == 0) return 0.0;
+    bool negative = (r.bytes[5] & 0x80) != 0;
+    std::uint64_t fraction = 0;
+    for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | r.bytes[i];
+    fraction &= (std::uint64_t{1} << REAL6_FRACTION_BITS) - 1;  // the sign bit is not mantissa
+    double mantissa = 1.0 + std::ldexp(static_cast<double>(fraction), -REAL6_FRACTION_BITS);
+    double value = std::ldexp(mantissa, exponent - EXPONENT_BIAS);
+    return negative ? -value : value;
+}
+
+Real6 mbf_single_to_real(const std::uint8_t* single4)
+{
+    Real6 r;
+    r.bytes[0] = single4[3];
+    r.bytes[1] = 0;
+    r.bytes[2] = 0;
+    r.bytes[3] = single4[0];
+    r.bytes[4] = single4[1];
+    r.bytes[5] = single4[2];
+    return r;
+}
+
+std::int32_t mbf_single_to_long(const std::uint8_t* single4)
+{
+    double value = whole_part(mbf_single_to_real(single4));
+    if (value < -2147483646.0 || value > 2147483647.0) return 0;
+    return static_cast<std::int32_t>(value);
+}
+
+BoundedString<10> mbf_single_str(const std::uint8_t* single4)
+{
+    return BoundedString<10>(real_str(mbf_single_to_real(single4), 0, 0).view());
+}
+
+// The two least significant mantissa bytes of the double do not fit the 6-byte real.
+Real6 mbf_double_to_real(const std::uint8_t* double8)
+{
+    Real6 r;
+    r.bytes[0] = double8[7];
+    for (int i = 1; i <= 5; ++i) r.bytes[i] = double8[i + 1];
+    return r;
+}
+
+std::int32_t mbf_double_to_long(const std::uint8_t* double8)
+{
+    double value = whole_part(mbf_double_to_real(double8));
+    if (value < -2147483648.0 || value > 2147483647.0) runtime_error(pc::RUNTIME_INVALID_FLOAT);
+    return static_cast<std::int32_t>(value);
+}

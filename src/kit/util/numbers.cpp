@@ -1,0 +1,81 @@
+// Numbers to text and back, in the exact shapes the BBS files and the caller's screen expect.
+#include "kit/util/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+BoundedString<8> int_str(std::int16_t n) { return BoundedString<8>(std::to_string(n)); }
+
+// Cut to 8 characters like every string[8] result: 123456789 keeps 12345678.
+BoundedString<8> long_str(std::int32_t n) { return BoundedString<8>(std::to_string(n)); }
+
+BoundedString<8> word_str(std::uint16_t n) { return BoundedString<8>(std::to_string(n)); }
+
+// Each digit is written as '0' plus its value, as the original does, so a negative n gives
+// characters below '0' rather than a sign.
+BoundedString<2> two_digits(std::int32_t n)
+{
+    BoundedString<2> r;
+    r += static_cast<char>('0' + (n / 10) % 10);
+    r += static_cast<char>('0' + n % 10);
+    return r;
+}
+
+BoundedString<8> hex_word(std::uint16_t n)
+{
+    static const char DIGITS[] = "0123456789ABCDEF";
+    BoundedString<8> r;
+    for (int shift = 12; shift >= 0; shift -= 4) r += DIGITS[(n >> shift) & 0xF];
+    return r;
+}
+
+BoundedString<20> real_str(const Real6& r, int width, int decimals)
+{
+    // A 6-byte real holds 11 or 12 significant digits; more decimals only show zeros.
+    decimals = std::clamp(decimals, 0, 20);
+    width = std::clamp(width, 0, 255);
+    double value = real6_to_double(r);
+    char text[80];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string s(text);
+    // The nearest value with these decimals: a value that rounds to zero has no sign.
+    if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    if (s.size() < static_cast<std::size_t>(width)) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    return BoundedString<20>(s);
+}
+
+// 1234567 -> 1,234,567; a trailing lower-case k (kilobytes) stays outside the groups.
+BoundedString<128> insert_commas(const BoundedString<128>& s)
+{
+    BoundedString<128> r(s);
+    std::size_t n = r.length();
+    if (n > 0 && r.back() == 'k') --n;
+    while (n > 3) {
+        n -= 3;
+        r.insert(n, ",");
+    }
+    return r;
+}
+
+std::int32_t digits_value(const BoundedString<128>& s)
+{
+    std::int64_t value = 0;
+    bool any = false;
+    for (std::size_t i = 0; i < s.length(); ++i) {
+        char c = s[i];
+        if (c < '0' || c > '9') continue;
+        any = true;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<std::int32_t>::max()) return 0;
+    }
+    return any ? static_cast<std::int32_t>(value) : 0;
+}
+
+std::int16_t digits_int(const BoundedString<128>& s)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(digits_value(s) & 0xFFFF));
+}
+
+std::uint16_t digits_word(const BoundedString<128>& s) { return static_cast<std::uint16_t>(digits_value(s) & 0xFFFF); }
