@@ -268,6 +268,18 @@ TEST_F(Files, CreateKeepsTheNameAsGivenOrTruncatesTheFileFound)
     EXPECT_EQ(pc::create_file("C:\\PCB\\SUB", handle), pc::DOS_ACCESS_DENIED);
 }
 
+TEST_F(Files, CreateNewRefusesANameThatExistsInAnyCase)
+{
+    int handle = -1;
+    EXPECT_EQ(pc::create_new_file("C:\\PCB\\pcboard.dat", handle), pc::DOS_FILE_EXISTS);
+    EXPECT_EQ(read_host(root + "/PCB/PCBOARD.DAT"), "pcboard");
+    ASSERT_EQ(pc::create_new_file("C:\\PCB\\Fresh.Dat", handle), 0);
+    EXPECT_EQ(pc::close_file(handle), 0);
+    EXPECT_TRUE(host_exists(root + "/PCB/Fresh.Dat"));
+    EXPECT_EQ(pc::create_new_file("C:\\PCB\\FRESH.DAT", handle), pc::DOS_FILE_EXISTS);
+    EXPECT_EQ(pc::create_new_file("C:\\NODIR\\FRESH.DAT", handle), pc::DOS_PATH_NOT_FOUND);
+}
+
 TEST_F(Files, ReadWriteSeek)
 {
     int handle = -1;
