@@ -16,11 +16,14 @@
 #include "kit/door_state.h"
 #include "kit/dos/fatal.h"
 #include "kit/dos/text_file.h"
+#include "kit/serial/com_driver.h"
 #include "kit/util/heap_string.h"
 #include "pc/clock.h"
 #include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
+#include "pc/line.h"
+#include "pc/uart.h"
 
 namespace {
 
@@ -99,15 +102,28 @@ TEST_F(Fatal, OpenErrorInALocalCall)
     EXPECT_EQ(screen(), "\a\a\r\n[log]\r\n" + std::string(HEADER) + "\r\n" + message + "\r\n\r\n" + DELAY);
 }
 
+// The caller on COM1 over the scripted line; what reaches the wire goes to a host file too.
+void record_caller(pc::ScriptedLine&, std::string_view chunk)
+{
+    std::ofstream(dir / "caller", std::ios::binary | std::ios::app) << chunk;
+}
+
 TEST_F(Fatal, RemoteCallerIsToldToo)
 {
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    line.set_responder(record_caller);
+    door.serial.com_port = 1;
     door.life.local_call = false;
     door.sys.ansi_graphics = true;
+    com_open();
     EXPECT_EXIT(fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
 
     EXPECT_EQ(error_log(), std::string(HEADER) + "\r\n Error: Something broke\r\n");
     EXPECT_EQ(screen(), "\a\a\r\n[log]\r\n" + std::string(HEADER) + "\r\n\x1b[0;1;37mError: Something broke\r\n\r\n" +
                             "Fatal Error!  Returning to system...\r\n" + DELAY);
+    // The caller is told, and nothing of the console's own lines reaches the wire.
+    EXPECT_EQ(read_file(dir / "caller"),
+              "\r\n\x1b[0;1;37mError: Something broke\r\nFatal Error!  Returning to system...\r\n");
 }
 
 TEST_F(Fatal, ErrorLogIsAppendedInTurnAndMayBeMissing)
@@ -160,9 +176,9 @@ TEST_F(Fatal, FaultIsARuntimeError)
     install_error_hooks();
     EXPECT_EXIT(write_to_protected_page(), ::testing::ExitedWithCode(99), "");
     std::string log = error_log();
-    EXPECT_TRUE(std::regex_match(log, std::regex(std::string(HEADER) +
-                                                 "\r\n Runtime error: 216 PC=[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-        << log;
+    std::string start = std::string(HEADER) + "\r\n Runtime error: 216 PC=";
+    ASSERT_EQ(log.substr(0, start.size()), start);
+    EXPECT_TRUE(std::regex_match(log.substr(start.size()), std::regex("[0-9A-F]{4}:[0-9A-F]{4}\r\n"))) << log;
     EXPECT_NE(screen().find(DELAY), std::string::npos);
 }
 
