@@ -10,7 +10,7 @@ namespace {
 
 const std::vector<std::string> LOCAL_RUN = {"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"};
 
-TEST(Startup, LocalRunShowsTheBannerAndEndsWithZero)
+TEST(WholeRun, LocalRunShowsTheBannerAndEndsWithZero)
 {
     e2e::Board board;
     board.copy_example();
@@ -31,7 +31,7 @@ TEST(Startup, LocalRunShowsTheBannerAndEndsWithZero)
     EXPECT_FALSE(board.exists("$door.err"));
 }
 
-TEST(Startup, LocalRunCompletesTheSampleQuestionnaire)
+TEST(WholeRun, LocalRunCompletesTheSampleQuestionnaire)
 {
     e2e::Board board;
     board.copy_example();
@@ -45,7 +45,7 @@ TEST(Startup, LocalRunCompletesTheSampleQuestionnaire)
     EXPECT_EQ(static_cast<unsigned char>(board.read("PCB\\USERS")[107]), 20);  // upgraded
 }
 
-TEST(Startup, TooFewParametersShowTheUsageAndExit99)
+TEST(WholeRun, TooFewParametersShowTheUsageAndExit99)
 {
     e2e::Board board;
     e2e::Run run;
@@ -60,7 +60,7 @@ TEST(Startup, TooFewParametersShowTheUsageAndExit99)
         << board.read("$door.err");
 }
 
-TEST(Startup, MissingConfigurationInALocalRunIsARuntimeError)
+TEST(WholeRun, MissingConfigurationInALocalRunIsARuntimeError)
 {
     e2e::Board board;
     board.copy_example();
@@ -74,7 +74,7 @@ TEST(Startup, MissingConfigurationInALocalRunIsARuntimeError)
     EXPECT_NE(board.read("$door.err").find("Runtime error: "), std::string::npos) << board.read("$door.err");
 }
 
-TEST(Startup, RemoteCallerIsTakenOverAndHandedBack)
+TEST(WholeRun, RemoteCallerIsTakenOverAndHandedBack)
 {
     e2e::Board board;
     board.copy_example();
@@ -96,9 +96,9 @@ TEST(Startup, RemoteCallerIsTakenOverAndHandedBack)
     EXPECT_TRUE(r.caller_saw_text("Quizzel 1.1 04-01-91")) << r.caller_saw;
     EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait...")) << r.caller_saw;
     EXPECT_TRUE(r.screen_has("Returning to system.  Please wait..."));
-    std::string sys = board.read("PCB\\PCBOARD.SYS");
-    ASSERT_EQ(sys.size(), 144u);
-    EXPECT_EQ(sys.substr(84, 10), "JOHN SMITH");  // handed back with the caller in it
+    std::string written = board.read("PCB\\PCBOARD.SYS");
+    ASSERT_EQ(written.size(), 144u);
+    EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");  // handed back with the caller in it
 }
 
 }  // namespace

@@ -114,15 +114,16 @@ TEST_F(OutputCore, BellReachesTheLocalScreenOnlyWhenTheAlarmIsOn)
         const char* alarm_flag;
         int local_bells;
     };
-    for (const Case& c : {Case{" 0", 0}, Case{"-1", 1}}) {
+    // Only the first character is looked at: of "\a\a" the second bell always sounds.
+    for (const Case& c : {Case{" 0", 1}, Case{"-1", 3}}) {
         SCOPED_TRACE(c.alarm_flag);
         pc::reset_video();
         pc::reset_serial();
         set_sys_flag(SYS_ALARM_FLAG, c.alarm_flag);
         pc::ScriptedLine& line = connect_caller();
         out_bell();
-        out_raw("\a\a");  // only the first character is looked at
-        EXPECT_EQ(pc::bell_count(), c.local_bells + 1);
+        out_raw("\a\a");
+        EXPECT_EQ(pc::bell_count(), c.local_bells);
         EXPECT_EQ(caller_received(line), "\a\a\a");
     }
 }
@@ -207,18 +208,16 @@ TEST_F(OutputCore, EraseLineWithoutAnsiOverwritesWithBlanks)
     pc::ScriptedLine& line = connect_caller();
     door.sys.ansi_graphics = false;
     out_raw(std::string(30, 'a'));
-    line.take_sent();
     erase_line(0);
-    EXPECT_EQ(caller_received(line), "\r" + std::string(30, ' ') + "\r" + colour_seq(0).str());
+    EXPECT_EQ(caller_received(line), std::string(30, 'a') + "\r" + std::string(30, ' ') + "\r" + colour_seq(0).str());
 }
 
 TEST_F(OutputCore, EraseLineCountsTheExtraColumns)
 {
     pc::ScriptedLine& line = connect_caller();
     out_raw("abc");
-    line.take_sent();
     erase_line(4);
-    EXPECT_EQ(caller_received(line), "\r" + std::string(7, ' ') + "\r" + colour_seq(0).str());
+    EXPECT_EQ(caller_received(line), "abc\r" + std::string(7, ' ') + "\r" + colour_seq(0).str());
 }
 
 TEST_F(OutputCore, EraseLineWithAnsiErasesToTheEndOfTheLine)
@@ -226,9 +225,8 @@ TEST_F(OutputCore, EraseLineWithAnsiErasesToTheEndOfTheLine)
     pc::ScriptedLine& line = connect_caller();
     door.sys.ansi_graphics = true;
     out_raw(std::string(30, 'a'));
-    line.take_sent();
     erase_line(0);
-    EXPECT_EQ(caller_received(line), "\r\x1b[K" + colour_seq(0).str());
+    EXPECT_EQ(caller_received(line), std::string(30, 'a') + "\r\x1b[K" + colour_seq(0).str());
     EXPECT_EQ(pc::screen_text(1), "");
 }
 
