@@ -4,6 +4,10 @@
 //
 //   make_board --dir DIR [--caller N] [--connect Local|2400|...] [--graphics Y|N|7]
 //              [--level L] [--logon HH:MM] [--sys-length BYTES] [--sys-only | --no-sys]
+//
+// examples/board/PCB is `make_board --dir examples/board --no-sys`. For a remote run of the
+// sample board with the caller at the console, copy it and add PCBOARD.SYS:
+//   make_board --dir COPY --sys-only --caller 2 --connect Local
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>

@@ -1,0 +1,150 @@
+// A remote run whose caller sits at the BBS console (connect speed "Local"): no serial line,
+// the sysop's keyboard answers. The door takes the caller over from the sample board's files
+// and hands them back; what it wrote back is checked byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fixtures/e2e_run.h"
+#include "fixtures/pcboard_sys_image.h"
+#include "fixtures/record_bytes.h"
+#include "fixtures/small_board.h"
+#include "fixtures/users_file.h"
+
+namespace {
+
+namespace sys = fixtures::sys_offset;
+namespace usr = fixtures::user_offset;
+
+const std::vector<std::string> REMOTE_RUN = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
+const char* const COMPLETE = "Y\rY\r1985\rMore doors\r";  // consent and the sample's three answers
+
+// The sample board with caller n handed over at the console, logged on at 14:00 with 200
+// bytes that only the BBS understands after the main block.
+struct ConsoleCall {
+    explicit ConsoleCall(int n)
+    {
+        board.copy_example();
+        fixtures::PcboardSysImage image = fixtures::SmallBoard().caller(n);
+        image.connect_speed = "Local";
+        image.logon_minute = 14 * 60;
+        image.logon_time = "14:00";
+        image.pattern_unnamed = true;
+        sys_in = image.bytes(344);
+        board.write("PCB\\PCBOARD.SYS", sys_in);
+        users_in = board.read("PCB\\USERS");
+        run.args = REMOTE_RUN;
+        run.line = false;
+        run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
+    }
+    e2e::Result go(const std::string& keys)
+    {
+        run.keys = keys;
+        return e2e::run_quizzel(board, run);
+    }
+    std::string record(const std::string& users, int n) const
+    {
+        return users.substr(static_cast<std::size_t>(n - 1) * fixtures::USER_RECORD_SIZE, fixtures::USER_RECORD_SIZE);
+    }
+
+    e2e::Board board;
+    e2e::Run run;
+    std::string sys_in;
+    std::string users_in;
+};
+
+TEST(RemoteConsole, CompletedQuestionnaireRaisesTheCallerWithTheNewLimits)
+{
+    ConsoleCall call(2);  // JOHN SMITH, level 10: 30 minutes, 256 K
+    ASSERT_EQ(fixtures::int16_at(call.sys_in, sys::minutes_allowed), 30);
+    e2e::Result r = call.go(COMPLETE);
+    ASSERT_EQ(r.exit_code, 0) << r.screen_text() << r.door_stderr;
+    EXPECT_TRUE(r.screen_has("Security level upgraded to 20!")) << r.screen_text();
+    EXPECT_EQ(r.caller_saw, "");
+
+    // USERS: record 2 carries the new level, and nothing else changed anywhere in the file.
+    std::string users_out = call.board.read("PCB\\USERS");
+    std::string expected_users = call.users_in;
+    expected_users[fixtures::USER_RECORD_SIZE + usr::security_level] = 20;
+    EXPECT_EQ(users_out, expected_users);
+
+    // PCBOARD.SYS: as long as it came, the level's limits in place, the minutes left as the
+    // door last computed them, every other byte as the BBS wrote it.
+    std::string sys_out = call.board.read("PCB\\PCBOARD.SYS");
+    ASSERT_EQ(sys_out.size(), call.sys_in.size());
+    EXPECT_EQ(fixtures::int16_at(sys_out, sys::minutes_allowed), 60);
+    EXPECT_EQ(fixtures::int16_at(sys_out, sys::download_k_allowed), 1024);
+    std::string expected_sys = call.sys_in;
+    fixtures::put_int16(expected_sys, sys::minutes_allowed, 60);
+    fixtures::put_int16(expected_sys, sys::download_k_allowed, 1024);
+    fixtures::put_int16(expected_sys, sys::minutes_left, fixtures::int16_at(sys_out, sys::minutes_left));
+    fixtures::put_int16(expected_sys, sys::conference_number, 0);
+    EXPECT_EQ(sys_out, expected_sys);
+
+    std::string log = call.board.read("PCB\\CALLER");
+    EXPECT_NE(log.find("      Security level upgraded to 20!"), std::string::npos) << log;
+    EXPECT_FALSE(call.board.exists("$door.err"));
+}
+
+TEST(RemoteConsole, ExpiredCallerKeepsTheLevelAndTheLimits)
+{
+    ConsoleCall call(4);  // PETER BROWN: stored 20, expired, level 5 for the call
+    e2e::Result r = call.go(COMPLETE);
+    ASSERT_EQ(r.exit_code, 0) << r.screen_text() << r.door_stderr;
+    EXPECT_TRUE(r.screen_has("Expired users cannot be upgraded by Quizzel!")) << r.screen_text();
+    EXPECT_EQ(call.board.read("PCB\\USERS"), call.users_in);
+    std::string sys_out = call.board.read("PCB\\PCBOARD.SYS");
+    EXPECT_EQ(fixtures::int16_at(sys_out, sys::minutes_allowed), fixtures::int16_at(call.sys_in, sys::minutes_allowed));
+    EXPECT_EQ(sys_out.substr(0, sys::minutes_left), call.sys_in.substr(0, sys::minutes_left));
+}
+
+TEST(RemoteConsole, DeclinedQuestionnaireChangesNothingButTheMinutesLeft)
+{
+    ConsoleCall call(2);
+    e2e::Result r = call.go("N\r");
+    ASSERT_EQ(r.exit_code, 0) << r.screen_text() << r.door_stderr;
+    EXPECT_EQ(call.board.read("PCB\\USERS"), call.users_in);
+    std::string sys_out = call.board.read("PCB\\PCBOARD.SYS");
+    std::string expected_sys = call.sys_in;
+    fixtures::put_int16(expected_sys, sys::minutes_left, fixtures::int16_at(sys_out, sys::minutes_left));
+    fixtures::put_int16(expected_sys, sys::conference_number, 0);
+    EXPECT_EQ(sys_out, expected_sys);
+}
+
+// After a fatal error the BBS finds both files as they were when the door started.
+TEST(RemoteConsole, FatalErrorsWriteNothingBack)
+{
+    struct Case {
+        const char* name;
+        int caller;
+        const char* message;
+        void (*spoil)(ConsoleCall&);
+    };
+    const Case cases[] = {
+        {"no caller logged in", 2, "Error: Not Logged In or Invalid User Number in PCBOARD.SYS! U=12,589",
+         [](ConsoleCall& c) {
+             c.sys_in.replace(sys::user_number, 2, "-1");
+             c.board.write("PCB\\PCBOARD.SYS", c.sys_in);
+             c.board.write("PCB\\$DOOR.BAT", "quizzel\r\n");
+         }},
+        {"caller beyond the USERS file", 9, "Error: ATTEMPTED READ BEYOND EOF, FN=C:\\PCB\\USERS N=8 EOF=5",
+         [](ConsoleCall&) {}},
+        {"missing security-level file", 2, "Error: [20,000] Can't open: C:\\PCB\\LEVELS",
+         [](ConsoleCall& c) { std::remove(c.board.path("PCB\\LEVELS").c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleCall call(c.caller);
+        c.spoil(call);
+        e2e::Result r = call.go(std::string(COMPLETE) + "\r");  // the last Enter ends the fatal pause
+        EXPECT_EQ(r.exit_code, 99) << r.screen_text();
+        std::string err = call.board.read("$door.err");
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(call.board.read("PCB\\USERS"), call.users_in);
+        EXPECT_EQ(call.board.read("PCB\\PCBOARD.SYS"), call.sys_in);
+        EXPECT_FALSE(call.board.exists("PCB\\$DOOR.BAT"));
+    }
+}
+
+}  // namespace
