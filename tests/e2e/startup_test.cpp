@@ -101,4 +101,19 @@ TEST(WholeRun, RemoteCallerIsTakenOverAndHandedBack)
     EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");  // handed back with the caller in it
 }
 
+// The harness itself: a door left waiting for a key is stopped, and what it showed is kept.
+TEST(WholeRun, RunThatOutlivesItsTimeOutIsStopped)
+{
+    e2e::Board board;
+    board.copy_example();
+    e2e::Run run;
+    run.args = LOCAL_RUN;  // no keys: the consent prompt waits
+    run.timeout_ms = 1000;
+    e2e::Result r = e2e::run_quizzel(board, run);
+
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_TRUE(r.screen_has("Complete the script questionnaire")) << r.screen_text();
+}
+
 }  // namespace
