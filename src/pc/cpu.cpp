@@ -126,9 +126,9 @@ void delivery_point()
     if (handler_running || services_running) return;
     deliver_held_back();
     services_running = true;
-    // A copy: a service may add or remove services (a device closing down).
-    std::vector<Service> current = services;
-    for (Service s : current) s();
+    // By index, without a copy: this runs on every port access. A service that removes
+    // one (a device closing down) at worst makes the next one wait for the next point.
+    for (std::size_t i = 0; i < services.size(); ++i) services[i]();
     services_running = false;
     deliver_held_back();
     check_termination();
