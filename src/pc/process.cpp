@@ -148,7 +148,9 @@ void install_fault_handlers()
     // Big enough for the kit's fatal path, which formats, logs and talks to the line.
     constexpr std::size_t ALT_STACK_SIZE = 256 * 1024;
     stack_t alt{};
-    alt.ss_sp = std::malloc(ALT_STACK_SIZE);
+    // Kept in a static so that leak checkers see the stack as in use for the whole run.
+    static void* alt_stack = std::malloc(ALT_STACK_SIZE);
+    alt.ss_sp = alt_stack;
     alt.ss_size = ALT_STACK_SIZE;
     if (alt.ss_sp) sigaltstack(&alt, nullptr);
 

@@ -40,7 +40,7 @@ public:
     {
         // s may alias our own buffer (s = s.substr(...)): move, then terminate.
         std::size_t n = std::min(s.size(), N);
-        std::memmove(data_, s.data(), n);
+        if (n) std::memmove(data_, s.data(), n);  // an empty view may have no data at all
         len_ = static_cast<std::uint8_t>(n);
         data_[n] = 0;
     }
@@ -80,7 +80,7 @@ public:
     {
         std::size_t room = N - len_;
         std::size_t n = std::min(s.size(), room);
-        std::memmove(data_ + len_, s.data(), n);
+        if (n) std::memmove(data_ + len_, s.data(), n);
         len_ = static_cast<std::uint8_t>(len_ + n);
         data_[len_] = 0;
         return *this;
