@@ -31,7 +31,8 @@ void split_token(BoundedString<255>& word, BoundedString<255>& line)
     BoundedString<255> taken(line.substr(0, std::min(end, MAX_WORD)));
     // The whole word goes, even past 128 characters: its tail is not a word of its own.
     line.erase(0, end + 1);
-    word = taken;
+    // By its characters: the bytes beyond the word keep whatever the caller cleared them to.
+    word.assign(taken.view());
 }
 
 void next_token()

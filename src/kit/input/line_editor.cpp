@@ -114,7 +114,12 @@ bool edit_key(Editor& ed, std::uint8_t key)
     case KEY_TAB: tab_to_stop(ed); return true;
     case KEY_BACKSPACE:
     case KEY_DELETE: erase_last(ed); return true;
-    case KEY_CTRL_K: abort_output(); return true;  // the next pass repaints
+    case KEY_CTRL_K:
+        // A Ctrl-K that wait_key answered for an abort already made (the caller's, taken by the
+        // interrupt handler) is not aborted again: that would show a second "^K" line and drop
+        // what the caller typed since. Either way the next pass repaints.
+        if (door.out.line_count < REPAINT_LINE_COUNT) abort_output();
+        return true;
     case KEY_CALL_LOST:
         check_carrier();
         ed.buffer = std::string_view("\xE3", 1);

@@ -23,6 +23,7 @@ protected:
         pc::boot_for_test({});
         line_ = &pc::attach_test_line(1);
         door.serial.com_port = 1;
+        door.serial.bios_com = false;
         door.life.local_call = false;
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
         com_open();
@@ -171,6 +172,7 @@ TEST_F(TimeLimits, TimeExceededLogsOffOnlyWhereTheLimitIsEnforced)
         EXPECT_EQ(received(), c.logged_off ? "\r\nTime Limit Exceeded!\r\n" : "") << c.mode << c.chat;
     }
     // Once logged off, the check says nothing more.
+    door.life.forced_logoff = true;
     door.life.mode_letter = '-';
     door.sysop.chat_active = false;
     check_time_exceeded();
@@ -180,6 +182,7 @@ TEST_F(TimeLimits, TimeExceededLogsOffOnlyWhereTheLimitIsEnforced)
 TEST_F(TimeLimits, TimeLeftRemarkBeforeAPrompt)
 {
     at(14, 10);
+    time_left();  // the remark shows minutes_left as the last check left it
     show_time_left(true);
     EXPECT_EQ(received(), "(10 used, 50 left) ");
     show_time_left(false);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/serial/com_driver.h"
 #include "kit/util/dates.h"
@@ -30,9 +31,11 @@ protected:
     void SetUp() override
     {
         pc::boot_for_test({});
+        local_init();
         pc::set_clock(1991, 4, 1, 14, 0, 0);
         line_ = &pc::attach_test_line(1);
         door.serial.com_port = 1;
+        door.serial.bios_com = bios_path();
         door.life.local_call = false;
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
         door.sys.pcboard_sys[SYS_ALARM_FLAG] = ' ';
@@ -88,6 +91,10 @@ protected:
     }
 
     pc::ScriptedLine& line() { return *line_; }
+
+    // The serial path: the UART's interrupt driver, as the sample board uses, unless a test
+    // asks for the polled BIOS service.
+    virtual bool bios_path() const { return false; }
 
 private:
     void on_chunk(pc::ScriptedLine& l, std::string_view chunk)

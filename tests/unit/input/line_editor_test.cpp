@@ -123,7 +123,14 @@ TEST_F(CallFixture, LocalCallLostKeyIsIgnored)
     EXPECT_EQ(buffer, "ab");
 }
 
-TEST_F(CallFixture, RemoteCtrlKRepaintsPromptAfterCaretKLine)
+// The caller's Ctrl-K: on the UART path the interrupt handler aborts the output, on the
+// BIOS path it arrives as a key and the editor aborts; the caller sees the same either way.
+class CallerCtrlK : public CallFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    bool bios_path() const override { return GetParam(); }
+};
+
+TEST_P(CallerCtrlK, RepaintsThePromptAfterACaretKLine)
 {
     out_text("Name? ");
     take_received();
@@ -136,7 +143,7 @@ TEST_F(CallFixture, RemoteCtrlKRepaintsPromptAfterCaretKLine)
     EXPECT_EQ(received(), "ab^K\r\n\rName? abc");
 }
 
-TEST_F(CallFixture, CtrlKLosesTheTypedTextWhenEditingInputLine)
+TEST_P(CallerCtrlK, LosesTheTypedTextWhenEditingInputLine)
 {
     out_text("Cmd? ");
     take_received();
@@ -146,6 +153,9 @@ TEST_F(CallFixture, CtrlKLosesTheTypedTextWhenEditingInputLine)
     get_line(door.input.input_line, 255);
     EXPECT_EQ(door.input.input_line, "z");
 }
+
+INSTANTIATE_TEST_SUITE_P(SerialPath, CallerCtrlK, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "bios" : "uart"; });
 
 TEST_F(CallFixture, NewLineBeforeAKeyAtColumnEighty)
 {

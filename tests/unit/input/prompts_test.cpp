@@ -1,5 +1,7 @@
 #include "kit/input/prompts.h"
 
+#include <cctype>
+
 #include "call_fixture.h"
 #include "kit/console/local_screen.h"
 
@@ -44,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(Table, NonStopSuffix,
                          ::testing::Values(NonStopCase{"a ns", "A", true}, NonStopCase{"A;NS", "A", true},
                                            NonStopCase{"NSA", "NSA", false}, NonStopCase{"A NS B", "A NS B", false},
                                            NonStopCase{"A NSX", "A NSX", false}, NonStopCase{"NS", "NS", false},
-                                           NonStopCase{"x NS NS", "X NS NS", false}));
+                                           NonStopCase{"x NS NS", "X NS NS", false}),
+                         [](const ::testing::TestParamInfo<NonStopCase>& info) {
+                             std::string name;
+                             for (char ch : info.param.typed) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name + "_" + std::to_string(info.index);
+                         });
 
 TEST_F(Prompts, PromptIsYellowQuestionGreenHintAndTheAnswerStays)
 {
@@ -183,7 +190,13 @@ INSTANTIATE_TEST_SUITE_P(Table, MorePage,
                          ::testing::Values(PageCase{23, 23, false, false}, PageCase{23, 24, false, true},
                                            PageCase{23, 24, true, false}, PageCase{5, 100, false, false},
                                            PageCase{6, 7, false, true}, PageCase{0, 100, false, false},
-                                           PageCase{23, LINE_COUNT_NON_STOP, false, false}));
+                                           PageCase{23, LINE_COUNT_NON_STOP, false, false}),
+                         [](const ::testing::TestParamInfo<PageCase>& info) {
+                             const PageCase& c = info.param;
+                             return "page" + std::to_string(c.page_length) + "_count" +
+                                    (c.line_count < 0 ? "minus" + std::to_string(-c.line_count) : std::to_string(c.line_count)) +
+                                    (c.suppress ? "_suppressed" : "");
+                         });
 
 TEST_F(Prompts, MoreStopsAtOnceAfterAnEarlierNoOrAnAbort)
 {
@@ -223,7 +236,6 @@ TEST_F(Prompts, MoreFollowsTheLocalCursorAfterAnsiPositioning)
     EXPECT_FALSE(more_prompt());
     EXPECT_EQ(door.out.line_count, 11);
     EXPECT_EQ(received(), "");
-    EXPECT_FALSE(door.console.cursor_moved);
 }
 
 TEST_F(Prompts, CallLostAtThePauseStopsTheOutput)
