@@ -74,10 +74,14 @@ public:
 
     bool receive_gone() const { return receive_gone_; }
     bool transmit_gone() const { return transmit_gone_; }
+    // How many writes reached the host (each delivered at least one byte): the measure
+    // of "large writes, not one per byte" for tests and benchmarks.
+    int write_calls() const { return write_calls_; }
 
 protected:
     bool receive_gone_ = false;
     bool transmit_gone_ = false;
+    int write_calls_ = 0;
 };
 
 // Opens the host line a PC_COMn setting names:
@@ -106,8 +110,6 @@ public:
     // Everything transmitted so far, and the same with the record cleared.
     const std::string& sent() const { return sent_; }
     std::string take_sent();
-    // How many transmit calls delivered at least one byte (the host's write count).
-    int write_calls() const { return write_calls_; }
     // The host takes at most `bytes` more until the limit is changed (-1: no limit), so
     // a test can hold the wire busy and then let it drain.
     void set_accept_limit(long bytes) { accept_limit_ = bytes; }
@@ -127,7 +129,8 @@ public:
     const std::vector<ControlChange>& control_changes() const { return changes_; }
 
     // Called with each chunk the UART hands to the host, after it is recorded: a test's
-    // modem can answer by injecting bytes.
+    // modem can answer by injecting bytes. Not called for what leaves at the end of the
+    // run (the exit chain, reset_serial), when the test that set it may be gone.
     using Responder = std::function<void(ScriptedLine& line, std::string_view chunk)>;
     void set_responder(Responder responder) { responder_ = std::move(responder); }
 
@@ -150,7 +153,6 @@ private:
     std::vector<std::uint8_t> input_errors_;
     std::size_t input_pos_ = 0;
     std::string sent_;
-    int write_calls_ = 0;
     long accept_limit_ = -1;
     std::uint8_t status_ = LINE_DCD | LINE_CTS | LINE_DSR;
     std::uint8_t control_ = LINE_DTR | LINE_RTS;

@@ -221,6 +221,7 @@ std::size_t HostLine::transmit(const std::uint8_t* bytes, std::size_t count)
         break;
     }
     }
+    if (n > 0) ++write_calls_;
     if (n >= 0) return static_cast<std::size_t>(n);
     transmit_failed(errno);
     return transmit_gone_ ? count : 0;

@@ -438,6 +438,8 @@ void Uart::before_idle()
 void Uart::release()
 {
     if (released_) return;
+    // A test's modem may be gone by the end of the run; what is left still goes out.
+    if (auto* scripted = dynamic_cast<ScriptedLine*>(line_.get())) scripted->set_responder(nullptr);
     write_batch(FINAL_FLUSH_WAIT_MS);
     if (line_->input_fd() >= 0) remove_idle_fd(line_->input_fd());
     if (line_->output_fd() >= 0) remove_idle_fd(line_->output_fd());
@@ -574,6 +576,12 @@ void serial_boot()
 }
 
 bool uart_present(std::uint16_t base) { return uart_for_port(base) != nullptr; }
+
+Line* line_at(std::uint16_t base)
+{
+    Uart* u = uart_for_port(base);
+    return u ? &u->line() : nullptr;
+}
 
 bool serial_uses_stdio()
 {

@@ -117,6 +117,8 @@ ScriptedLine& attach_test_line_at(std::uint16_t base, int irq, UartType type = U
 void serial_boot();
 // True when a UART sits at this base address (the BIOS's table of ports).
 bool uart_present(std::uint16_t base);
+// The far end of the UART at this base address; nullptr when there is none.
+Line* line_at(std::uint16_t base);
 // True when a COM line is standard input and output (the console then keeps off them).
 bool serial_uses_stdio();
 // Writes every UART's gathered output to its host now (waiting briefly for a busy host).
