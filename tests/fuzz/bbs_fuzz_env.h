@@ -1,0 +1,70 @@
+// The machine the BBS-file fuzz targets run on: a temporary directory as drive C: with the
+// system directory C:\PCB, no console, and the kit's module initialisations run once. Each
+// input starts from the kit's initial state again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+#include "fixtures/host_files.h"
+#include "kit/door_state.h"
+#include "kit/dos/text_file.h"
+#include "kit/lifecycle/startup.h"
+#include "kit/util/heap_string.h"
+#include "pc/clock.h"
+#include "pc/env.h"
+
+namespace fuzz_env {
+
+inline std::string& drive_c()
+{
+    static std::string dir;
+    return dir;
+}
+
+inline std::int16_t discard(TextFile& f)
+{
+    f.buf_pos = 0;
+    return 0;
+}
+
+// Host path of PCB\name on drive C:.
+inline std::string pcb_file(std::string_view name) { return drive_c() + "/PCB/" + std::string(name); }
+
+inline void boot_once()
+{
+    static bool booted = false;
+    if (booted) return;
+    booted = true;
+    drive_c() = fixtures::new_temp_dir("quizzel-fuzz");
+    ::mkdir((drive_c() + "/PCB").c_str(), 0777);
+    pc::boot_for_test({"C:\\QUIZZEL.CNF", "C:\\PCB"}, {{"PC_DRIVE_C", drive_c()}, {"PC_CONSOLE", "none"}});
+    kit_startup();
+}
+
+// Gives back what an input left on the heap, then starts from the initial state.
+inline void fresh_state()
+{
+    auto& c = door.config;
+    for (HeapString* s : {&c.sysop_name, &c.users_path, &c.caller_log_path, &c.limits_path,
+                          &c.download_security_path, &c.node_status_path, &c.exit_display_file,
+                          &c.offhook_command, &c.node_id, &c.board_name})
+        free_str(*s);
+    for (HeapString& s : c.sysop_macros) free_str(s);
+    reset_door_state();
+    init_kit_state();
+    std_output.inout_func = discard;
+    std_output.flush_func = discard;
+    pc::set_clock(2026, 3, 5, 12, 0, 0);
+}
+
+inline std::string_view bytes(const std::uint8_t* data, std::size_t size)
+{
+    return std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+}  // namespace fuzz_env
