@@ -27,6 +27,8 @@ struct SetUpCase {
     std::uint8_t vector, mask;
 };
 
+void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.name; }
+
 class ComSetUp : public SerialFixture, public ::testing::WithParamInterface<SetUpCase> {};
 
 TEST_P(ComSetUp, TableAndEnvironment)

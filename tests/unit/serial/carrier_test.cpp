@@ -1,0 +1,289 @@
+// Carrier watch, hang-up and the off-hook dialogue with a scripted modem, on the machine's
+// stepped clock (a five-second reply wait takes milliseconds).
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/lifecycle/startup.h"
+#include "kit/serial/carrier.h"
+#include "kit/util/heap_string.h"
+#include "pc/video.h"
+#include "serial_fixture.h"
+
+namespace {
+
+std::string read_file(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Carrier : public SerialFixture {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/carrier_test.XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        reset_door_state();
+        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_DRIVE_C", dir_.string()}});
+        kit_startup();
+        pc::set_clock(1991, 4, 1, 14, 0, 0);
+        pc::set_clock_step(STEP_MS);
+        door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
+        door.out.line_count = 1;
+        savestr(door.config.caller_log_path, "C:\\CALLER");
+        savestr(door.config.offhook_command, "ATH1");
+        open_port(1);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string caller_log() { return read_file(dir_ / "CALLER"); }
+    // The local screen's text, rows joined, trailing blanks cut.
+    static std::string screen()
+    {
+        std::string all;
+        for (int row = 1; row <= 25; ++row) {
+            std::string text = pc::screen_text(row);
+            if (!text.empty()) all += text + "|";
+        }
+        return all;
+    }
+    static std::uint32_t now() { return pc::ms_since_midnight(); }
+
+    std::filesystem::path dir_;
+};
+
+// ---- check_carrier --------------------------------------------------------------------------
+
+std::uint32_t carrier_back_at = 0;
+pc::ScriptedLine* modem = nullptr;
+void carrier_returns()
+{
+    if (pc::ms_since_midnight() >= carrier_back_at) modem->set_dcd(true);
+}
+
+struct CarrierCase {
+    const char* name;
+    bool carrier;
+    bool comes_back;  // within half a second
+    char mode;
+    std::int16_t call_phase;
+    bool already_off;
+    bool local_call;
+    bool message;
+    bool logged_off;
+};
+
+void PrintTo(const CarrierCase& c, std::ostream* os) { *os << c.name; }
+
+class CarrierWatch : public Carrier, public ::testing::WithParamInterface<CarrierCase> {};
+
+TEST_P(CarrierWatch, LossEndsTheCall)
+{
+    const CarrierCase& c = GetParam();
+    door.life.mode_letter = c.mode;
+    door.life.call_phase = c.call_phase;
+    door.life.forced_logoff = c.already_off;
+    door.life.local_call = c.local_call;
+    line_->set_dcd(c.carrier);
+    if (c.comes_back) {
+        modem = line_;
+        carrier_back_at = now() + 500;
+        pc::add_idle_hook(carrier_returns);
+    }
+    std::uint32_t start = now();
+    check_carrier();
+    std::uint32_t spent = now() - start;
+
+    EXPECT_EQ(door.life.forced_logoff, c.logged_off);
+    EXPECT_FALSE(door.serial.carrier_check_running);
+    const std::string line = "      Carrier Lost ...";
+    EXPECT_EQ(caller_log(), c.message ? line + std::string(62 - line.size(), ' ') + "\r\n" : "");
+    EXPECT_EQ(sent().find("Carrier Lost ...") != std::string::npos, c.message);
+    // The second's grace is given only to a call that was still on.
+    bool waited = !c.carrier && !c.local_call && !c.already_off && c.call_phase != -77;
+    if (waited) EXPECT_GE(spent, 1000u);
+    else EXPECT_LT(spent, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CarrierWatch, ::testing::Values(
+    CarrierCase{"Present", true, false, '-', 0, false, false, false, false},
+    CarrierCase{"LostInModeDash", false, false, '-', 0, false, false, true, true},
+    CarrierCase{"LostInModeN", false, false, 'N', 0, false, false, true, true},
+    CarrierCase{"LostInModeR", false, false, 'R', 0, false, false, false, true},
+    CarrierCase{"BackWithinHalfASecond", false, true, '-', 0, false, false, false, true},
+    CarrierCase{"AfterTheExitReport", false, false, '-', -77, false, false, false, true},
+    CarrierCase{"AlreadyLoggedOff", false, false, '-', 0, true, false, false, true},
+    CarrierCase{"LocalCallNeverLooks", false, false, '-', 0, false, true, false, false}),
+    [](const ::testing::TestParamInfo<CarrierCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Carrier, CheckFromInsideItselfDoesNothing)
+{
+    line_->set_dcd(false);
+    door.serial.carrier_check_running = true;  // as from the new line of its own message
+    check_carrier();
+    EXPECT_FALSE(door.life.forced_logoff);
+    EXPECT_TRUE(door.serial.carrier_check_running);
+    EXPECT_EQ(caller_log(), "");
+}
+
+// ---- hang_up ---------------------------------------------------------------------------------
+
+struct HangUpCase {
+    const char* name;
+    bool local_call;
+    const char* port_speed;
+    const char* connect_speed;
+    std::uint32_t pause;
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
+
+class HangUp : public Carrier, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(HangUp, DrainsPausesAndDropsDtr)
+{
+    const HangUpCase& c = GetParam();
+    door.sys.set_text(SYS_PORT_SPEED, c.port_speed, 5);
+    door.sys.set_text(SYS_CONNECT_SPEED, c.connect_speed, 5);
+    door.life.local_call = c.local_call;
+    std::uint32_t sent_at = 0;
+    line_->set_responder([&](pc::ScriptedLine&, std::string_view) { sent_at = now(); });
+    com_send("Goodbye");
+    std::uint32_t start = now();
+    hang_up();
+    std::uint32_t end = now();
+
+    EXPECT_EQ(line_->sent(), "Goodbye");
+    ASSERT_EQ(line_->control_changes().size(), 1u);
+    const auto& drop = line_->control_changes().front();
+    EXPECT_EQ(drop.lines, pc::LINE_RTS);
+    EXPECT_LE(sent_at, start + STEP_MS);  // everything left before the pause
+    EXPECT_GE(drop.ms - start, c.pause);
+    EXPECT_LT(drop.ms - start, c.pause + 100);
+    EXPECT_GE(end - drop.ms, 500u);
+    EXPECT_LT(end - drop.ms, 600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, HangUp, ::testing::Values(
+    HangUpCase{"SameSpeed", false, "19200", "19200", 500},
+    HangUpCase{"SlowerLink", false, "19200", "2400 ", 5000},
+    HangUpCase{"LocalCall", true, "Local", "Local", 500},
+    HangUpCase{"LocalCallIgnoresSpeeds", true, "19200", "2400 ", 500}),
+    [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
+
+// ---- read_modem_reply ---------------------------------------------------------------------------
+
+TEST_F(Carrier, ModemReplyLines)
+{
+    struct Case {
+        std::string from_modem;
+        std::string reply;
+        std::string left_in_work_line;
+    };
+    const Case cases[] = {
+        {"\r\nCONNECT 2400\r\n", "CONNECT 2400", ""},
+        {"O\aK\r\n", "OK", ""},                          // only printable characters count
+        {"0\r\n", "?", "0"},                             // one character is no reply
+        {std::string(300, 'x'), "?", std::string(255, 'x')},  // no line feed ever
+        {"", "?", ""},
+    };
+    for (const Case& c : cases) {
+        line_->inject(c.from_modem);
+        std::uint32_t start = now();
+        read_modem_reply();
+        EXPECT_EQ(door.input.input_line, c.reply) << c.from_modem;
+        EXPECT_EQ(door.input.work_line, c.left_in_work_line) << c.from_modem;
+        if (c.reply == "?") {
+            EXPECT_GE(now() - start, 5000u);
+            EXPECT_LE(now() - start, 6100u);
+        }
+    }
+}
+
+// ---- modem_off_hook -----------------------------------------------------------------------------
+
+// How many times the modem got the off-hook command.
+int commands_seen(const std::string& sent)
+{
+    int n = 0;
+    for (std::size_t at = sent.find("ATH1\r"); at != std::string::npos; at = sent.find("ATH1\r", at + 1)) ++n;
+    return n;
+}
+
+TEST_F(Carrier, OffHookWithAModemThatEchoesAndAnswersOk)
+{
+    line_->set_dcd(false);
+    line_->set_responder([](pc::ScriptedLine& modem_line, std::string_view chunk) {
+        if (chunk.find("ATH1\r") != std::string_view::npos) modem_line.inject("ATH1\r\r\nOK\r\n");
+    });
+    modem_off_hook();
+    EXPECT_EQ(commands_seen(line_->sent()), 1);
+    EXPECT_EQ(line_->sent(), "\rATH1\r");
+    EXPECT_EQ(screen(), "Going Off-Hook ...OK|");
+    int column = 0, row = 0;
+    pc::screen_cursor(column, row);
+    EXPECT_EQ(row, 2);  // the line was ended
+    EXPECT_EQ(column, 1);
+    EXPECT_TRUE(line_->control_changes().empty());  // no carrier: DTR stays up
+}
+
+TEST_F(Carrier, OffHookWithNoAnswerMakesOneAttempt)
+{
+    line_->set_dcd(false);
+    std::uint32_t start = now();
+    modem_off_hook();
+    std::uint32_t spent = now() - start;
+    EXPECT_EQ(commands_seen(line_->sent()), 1);
+    EXPECT_EQ(screen(), "Going Off-Hook ...?|");
+    EXPECT_GE(spent, 10000u);
+    EXPECT_LE(spent, 12100u);
+}
+
+TEST_F(Carrier, OffHookRetriesAnErrorSixTimesInAll)
+{
+    line_->set_dcd(false);
+    line_->set_responder([](pc::ScriptedLine& modem_line, std::string_view chunk) {
+        if (chunk.find("ATH1\r") != std::string_view::npos) modem_line.inject("\r\nERROR\r\n");
+    });
+    modem_off_hook();
+    EXPECT_EQ(commands_seen(line_->sent()), 6);
+    EXPECT_EQ(screen(), "Going Off-Hook ...ERROR ERROR ERROR ERROR ERROR ERROR|");
+}
+
+TEST_F(Carrier, OffHookWithCarrierTogglesDtrFirst)
+{
+    std::vector<bool> dtr_when_sent;
+    line_->set_responder([&](pc::ScriptedLine& modem_line, std::string_view chunk) {
+        dtr_when_sent.push_back(modem_line.dtr());
+        if (chunk.find("ATH1\r") != std::string_view::npos) modem_line.inject("OK\r\n");
+    });
+    modem_off_hook();
+    const auto& changes = line_->control_changes();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].lines, pc::LINE_RTS);
+    EXPECT_EQ(changes[1].lines, pc::LINE_DTR | pc::LINE_RTS);
+    EXPECT_GE(changes[1].ms - changes[0].ms, 500u);
+    ASSERT_FALSE(dtr_when_sent.empty());
+    EXPECT_TRUE(dtr_when_sent.front());
+    EXPECT_EQ(door.input.input_line, "OK");
+}
+
+TEST_F(Carrier, OffHookNeedsAModemLine)
+{
+    for (bool local : {true, false}) {
+        door.life.local_call = local;
+        door.serial.com_port = local ? 1 : 0;
+        modem_off_hook();
+        EXPECT_EQ(line_->sent(), "");
+        EXPECT_EQ(screen(), "");
+    }
+}
+
+}  // namespace
