@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 repo=$(pwd)
-bin="$repo/build/quizzel"
+bin="${QUIZZEL_BIN:-$repo/build/quizzel}"
 WAIT_SECONDS=${WAIT_SECONDS:-10}
 LIMIT_SECONDS=${LIMIT_SECONDS:-0.05}
 
