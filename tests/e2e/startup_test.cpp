@@ -38,9 +38,13 @@ TEST(WholeRun, LocalRunCompletesTheSampleQuestionnaire)
     e2e::Run run;
     run.args = LOCAL_RUN;
     run.keys = "Y\rY\r1985\rMore doors\r";
+    run.transcript = true;  // the banner scrolls off the screen
     e2e::Result r = e2e::run_quizzel(board, run);
 
     EXPECT_EQ(r.exit_code, 0) << r.screen_text();
+    EXPECT_NE(r.transcript.find("\r\nQuizzel 1.1 04-01-91\r\n"), std::string::npos) << r.transcript;
+    EXPECT_NE(r.transcript.find("<ZANDOR 3.4>"), std::string::npos);
+    EXPECT_FALSE(board.exists("DEBUG.OUT"));
     EXPECT_NE(board.read("QUIZ\\ANSWERS.TXT").find("More doors"), std::string::npos);
     EXPECT_EQ(static_cast<unsigned char>(board.read("PCB\\USERS")[107]), 20);  // upgraded
 }
