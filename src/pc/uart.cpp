@@ -226,6 +226,7 @@ void Uart::write_ier(std::uint8_t value)
 // IIR: the highest-priority pending cause. Reading it clears a transmit-empty cause.
 std::uint8_t Uart::read_iir()
 {
+    refresh_modem_status();  // a modem status change is a cause as soon as it happens
     std::uint8_t cause = pending_cause();
     if (cause == UART_IIR_THRI) thre_irq_ = false;
     return static_cast<std::uint8_t>(cause | (fifo_enabled_ ? UART_IIR_FIFO_ON : 0));
@@ -264,6 +265,10 @@ void Uart::write_mcr(std::uint8_t value)
 std::uint8_t Uart::read_lsr()
 {
     std::uint8_t lsr = 0;
+    if (fifo_enabled_) {
+        for (std::size_t i = 0; i < rx_count_; ++i)
+            if (rx_error_[(rx_head_ + i) % FIFO_SIZE]) lsr |= UART_LSR_FIFO_ERROR;
+    }
     if (rx_count_ > 0) {
         lsr |= UART_LSR_DR;
         lsr |= rx_error_[rx_head_];
@@ -271,10 +276,6 @@ std::uint8_t Uart::read_lsr()
     }
     if (overrun_) lsr |= UART_LSR_OE;
     overrun_ = false;
-    if (fifo_enabled_) {
-        for (std::size_t i = 0; i < rx_count_; ++i)
-            if (rx_error_[(rx_head_ + i) % FIFO_SIZE]) lsr |= UART_LSR_FIFO_ERROR;
-    }
     if (thr_empty()) {
         lsr |= UART_LSR_THRE;
         if (batch_pending() == 0) lsr |= UART_LSR_TEMT;

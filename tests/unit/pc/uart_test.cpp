@@ -1,0 +1,360 @@
+// The UART model register by register, its interrupt through the PIC, the transmit batch
+// against a busy host, and the BIOS serial service over it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/bios_serial.h"
+#include "pc/cpu.h"
+#include "pc/env.h"
+#include "pc/idle.h"
+#include "pc/line.h"
+#include "pc/pic.h"
+#include "pc/uart.h"
+
+namespace {
+
+constexpr std::uint16_t COM1 = 0x3F8;
+
+class Uart : public ::testing::Test {
+protected:
+    void SetUp() override { pc::boot_for_test({}, {{"PC_CONSOLE", "none"}}); }
+
+    static std::uint8_t in(std::uint16_t offset) { return pc::inb(COM1 + offset); }
+    static void out(std::uint16_t offset, std::uint8_t value) { pc::outb(COM1 + offset, value); }
+    static void idle(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) pc::int15_idle();
+    }
+};
+
+// ---- Ports ---------------------------------------------------------------------------------
+
+TEST_F(Uart, StandardAddressesAndIrqs)
+{
+    struct Case {
+        int com;
+        bool exists;
+        std::uint16_t base;
+        int irq;
+    };
+    for (Case c : {Case{1, true, 0x3F8, 4}, Case{2, true, 0x2F8, 3}, Case{3, true, 0x3E8, 4}, Case{4, true, 0x2E8, 3},
+                   Case{5, false, 0, 0}, Case{6, false, 0, 0}, Case{7, true, 0x2E8, 5}, Case{8, true, 0x3E8, 5},
+                   Case{9, false, 0, 0}}) {
+        std::uint16_t base = 0;
+        int irq = 0;
+        EXPECT_EQ(pc::com_standard_address(c.com, base, irq), c.exists) << c.com;
+        if (!c.exists) continue;
+        EXPECT_EQ(base, c.base) << c.com;
+        EXPECT_EQ(irq, c.irq) << c.com;
+    }
+}
+
+TEST_F(Uart, PortsComeFromTheSettingsAndSharedAddressesAreRefused)
+{
+    pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_COM2", "none"}, {"PC_COM3", "none"}, {"PC_COM8", "none"}});
+    EXPECT_FALSE(pc::uart_present(0x3F8));
+    EXPECT_TRUE(pc::uart_present(0x2F8));
+    EXPECT_TRUE(pc::uart_present(0x3E8));  // COM3's; COM8 at the same place was refused
+    pc::outb(0x2F8 + pc::UART_SCR, 0x5A);
+    EXPECT_EQ(pc::inb(0x2F8 + pc::UART_SCR), 0x5A);
+    EXPECT_EQ(pc::inb(0x3F8 + pc::UART_SCR), 0xFF);  // nothing there: the bus floats
+    // "none": nothing plugged in, no carrier.
+    EXPECT_EQ(pc::inb(0x2F8 + pc::UART_MSR) & pc::UART_MSR_DCD, 0);
+    EXPECT_FALSE(pc::attach_uart(0x2F8, 3, std::make_unique<pc::ScriptedLine>()));
+    EXPECT_FALSE(pc::attach_uart(0x100, 9, std::make_unique<pc::ScriptedLine>()));
+}
+
+// ---- Registers ---------------------------------------------------------------------------------
+
+TEST_F(Uart, DivisorLatchSharesTheFirstTwoRegisters)
+{
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    out(pc::UART_IER, 0x05);
+    out(pc::UART_LCR, pc::UART_LCR_DLAB | 0x03);
+    out(pc::UART_DLL, 0x01);
+    out(pc::UART_DLM, 0x00);
+    EXPECT_EQ(in(pc::UART_DLL), 0x01);
+    EXPECT_EQ(in(pc::UART_DLM), 0x00);
+    out(pc::UART_LCR, 0x03);
+    EXPECT_EQ(in(pc::UART_IER), 0x05);
+    idle();
+    EXPECT_EQ(line.sent(), "");  // the divisor write sent nothing
+}
+
+TEST_F(Uart, ReceiverTakesWhatItsFifoHoldsAtEachLook)
+{
+    struct Case {
+        pc::UartType type;
+        std::uint8_t fcr;
+        std::size_t per_look;
+    };
+    const std::string text = "the quick brown fox jumps over the lazy dog";
+    for (Case c : {Case{pc::UartType::UART_16550A, 0xC1, 16}, Case{pc::UartType::UART_16550A, 0x00, 1},
+                   Case{pc::UartType::UART_16450, 0xC1, 1}, Case{pc::UartType::UART_8250, 0xC1, 1}}) {
+        pc::reset_serial();
+        pc::ScriptedLine& line = pc::attach_test_line(1, c.type);
+        out(pc::UART_FCR, c.fcr);
+        line.inject(text);
+        pc::delivery_point();
+        EXPECT_EQ(line.pending_input(), text.size() - c.per_look);
+        std::string got;
+        for (int i = 0; i < 200 && got.size() < text.size(); ++i)
+            if (in(pc::UART_LSR) & pc::UART_LSR_DR) got += static_cast<char>(in(pc::UART_RBR));
+        EXPECT_EQ(got, text);
+        EXPECT_EQ(in(pc::UART_LSR) & pc::UART_LSR_DR, 0);
+    }
+}
+
+TEST_F(Uart, InterruptCausesInPriorityOrder)
+{
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    out(pc::UART_FCR, 0xC1);  // FIFO on, trigger 14
+    out(pc::UART_IER, 0x0F);
+    // Enabling the transmit interrupt with the holding register empty raises it at once;
+    // reading IIR takes it away.
+    EXPECT_EQ(in(pc::UART_IIR), pc::UART_IIR_FIFO_ON | pc::UART_IIR_THRI);
+    EXPECT_EQ(in(pc::UART_IIR), pc::UART_IIR_FIFO_ON | pc::UART_IIR_NO_INT);
+
+    line.inject("abc");
+    pc::delivery_point();
+    EXPECT_EQ(in(pc::UART_IIR), pc::UART_IIR_FIFO_ON | pc::UART_IIR_TIMEOUT);  // below the trigger
+    line.inject(std::string(11, 'd'));
+    pc::delivery_point();
+    EXPECT_EQ(in(pc::UART_IIR), pc::UART_IIR_FIFO_ON | pc::UART_IIR_RDI);
+
+    // A line error outranks received data, until LSR has been read.
+    out(pc::UART_FCR, 0xC7);  // FIFO emptied
+    line.inject_error('e', pc::LINE_FRAMING_ERROR);
+    pc::delivery_point();
+    EXPECT_EQ(in(pc::UART_IIR), pc::UART_IIR_FIFO_ON | pc::UART_IIR_RLSI);
+    std::uint8_t lsr = in(pc::UART_LSR);
+    EXPECT_EQ(lsr & (pc::UART_LSR_DR | pc::UART_LSR_FE | pc::UART_LSR_FIFO_ERROR),
+              pc::UART_LSR_DR | pc::UART_LSR_FE | pc::UART_LSR_FIFO_ERROR);
+    EXPECT_EQ(in(pc::UART_LSR) & pc::UART_LSR_FE, 0);  // reported once
+    EXPECT_EQ(in(pc::UART_IIR), pc::UART_IIR_FIFO_ON | pc::UART_IIR_TIMEOUT);
+    EXPECT_EQ(in(pc::UART_RBR), 'e');
+
+    // Modem status comes last.
+    line.set_cts(false);
+    EXPECT_EQ(in(pc::UART_IIR), pc::UART_IIR_FIFO_ON | pc::UART_IIR_MSI);
+    in(pc::UART_MSR);
+    EXPECT_EQ(in(pc::UART_IIR), pc::UART_IIR_FIFO_ON | pc::UART_IIR_NO_INT);
+}
+
+TEST_F(Uart, ModemStatusDeltasUntilRead)
+{
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    EXPECT_EQ(in(pc::UART_MSR), pc::UART_MSR_DCD | pc::UART_MSR_CTS | pc::UART_MSR_DSR);
+    line.set_dcd(false);
+    line.set_cts(false);
+    line.set_ri(true);
+    EXPECT_EQ(in(pc::UART_MSR), pc::UART_MSR_DSR | pc::UART_MSR_RI | pc::UART_MSR_DDCD | pc::UART_MSR_DCTS);
+    EXPECT_EQ(in(pc::UART_MSR), pc::UART_MSR_DSR | pc::UART_MSR_RI);
+    line.set_ri(false);  // the trailing edge of a ring
+    line.set_dsr(false);
+    EXPECT_EQ(in(pc::UART_MSR), pc::UART_MSR_TERI | pc::UART_MSR_DDSR);
+}
+
+TEST_F(Uart, ModemControlReachesTheLineExceptInLoopback)
+{
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    EXPECT_EQ(in(pc::UART_MCR), pc::UART_MCR_DTR | pc::UART_MCR_RTS | pc::UART_MCR_OUT2);  // as the line was found
+    out(pc::UART_MCR, pc::UART_MCR_RTS);
+    EXPECT_FALSE(line.dtr());
+    EXPECT_TRUE(line.rts());
+
+    // Loopback: the outputs are held inactive, the modem inputs follow MCR, and what is
+    // sent comes back.
+    out(pc::UART_MCR, pc::UART_MCR_LOOP | pc::UART_MCR_DTR | pc::UART_MCR_OUT2);
+    EXPECT_FALSE(line.dtr());
+    EXPECT_FALSE(line.rts());
+    EXPECT_EQ(in(pc::UART_MSR) & 0xF0, pc::UART_MSR_DSR | pc::UART_MSR_DCD);
+    out(pc::UART_THR, 'L');
+    EXPECT_TRUE(in(pc::UART_LSR) & pc::UART_LSR_DR);
+    EXPECT_EQ(in(pc::UART_RBR), 'L');
+
+    out(pc::UART_MCR, pc::UART_MCR_DTR | pc::UART_MCR_RTS);
+    EXPECT_TRUE(line.dtr());
+    EXPECT_TRUE(line.rts());
+    idle();
+    EXPECT_EQ(line.sent(), "");
+}
+
+// ---- Interrupts through the PIC ---------------------------------------------------------------------
+
+std::string received_in_handler;
+int handler_calls = 0;
+bool send_eoi = true;
+void com1_handler()
+{
+    ++handler_calls;
+    while (pc::inb(COM1 + pc::UART_LSR) & pc::UART_LSR_DR) received_in_handler += static_cast<char>(pc::inb(COM1));
+    if (send_eoi) pc::outb(pc::PIC_COMMAND, pc::PIC_EOI);
+}
+
+TEST_F(Uart, ReceivedDataInterruptsThroughOut2AndTheMask)
+{
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    pc::set_vector(12, com1_handler);
+    out(pc::UART_IER, pc::UART_IER_RDI);
+    out(pc::UART_MCR, pc::UART_MCR_DTR | pc::UART_MCR_RTS);  // OUT2 off
+    pc::outb(pc::PIC_MASK, 0xFF & ~0x10);
+
+    line.inject("a");
+    pc::delivery_point();
+    EXPECT_EQ(handler_calls, 0) << "no OUT2, no interrupt";
+    out(pc::UART_MCR, pc::UART_MCR_DTR | pc::UART_MCR_RTS | pc::UART_MCR_OUT2);
+    EXPECT_EQ(handler_calls, 1);
+    EXPECT_EQ(received_in_handler, "a");
+
+    pc::outb(pc::PIC_MASK, 0xFF);
+    line.inject("b");
+    pc::delivery_point();
+    EXPECT_EQ(handler_calls, 1) << "masked";
+    pc::outb(pc::PIC_MASK, 0xEF);
+    EXPECT_EQ(handler_calls, 2);
+
+    pc::cli();
+    line.inject("c");
+    pc::delivery_point();
+    EXPECT_EQ(handler_calls, 2) << "interrupts off";
+    pc::sti();
+    EXPECT_EQ(handler_calls, 3);
+    EXPECT_EQ(received_in_handler, "abc");
+
+    // Without an end of interrupt the IRQ stays in service and nothing more comes.
+    send_eoi = false;
+    line.inject("d");
+    pc::delivery_point();
+    EXPECT_EQ(handler_calls, 4);
+    EXPECT_EQ(pc::pic_in_service(), 0x10);
+    line.inject("e");
+    pc::delivery_point();
+    EXPECT_EQ(handler_calls, 4);
+    send_eoi = true;
+    pc::outb(pc::PIC_COMMAND, pc::PIC_EOI);
+    EXPECT_EQ(handler_calls, 5);
+    EXPECT_EQ(received_in_handler, "abcde");
+    EXPECT_EQ(pc::pic_in_service(), 0);
+}
+
+std::vector<int> order;
+void irq3_handler() { order.push_back(3); }
+void irq4_handler()
+{
+    order.push_back(4);
+    // A higher-priority request arrives while IRQ 4 is in service (no end of interrupt).
+    pc::pic_request(4, false);
+    pc::pic_request(3, true);
+}
+
+TEST_F(Uart, PicServesHigherPriorityWhileALowerIsInService)
+{
+    pc::set_vector(11, irq3_handler);
+    pc::set_vector(12, irq4_handler);
+    pc::outb(pc::PIC_MASK, 0xE7);
+    pc::pic_request(4, true);
+    pc::delivery_point();  // IRQ 4 runs, and IRQ 3 as soon as the handler has returned
+    EXPECT_EQ(order, (std::vector<int>{4, 3}));
+    EXPECT_EQ(pc::pic_in_service(), 0x18);
+    pc::pic_request(3, false);
+    pc::outb(pc::PIC_COMMAND, pc::PIC_EOI);  // ends IRQ 3, the highest in service
+    EXPECT_EQ(pc::pic_in_service(), 0x10);
+    pc::outb(pc::PIC_COMMAND, pc::PIC_EOI);
+    EXPECT_EQ(pc::pic_in_service(), 0);
+}
+
+// ---- The transmit batch --------------------------------------------------------------------------
+
+TEST_F(Uart, GatheredOutputLeavesWhenTheProgramGoesIdle)
+{
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += static_cast<char>('a' + i % 26);
+    for (char c : text) {
+        while (!(in(pc::UART_LSR) & pc::UART_LSR_THRE)) {
+        }
+        out(pc::UART_THR, static_cast<std::uint8_t>(c));
+    }
+    EXPECT_LE(line.sent().size(), 8192u) << "only full batches left";
+    idle();
+    EXPECT_EQ(line.sent(), text);
+    EXPECT_LE(line.write_calls(), 4);
+    EXPECT_TRUE(in(pc::UART_LSR) & pc::UART_LSR_TEMT);
+}
+
+TEST_F(Uart, BusyHostHoldsTheTransmitterUntilItDrains)
+{
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    line.set_accept_limit(0);
+    std::size_t written = 0;
+    while ((in(pc::UART_LSR) & pc::UART_LSR_THRE) && written < 10000) {
+        out(pc::UART_THR, 'x');
+        ++written;
+    }
+    EXPECT_EQ(written, pc::UART_BATCH_SIZE);
+    EXPECT_EQ(in(pc::UART_LSR) & pc::UART_LSR_TEMT, 0);
+    out(pc::UART_IER, pc::UART_IER_THRI);
+    EXPECT_EQ(in(pc::UART_IIR) & pc::UART_IIR_ID, 0) << "not empty: no transmit interrupt";
+    EXPECT_EQ(in(pc::UART_IIR) & pc::UART_IIR_NO_INT, pc::UART_IIR_NO_INT);
+
+    line.set_accept_limit(-1);
+    idle();
+    EXPECT_EQ(line.sent().size(), pc::UART_BATCH_SIZE);
+    EXPECT_EQ(in(pc::UART_IIR), pc::UART_IIR_THRI) << "empty again: the interrupt comes";
+}
+
+TEST_F(Uart, ModemControlWaitsForTheTextBeforeIt)
+{
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    std::vector<bool> dtr_at_chunk;
+    line.set_responder([&](pc::ScriptedLine& l, std::string_view) { dtr_at_chunk.push_back(l.dtr()); });
+    for (char c : std::string("NO CARRIER")) out(pc::UART_THR, static_cast<std::uint8_t>(c));
+    EXPECT_EQ(line.sent(), "");
+    out(pc::UART_MCR, pc::UART_MCR_RTS | pc::UART_MCR_OUT2);
+    EXPECT_EQ(line.sent(), "NO CARRIER");
+    EXPECT_EQ(dtr_at_chunk, (std::vector<bool>{true}));
+    EXPECT_FALSE(line.dtr());
+}
+
+// ---- BIOS interrupt 14h ---------------------------------------------------------------------------
+
+TEST_F(Uart, BiosSerialService)
+{
+    pc::ScriptedLine& line = pc::attach_test_line(2);
+    pc::outb(0x2F8 + pc::UART_MCR, 0);
+    EXPECT_EQ(pc::int14_send(1, 'A') & pc::BIOS_SERIAL_TIMEOUT, 0);
+    EXPECT_TRUE(line.dtr()) << "the BIOS raises DTR and RTS to send";
+    EXPECT_TRUE(line.rts());
+    idle();
+    EXPECT_EQ(line.sent(), "A");
+
+    std::uint16_t status = pc::int14_status(1);
+    EXPECT_EQ(status >> 8 & pc::UART_LSR_DR, 0);
+    EXPECT_EQ(status & 0xF0, pc::UART_MSR_DCD | pc::UART_MSR_CTS | pc::UART_MSR_DSR);
+    line.inject("z");
+    pc::delivery_point();
+    status = pc::int14_status(1);
+    EXPECT_TRUE(status >> 8 & pc::UART_LSR_DR);
+    pc::Int14Receive r = pc::int14_receive(1);
+    EXPECT_EQ(r.ah, 0);
+    EXPECT_EQ(r.al, 'z');
+
+    line.set_dcd(false);
+    EXPECT_EQ(pc::int14_status(1) & pc::UART_MSR_DCD, 0);
+
+    // No UART at COM1: a time-out at once.
+    EXPECT_EQ(pc::int14_status(0), pc::BIOS_SERIAL_TIMEOUT << 8);
+    EXPECT_EQ(pc::int14_send(0, 'x'), pc::BIOS_SERIAL_TIMEOUT);
+    EXPECT_EQ(pc::int14_receive(0).ah, pc::BIOS_SERIAL_TIMEOUT);
+
+    // CTS held low: the send gives up after its wait and sends nothing.
+    line.set_cts(false);
+    EXPECT_TRUE(pc::int14_send(1, 'B') & pc::BIOS_SERIAL_TIMEOUT);
+    idle();
+    EXPECT_EQ(line.sent(), "A");
+}
+
+}  // namespace
