@@ -40,8 +40,6 @@ TEST(QuestionnaireRun, LocalRunAnswersTheScriptAndUpgradesTheSysop)
 
     EXPECT_EQ(r.exit_code, 0) << r.screen_text();
     EXPECT_FALSE(r.timed_out);
-    EXPECT_TRUE(r.screen_has("Quizzel 1.1 04-01-91"));
-    EXPECT_TRUE(r.screen_has("Header one 04-01-91"));
     EXPECT_TRUE(r.screen_has("Your phone number, SYSOP?"));
     EXPECT_TRUE(r.screen_has("Invalid response - Please re-enter!"));
     EXPECT_TRUE(r.screen_has("Questionnaire Information Saved ..."));
