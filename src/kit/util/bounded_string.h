@@ -71,7 +71,8 @@ public:
     const char* data() const { return data_; }
     char* data() { return data_; }
     const char* c_str() const { return data_; }
-    std::string_view view() const { return std::string_view(data_, len_); }
+    // The length byte never exceeds N; saying so lets the compiler see every copy stays in bounds.
+    std::string_view view() const { return std::string_view(data_, std::min<std::size_t>(len_, N)); }
     std::string str() const { return std::string(data_, len_); }
     operator std::string_view() const { return view(); }
 

@@ -36,7 +36,9 @@ BoundedString<20> real_str(const Real6& r, int width, int decimals)
     // A 6-byte real holds 11 or 12 significant digits; more decimals only show zeros.
     decimals = std::clamp(decimals, 0, 20);
     width = std::clamp(width, 0, 255);
-    double value = real6_to_double(r);
+    // Halves round away from zero, as the DOS runtime's real-to-text conversion does.
+    double scale = std::pow(10.0, decimals);
+    double value = std::round(real6_to_double(r) * scale) / scale;
     char text[80];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     std::string s(text);
