@@ -22,7 +22,10 @@ protected:
     // A caller who logged on at `logon` ("hh:mm") and is logged off at `now`.
     void start(const char* now, const char* logon, const char* system_dir = "C:\\PCB")
     {
-        reset_door_state();
+        // A fresh report each time; the start-up and PCBOARD.DAT set the rest again.
+        door.life.event_ran = false;
+        door.life.mode_letter = '-';
+        door.input.input_line.clear();
         board.copy_example();
         pc::boot_for_test({"C:\\QUIZZEL.CNF", system_dir},
                           {{"PC_DRIVE_C", board.drive_c()}, {"PC_CONSOLE", "none"}, {"PC_CLOCK", now}});

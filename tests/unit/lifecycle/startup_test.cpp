@@ -23,9 +23,12 @@ using Args = std::vector<std::string>;
 
 class Startup : public ::testing::Test {
 protected:
+    // Boots again for each case of a table. The state is not thrown away (its heap strings
+    // would leak); what a start-up leaves alone when a parameter is missing is put back.
     void boot(const Args& args, pc::EnvList env = {})
     {
-        reset_door_state();
+        door.life.mode_letter = '-';
+        door.life.suppress_more = false;
         env.push_back({"PC_DRIVE_C", board.drive_c()});
         env.push_back({"PC_CONSOLE", "none"});
         env.push_back({"PC_SCREEN", screen_file()});
