@@ -188,8 +188,9 @@ bool more_prompt()
     count_input_error(0);
 
     bool stop = false;
-    while (!ask_more(stop, saved_input)) {
-    }
+    bool settled = false;
+    do settled = ask_more(stop, saved_input);
+    while (!settled);
 
     door.fatal.input_error_count = saved_errors;
     in.input_line = saved_input;
