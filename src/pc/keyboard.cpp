@@ -163,15 +163,14 @@ Step plain_step(std::string_view held, bool timed_out)
     std::uint8_t c = static_cast<std::uint8_t>(held[0]);
     if (c == DEL) return key_step(BACKSPACE, 1);
     if (c < 0x80) return key_step(c, 1);
+    // A byte that does not start (or continue) UTF-8 is taken as a CP437 byte.
     std::size_t n = utf8_length(c);
-    if (n == 0) return key_step(c, 1);  // not UTF-8: taken as a CP437 byte
+    if (n == 0) return key_step(c, 1);
+    for (std::size_t i = 1; i < n && i < held.size(); ++i)
+        if ((static_cast<std::uint8_t>(held[i]) & 0xC0) != 0x80) return key_step(c, 1);
     if (held.size() < n) return timed_out ? key_step(c, 1) : Step{};
     char32_t u = c & (0x7F >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        std::uint8_t b = static_cast<std::uint8_t>(held[i]);
-        if ((b & 0xC0) != 0x80) return key_step(c, 1);
-        u = (u << 6) | (b & 0x3F);
-    }
+    for (std::size_t i = 1; i < n; ++i) u = (u << 6) | (static_cast<std::uint8_t>(held[i]) & 0x3F);
     int code = unicode_to_cp437(u);
     return code < 0 ? drop_step(n) : key_step(static_cast<std::uint16_t>(code), n);
 }
@@ -492,6 +491,7 @@ void reset_keyboard()
     kb.zero_pending = false;
     kb.push_zero_pending = false;
     open_sources();
+    add_idle_hook(on_idle);  // the idle hooks may have been reset too
 }
 
 }  // namespace pc

@@ -276,6 +276,13 @@ void terminal_start()
     if (booted_from_host() && isatty(0) && isatty(1) && !com_line_on_stdio()) attach_fds(0, 1, false);
 }
 
+void terminal_restart()
+{
+    detach();
+    term.started = false;
+    terminal_start();
+}
+
 bool attach_terminal(std::string_view device)
 {
     term.started = true;

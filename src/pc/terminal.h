@@ -58,6 +58,9 @@ std::string attr_sgr(std::uint8_t attr, bool mono);
 // Attaches the terminal that PC_CONSOLE names (or the default) unless one was chosen
 // already. Called by the screen and the keyboard when first used.
 void terminal_start();
+// Gives back the terminal in use and chooses again from the settings as they are now
+// (reset_video does, for a test's new machine).
+void terminal_restart();
 // Attaches a tty device (tests: a pty slave); "none" or empty detaches. False when the
 // device cannot be opened or is not a terminal.
 bool attach_terminal(std::string_view device);

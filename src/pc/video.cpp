@@ -365,6 +365,8 @@ void reset_video()
 {
     ensure();
     read_settings();
+    add_idle_hook(on_idle);  // the idle hooks may have been reset too
+    terminal_restart();
     terminal_refresh(true);
 }
 
