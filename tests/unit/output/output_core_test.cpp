@@ -10,6 +10,7 @@
 #include "kit/output/colour.h"
 #include "kit/output/output_core.h"
 #include "kit/serial/com_driver.h"
+#include "pc/clock.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
 #include "pc/line.h"
@@ -172,6 +173,7 @@ TEST_F(OutputCore, FileOutThatCannotBeOpenedSwitchesTracingOff)
 {
     door.out.debug_trace = true;
     door.out.file_out_name = "C:\\NO\\SUCH\\DIR\\CAPTURE.TXT";
+    pc::set_clock_step(200);  // the failed create's 3-second pause passes at once
     open_file_out();
     EXPECT_FALSE(door.out.file_out_open);
     EXPECT_FALSE(door.out.debug_trace);
