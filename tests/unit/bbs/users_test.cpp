@@ -10,6 +10,7 @@
 #include "kit/door_state.h"
 #include "kit/util/heap_string.h"
 #include "pc/clock.h"
+#include "pc/files.h"
 
 namespace {
 
@@ -142,6 +143,18 @@ TEST_F(Users, FileErrorsAreFatal)
         savestr(door.config.users_path, "C:\\PCB\\USERS");
         k.expect_fatal([] { load_user(); }, c.message);
     }
+
+    // The file shrank while the door ran (the sysop packed it on another node).
+    load(5);
+    k.write("USERS", fixtures::users_file({k.small.users[0], k.small.users[1], k.small.users[2]}));
+    k.expect_fatal([] { save_user(); }, "Error: ATTEMPTED WRITE BEYOND EOF, FN=C:\\PCB\\USERS N=4 EOF=3");
+    k.expect_fatal(
+        [] {
+            pc::fail_call(pc::Op::WRITE, 1, pc::DOS_DISK_FULL);
+            door.sys.set_int16(SYS_USER_NUMBER, 2);
+            save_user();
+        },
+        "Error: WRITE FAILURE, FN=C:\\PCB\\USERS AX=200 CX=400");
 
     load(2);
     savestr(door.config.users_path, "C:\\PCB\\MISSING");
