@@ -87,6 +87,12 @@ bool parse(int argc, char** argv, Options& o)
             usage(stdout);
             std::exit(0);
         }
+        const bool known = a == "--dir" || a == "--caller" || a == "--connect" || a == "--graphics" ||
+                           a == "--level" || a == "--logon" || a == "--sys-length";
+        if (!known) {
+            std::fprintf(stderr, "make_board: unknown option %s\n", argv[i]);
+            return false;
+        }
         if (v == nullptr) {
             std::fprintf(stderr, "make_board: %s needs a value\n", argv[i]);
             return false;
@@ -107,12 +113,9 @@ bool parse(int argc, char** argv, Options& o)
             ok = parse_int(v, 0, 255, o.level);
         } else if (a == "--logon") {
             ok = parse_time(v, o.logon_minute);
-        } else if (a == "--sys-length") {
+        } else {  // --sys-length
             ok = parse_int(v, 0, 65535, n);
             o.sys_length = static_cast<std::size_t>(n);
-        } else {
-            std::fprintf(stderr, "make_board: unknown option %s\n", argv[i - 1]);
-            return false;
         }
         if (!ok) {
             std::fprintf(stderr, "make_board: bad value for %s: %s\n", argv[i - 1], v);
