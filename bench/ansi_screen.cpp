@@ -1,0 +1,89 @@
+// Caller output on the sysop's screen: 1 MB of text with colour changes, cursor moves and
+// clears, through the ANSI interpreter into the console window; and the same with the host
+// terminal drawn after every 4 KB, as the door refreshes it while it writes (only the cells
+// that changed are sent).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "kit/console/ansi.h"
+#include "kit/console/local_screen.h"
+#include "kit/door_state.h"
+#include "pc/env.h"
+#include "pc/terminal.h"
+#include "pc/video.h"
+
+namespace {
+
+constexpr std::size_t MEGABYTE = 1 << 20;
+constexpr std::size_t REFRESH_EVERY = 4096;
+
+// A display file's worth of text: coloured lines, a box drawn with cursor positioning,
+// now and then a clear, every 128 bytes or so a sequence.
+std::string mixed_text()
+{
+    static const char* colours[] = {"\x1b[0;1;31m", "\x1b[0;1;32m", "\x1b[0;1;33m", "\x1b[0;1;34m",
+                                    "\x1b[0;1;36m", "\x1b[0;1;37m", "\x1b[0m",      "\x1b[1;33;44m"};
+    std::string out;
+    unsigned n = 0;
+    while (out.size() < MEGABYTE) {
+        out += colours[n % 8];
+        out += "Question ";
+        out += std::to_string(n);
+        out += ": What is the name of the board you called before this one?";
+        if (n % 5 == 0) out += "\x1b[" + std::to_string(n % 23 + 1) + ";" + std::to_string(n % 60 + 1) + "H";
+        if (n % 7 == 0) out += "\xc9\xcd\xcd\xcd\xcd\xbb\x1b[K";
+        if (n % 97 == 0) out += "\x1b[2J";
+        out += "\r\n";
+        ++n;
+    }
+    out.resize(MEGABYTE);
+    return out;
+}
+
+void start()
+{
+    pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
+    pc::reset_video();
+    reset_door_state();
+    local_init();
+    text_window(door.console.text_rows);
+}
+
+void BM_AnsiToScreen(benchmark::State& state)
+{
+    start();
+    std::string text = mixed_text();
+    for (auto _ : state) {
+        // Standard output hands the interpreter at most its 128-byte buffer at a time.
+        for (std::size_t at = 0; at < text.size(); at += 128) ansi_write(std::string_view(text).substr(at, 128));
+        benchmark::DoNotOptimize(pc::video_memory());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_AnsiToScreen)->Unit(benchmark::kMillisecond);
+
+void BM_AnsiToScreenAndTerminal(benchmark::State& state)
+{
+    start();
+    std::string text = mixed_text();
+    pc::ScreenPainter painter;
+    std::size_t sent = 0;
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < text.size(); at += 128) {
+            ansi_write(std::string_view(text).substr(at, 128));
+            if ((at + 128) % REFRESH_EVERY == 0) {
+                int row = 0, column = 0;
+                pc::video_get_cursor(row, column);
+                sent += painter.paint(pc::video_memory(), pc::video_rows(), false, row, column).size();
+            }
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["terminal_bytes_per_MB"] = static_cast<double>(sent) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AnsiToScreenAndTerminal)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
