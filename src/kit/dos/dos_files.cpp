@@ -126,9 +126,12 @@ void beyond_eof(std::int16_t handle, std::uint16_t index, std::uint32_t records,
     fatal_error(message);
 }
 
-// RETRY_COUNT as a 16-bit number of at least 1; anything else keeps the default.
-std::int16_t parse_retry_count(const std::string& text)
+// RETRY_COUNT as a 16-bit number of at least 1; anything else keeps the default. Blanks
+// around the number are allowed: a batch file's SET line easily ends in one.
+std::int16_t parse_retry_count(std::string text)
 {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
     if (text.empty() || text.size() > 6) return DEFAULT_RETRY_COUNT;
     std::size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
     if (i == text.size()) return DEFAULT_RETRY_COUNT;

@@ -74,7 +74,7 @@ TEST_F(DosFiles, RetryCountSetsTheAttempts)
     struct Case {
         const char* value;
         int attempts;
-    } cases[] = {{nullptr, 5}, {"0", 5}, {"1", 1}, {"3", 3}, {"-2", 5}, {"x7", 5}, {"70000", 5}};
+    } cases[] = {{nullptr, 5}, {"0", 5}, {"1", 1}, {"3", 3}, {"-2", 5}, {"x7", 5}, {"70000", 5}, {" 2 ", 2}};
     for (const Case& c : cases) {
         pc::EnvList env;
         if (c.value) env.push_back({"RETRY_COUNT", c.value});
