@@ -54,6 +54,8 @@ TEST_F(HeapStrings, LowHeapWarnsAndStillStores)
     savestr(t, "short answer");  // 109 free < 12 + 100
     EXPECT_EQ(diag_text, "out of heap, savestr: [short answer]\r\n");
     EXPECT_EQ(heap_view(t), "short answer");
+    free_str(s);
+    free_str(t);
 }
 
 TEST_F(HeapStrings, ExhaustedHeapIsARuntimeError)
