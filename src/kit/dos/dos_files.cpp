@@ -83,9 +83,7 @@ void write_report(const BoundedString<64>& file, DosOp op)
     tick_delay_ms(FAILURE_PAUSE_MS);
 }
 
-// Records the code of a call and reports it when it failed; true on success. Calls on a
-// handle name the file the handle belongs to: with the caller log and a display file open
-// together, the latest name is not necessarily the file that failed.
+// Records the code of a call and reports it when it failed; true on success.
 bool check(int code, DosOp op)
 {
     door.dos.last_dos_error = static_cast<std::uint16_t>(code);
@@ -93,6 +91,8 @@ bool check(int code, DosOp op)
     return code == pc::DOS_OK;
 }
 
+// The same for a call on a handle, whose line names the file the handle belongs to: with the
+// caller log and a display file open together, the latest name is not always the one that failed.
 bool check_handle(int code, DosOp op, std::int16_t handle)
 {
     door.dos.last_dos_error = static_cast<std::uint16_t>(code);
