@@ -89,6 +89,8 @@ void pic_request(int irq, bool level)
 
 void pic_deliver()
 {
+    // Every delivery point comes here; most find nothing requested.
+    if (!(irr & ~imr)) return;
     for (int n = 0; n < MAX_DELIVERIES_PER_CALL; ++n) {
         if (!interrupts_enabled() || in_interrupt()) return;
         int irq = highest(static_cast<std::uint8_t>(irr & ~imr));

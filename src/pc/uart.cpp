@@ -47,10 +47,12 @@ constexpr int CONTROL_FLUSH_WAIT_MS = 1000;              // before DTR/RTS chang
 constexpr int FINAL_FLUSH_WAIT_MS = 2000;                // at the end of the run
 constexpr std::array<std::uint8_t, 4> TRIGGER_LEVELS = {1, 4, 8, 14};
 
+// The coarse clock (a few milliseconds' resolution) is enough for the batch's age and
+// the retry intervals, and costs far less: the service runs at every port access.
 long long monotonic_ns()
 {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
 
@@ -165,6 +167,7 @@ private:
     std::uint8_t msr_lines_ = 0;   // CTS, DSR, RI, DCD as last seen
     std::uint8_t msr_deltas_ = 0;  // DCTS, DDSR, TERI, DDCD since the last MSR read
     std::uint8_t control_sent_ = 0;
+    long long modem_seen_at_ = 0;
 
     bool after_poll_ = false;  // the next service follows the idle call's poll()
 };
@@ -407,7 +410,13 @@ void Uart::service()
     take_from_line((in_events & POLLIN) != 0);
     short trouble = static_cast<short>((in_events | out_events) & (POLLHUP | POLLERR | POLLNVAL));
     if (trouble) line_->poll_result(trouble);
-    refresh_modem_status();
+    // MSR and IIR reads look at the lines themselves; here they are only watched for the
+    // modem status interrupt and its deltas, which a millisecond's delay does not change.
+    long long now = monotonic_ns();
+    if (after_poll || trouble || now - modem_seen_at_ >= RETRY_INTERVAL_NS) {
+        refresh_modem_status();
+        modem_seen_at_ = now;
+    }
     update_irq();
 }
 
@@ -455,10 +464,17 @@ namespace {
 std::vector<std::unique_ptr<Uart>> uarts;
 bool exit_proc_added = false;
 
+Uart* last_used = nullptr;  // a driver talks to one port at a time
+
 Uart* uart_for_port(std::uint16_t port)
 {
-    for (auto& u : uarts)
-        if (port >= u->base() && port - u->base() < UART_PORT_COUNT) return u.get();
+    if (last_used && port >= last_used->base() && port - last_used->base() < UART_PORT_COUNT) return last_used;
+    for (auto& u : uarts) {
+        if (port >= u->base() && port - u->base() < UART_PORT_COUNT) {
+            last_used = u.get();
+            return last_used;
+        }
+    }
     return nullptr;
 }
 
@@ -603,6 +619,7 @@ void reset_serial()
         unregister_ports(u->base());
     }
     uarts.clear();
+    last_used = nullptr;
     remove_service(serial_service);
     remove_idle_hook(serial_idle);
     reset_pic();
