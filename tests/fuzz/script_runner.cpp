@@ -1,0 +1,68 @@
+// The script runner on arbitrary script files answered by arbitrary keys.
+//
+// Input: the script's bytes, a 0 byte, then the keys the sysop types at the local keyboard.
+// The keyboard time-out on a stepping clock ends every run whose keys run out, so each input
+// finishes in a bounded number of idle calls.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "app/questionnaire.h"
+#include "app/quiz_state.h"
+#include "kit/door_state.h"
+#include "kit/lifecycle/startup.h"
+#include "kit/util/heap_string.h"
+#include "pc/clock.h"
+#include "pc/env.h"
+#include "pc/keyboard.h"
+
+namespace {
+
+std::string board_dir;
+
+void boot()
+{
+    char tmpl[] = "/tmp/fuzz-script-XXXXXX";
+    board_dir = mkdtemp(tmpl);
+    pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", board_dir}, {"PC_CONSOLE", "none"}});
+    kit_startup();
+    pc::set_clock(1991, 4, 1, 14, 7, 0);
+    pc::set_clock_step(1000);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static bool booted = (boot(), true);
+    (void)booted;
+
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::size_t split = input.find('\0');
+    std::string_view script = input.substr(0, split);
+    std::string_view keys = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+    if (keys.size() > pc::KEY_BUFFER_SIZE) keys = keys.substr(0, pc::KEY_BUFFER_SIZE);
+    {
+        std::ofstream out(board_dir + "/SCRIPT.TXT", std::ios::binary | std::ios::trunc);
+        out.write(script.data(), static_cast<std::streamsize>(script.size()));
+    }
+    std::remove((board_dir + "/ANSWERS.TXT").c_str());
+
+    // A fresh call each time; sysop keys off, so no byte can start a shell or a chat.
+    door.life.forced_logoff = false;
+    door.config.keyboard_timeout = 1;
+    door.out.sysop_keys_enabled = false;
+    door.out.line_count = 0;
+    door.out.type_ahead.clear();
+    for (auto& entry : quiz.answer_store) free_str(entry);
+    quiz = QuizState{};
+    pc::reset_keyboard();
+    pc::keyboard_push(keys);
+
+    run_questionnaire("C:\\SCRIPT.TXT", "C:\\ANSWERS.TXT");
+    for (auto& entry : quiz.answer_store) free_str(entry);
+    return 0;
+}
