@@ -3,12 +3,16 @@
 //   painting ......... attr_sgr, ScreenPainter::paint (pure)
 //   choosing ......... terminal_start, attach_terminal (PC_CONSOLE and its default)
 //   modes ............ take_raw, terminal_release, terminal_reclaim, the shell hooks
+//   the guard ........ start_guard, guard_main (gives the terminal back after a kill)
 //   I/O .............. terminal_read, terminal_refresh, terminal_bell
 #include "pc/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -130,6 +134,12 @@ constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 constexpr char TAKE_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J";
 // Before the sysop's shell: the door's screen stays, the shell writes below its text.
 constexpr char SHELL_SEQUENCE[] = "\x1b[0m\x1b[?25h\x1b[?7h";
+// The guard's: a CAN first, as the door may have died in the middle of a sequence.
+constexpr char GUARD_SEQUENCE[] = "\x18\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+// What the door tells its guard.
+constexpr char GUARD_TAKEN = 'T';
+constexpr char GUARD_GIVEN_BACK = 'R';
 
 struct Terminal {
     bool started = false;
@@ -143,6 +153,8 @@ struct Terminal {
     bool output_gone = false;  // a write failed: the terminal went away
     ScreenPainter painter;
     bool hooks_added = false;
+    int guard_fd = -1;  // our end of the guard's socket
+    pid_t guard_pid = -1;
 };
 
 Terminal term;
@@ -187,10 +199,78 @@ void set_modes(const termios& in, const termios& out)
     if (term.two_devices) tcsetattr(term.out_fd, TCSANOW, &out);
 }
 
+// ---- The guard ----
+//
+// The exit chain gives the terminal back on every end that runs code of ours. A door that
+// is killed outright (SIGKILL), or faults inside its own fault handler, runs none, and
+// would leave the sysop a terminal in raw mode on the alternate screen. So a small guard
+// process, forked when the terminal is taken, waits on a socket: the door tells it when it
+// takes the terminal and when it gives it back, and when the socket closes while the
+// terminal is still taken, the door is gone without giving it back and the guard does.
+
+void tell_guard(char state)
+{
+    if (term.guard_fd < 0) return;
+    ssize_t sent;
+    do sent = ::send(term.guard_fd, &state, 1, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+}
+
+[[noreturn]] void guard_main(int socket_fd)
+{
+    // The guard outlives the door's process group in the foreground: nothing may stop it.
+    for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) signal(signo, SIG_IGN);
+    // It holds nothing of the door's but the terminal: no caller's line, no files.
+    long open_max = sysconf(_SC_OPEN_MAX);
+    int last = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) : 65536;
+    for (int fd = 0; fd < last; ++fd)
+        if (fd != socket_fd && fd != term.in_fd && fd != term.out_fd) ::close(fd);
+    char state = GUARD_GIVEN_BACK;
+    for (;;) {
+        char c;
+        ssize_t n = ::read(socket_fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        state = c;
+    }
+    if (state == GUARD_TAKEN) {
+        write_raw(term.out_fd, GUARD_SEQUENCE, sizeof GUARD_SEQUENCE - 1);
+        tcsetattr(term.in_fd, TCSANOW, &term.saved_in);
+        if (term.two_devices) tcsetattr(term.out_fd, TCSANOW, &term.saved_out);
+    }
+    _exit(0);
+}
+
+void start_guard()
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+    pid_t pid = fork();
+    if (pid == 0) guard_main(pair[1]);
+    ::close(pair[1]);
+    if (pid < 0) {
+        ::close(pair[0]);
+        return;
+    }
+    term.guard_fd = pair[0];
+    term.guard_pid = pid;
+}
+
+void stop_guard()
+{
+    if (term.guard_fd < 0) return;
+    ::close(term.guard_fd);
+    term.guard_fd = -1;
+    while (waitpid(term.guard_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    term.guard_pid = -1;
+}
+
 void take_raw()
 {
     set_modes(raw_modes(term.saved_in), raw_modes(term.saved_out));
     term.raw = true;
+    tell_guard(GUARD_TAKEN);
     send(TAKE_SEQUENCE);
     term.painter.invalidate();
 }
@@ -202,6 +282,7 @@ void shell_before()
     send(SHELL_SEQUENCE);
     set_modes(term.saved_in, term.saved_out);
     term.raw = false;
+    tell_guard(GUARD_GIVEN_BACK);
 }
 
 void shell_after()
@@ -216,6 +297,7 @@ void release_at_exit() { terminal_release(); }
 void detach()
 {
     terminal_release();
+    stop_guard();
     if (term.owned) {
         ::close(term.in_fd);
         if (term.out_fd != term.in_fd) ::close(term.out_fd);
@@ -248,6 +330,7 @@ bool attach_fds(int in_fd, int out_fd, bool owned)
         add_shell_hooks(shell_before, shell_after);
         std::atexit(release_at_exit);
     }
+    start_guard();
     take_raw();
     return true;
 }
@@ -333,6 +416,7 @@ void terminal_release()
     if (term.out_fd >= 0 && !term.output_gone) write_raw(term.out_fd, RESTORE_SEQUENCE, sizeof RESTORE_SEQUENCE - 1);
     tcsetattr(term.in_fd, TCSANOW, &term.saved_in);
     if (term.two_devices) tcsetattr(term.out_fd, TCSANOW, &term.saved_out);
+    tell_guard(GUARD_GIVEN_BACK);
 }
 
 void terminal_reclaim()

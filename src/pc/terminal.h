@@ -20,6 +20,9 @@
 // on the door's screen below its last text, in the normal modes; afterwards raw mode
 // again and a full redraw), and once more through atexit in case the exit chain was
 // skipped. terminal_release only writes and calls tcsetattr, so it is safe anywhere.
+// For the ends where no code of the door runs any more (killed outright, a fault in the
+// fault handler) a small guard process, forked with the terminal, gives it back when the
+// door is gone and the terminal was still taken.
 #pragma once
 
 #include <cstddef>

@@ -28,6 +28,8 @@ namespace {
 
 const std::string ALT_SCREEN_ON = "\x1b[?1049h";
 const std::string ALT_SCREEN_OFF = "\x1b[?1049l";
+// What the guard process sends when the door died without giving the terminal back.
+const std::string GUARD_RESTORE = "\x18\x1b[0m";
 
 bool same_modes(const termios& a, const termios& b)
 {
@@ -230,6 +232,7 @@ TEST_F(Terminal, GivenBackHoweverTheDoorEnds)
         {"SIGTERM", End::SIGTERM_SIGNAL, SIGTERM, true, SIGTERM},
         {"SIGHUP", End::SIGHUP_SIGNAL, SIGHUP, true, SIGHUP},
         {"a crash", End::CRASH, 0, false, 99},
+        {"killed outright: the guard gives it back", End::SIGTERM_SIGNAL, SIGKILL, true, SIGKILL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,9 +267,18 @@ TEST_F(Terminal, GivenBackHoweverTheDoorEnds)
         }
         termios now{};
         tcgetattr(door_pty.slave, &now);
+        bool killed = c.signal == SIGKILL;
+        // The guard acts only after the door is gone: give it a moment.
+        for (int i = 0; i < 200 && killed && !same_modes(now, door_pty.found); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            tcgetattr(door_pty.slave, &now);
+        }
+        shown += door_pty.drain(killed ? 50 : 0);
         EXPECT_TRUE(same_modes(now, door_pty.found));
         EXPECT_NE(shown.find(ALT_SCREEN_ON), std::string::npos);
         EXPECT_NE(shown.find(ALT_SCREEN_OFF), std::string::npos);
+        // Every end that runs code of the door gives the terminal back itself.
+        EXPECT_EQ(shown.find(GUARD_RESTORE) != std::string::npos, killed);
     }
 }
 
