@@ -56,6 +56,7 @@ void ansi_install(TextFile& f)
 std::int16_t ansi_open(TextFile& f)
 {
     // Reopening standard output keeps it on the interpreter.
+    if (f.mode == TextMode::append) f.mode = TextMode::output;
     f.inout_func = ansi_flush;
     f.flush_func = ansi_flush;
     f.close_func = ansi_close;
