@@ -10,75 +10,102 @@
 #include "kit/dos/dos_files.h"
 #include "kit/dos/fatal.h"
 #include "kit/dos/memory_blocks.h"
+#include "kit/dos/text_file.h"
 #include "kit/input/line_editor.h"
 #include "kit/input/prompts.h"
 #include "kit/output/output_core.h"
 #include "kit/util/paths.h"
 #include "kit/util/strings.h"
+#include "pc/files.h"
 
 namespace {
-constexpr std::int32_t COPY_BUFFER_MAX = 32768;
-constexpr std::int32_t COPY_MEMORY_RESERVE = 2048;
-}  // namespace
 
-void copy_file(const BoundedString<65>& source, const BoundedString<65>& destination)
+constexpr std::int32_t COPY_BUFFER_MAX = 32768;
+constexpr std::int32_t COPY_MEMORY_RESERVE = 2048;  // left to DOS for whatever runs next
+
+// The latest DOS error, or the given code when the call left none.
+std::int16_t failure_code(std::int16_t otherwise)
 {
-    std::int16_t in = dos_open(source, 0);
-    if (in == -1) return;
+    return static_cast<std::int16_t>(door.dos.last_dos_error ? door.dos.last_dos_error : otherwise);
+}
+
+// The copy itself: 0 when the destination holds the whole source, otherwise an I/O result
+// saying why not. Every failure but a missing source has been told or reported on the way.
+std::int16_t copy_result(const BoundedString<65>& source, const BoundedString<65>& destination)
+{
+    std::int16_t in = dos_open(source, pc::OPEN_READ);
+    if (in == -1) return failure_code(pc::DOS_FILE_NOT_FOUND);
     std::int16_t out = dos_create(destination);
     if (out == -1) {
+        std::int16_t code = failure_code(pc::DOS_ACCESS_DENIED);
         dos_close(in);
-        return;
+        return code;
     }
     std::int32_t size = std::min(COPY_BUFFER_MAX, dos_maxavail() - COPY_MEMORY_RESERVE);
     if (size <= 0) {
         display_and_log("Can't allocate COPY_FILE buffer!", true);
         dos_close(in);
         dos_close(out);
-        return;
+        return pc::DOS_INSUFFICIENT_MEMORY;
     }
     std::uint8_t* buffer = nullptr;
     dos_getmem(buffer, static_cast<std::uint16_t>(size));
 
-    // The loop ends after a short read (the end of the file) or a short write (the disk is full).
-    bool disk_full = false;
+    // The loop ends after a short read (the end of the file) or a short write (the disk is
+    // full); a file of whole buffers ends with a read of nothing and a write of nothing.
+    std::int16_t result = 0;
     for (;;) {
         std::int32_t got = dos_read(in, buffer, static_cast<std::uint16_t>(size));
-        if (got < 0) break;
+        if (got < 0) {
+            result = failure_code(IO_DISK_READ_ERROR);
+            break;
+        }
         dos_write(out, buffer, static_cast<std::uint16_t>(got));
-        disk_full = door.dos.short_write;
-        if (disk_full || got != size) break;
+        if (door.dos.short_write) {
+            result = IO_DISK_WRITE_ERROR;
+            break;
+        }
+        if (got != size) break;
     }
     dos_freemem(buffer);
     dos_close(in);
     dos_close(out);
-    if (disk_full) {
+    if (result == IO_DISK_WRITE_ERROR) {
         dos_delete(destination);
         display_and_log(BoundedString<128>(BoundedString<255>("Sorry, no disk space for ") + destination.view()), true);
     }
+    return result;
+}
+
+}  // namespace
+
+void copy_file(const BoundedString<65>& source, const BoundedString<65>& destination)
+{
+    copy_result(source, destination);
 }
 
 std::int16_t move_file(const BoundedString<65>& source, const BoundedString<65>& destination)
 {
     if (dos_rename(source, destination) != 0) {
-        // Across drives, or onto an existing file: copy, then delete the source.
-        copy_file(source, destination);
-        dos_delete(source);
-        return 0;
+        // Across drives, or onto an existing file: copy, then delete the source. A copy that
+        // did not complete keeps the source, the only whole copy there is.
+        std::int16_t result = copy_result(source, destination);
+        if (result == 0) dos_delete(source);
+        return result;
     }
     // Rewriting the first byte gives the moved file the current date and time.
-    std::int16_t handle = dos_open(destination, 2);
-    if (handle == -1) return static_cast<std::int16_t>(door.dos.last_dos_error ? door.dos.last_dos_error : 2);
+    std::int16_t handle = dos_open(destination, pc::OPEN_READ_WRITE);
+    if (handle == -1) return failure_code(pc::DOS_FILE_NOT_FOUND);
     std::uint8_t first = 0;
     std::int32_t got = dos_read(handle, &first, 1);
-    dos_seek(handle, 0, 0);
-    bool failed = got < 0;
+    dos_seek(handle, 0, pc::SEEK_FROM_START);
+    std::int16_t result = got < 0 ? failure_code(IO_DISK_READ_ERROR) : 0;
     if (got == 1) {
         dos_write(handle, &first, 1);
-        failed = door.dos.short_write;
+        if (door.dos.short_write) result = failure_code(IO_DISK_WRITE_ERROR);
     }
     dos_close(handle);
-    return failed ? static_cast<std::int16_t>(door.dos.last_dos_error ? door.dos.last_dos_error : 101) : 0;
+    return result;
 }
 
 bool check_password(const BoundedString<128>& name, std::int16_t level, const BoundedString<65>& password,

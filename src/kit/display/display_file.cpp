@@ -8,6 +8,7 @@
 #include "kit/display/display_file.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "kit/bbs/caller_log.h"
 #include "kit/bbs/file_requests.h"
@@ -28,7 +29,12 @@
 namespace {
 
 constexpr std::uint16_t DISPLAY_BUFFER_MAX = 4096;
+constexpr char CR = 13;  // dropped: a line ends at its line feed
+constexpr char LF = 10;
 constexpr char CTRL_Z = 26;
+constexpr std::size_t MAX_PIECE = 200;  // a longer line goes out in pieces
+constexpr std::uint16_t TABLE_LINE_SIZE = 129;  // a translation line: 128 characters
+constexpr std::string_view DISP_PREFIX = "DISP-";
 
 enum DisplayMode : std::uint8_t { MODE_SHOW = 1, MODE_LOGOFF = 2, MODE_HELP = 4 };
 
@@ -49,6 +55,8 @@ struct Display {
     bool macros_on = true;
     std::uint16_t line_number = 0;
     BoundedString<40> topic;
+    bool rewound = false;  // the file was just moved back to its start
+    bool stopped = false;  // the caller stopped the output, or the call is over
 };
 
 BoundedString<4> level_prefix()
@@ -95,11 +103,28 @@ void find_variant(Display& d, const BoundedString<50>& suffix)
 }
 
 // Back to the start of the file; the buffer counts as used up so the next byte is read afresh.
+// Once the call is over the display ends instead: a help file read again and again would
+// otherwise go on for ever, each prompt in it answering at once for a caller who is gone.
 void rewind(Display& d)
 {
+    if (door.life.forced_logoff) {
+        d.stopped = true;
+        d.fill = 0;
+        return;
+    }
     dos_seek(d.handle, 0, 0);
     d.fill = 1;
     d.index = 2;
+    d.rewound = true;
+}
+
+// more_prompt between lines: when it says stop, the display ends and the line is dropped.
+void check_more(Display& d)
+{
+    if (!more_prompt()) return;
+    d.stopped = true;
+    d.fill = 0;
+    d.line.clear();
 }
 
 void help_line(Display& d)
@@ -160,10 +185,7 @@ void flush_line(Display& d)
 void end_of_line(Display& d)
 {
     ++d.line_number;
-    if (more_prompt()) {
-        d.fill = 0;
-        d.line.clear();
-    }
+    check_more(d);
     if (d.mode == MODE_LOGOFF) {
         if (d.line.front() == ';') d.line[0] = ' ';
         out_expand_line(d.line);
@@ -186,11 +208,8 @@ void add_byte(Display& d, char c)
         line.set_length(n - 4);
         line += pcb_colour(code);
     }
-    if (line.length() > 200) {
-        if (more_prompt()) {
-            d.fill = 0;
-            line.clear();
-        }
+    if (line.length() > MAX_PIECE) {
+        check_more(d);
         if (d.fill != 0) flush_line(d);
     }
 }
@@ -217,16 +236,18 @@ void run_display(Display& d)
         }
         char c = static_cast<char>(d.buffer[d.index - 1]);
         ++d.index;
-        if (c == 13) {
-        } else if (c == 10) {
+        if (c == LF) {
             end_of_line(d);
         } else if (c == CTRL_Z) {
+            // A last line "~" or "~~" without a line end moves the file back to its start
+            // like any other; only then does the display go on past the end of the file.
+            d.rewound = false;
             flush_line(d);
-            d.fill = 0;
-        } else {
+            if (!d.rewound) d.fill = 0;
+        } else if (c != CR) {
             add_byte(d, c);
         }
-        if (d.mode == MODE_HELP && !d.found && d.fill == 0) {
+        if (d.mode == MODE_HELP && !d.found && d.fill == 0 && !d.stopped) {
             // The file ended without the topic.
             out_line("Sorry, help topic not available.");
             rewind(d);
@@ -234,6 +255,47 @@ void run_display(Display& d)
             d.found = true;
         }
     } while (d.fill != 0);
+}
+
+// Looks work_line up in the table file: the first line that applies replaces it. True on a
+// match. Each line: level, the word, the replacement; ';' starts a comment.
+bool translate_word(const BoundedString<50>& table)
+{
+    auto& work_line = door.input.work_line;
+    TextFile file;
+    assign_text(file, table);
+    if (text_reset(file) != 0) return false;
+    door.readbas.comment_char = ';';
+    bool matched = false;
+    for (;;) {
+        BoundedString<255> line;
+        read_buffered_line(file, line, TABLE_LINE_SIZE);
+        if (is_eof_line(line)) break;
+        strip_comment(line);
+        if (line.empty()) continue;
+        BoundedString<255> level;
+        BoundedString<255> from;
+        split_token(level, line);
+        split_token(from, line);
+        // The replacement is the third part: the blanks that line it up go too.
+        trim_left(line);
+        if (door.user.security_level < digits_int(level) || !(work_line == from)) continue;
+        if (door.out.file_out_open) {
+            BoundedString<255> trace("[xlat: from=");
+            trace += work_line;
+            trace += " to=";
+            trace += line;
+            trace += " ";
+            trace += door.input.input_line;
+            trace += "]";
+            io_check(text_writeln(door.out.file_out, trace));
+        }
+        work_line = line;
+        matched = true;
+        break;
+    }
+    text_close(file);
+    return matched;
 }
 
 }  // namespace
@@ -284,53 +346,17 @@ void show_help(const BoundedString<50>& name) { display_file(name, MODE_HELP); }
 void translate_command(const BoundedString<50>& table)
 {
     auto& work_line = door.input.work_line;
-    auto& input_line = door.input.input_line;
     next_token();
     if (!work_line.empty() && !table.empty()) {
         BoundedString<50> name = table;
         name += door.sys.language;
         if (!dos_exists(name)) name = table;
-        if (dos_exists(name)) {
-            TextFile file;
-            assign_text(file, name);
-            if (text_reset(file) == 0) {
-                door.readbas.comment_char = ';';
-                bool matched = false;
-                for (;;) {
-                    BoundedString<255> line;
-                    read_buffered_line(file, line, 129);
-                    if (line.length() == 1 && line[0] == CTRL_Z) break;
-                    strip_comment(line);
-                    if (line.empty()) continue;
-                    BoundedString<255> level;
-                    BoundedString<255> from;
-                    split_token(level, line);
-                    split_token(from, line);
-                    if (door.user.security_level >= digits_int(level) && work_line == from) {
-                        if (door.out.file_out_open) {
-                            BoundedString<255> trace("[xlat: from=");
-                            trace += work_line;
-                            trace += " to=";
-                            trace += line;
-                            trace += " ";
-                            trace += input_line;
-                            trace += "]";
-                            text_writeln(door.out.file_out, trace);
-                        }
-                        work_line = line;
-                        matched = true;
-                        break;
-                    }
-                }
-                text_close(file);
-                if (matched && work_line.starts_with("DISP-")) {
-                    work_line.erase(0, 5);
-                    BoundedString<255> file_name;
-                    split_token(file_name, work_line);
-                    display_request(file_name);
-                    if (door.out.line_count >= 1000) press_enter();
-                }
-            }
+        if (dos_exists(name) && translate_word(name) && work_line.starts_with(DISP_PREFIX)) {
+            work_line.erase(0, DISP_PREFIX.size());
+            BoundedString<255> file_name;
+            split_token(file_name, work_line);
+            display_request(file_name);
+            if (door.out.line_count >= LINE_COUNT_STOPPED) press_enter();
         }
     }
     unget_token();
