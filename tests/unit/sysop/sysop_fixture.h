@@ -1,0 +1,118 @@
+// A door at the sysop's console, for the sysop-console tests: a temporary directory as drive
+// C: (the current directory, where display files are looked for), the machine's clock set and
+// stepping a second per idle call, the status line open, and everything sent to the caller
+// copied to C:\CAPTURE.OUT. A test runs as LOCAL (the default) or puts a caller on COM1 over
+// the scripted test line with call_remote(). The caller has no ANSI, so what the caller saw
+// is exactly the text the code under test sent.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fixtures/host_files.h"
+#include "kit/console/local_screen.h"
+#include "kit/door_state.h"
+#include "kit/lifecycle/startup.h"
+#include "kit/output/output_core.h"
+#include "kit/serial/com_driver.h"
+#include "kit/sysop/status_line.h"
+#include "kit/util/heap_string.h"
+#include "pc/clock.h"
+#include "pc/env.h"
+#include "pc/idle.h"
+#include "pc/keyboard.h"
+#include "pc/line.h"
+#include "pc/uart.h"
+#include "pc/video.h"
+
+class SysopFixture : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        dir = fixtures::new_temp_dir("quizzel-sysop");
+        pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}, {"COMSPEC", "C:\\SHELL.SH"}});
+        kit_startup();
+        pc::set_clock(1991, 4, 1, 14, 7, 0);
+        pc::set_clock_step(1000);  // every idle call is a second: time-outs come quickly
+        // A test that runs out of keys ends with the keyboard time-out instead of hanging.
+        door.config.keyboard_timeout = 1;
+        door.life.local_mode = true;
+        door.life.mode_letter = 'K';
+        door.life.door_name = "Quizzel";
+        door.life.start_dir = "C:\\";
+        door.sys.user_name = "JOHN SMITH";
+        door.sys.set_text(SYS_ALARM_FLAG, "-1", 2);
+        door.sys.set_int16(SYS_LOGON_MINUTE, 14 * 60);
+        door.sys.set_int16(SYS_MINUTES_ALLOWED, 60);
+        for (std::uint16_t minutes : {SYS_PRIOR_USE_MINUTES, SYS_CONFERENCE_ADDED_MINUTES, SYS_CREDIT_MINUTES})
+            door.sys.set_int16(minutes, 0);
+        savestr(door.config.caller_log_path, "C:\\CALLER.LOG");
+        open_status_line();
+        door.out.file_out_name = "C:\\CAPTURE.OUT";
+        open_file_out();
+        ASSERT_TRUE(door.out.file_out_open);
+        door.out.debug_trace = false;  // the copy holds what was sent, without the DOS-call trace
+        door.out.line_count = 1;
+    }
+
+    void TearDown() override
+    {
+        if (line_) com_close();
+        std::system(("rm -rf " + dir).c_str());
+    }
+
+    // A caller on COM1: keys the caller types arrive over the scripted line.
+    pc::ScriptedLine& call_remote()
+    {
+        line_ = &pc::attach_test_line(1);
+        door.serial.com_port = 1;
+        door.serial.bios_com = false;
+        door.life.local_call = false;
+        door.life.local_mode = false;
+        door.life.mode_letter = '-';
+        com_open();
+        return *line_;
+    }
+
+    // What the remote caller has received so far (output still queued is sent first).
+    std::string received()
+    {
+        com_flush();
+        pc::int15_idle();
+        return line_->sent();
+    }
+
+    // Everything sent to the caller (and copied to the file-out copy) so far; ends the copy.
+    std::string seen()
+    {
+        close_file_out();
+        return file("CAPTURE.OUT");
+    }
+
+    std::string file(std::string_view name) const { return fixtures::read_host_file(path(name)); }
+    void write(std::string_view name, std::string_view bytes) const { fixtures::write_host_file(path(name), bytes); }
+    std::string path(std::string_view name) const { return fixtures::host_path(dir, name); }
+
+    // A caller-log line as the log holds it: six blanks of indent, padded to 62, CR LF.
+    static std::string log_entry(const std::string& text)
+    {
+        std::string line = "      " + text;
+        line.resize(62, ' ');
+        return line + "\r\n";
+    }
+
+    static void press(std::uint8_t scan) { pc::keyboard_push(std::string{'\0', static_cast<char>(scan)}); }
+
+    static bool contains(const std::string& haystack, std::string_view needle)
+    {
+        return haystack.find(needle) != std::string::npos;
+    }
+
+    pc::ScriptedLine* line_ = nullptr;
+};
