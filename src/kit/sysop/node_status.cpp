@@ -155,6 +155,10 @@ void check_chat_request()
         BoundedString<128> target(std::string_view(reinterpret_cast<const char*>(record), 2));
         if (digits_int(target) != this_node) continue;
 
+        // Disarmed before anything is shown: the request file's own More prompt reads a line,
+        // and every line read checks again, which must not show the same request once more.
+        // The rest of this check still shows every request it finds.
+        door.sysop.chat_check_armed = false;
         erase_line(0);
         door.macro.param3_text = trimmed_field(record, NODE_CALLER_NAME, 25);
         door.macro.param5_word = record_position(file);
@@ -162,7 +166,6 @@ void check_chat_request()
         out_bell();
         out_newline();
         show_file("DURREQ");
-        door.sysop.chat_check_armed = false;
         door.out.type_ahead.clear();
         door.out.line_count = 2000;
     }

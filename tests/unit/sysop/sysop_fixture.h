@@ -55,9 +55,8 @@ protected:
         savestr(door.config.caller_log_path, "C:\\CALLER.LOG");
         open_status_line();
         door.out.file_out_name = "C:\\CAPTURE.OUT";
-        open_file_out();
+        capture();
         ASSERT_TRUE(door.out.file_out_open);
-        door.out.debug_trace = false;  // the copy holds what was sent, without the DOS-call trace
         door.out.line_count = 1;
     }
 
@@ -86,6 +85,14 @@ protected:
         com_flush();
         pc::int15_idle();
         return line_->sent();
+    }
+
+    // Copies what is sent to the caller to C:\CAPTURE.OUT from here on, without the DOS-call
+    // trace that the copy carries otherwise.
+    static void capture()
+    {
+        open_file_out();
+        door.out.debug_trace = false;
     }
 
     // Everything sent to the caller (and copied to the file-out copy) so far; ends the copy.
