@@ -46,6 +46,7 @@ constexpr std::uint8_t MCR_OUT2 = 0x08;
 constexpr std::uint8_t LSR_DATA_READY = 0x01;
 constexpr std::uint8_t LSR_LINE_ERRORS = 0x1E;  // overrun, parity, framing, break
 constexpr std::uint8_t LSR_THR_EMPTY = 0x20;
+constexpr std::uint8_t LSR_TRANSMITTER_EMPTY = 0x40;
 constexpr std::uint8_t MSR_CTS = 0x10;
 constexpr std::uint8_t MSR_DCD = 0x80;
 
@@ -215,6 +216,14 @@ void drain_to(std::uint16_t limit)
     }
 }
 
+// After the ring, the UART itself: while its transmitter still holds bytes, one more
+// release of the time slice lets them leave. It waits no longer: a caller's side that
+// is slow to read gets the rest while the door goes on.
+void let_transmitter_empty()
+{
+    if (!(pc::inb(reg(REG_LSR)) & LSR_TRANSMITTER_EMPTY)) give_up_slice();
+}
+
 void uart_open()
 {
     SerialState& st = s();
@@ -368,6 +377,7 @@ void com_flush()
     if (s().bios_com) return;
     pc::sti();
     drain_to(0);
+    if (s().com_port != 0) let_transmitter_empty();
 }
 
 void com_wait_low_water()

@@ -44,7 +44,9 @@ protected:
         door.out.line_count = 1;
         com_open();
         active_ = this;
-        line_->set_responder([](pc::ScriptedLine& l, std::string_view chunk) { active_->on_chunk(l, chunk); });
+        line_->set_responder([](pc::ScriptedLine& l, std::string_view chunk) {
+            if (active_) active_->on_chunk(l, chunk);
+        });
     }
 
     void TearDown() override
