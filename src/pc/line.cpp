@@ -19,11 +19,11 @@ public:
 };
 
 // "fd:N" with N a plain decimal number; false for anything else.
-bool parse_fd(std::string_view spec, int& fd)
+bool parse_fd(std::string_view setting, int& fd)
 {
-    if (!spec.starts_with("fd:") || spec.size() == 3 || spec.size() > 12) return false;
+    if (!setting.starts_with("fd:") || setting.size() == 3 || setting.size() > 12) return false;
     long value = 0;
-    for (char c : spec.substr(3)) {
+    for (char c : setting.substr(3)) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
     }
@@ -34,22 +34,22 @@ bool parse_fd(std::string_view spec, int& fd)
 
 }  // namespace
 
-std::unique_ptr<Line> open_host_line(std::string_view spec, std::string& error)
+std::unique_ptr<Line> open_host_line(std::string_view setting, std::string& error)
 {
     error.clear();
-    if (spec.empty()) {
+    if (setting.empty()) {
         error = "no line named";
         return nullptr;
     }
-    if (spec == "none") return std::make_unique<NullLine>();
-    if (spec == "stdio") return open_stdio_line(error);
+    if (setting == "none") return std::make_unique<NullLine>();
+    if (setting == "stdio") return open_stdio_line(error);
     int fd = -1;
-    if (parse_fd(spec, fd)) return open_fd_line(fd, error);
-    if (spec.starts_with("fd:")) {
-        error = "not a descriptor number: " + std::string(spec);
+    if (parse_fd(setting, fd)) return open_fd_line(fd, error);
+    if (setting.starts_with("fd:")) {
+        error = "not a descriptor number: " + std::string(setting);
         return nullptr;
     }
-    return open_device_line(std::string(spec), error);
+    return open_device_line(std::string(setting), error);
 }
 
 }  // namespace pc

@@ -93,7 +93,7 @@ protected:
 //   "none" .......... nothing plugged in: no carrier, output vanishes
 // A terminal is put in raw 8-bit mode for the run and given back as found by release().
 // nullptr, with a one-line reason in `error`, when the line cannot be opened.
-std::unique_ptr<Line> open_host_line(std::string_view spec, std::string& error);
+std::unique_ptr<Line> open_host_line(std::string_view setting, std::string& error);
 
 // The scripted test line: a test injects what the caller "types", reads what the UART
 // sent, drives DCD, CTS, DSR and RI, and sees DTR and RTS. Starts with DCD, CTS and DSR

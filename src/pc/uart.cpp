@@ -572,8 +572,8 @@ void serial_boot()
     pic_boot();
     for (int com = 1; com <= 8; ++com) {
         std::string name = "PC_COM" + std::to_string(com);
-        std::string spec = getenv(name);
-        if (spec.empty()) continue;
+        std::string setting = getenv(name);
+        if (setting.empty()) continue;
         std::uint16_t base = 0;
         int irq = 0;
         if (!com_standard_address(com, base, irq)) {
@@ -581,7 +581,7 @@ void serial_boot()
             continue;
         }
         std::string error;
-        std::unique_ptr<Line> line = open_host_line(spec, error);
+        std::unique_ptr<Line> line = open_host_line(setting, error);
         if (!line) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
             continue;

@@ -267,10 +267,10 @@ TEST(StdioLine, PipesOnStandardInputAndOutput)
 
 TEST(HostLineSetting, WhatNamesNoLine)
 {
-    for (const char* spec : {"", "fd:", "fd:1x", "fd:-1", "fd:987654", "/nonexistent/ttyS9"}) {
+    for (const char* setting : {"", "fd:", "fd:1x", "fd:-1", "fd:987654", "/nonexistent/ttyS9"}) {
         std::string error;
-        EXPECT_EQ(pc::open_host_line(spec, error), nullptr) << spec;
-        EXPECT_FALSE(error.empty()) << spec;
+        EXPECT_EQ(pc::open_host_line(setting, error), nullptr) << setting;
+        EXPECT_FALSE(error.empty()) << setting;
     }
     std::string error;
     std::unique_ptr<pc::Line> none = pc::open_host_line("none", error);
