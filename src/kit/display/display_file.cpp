@@ -127,6 +127,8 @@ void check_more(Display& d)
     d.line.clear();
 }
 
+// One line of a help file: while looking for the topic only headers count; while showing,
+// "~~" pauses and starts again, "~" asks for a (sub)topic, headers stay hidden.
 void help_line(Display& d)
 {
     auto& line = d.line;
