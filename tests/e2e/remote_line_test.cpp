@@ -1,0 +1,134 @@
+// A remote caller on a real line: a pty is COM1, the door drives it through its own UART driver
+// (the sample configuration's first line reads INTERRUPT), and the caller types at the pty's
+// other end. One caller completes the questionnaire with ANSI graphics; another hangs up half
+// way, which ends the call as a forced logoff.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "fixtures/e2e_run.h"
+#include "fixtures/pcboard_sys_image.h"
+#include "fixtures/record_bytes.h"
+#include "fixtures/small_board.h"
+#include "fixtures/users_file.h"
+
+namespace {
+
+namespace sys = fixtures::sys_offset;
+
+const std::string STARS = "**************************************************************";
+
+std::string caller_log_line(const std::string& text)
+{
+    std::string s = text;
+    s.resize(62, ' ');
+    return s + "\r\n";
+}
+
+// The text with its ESC [ ... letter sequences taken out.
+std::string without_sequences(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            i += 2;
+            while (i < text.size() && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// Caller 2 (JOHN SMITH, level 10) on COM1 at 2400, logged on at 14:00.
+struct LineCall {
+    explicit LineCall(char graphics)
+    {
+        board.copy_example();
+        board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
+        fixtures::PcboardSysImage image = fixtures::SmallBoard{}.caller(2);
+        image.connect_speed = "2400";
+        image.graphics_mode = graphics;
+        image.logon_minute = 14 * 60;
+        image.logon_time = "14:00";
+        board.write("PCB\\PCBOARD.SYS", image.bytes());
+        run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
+        run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
+    }
+    e2e::Board board;
+    e2e::Run run;
+};
+
+TEST(RemoteLine, CallerWithGraphicsCompletesTheQuestionnaire)
+{
+    LineCall call('Y');
+    call.run.caller = {{"Complete the script questionnaire", "Y\r"},
+                       {"faster than 2400", "y\r"},
+                       {"four digits", "85\r"},  // refused: the template wants four digits
+                       {"Invalid response", "1985\r"},
+                       {"like to see", "More doors\r"}};
+    e2e::Result r = e2e::run_quizzel(call.board, call.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_EQ(r.steps_done, 5u);
+    // The caller's terminal gets the colours; the sysop's screen shows the same text.
+    EXPECT_TRUE(r.caller_saw_text("\x1b[0;1;33m  Do you have a modem faster than 2400 baud (Y/N)?"));
+    EXPECT_TRUE(r.caller_saw_text("  Response must be 0-9 instead of ~!"));
+    EXPECT_TRUE(r.caller_saw_text("\x1b[0;1;37mSecurity level upgraded to 20!"));
+    EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
+    EXPECT_TRUE(r.screen_has("Returning to system.  Please wait..."));
+    // Echo: each typed character came back once, in the caller's own case (with the default
+    // colour sent again before each echo).
+    EXPECT_NE(without_sequences(r.caller_saw).find("? More doors\r\n"), std::string::npos);
+
+    std::string answers = call.board.read("QUIZ\\ANSWERS.TXT");
+    EXPECT_EQ(answers.substr(0, 64), STARS + "\r\n");
+    EXPECT_NE(answers.find("From: JOHN SMITH, 04-01-91 (14:0"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("A: y\r\nQ: Which year did you first call a BBS (four digits)?\r\nA: 1985\r\n"),
+              std::string::npos)
+        << answers;
+
+    std::string written = call.board.read("PCB\\PCBOARD.SYS");
+    ASSERT_EQ(written.size(), 144u);
+    EXPECT_EQ(fixtures::int16_at(written, sys::minutes_allowed), 60);  // level 20's limits
+    EXPECT_EQ(fixtures::int16_at(written, sys::download_k_allowed), 1024);
+    EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");
+    std::string users = call.board.read("PCB\\USERS");
+    EXPECT_EQ(static_cast<unsigned char>(users[fixtures::USER_RECORD_SIZE + 107]), 20);
+}
+
+TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
+{
+    LineCall call('N');
+    call.run.caller = {{"Complete the script questionnaire", "Y\r"}, {"faster than 2400", "", true}};
+    std::string users_before = call.board.read("PCB\\USERS");
+    e2e::Result r = e2e::run_quizzel(call.board, call.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.screen_text();
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.caller_saw.find('\x1b'), std::string::npos);  // no graphics: no sequences at all
+    EXPECT_FALSE(call.board.exists("QUIZ\\ANSWERS.TXT"));
+
+    // The BBS finds no caller: bytes 9 to 127 blanked, the rest as it was.
+    std::string written = call.board.read("PCB\\PCBOARD.SYS");
+    ASSERT_EQ(written.size(), 144u);
+    EXPECT_EQ(written.substr(9, 119), std::string(119, ' '));
+    EXPECT_EQ(written.substr(0, 2), "-1");
+
+    std::string log = call.board.read("PCB\\CALLER");
+    EXPECT_NE(log.find(caller_log_line("      Carrier Lost ...")), std::string::npos) << log;
+    EXPECT_NE(log.find("      Minutes Used: "), std::string::npos) << log;
+    EXPECT_NE(log.find("  JOHN SMITH Off Abnormally"), std::string::npos) << log;
+    EXPECT_NE(log.find(STARS + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.size() % 64, 0u);
+
+    // The exit report brought the caller's record up to date: last call today at the logon time.
+    std::string users = call.board.read("PCB\\USERS");
+    std::string record = users.substr(fixtures::USER_RECORD_SIZE, fixtures::USER_RECORD_SIZE);
+    EXPECT_EQ(record.substr(87, 6), "910401");
+    EXPECT_EQ(record.substr(93, 5), "14:00");
+    EXPECT_EQ(record[107], users_before[fixtures::USER_RECORD_SIZE + 107]);  // not upgraded
+}
+
+}  // namespace
