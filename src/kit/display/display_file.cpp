@@ -119,8 +119,11 @@ void rewind(Display& d)
 }
 
 // more_prompt between lines: when it says stop, the display ends and the line is dropped.
+// The logoff display is not paced: it runs only in the exit report, once the caller has been
+// logged off, where a More prompt would stop it before its first line.
 void check_more(Display& d)
 {
+    if (d.mode == MODE_LOGOFF) return;
     if (!more_prompt()) return;
     d.stopped = true;
     d.fill = 0;
@@ -304,7 +307,7 @@ bool translate_word(const BoundedString<50>& table)
 
 void display_file(const BoundedString<50>& name, std::uint8_t mode)
 {
-    if (more_prompt() || name.empty()) return;
+    if (name.empty() || (mode != MODE_LOGOFF && more_prompt())) return;
 
     Display d;
     d.name = name;

@@ -169,3 +169,27 @@ TEST_F(ExitReport, MarkSysopFlagActsAtTheNextEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// The logoff display is shown although the caller is already logged off (a More prompt would
+// stop it at once), with its ';' lines shown from column 2, unless the last input began with Q.
+TEST_F(ExitReport, ExitDisplayFileIsShownAfterTheLogoff)
+{
+    start("1991-04-01 14:07:00", "14:00");
+    board.write("PCB\\GOODBYE", "Thanks for calling, @USER@!\r\n;Come back soon\r\n");
+    exit_report();
+    EXPECT_NE(screen().find("Thanks for calling, JOHN SMITH!"), std::string::npos) << screen();
+    EXPECT_NE(screen().find("\n Come back soon"), std::string::npos) << screen();
+}
+
+TEST_F(ExitReport, ExitDisplayFileIsNotShownAfterAQuit)
+{
+    start("1991-04-01 14:07:00", "14:00");
+    board.write("PCB\\GOODBYE", "Thanks for calling, @USER@!\r\n");
+    door.input.input_line = "QUIT";
+    exit_report();
+    EXPECT_EQ(screen().find("Thanks for calling"), std::string::npos) << screen();
+}
+
+}  // namespace
