@@ -2,11 +2,12 @@
 // the caller saw captured through the file-out copy (everything sent to the caller).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-#include <stdlib.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "app/questionnaire.h"
+#include "fixtures/host_files.h"
 #include "app/quiz_state.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
@@ -17,19 +18,8 @@
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using fixtures::read_host_file;
+using fixtures::write_host_file;
 
 const std::string HEADER = "Survey\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\n";
 const std::string STARS = "**************************************************************";
@@ -40,8 +30,7 @@ protected:
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/quiz-test-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = fixtures::new_temp_dir("quiz-test");
         pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}});
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 7, 0);
@@ -56,7 +45,7 @@ protected:
 
     void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
-    void script(const std::string& body) { spit(dir + "/SCRIPT.TXT", HEADER + body); }
+    void script(const std::string& body) { write_host_file(dir + "/SCRIPT.TXT", HEADER + body); }
 
     // Runs the questionnaire with the keys typed; answers what the caller saw.
     std::string run(const std::string& keys)
@@ -64,10 +53,10 @@ protected:
         pc::keyboard_push(keys);
         run_questionnaire("C:\\SCRIPT.TXT", "C:\\ANSWERS.TXT");
         close_file_out();
-        return slurp(dir + "/CAPTURE.OUT");
+        return read_host_file(dir + "/CAPTURE.OUT");
     }
 
-    std::string answers() { return slurp(dir + "/ANSWERS.TXT"); }
+    std::string answers() { return read_host_file(dir + "/ANSWERS.TXT"); }
 };
 
 TEST_F(Questionnaire, CompletedScriptIsAppendedRecordForRecord)
@@ -101,7 +90,7 @@ TEST_F(Questionnaire, CompletedScriptIsAppendedRecordForRecord)
 TEST_F(Questionnaire, RecordGoesAfterTheLastOneOverAnEndOfFileMark)
 {
     script("Name?\r\n");
-    spit(dir + "/ANSWERS.TXT", "old record\r\n\x1a");
+    write_host_file(dir + "/ANSWERS.TXT", "old record\r\n\x1a");
     run("y\rBob\r");
     EXPECT_EQ(answers(), "old record\r\n" + STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\nQ: Name?\r\nA: Bob\r\n");
 }
@@ -142,7 +131,7 @@ TEST_F(Questionnaire, OnlyTheFirstTwoHundredQuestionsAreAsked)
     // Answers come from an input file (the sysop's Alt-I), more than the key buffer holds.
     std::string keys = "y\r";
     for (int i = 1; i <= 200; ++i) keys += "a" + std::to_string(i) + "\r";
-    spit(dir + "/KEYS.TXT", keys);
+    write_host_file(dir + "/KEYS.TXT", keys);
     assign_text(door.input.input_file, "C:\\KEYS.TXT");
     ASSERT_EQ(text_reset(door.input.input_file), 0);
     door.input.input_file_open = true;
@@ -163,7 +152,7 @@ TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedSilently)
     run_questionnaire("C:\\SCRIPT.TXT", "C:\\NO\\SUCH\\DIR\\ANSWERS.TXT");
     close_file_out();
     EXPECT_TRUE(door.life.ok_flag);  // the upgrade still follows
-    EXPECT_NE(slurp(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+    EXPECT_NE(read_host_file(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
 }
 
 TEST_F(Questionnaire, TimeOutWhileAnsweringLeavesItIncomplete)
@@ -206,7 +195,7 @@ TEST_F(Questionnaire, ResponseTemplates)
         open_file_out();
         EXPECT_EQ(check_response(c.answer, c.response_template), c.accepted);
         close_file_out();
-        std::string seen = slurp(dir + "/CAPTURE.OUT");
+        std::string seen = read_host_file(dir + "/CAPTURE.OUT");
         std::string expected;
         if (c.message) expected += std::string(c.message) + "\r\n";
         if (!c.accepted) expected += "  Invalid response - Please re-enter!\r\n\r\n";
