@@ -131,4 +131,27 @@ TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
     EXPECT_EQ(record[107], users_before[fixtures::USER_RECORD_SIZE + 107]);  // not upgraded
 }
 
+// A BBS that makes a pty for its door leaves it cooked (echo on, CR turned into LF, LF into
+// CR LF on output). The door puts the line in raw 8-bit mode for the run, so Enter ends an
+// answer, nothing is echoed twice, and CP437 line-drawing characters pass both ways.
+TEST(RemoteLine, CookedPtyIsTakenRawForTheRun)
+{
+    LineCall call('N');
+    call.run.cooked_line = true;
+    call.run.caller = {{"Complete the script questionnaire", "Y\r"},
+                       {"faster than 2400", "y\r"},
+                       {"four digits", "1985\r"},
+                       {"like to see", "\xb3 boxes \xb3\r"}};
+    e2e::Result r = e2e::run_quizzel(call.board, call.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_EQ(r.steps_done, 4u);
+    EXPECT_EQ(r.caller_saw.find("\r\r\n"), std::string::npos);  // no LF turned into CR LF
+    EXPECT_TRUE(r.caller_saw_text("? 1985\r\n"));           // echoed once
+    EXPECT_TRUE(r.caller_saw_text("? \xb3 boxes \xb3\r\n"));
+    std::string answers = call.board.read("QUIZ\\ANSWERS.TXT");
+    EXPECT_NE(answers.find("A: 1985\r\n"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("A: \xb3 boxes \xb3\r\n"), std::string::npos) << answers;
+}
+
 }  // namespace
