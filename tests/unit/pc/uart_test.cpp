@@ -2,6 +2,8 @@
 // against a busy host, and the BIOS serial service over it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 #include <vector>
 
@@ -273,15 +275,19 @@ TEST_F(Uart, GatheredOutputLeavesWhenTheProgramGoesIdle)
     pc::ScriptedLine& line = pc::attach_test_line(1);
     std::string text;
     for (int i = 0; i < 10000; ++i) text += static_cast<char>('a' + i % 26);
+    auto start = std::chrono::steady_clock::now();
     for (char c : text) {
         while (!(in(pc::UART_LSR) & pc::UART_LSR_THRE)) {
         }
         out(pc::UART_THR, static_cast<std::uint8_t>(c));
     }
-    EXPECT_LE(line.sent().size(), 8192u) << "only full batches left";
+    // Full batches leave at once, and a batch that waits more than its age limit leaves too;
+    // the age depends on how fast this machine (or a sanitizer build) runs the loop.
+    auto elapsed_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     idle();
     EXPECT_EQ(line.sent(), text);
-    EXPECT_LE(line.write_calls(), 4);
+    EXPECT_LE(line.write_calls(), 4 + elapsed_ms / 10 + 1) << "large writes, never one a byte";
     EXPECT_TRUE(in(pc::UART_LSR) & pc::UART_LSR_TEMT);
 }
 
