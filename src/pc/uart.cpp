@@ -425,7 +425,12 @@ void Uart::service()
 void Uart::before_idle()
 {
     if (released_) return;
+    bool had_output = batch_pending() > 0;
     write_batch(0);
+    // A program that idles to let its output leave (a flush before reading the next key)
+    // finds it gone: it must not also sleep a whole idle slice, or every key after the first
+    // of a burst would wait that long for its echo.
+    if (had_output && batch_pending() == 0) wake();
     int in = line_->input_fd();
     int out = line_->output_fd();
     short in_events = (!line_->receive_gone() && rx_count_ < rx_capacity()) ? POLLIN : 0;

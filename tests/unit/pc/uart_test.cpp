@@ -291,6 +291,22 @@ TEST_F(Uart, GatheredOutputLeavesWhenTheProgramGoesIdle)
     EXPECT_TRUE(in(pc::UART_LSR) & pc::UART_LSR_TEMT);
 }
 
+// A program that idles only to let its output leave (the flush before the next key) must not
+// sleep a whole idle slice as well: with a second key already waiting, its echo would lag.
+TEST_F(Uart, IdleThatSendsTheBatchDoesNotSleep)
+{
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        out(pc::UART_THR, static_cast<std::uint8_t>('0' + i));
+        idle();
+    }
+    auto elapsed_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(line.sent(), "0123456789");
+    EXPECT_LT(elapsed_ms, 5 * pc::IDLE_TIMEOUT_MS) << "ten idle calls, each with output to send";
+}
+
 TEST_F(Uart, BusyHostHoldsTheTransmitterUntilItDrains)
 {
     pc::ScriptedLine& line = pc::attach_test_line(1);
