@@ -45,6 +45,9 @@ TEST(Clock, VirtualClockFromTheSettingAndAcrossMidnight)
     pc::boot_for_test({}, {{"PC_CLOCK", "2026-03-05 23:59:58"}});
     pc::set_clock_step(1);  // stand still, so the test is exact
     expect_clock(2026, 3, 5, 4, 23, 59, 58);
+    // The clock ran for the moment between the boot and the step mode; from the same second
+    // again, exactly.
+    pc::set_clock(2026, 3, 5, 23, 59, 58);
     EXPECT_EQ(pc::bios_ticks(), (23 * 3600 + 59 * 60 + 58) * 1000u / 55);
     pc::advance_clock(2500);
     expect_clock(2026, 3, 6, 5, 0, 0, 0);
