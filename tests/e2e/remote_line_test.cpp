@@ -154,4 +154,23 @@ TEST(RemoteLine, CookedPtyIsTakenRawForTheRun)
     EXPECT_NE(answers.find("A: \xb3 boxes \xb3\r\n"), std::string::npos) << answers;
 }
 
+// A driver line that is not I or H keeps the BIOS serial services: polled, no interrupts, the
+// same conversation.
+TEST(RemoteLine, BiosSerialPathCarriesTheSameCall)
+{
+    LineCall call('N');
+    call.board.write("QUIZZEL.CNF", "BIOS\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
+    call.run.caller = {{"Complete the script questionnaire", "Y\r"},
+                       {"faster than 2400", "n\r"},
+                       {"four digits", "1999\r"},
+                       {"like to see", "\r"}};
+    e2e::Result r = e2e::run_quizzel(call.board, call.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_EQ(r.steps_done, 4u);
+    EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!"));
+    EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
+    EXPECT_NE(call.board.read("QUIZ\\ANSWERS.TXT").find("A: n\r\nQ: Which year"), std::string::npos);
+}
+
 }  // namespace
