@@ -192,4 +192,19 @@ TEST(RemoteConsole, CallerNameIsNeverTakenForMacros)
     }
 }
 
+// A long exit display runs to its end without a pause and without a stray ^K: counting its
+// lines never turns into an output abort.
+TEST(RemoteConsole, LongExitDisplayShowsNoAbort)
+{
+    ConsoleCall call(2);
+    std::string goodbye;
+    for (int i = 1; i <= 18100; ++i) goodbye += "Goodbye line " + std::to_string(i) + "\r\n";
+    call.board.write("PCB\\GOODBYE", goodbye);
+    call.run.transcript = true;
+    e2e::Result r = call.go(std::string("\0\x42", 2));  // the sysop's disconnect key
+    ASSERT_EQ(r.exit_code, 0) << r.screen_text();
+    EXPECT_NE(r.transcript.find("Goodbye line 18100\r\n"), std::string::npos);
+    EXPECT_EQ(r.transcript.find("^K"), std::string::npos);
+}
+
 }  // namespace

@@ -20,7 +20,15 @@
 #include "kit/util/bounded_string.h"
 
 constexpr std::int16_t LINE_COUNT_STOPPED = 1000;
+constexpr std::int16_t LINE_COUNT_ABORTED = 2000;
+constexpr std::int16_t LINE_COUNT_ABORT_PENDING = 8000;  // more than this
 constexpr std::int16_t LINE_COUNT_NON_STOP = -30000;
+
+// line_count after one more line has been sent. Counting moves the count on within the band
+// it is in and never across into the next: lines that nobody paused stop at 999, so they are
+// never taken for an answer of No; a No stays a No and an abort already shown is not pending
+// again. The non-stop values count up into the page as they always have.
+std::int16_t line_count_after_newline(std::int16_t count);
 
 void show_prompt(const BoundedString<80>& question, const BoundedString<80>& hint);
 void read_answer(std::int16_t erase);
