@@ -29,4 +29,5 @@ struct FatalState {  // fatal.cpp
     std::uint16_t error_segment = 0;
     std::uint16_t error_offset = 0;
     bool in_fatal_exit = false;  // a second fatal error on the way out ends the run at once
+    std::int32_t exit_started_ms = 0;  // ms_now() when the fatal path began: its waits end 15 s on
 };

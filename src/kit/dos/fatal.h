@@ -10,7 +10,12 @@ void install_error_hooks();
 [[noreturn]] void fatal_exit(const BoundedString<255>& message);
 [[noreturn]] void fatal_error(const BoundedString<255>& message);
 [[noreturn]] void fatal_open_error(std::uint16_t code);
+// The pause on the local console: 15 seconds, or less on the fatal path, whose waits (output
+// still going to the caller, then this pause) all end within 15 seconds of its start.
 void delay_prompt();
+// True on the fatal path once its 15 seconds are used up: output still waiting for the line
+// is then given up.
+bool fatal_wait_over();
 void count_input_error(std::int16_t limit);
 // A runtime error raised by the kit itself (an I/O error in a text file, heap exhaustion, an
 // MBF value out of range): "Runtime error: <code> PC=ssss:oooo" on the fatal path.

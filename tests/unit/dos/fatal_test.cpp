@@ -23,6 +23,7 @@
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/line.h"
+#include "pc/process.h"
 #include "pc/uart.h"
 
 namespace {
@@ -213,9 +214,26 @@ TEST_F(Fatal, DelayPromptWaitsFifteenSeconds)
     std::uint32_t start = pc::ms_since_midnight();
     delay_prompt();
     std::uint32_t waited = pc::ms_since_midnight() - start;
-    EXPECT_GE(waited, 15000u);
-    EXPECT_LT(waited, 31000u);
+    EXPECT_GE(waited, 14800u);
+    EXPECT_LE(waited, 15000u);
     EXPECT_EQ(screen(), DELAY);
+}
+
+// When a child's run ended, on the machine's clock: written by its last exit procedure.
+void note_end() { std::ofstream(dir / "end") << pc::ms_since_midnight(); }
+
+// The way out, from the error to the exit, never takes more than the 15 seconds of its pause:
+// neither the time slices of the pause nor the output still going to the caller add to it.
+TEST_F(Fatal, WholeWayOutEndsWithinFifteenSeconds)
+{
+    door.life.local_call = true;
+    pc::add_exit_proc(note_end);
+    std::uint32_t start = pc::ms_since_midnight();
+    EXPECT_EXIT(fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
+    std::uint32_t took = static_cast<std::uint32_t>(std::stoul(read_file(dir / "end"))) - start;
+    EXPECT_GE(took, 14800u);
+    EXPECT_LE(took, 15000u);
+    EXPECT_NE(screen().find(DELAY), std::string::npos);
 }
 
 TEST_F(Fatal, DelayPromptEndsOnALocalKey)
