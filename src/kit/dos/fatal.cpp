@@ -28,6 +28,9 @@ namespace {
 constexpr int FATAL_EXIT_CODE = 99;
 constexpr std::int32_t DELAY_MS = 15000;  // the sysop gets 15 seconds to read the screen
 constexpr std::int32_t CLOCK_UNIT_MS = 10;  // the clock of the day reads in hundredths
+// Output still waiting for the line on the fatal path is given up this much before the end of
+// the 15 seconds, so that a wait that notices a time slice late still ends within them.
+constexpr std::int32_t OUTPUT_MARGIN_MS = 100;
 constexpr std::int32_t DAY_MS = 24 * 3600 * 1000;
 
 // The error log lies in the current directory: the node's own directory on a multi-node board.
@@ -162,7 +165,10 @@ void delay_prompt()
     }
 }
 
-bool fatal_wait_over() { return door.fatal.in_fatal_exit && ms_since(door.fatal.exit_started_ms) >= DELAY_MS; }
+bool fatal_wait_over()
+{
+    return door.fatal.in_fatal_exit && ms_since(door.fatal.exit_started_ms) >= DELAY_MS - OUTPUT_MARGIN_MS;
+}
 
 void count_input_error(std::int16_t limit)
 {

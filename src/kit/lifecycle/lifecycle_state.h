@@ -17,6 +17,7 @@ struct LifecycleState {
     BoundedString<50> home_dir;
     bool ok_flag = false;
     bool forced_logoff = false;
+    bool shutting_down = false;  // close_door has begun: the door's part of the call is over
     bool event_ran = false;
     std::int16_t call_phase = -99;
     std::int16_t param_count = 0;  // command-line parameters given

@@ -29,8 +29,13 @@ constexpr char CR = 13;
 constexpr char LF = 10;
 constexpr char ESC = 27;
 
-// One key from the local keyboard, taken while output runs, so the sysop's keys never wait for
-// the end of a long listing.
+// The first byte of a two-character PCBOARD.SYS flag ("-1" on, " 0" off).
+char sys_flag(std::uint16_t offset) { return door.sys.flag(offset); }
+
+}  // namespace
+
+// One key from the local keyboard, taken while output runs (and while it waits for the line),
+// so the sysop's keys never wait for the end of a long listing.
 void poll_local_keyboard()
 {
     if (!local_key_waiting()) return;
@@ -48,11 +53,6 @@ void poll_local_keyboard()
         door.out.type_ahead.append(static_cast<char>(key));  // full: the key is dropped
     }
 }
-
-// The first byte of a two-character PCBOARD.SYS flag ("-1" on, " 0" off).
-char sys_flag(std::uint16_t offset) { return door.sys.flag(offset); }
-
-}  // namespace
 
 void out_raw(const BoundedString<255>& text)
 {

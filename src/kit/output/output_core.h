@@ -18,5 +18,8 @@ void out_bell();
 void out_spaces(std::uint8_t n);
 void out_space();
 void erase_line(std::int16_t extra);
+// One key from the local keyboard, if one is waiting, taken as output takes it: a sysop
+// function key runs, Ctrl-K cancels the output, any other key goes to type_ahead.
+void poll_local_keyboard();
 void open_file_out();
 void close_file_out();

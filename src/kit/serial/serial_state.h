@@ -27,4 +27,9 @@ struct SerialState {  // com_driver.cpp, carrier.cpp
     RingBuffer rx;
     RingBuffer tx;
     bool carrier_check_running = false;
+    // How the transmit ring is getting on, for the waits that a line taking nothing holds up.
+    bool tx_moved = false;            // a byte went to the UART since a wait last looked
+    std::int32_t tx_stuck_since = 0;  // seconds_now() when the ring last moved or was empty
+    bool tx_given_up = false;         // a wait gave up on the line, and nothing has left since
+    bool call_check_running = false;  // a wait is looking at the call's limits
 };

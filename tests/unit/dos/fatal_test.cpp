@@ -226,14 +226,27 @@ void note_end() { std::ofstream(dir / "end") << pc::ms_since_midnight(); }
 // neither the time slices of the pause nor the output still going to the caller add to it.
 TEST_F(Fatal, WholeWayOutEndsWithinFifteenSeconds)
 {
-    door.life.local_call = true;
-    pc::add_exit_proc(note_end);
-    std::uint32_t start = pc::ms_since_midnight();
-    EXPECT_EXIT(fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
-    std::uint32_t took = static_cast<std::uint32_t>(std::stoul(read_file(dir / "end"))) - start;
-    EXPECT_GE(took, 14800u);
-    EXPECT_LE(took, 15000u);
-    EXPECT_NE(screen().find(DELAY), std::string::npos);
+    for (bool caller_line_stuck : {false, true}) {
+        SCOPED_TRACE(caller_line_stuck ? "a caller whose line takes nothing" : "a local call");
+        if (caller_line_stuck) {
+            pc::ScriptedLine& line = pc::attach_test_line(1);
+            line.set_cts(false);
+            door.serial.com_port = 1;
+            door.serial.bios_com = false;
+            door.life.local_call = false;
+            com_open();
+            com_send(std::string(255, '.'));
+        } else {
+            door.life.local_call = true;
+        }
+        pc::add_exit_proc(note_end);
+        std::uint32_t start = pc::ms_since_midnight();
+        EXPECT_EXIT(fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
+        std::uint32_t took = static_cast<std::uint32_t>(std::stoul(read_file(dir / "end"))) - start;
+        EXPECT_GE(took, 14800u);
+        EXPECT_LE(took, 15000u);
+        EXPECT_NE(screen().find(DELAY), std::string::npos);
+    }
 }
 
 TEST_F(Fatal, DelayPromptEndsOnALocalKey)
