@@ -87,6 +87,16 @@ protected:
         std::filesystem::remove_all(dir);
     }
     std::string screen() { return read_file(dir / "screen"); }
+    // A remote caller on COM1 over the scripted line, through the BIOS services or the UART driver.
+    static pc::ScriptedLine& remote_caller(bool uart)
+    {
+        pc::ScriptedLine& line = pc::attach_test_line(1);
+        door.serial.com_port = 1;
+        door.serial.bios_com = !uart;
+        door.life.local_call = false;
+        com_open();
+        return line;
+    }
     std::string error_log() { return read_file(dir / "$door.err"); }
     std::string caller_log() { return read_file(dir / "CALLER"); }
 };
@@ -111,12 +121,8 @@ void record_caller(pc::ScriptedLine&, std::string_view chunk)
 
 TEST_F(Fatal, RemoteCallerIsToldToo)
 {
-    pc::ScriptedLine& line = pc::attach_test_line(1);
-    line.set_responder(record_caller);
-    door.serial.com_port = 1;
-    door.life.local_call = false;
+    remote_caller(false).set_responder(record_caller);
     door.sys.ansi_graphics = true;
-    com_open();
     EXPECT_EXIT(fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
 
     EXPECT_EQ(error_log(), std::string(HEADER) + "\r\n Error: Something broke\r\n");
@@ -229,12 +235,7 @@ TEST_F(Fatal, WholeWayOutEndsWithinFifteenSeconds)
     for (bool caller_line_stuck : {false, true}) {
         SCOPED_TRACE(caller_line_stuck ? "a caller whose line takes nothing" : "a local call");
         if (caller_line_stuck) {
-            pc::ScriptedLine& line = pc::attach_test_line(1);
-            line.set_cts(false);
-            door.serial.com_port = 1;
-            door.serial.bios_com = false;
-            door.life.local_call = false;
-            com_open();
+            remote_caller(true).set_cts(false);
             com_send(std::string(255, '.'));
         } else {
             door.life.local_call = true;
