@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "fixtures/e2e_run.h"
-#include "fixtures/pcboard_sys_image.h"
-#include "fixtures/small_board.h"
 
 namespace {
 
@@ -165,13 +163,7 @@ struct StuckConsoleCall {
     StuckConsoleCall()
     {
         board.copy_example();
-        board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
-        fixtures::PcboardSysImage image = fixtures::SmallBoard{}.caller(2);
-        image.connect_speed = "2400";
-        image.graphics_mode = 'Y';
-        image.logon_minute = 14 * 60;
-        image.logon_time = "14:00";
-        board.write("PCB\\PCBOARD.SYS", image.bytes());
+        e2e::hand_over_remote_caller(board, "2400", 'Y');
         run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
         run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
         run.console.emplace();

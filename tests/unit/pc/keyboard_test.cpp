@@ -101,17 +101,11 @@ TEST_F(Keyboard, TerminalSequencesMapToPcKeys)
     for (const SequenceCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes), c.keys) << c.what;
 }
 
-struct FormsCase {
-    const char* what;
-    std::string bytes;
-    std::u16string keys;
-};
-
 // xterm and the terminals that follow it (VTE, Konsole, tmux, screen): modifiers as a
 // second parameter, F11 and F12 as ESC [ 23 ~ and ESC [ 24 ~.
 TEST_F(Keyboard, XtermForms)
 {
-    const FormsCase cases[] = {
+    const SequenceCase cases[] = {
         {"F11, F12 and their Shift, Ctrl and Alt forms", "\x1b[23~\x1b[24;2~\x1b[23;5~\x1b[24;3~",
          {extended_key(0x85), extended_key(0x88), extended_key(0x89), extended_key(0x8C)}},
         {"Shift-F12, Ctrl-F5, Alt-F4", "\x1b[24;2~\x1b[15;5~\x1b[1;3S",
@@ -136,14 +130,14 @@ TEST_F(Keyboard, XtermForms)
         {"nor a bracketed paste or modifyOtherKeys", "\x1b[200~a\x1b[201~\x1b[27;5;13~", {u'a'}},
         {"nor the Linux console's Pause", "\x1b[Pz", {u'z'}},
     };
-    for (const FormsCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes, pc::KeyForms::XTERM), c.keys) << c.what;
+    for (const SequenceCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes, pc::KeyForms::XTERM), c.keys) << c.what;
 }
 
 // The Linux console, rxvt and PuTTY: the VT220's numbers, where the shifted F1-F10 send
 // F11-F20, so that F11 and F12 are Shift-F1 and Shift-F2.
 TEST_F(Keyboard, Vt220Forms)
 {
-    const FormsCase cases[] = {
+    const SequenceCase cases[] = {
         {"Linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
          {extended_key(0x3B), extended_key(0x3C), extended_key(0x3D), extended_key(0x3E), extended_key(0x3F)}},
         {"F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
@@ -170,7 +164,7 @@ TEST_F(Keyboard, Vt220Forms)
           extended_key(0x51)}},
         {"an xterm modifier on a shifted key", "\x1b[23;5~", {extended_key(0x5E)}},
     };
-    for (const FormsCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes, pc::KeyForms::VT220), c.keys) << c.what;
+    for (const SequenceCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes, pc::KeyForms::VT220), c.keys) << c.what;
 }
 
 TEST_F(Keyboard, TermChoosesTheForms)
@@ -193,7 +187,7 @@ TEST_F(Keyboard, TermChoosesTheForms)
 // byte that is not UTF-8 is meta; the door asks xterm to send the prefix (terminal.h).
 TEST_F(Keyboard, AltKeys)
 {
-    const FormsCase cases[] = {
+    const SequenceCase cases[] = {
         {"Alt-punctuation", "\x1b;\x1b,\x1b/\x1b[", {extended_key(0x27), extended_key(0x33), extended_key(0x35),
                                                         extended_key(0x1A)}},
         {"8-bit meta: Alt-N, Alt-X, Alt-B", "\xee\xf8\xe2", {extended_key(0x31), extended_key(0x2D), extended_key(0x30)}},
@@ -203,7 +197,7 @@ TEST_F(Keyboard, AltKeys)
         {"the UTF-8 for \u00ee is the character, typed", "\xc3\xae", {0x8C}},
         {"a meta byte with no Alt code is the byte", "\x8d", {0x8D}},
     };
-    for (const FormsCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes), c.keys) << c.what;
+    for (const SequenceCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes), c.keys) << c.what;
 }
 
 // A read may end anywhere in a key: the decoder holds the beginning until the rest comes,
@@ -245,7 +239,7 @@ TEST_F(Keyboard, SequenceSplitAcrossReadsIsOneKey)
 
 TEST_F(Keyboard, LoneEscOrCutSequenceOnTimeOut)
 {
-    const FormsCase cases[] = {
+    const SequenceCase cases[] = {
         {"Esc", "\x1b", {27}},
         {"Esc Esc", "\x1b\x1b", {27, 27}},
         {"ESC [ is Alt-[", "\x1b[", {extended_key(0x1A)}},
@@ -254,7 +248,7 @@ TEST_F(Keyboard, LoneEscOrCutSequenceOnTimeOut)
         {"Esc, then a cut sequence", "\x1b\x1b[", {27, extended_key(0x1A)}},
     };
     auto sink = [](std::uint16_t key, void* context) { static_cast<std::u16string*>(context)->push_back(key); };
-    for (const FormsCase& c : cases) {
+    for (const SequenceCase& c : cases) {
         std::u16string keys;
         pc::KeyDecoder decoder;
         decoder.feed(c.bytes, sink, &keys);
