@@ -135,6 +135,9 @@ TEST(Console, KeysOfEachTerminal)
         SCOPED_TRACE(k.terminal);
         LocalRun local(24, 80);
         local.run.env.push_back({"TERM", k.term});
+        // The key wait redraws page 0 of the status line every few seconds: a clock a
+        // thousand times slower keeps the page a key chose on show on a slow machine.
+        local.run.env.push_back({"PC_CLOCK_RATE", "0.001"});
         local.board.set_line("PCB\\PCBOARD.DAT", 97, "Y");      // Shift-F1
         local.board.set_line("PCB\\PCBOARD.DAT", 99, "y");      // Shift-F3
         local.board.set_line("PCB\\PCBOARD.DAT", 106, "1985");  // Shift-F10
