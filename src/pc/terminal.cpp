@@ -237,7 +237,7 @@ struct Terminal {
     // which is often the same descriptor number as out_fd.
     int write_fd = -1;
     int found_flags = 0;     // the file status flags as found; O_NONBLOCK only while writing
-    std::string unsent;      // written but not yet taken by the terminal
+    std::string unsent;      // bytes sent that the terminal has not taken yet
     bool watching = false;   // write_fd is among the idle call's descriptors
 
     TerminalSize size;
