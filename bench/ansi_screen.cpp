@@ -47,6 +47,7 @@ void start()
     pc::reset_video();
     reset_door_state();
     local_init();
+    ansi_install(std_output);
     text_window(door.console.text_rows);
 }
 

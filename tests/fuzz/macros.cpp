@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/macros.h"
 #include "kit/door_state.h"
@@ -30,6 +31,7 @@ void boot()
 {
     pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
     local_init();
+    ansi_install(std_output);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 
 #include <string>
 
-#include "kit/console/ansi.h"
 #include "kit/door_state.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
@@ -94,7 +93,6 @@ void local_init()
     pc::terminal_set_window_rows(c.text_rows);
 
     full_window();
-    ansi_install(std_output);
 }
 
 void full_window() { set_window(1, 1, SCREEN_WIDTH, static_cast<std::uint8_t>(con().text_rows + 2)); }

@@ -17,6 +17,7 @@
 #include "kit/bbs/pcboard_sys.h"
 #include "kit/bbs/time_limits.h"
 #include "kit/bbs/users.h"
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/macros.h"
 #include "kit/door_state.h"
@@ -86,6 +87,7 @@ void write_file_out_header()
 void kit_startup()
 {
     local_init();
+    ansi_install(std_output);
     trace_init();
     dos_files_init();
     util_init();

@@ -1,8 +1,9 @@
 // Start-up and shutdown of a door run.
 #pragma once
 
-// The kit's module initialisations in their fixed order (process start): local console, trace
-// switch, DOS-call layer, utilities, init_kit_state, macro module, main module.
+// The kit's module initialisations in their fixed order (process start): local console and the
+// ANSI interpreter under standard output, trace switch, DOS-call layer, utilities,
+// init_kit_state, macro module, main module.
 void kit_startup();
 // DoorState's start-up values: the kit version, the PCBOARD.SYS image blanked with the
 // defaults a LOCAL run keeps (display on, 19200, "Local"), the user record zeroed, the

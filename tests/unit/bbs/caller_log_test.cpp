@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/bbs/caller_log.h"
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
@@ -47,6 +48,7 @@ protected:
         pc::boot_for_test({}, {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"},
                                {"PC_LPT1", (dir / "lpt1").string()}});
         local_init();
+        ansi_install(std_output);
         std_output.inout_func = capture;
         std_output.flush_func = capture;
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';

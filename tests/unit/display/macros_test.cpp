@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/macros.h"
 #include "kit/door_state.h"
@@ -58,6 +59,7 @@ protected:
     {
         pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
         local_init();
+        ansi_install(std_output);
         std_output.inout_func = capture;
         std_output.flush_func = capture;
         std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);

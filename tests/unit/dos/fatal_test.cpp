@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/fatal.h"
@@ -67,6 +68,7 @@ protected:
         dir = pattern;
         pc::boot_for_test({}, {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"}});
         local_init();
+        ansi_install(std_output);
         std_output.inout_func = capture;
         std_output.flush_func = capture;
         pc::set_clock(1991, 4, 1, 9, 5, 0);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/serial/com_driver.h"
@@ -32,6 +33,7 @@ protected:
     {
         pc::boot_for_test({});
         local_init();
+        ansi_install(std_output);
         pc::set_clock(1991, 4, 1, 14, 0, 0);
         line_ = &pc::attach_test_line(1);
         door.serial.com_port = 1;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
@@ -28,6 +29,7 @@ protected:
     {
         pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
         local_init();
+        ansi_install(std_output);
         std_output.inout_func = capture;
         std_output.flush_func = capture;
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/sysop/status_line.h"
@@ -46,6 +47,7 @@ protected:
         pc::reset_video();
         reset_door_state();
         local_init();
+        ansi_install(std_output);
         pc::set_clock(1991, 4, 1, 14, 7, 0);
         std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
         door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);
@@ -280,6 +282,7 @@ TEST_F(StatusLine, FortyThreeRowScreen)
     pc::reset_video();
     reset_door_state();
     local_init();
+    ansi_install(std_output);
     std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
     door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);
     open_status_line();
