@@ -1,6 +1,7 @@
 // The frame of every door run.
 //
-//   process start .... kit_startup (each module's own initialisation, in a fixed order),
+//   process start .... kit_startup (the bottom layer's hooks, then each module's own
+//                      initialisation, in a fixed order),
 //                      init_kit_state (DoorState defaults and the command line)
 //   door start-up .... init_door, read_driver_line (remote runs), local_login (LOCAL runs)
 //   shutdown ......... close_door, end_door
@@ -24,6 +25,7 @@
 #include "kit/dos/dos_files.h"
 #include "kit/dos/fatal.h"
 #include "kit/dos/text_file.h"
+#include "kit/input/key_wait.h"
 #include "kit/lifecycle/exit_report.h"
 #include "kit/output/output_core.h"
 #include "kit/serial/carrier.h"
@@ -84,8 +86,11 @@ void write_file_out_header()
 
 }  // namespace
 
+void install_kit_hooks() { serial_hooks.output_wait_check = output_wait_check; }
+
 void kit_startup()
 {
+    install_kit_hooks();
     local_init();
     ansi_install(std_output);
     trace_init();

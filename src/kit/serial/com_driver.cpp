@@ -20,7 +20,6 @@
 
 #include "kit/door_state.h"
 #include "kit/dos/fatal.h"
-#include "kit/input/key_wait.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"
 #include "kit/util/strings.h"
@@ -225,7 +224,7 @@ bool caller_wait_goes_on(std::int32_t stalled)
     if (fatal_wait_over()) return false;
     if (call_is_on() && !st.call_check_running) {
         st.call_check_running = true;
-        bool on = output_wait_check(stalled);
+        bool on = serial_hooks.output_wait_check && serial_hooks.output_wait_check(stalled);
         st.call_check_running = false;
         if (on) return true;
     }
@@ -353,6 +352,8 @@ bool bios_carrier()
 }  // namespace
 
 // ---- Operations ----------------------------------------------------------------------------
+
+SerialHooks serial_hooks;
 
 void com_open()
 {

@@ -15,6 +15,7 @@
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
+#include "kit/lifecycle/startup.h"
 #include "kit/serial/com_driver.h"
 #include "kit/util/dates.h"
 #include "pc/clock.h"
@@ -32,6 +33,7 @@ protected:
     void SetUp() override
     {
         pc::boot_for_test({});
+        install_kit_hooks();
         local_init();
         ansi_install(std_output);
         pc::set_clock(1991, 4, 1, 14, 0, 0);
