@@ -11,7 +11,6 @@
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "kit/output/output_core.h"
-#include "kit/serial/carrier.h"
 #include "kit/serial/com_driver.h"
 #include "kit/sysop/status_line.h"
 #include "kit/sysop/sysop_keys.h"
@@ -29,6 +28,8 @@ constexpr std::int32_t BELL_SECONDS = 90;
 constexpr std::int32_t CHAT_RESTART_SECONDS = 55;
 // Output that has not moved for this long is waiting on the caller: the call's limits act.
 constexpr std::int32_t OUTPUT_WAIT_SECONDS = 1;
+// A carrier that is gone is given this long to come back before the loss is shown.
+constexpr std::int32_t CARRIER_GRACE_MS = 1000;
 
 // A key that is already there: the sysop's type-ahead first, then the input file. Such keys
 // are taken without flushing output and without starting the inactivity clock.
@@ -96,6 +97,8 @@ Remote remote_key(std::uint8_t& key)
     key = com_read_char();
     return key == KEY_CALL_LOST ? Remote::none : Remote::key;
 }
+
+bool carrier_message_wanted() { return door.life.mode_letter == '-' || door.life.mode_letter == 'N'; }
 
 bool is_refresh_second(std::int32_t elapsed)
 {
@@ -167,6 +170,25 @@ void set_activity_code(char code)
     if (code == door.sysop.activity_code) return;
     door.sysop.activity_code = code;
     draw_status_line(0);
+}
+
+void check_carrier()
+{
+    InputState& in = door.input;
+    if (in.carrier_check_running) return;
+    in.carrier_check_running = true;
+    if (!door.life.local_call && !com_carrier()) {
+        if (!door.life.forced_logoff && door.life.call_phase != CALL_PHASE_REPORTED) {
+            delay_ms(CARRIER_GRACE_MS);
+            if (!com_carrier() && carrier_message_wanted()) {
+                out_newline();
+                display_and_log("Carrier Lost ...", true);
+            }
+        }
+        // A carrier that came back within the second does not save the call.
+        door.life.forced_logoff = true;
+    }
+    in.carrier_check_running = false;
 }
 
 void keyboard_time_expired()

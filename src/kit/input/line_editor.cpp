@@ -10,7 +10,6 @@
 #include "kit/input/key_wait.h"
 #include "kit/output/colour.h"
 #include "kit/output/output_core.h"
-#include "kit/serial/carrier.h"
 #include "kit/serial/com_driver.h"
 #include "kit/sysop/node_status.h"
 #include "pc/cpu.h"

@@ -22,7 +22,6 @@ namespace {
 constexpr std::uint8_t EXIT_DISPLAY_MODE = 2;
 constexpr std::int16_t MINUTES_PER_DAY = 1440;
 constexpr std::int16_t NO_MORE_PAUSES = -10000;
-constexpr std::int16_t CALL_REPORTED = -77;
 constexpr const char* LOG_SEPARATOR = "**************************************************************";
 
 // The caller's daily usage in the USERS record: a new day starts from zero, and a call that
@@ -89,7 +88,7 @@ void exit_report()
     // The mark goes back with PCBOARD.SYS and acts at the next end of call.
     if (door.config.mark_sysop_flag && sysop_flag == ' ') sysop_flag = 'X';
 
-    door.life.call_phase = CALL_REPORTED;
+    door.life.call_phase = CALL_PHASE_REPORTED;
 }
 
 void log_call_end(std::int16_t minutes)

@@ -28,8 +28,8 @@
 #include "kit/input/key_wait.h"
 #include "kit/lifecycle/exit_report.h"
 #include "kit/output/output_core.h"
-#include "kit/serial/carrier.h"
 #include "kit/serial/com_driver.h"
+#include "kit/serial/modem.h"
 #include "kit/sysop/status_line.h"
 #include "kit/util/dates.h"
 #include "kit/util/heap_string.h"
@@ -116,7 +116,7 @@ void init_kit_state()
     door.life.start_dir.clear();
     door.input.input_line.clear();
     door.out.line_count = 0;
-    door.life.call_phase = -99;
+    door.life.call_phase = CALL_PHASE_ON;
 
     // What a LOCAL run keeps, since it never reads PCBOARD.SYS.
     door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);

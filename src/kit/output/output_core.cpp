@@ -7,6 +7,7 @@
 //   thin layers ...... out_char, out_text, out_line, out_expand, out_expand_line, out_newline,
 //                      out_bell, out_spaces, out_space, erase_line
 //   file-out copy .... open_file_out, close_file_out
+#include "kit/input/key_wait.h"
 #include "kit/output/output_core.h"
 
 #include "kit/bbs/caller_log.h"
@@ -16,7 +17,6 @@
 #include "kit/dos/text_file.h"
 #include "kit/input/prompts.h"
 #include "kit/output/colour.h"
-#include "kit/serial/carrier.h"
 #include "kit/serial/com_driver.h"
 #include "kit/sysop/sysop_keys.h"
 #include "pc/cpu.h"

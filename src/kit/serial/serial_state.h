@@ -7,7 +7,7 @@
 
 using InterruptHandler = void (*)();
 
-struct SerialState {  // com_driver.cpp, carrier.cpp
+struct SerialState {  // com_driver.cpp, modem.cpp
     std::uint16_t com_port = 0;         // COM 1-8 from PCBOARD.DAT; 0: no serial port
     std::uint16_t com_base = 0xFFFF;    // UART base address; 0xFFFF until the port is set up
     std::uint16_t com_irq = 0xFFFF;     // IRQ 0-7; 0xFFFF until set up
@@ -31,7 +31,6 @@ struct SerialState {  // com_driver.cpp, carrier.cpp
     bool transmit_guard = false;
     RingBuffer rx;
     RingBuffer tx;
-    bool carrier_check_running = false;  // check_carrier is on the stack (through out_newline)
     // How the transmit ring is getting on, for the waits that a line taking nothing holds up.
     bool tx_moved = false;            // a byte went to the UART since a wait last looked
     std::int32_t tx_stuck_since = 0;  // seconds_now() when the ring last moved or was empty

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "call_fixture.h"
+#include "fixtures/host_files.h"
 #include "kit/dos/text_file.h"
 #include "kit/output/output_core.h"
+#include "kit/util/heap_string.h"
 #include "pc/video.h"
 
 namespace {
@@ -227,6 +231,110 @@ TEST_F(KeyWait, ActivityCodeIsPutBack)
     EXPECT_EQ(door.sysop.activity_code, '3');
     set_activity_code('7');
     EXPECT_EQ(door.sysop.activity_code, '7');
+}
+
+// ---- The carrier watch ----------------------------------------------------------------------
+
+// The caller on COM1 with a caller log on the host, the clock in steps of 10 ms (the second's
+// grace passes in milliseconds).
+class Carrier : public CallFixture {
+protected:
+    void SetUp() override
+    {
+        CallFixture::SetUp();
+        dir_ = fixtures::new_temp_dir("carrier_watch");
+        pc::set_clock_step(10);
+        // Drive C: is the host's root here.
+        savestr(door.config.caller_log_path, BoundedString<255>("C:" + fixtures::host_path(dir_, "CALLER")));
+    }
+    void TearDown() override
+    {
+        CallFixture::TearDown();
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::string caller_log() const { return fixtures::read_host_file(fixtures::host_path(dir_, "CALLER")); }
+    // What the caller received so far, without a flush (that gives up on a line with no carrier).
+    std::string sent()
+    {
+        for (int i = 0; i < 3; ++i) pc::int15_idle();
+        return line().sent();
+    }
+    static std::uint32_t now() { return pc::ms_since_midnight(); }
+
+    std::string dir_;
+};
+
+std::uint32_t carrier_back_at = 0;
+pc::ScriptedLine* modem = nullptr;
+void carrier_returns()
+{
+    if (pc::ms_since_midnight() >= carrier_back_at) modem->set_dcd(true);
+}
+
+struct CarrierCase {
+    const char* name;
+    bool carrier;
+    bool comes_back;  // within half a second
+    char mode;
+    std::int16_t call_phase;
+    bool already_off;
+    bool local_call;
+    bool message;
+    bool logged_off;
+};
+
+void PrintTo(const CarrierCase& c, std::ostream* os) { *os << c.name; }
+
+class CarrierWatch : public Carrier, public ::testing::WithParamInterface<CarrierCase> {};
+
+TEST_P(CarrierWatch, LossEndsTheCall)
+{
+    const CarrierCase& c = GetParam();
+    door.life.mode_letter = c.mode;
+    door.life.call_phase = c.call_phase;
+    door.life.forced_logoff = c.already_off;
+    door.life.local_call = c.local_call;
+    line().set_dcd(c.carrier);
+    if (c.comes_back) {
+        modem = &line();
+        carrier_back_at = now() + 500;
+        pc::add_idle_hook(carrier_returns);
+    }
+    std::uint32_t start = now();
+    check_carrier();
+    std::uint32_t spent = now() - start;
+
+    EXPECT_EQ(door.life.forced_logoff, c.logged_off);
+    EXPECT_FALSE(door.input.carrier_check_running);
+    const std::string line = "      Carrier Lost ...";
+    EXPECT_EQ(caller_log(), c.message ? line + std::string(62 - line.size(), ' ') + "\r\n" : "");
+    EXPECT_EQ(sent().find("Carrier Lost ...") != std::string::npos, c.message);
+    // The second's grace is given only to a call that was still on.
+    bool waited = !c.carrier && !c.local_call && !c.already_off && c.call_phase != CALL_PHASE_REPORTED;
+    if (waited) EXPECT_GE(spent, 1000u);
+    else EXPECT_LT(spent, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CarrierWatch, ::testing::Values(
+    CarrierCase{"Present", true, false, '-', 0, false, false, false, false},
+    CarrierCase{"LostInModeDash", false, false, '-', 0, false, false, true, true},
+    CarrierCase{"LostInModeN", false, false, 'N', 0, false, false, true, true},
+    CarrierCase{"LostInModeR", false, false, 'R', 0, false, false, false, true},
+    CarrierCase{"BackWithinHalfASecond", false, true, '-', 0, false, false, false, true},
+    CarrierCase{"AfterTheExitReport", false, false, '-', CALL_PHASE_REPORTED, false, false, false, true},
+    CarrierCase{"AlreadyLoggedOff", false, false, '-', 0, true, false, false, true},
+    CarrierCase{"LocalCallNeverLooks", false, false, '-', 0, false, true, false, false}),
+    [](const ::testing::TestParamInfo<CarrierCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Carrier, CheckFromInsideItselfDoesNothing)
+{
+    line().set_dcd(false);
+    door.input.carrier_check_running = true;  // as from the new line of its own message
+    check_carrier();
+    EXPECT_FALSE(door.life.forced_logoff);
+    EXPECT_TRUE(door.input.carrier_check_running);
+    EXPECT_EQ(caller_log(), "");
 }
 
 // ---- Output that waits for the line --------------------------------------------------------
