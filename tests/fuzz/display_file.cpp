@@ -24,7 +24,7 @@
 namespace {
 
 constexpr std::int16_t LEVELS[8] = {0, 5, 10, 50, 100, 1200, -5, 32767};
-constexpr std::uint8_t MODES[4] = {1, 2, 4, 4};
+constexpr DisplayMode MODES[4] = {DISPLAY_SHOW, DISPLAY_LOGOFF, DISPLAY_HELP, DISPLAY_HELP};
 
 std::string& drive()
 {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "kit/door_state.h"
+#include "kit/util/control_chars.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
 #include "pc/terminal.h"
@@ -28,10 +29,6 @@ constexpr std::uint8_t ATTR_STATUS_REVERSE = 0x70;  // black on light grey
 constexpr std::uint8_t ATTR_STATUS_BLINK = 0xF0;    // blinking black on light grey
 constexpr std::uint8_t SCREEN_WIDTH = 80;
 
-constexpr char BEL = 7;
-constexpr char BS = 8;
-constexpr char LF = 10;
-constexpr char CR = 13;
 
 ConsoleState& con() { return door.console; }
 

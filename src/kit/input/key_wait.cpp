@@ -10,17 +10,17 @@
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/input/prompts.h"
 #include "kit/output/output_core.h"
 #include "kit/serial/com_driver.h"
 #include "kit/sysop/status_line.h"
 #include "kit/sysop/sysop_keys.h"
+#include "kit/util/control_chars.h"
 #include "kit/util/dates.h"
 
 namespace {
 
-constexpr std::uint8_t CTRL_K = 11;
 constexpr std::uint8_t NO_XOFF = 0xFF;
-constexpr std::int16_t ABORTED_LINE_COUNT = 2000;
 // An elapsed time beyond this means the clock was set meanwhile.
 constexpr std::int32_t MAX_ELAPSED = 9999;
 // The caller hears bells in the last minute and a half before the keyboard limit.
@@ -124,7 +124,7 @@ std::uint8_t wait_for_key()
         check_time_exceeded();
         if (door.life.forced_logoff) return KEY_CALL_LOST;
         if (local_key(key)) return key;
-        if (door.out.line_count >= ABORTED_LINE_COUNT) return CTRL_K;
+        if (door.out.line_count >= LINE_COUNT_ABORTED) return CTRL_K;
         switch (remote_key(key)) {
         case Remote::key: return key;
         case Remote::lost: return KEY_CALL_LOST;

@@ -21,6 +21,8 @@ constexpr std::int16_t MAX_PAUSES = 20;
 constexpr std::int16_t MAX_YES_NO_ANSWERS = 10;
 constexpr std::int16_t PROMPT_ERASE_EXTRA = 12;
 constexpr std::uint8_t NEVER_PAUSE_PAGE = 5;
+// Only a count this low can be a page the moved cursor is filling.
+constexpr std::int16_t CURSOR_FIT_MAX_COUNT = 99;
 constexpr std::size_t DEFAULT_ANSWER_POS = 9;  // the n or y of "(Enter)=no? " / "(Enter)=yes? "
 
 const char* const MORE_QUESTION = "More:";
@@ -55,7 +57,8 @@ void follow_local_cursor()
     if (!door.console.cursor_moved) return;
     std::uint8_t row = cursor_row();
     std::int16_t& count = door.out.line_count;
-    if (row > 1 && row < door.console.text_rows && count >= 2 && count <= 99)
+    bool filling_a_page = count > LINE_COUNT_PAGE_START && count <= CURSOR_FIT_MAX_COUNT;
+    if (row > 1 && row < door.console.text_rows && filling_a_page)
         count = static_cast<std::int16_t>(row + 1);
 }
 
@@ -71,10 +74,10 @@ bool ask_more(bool& stop, BoundedString<255>& remembered_input)
 {
     InputState& in = door.input;
     count_input_error(MAX_PAUSES);
-    door.out.line_count = 1;
+    door.out.line_count = LINE_COUNT_PAGE_START;
     if (door.life.mode_letter != 'K') show_time_left(false);
     prompt_input(MORE_QUESTION, MORE_HINT);
-    door.out.line_count = 1;
+    door.out.line_count = LINE_COUNT_PAGE_START;
     next_token();
 
     if (in.work_line.empty() || in.work_line.front() == 'Y') {
@@ -128,7 +131,7 @@ void prompt_input(const BoundedString<80>& question, const BoundedString<80>& hi
     show_prompt(question, hint);
     read_answer(static_cast<std::int16_t>(question.length() + hint.length() + PROMPT_ERASE_EXTRA));
     translate_command("DURXMORE");
-    door.out.line_count = 1;
+    door.out.line_count = LINE_COUNT_PAGE_START;
 }
 
 void prompt_answer(const BoundedString<80>& question, const BoundedString<80>& hint)
@@ -170,7 +173,8 @@ void press_enter()
 void pause_if_needed()
 {
     std::int16_t count = door.out.line_count;
-    if (!expert_mode() && count >= 2 && count <= 999 && !door.life.suppress_more) press_enter();
+    if (!expert_mode() && count > LINE_COUNT_PAGE_START && count < LINE_COUNT_STOPPED && !door.life.suppress_more)
+        press_enter();
 }
 
 bool more_prompt()

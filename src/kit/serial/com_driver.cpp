@@ -20,6 +20,8 @@
 
 #include "kit/door_state.h"
 #include "kit/dos/fatal.h"
+#include "kit/input/prompts.h"
+#include "kit/util/control_chars.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"
 #include "kit/util/strings.h"
@@ -67,8 +69,6 @@ constexpr std::uint8_t PIC_EOI = 0x20;
 constexpr std::uint8_t BIOS_LINE_DATA_READY = 0x01;  // AH
 constexpr std::uint8_t BIOS_MODEM_DCD = 0x80;        // AL
 
-constexpr std::uint8_t CTRL_K = 11;
-constexpr std::uint8_t CTRL_S = 0x13;
 constexpr std::uint16_t NOT_SET_UP = 0xFFFF;
 
 // After the call, a wait for the transmit ring gives up on a line that has taken nothing for
@@ -473,7 +473,7 @@ void cancel_output()
 {
     s().tx.reset();
     s().rx.reset();
-    door.out.line_count = 9000;
+    door.out.line_count = LINE_COUNT_CANCELLED;
     door.out.type_ahead.clear();
     door.input.input_line.clear();
 }

@@ -167,7 +167,7 @@ void check_chat_request()
         out_newline();
         show_file("DURREQ");
         door.out.type_ahead.clear();
-        door.out.line_count = 2000;
+        door.out.line_count = LINE_COUNT_ABORTED;  // the input in progress repaints
     }
     record_close(file);
 }

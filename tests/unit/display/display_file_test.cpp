@@ -202,7 +202,7 @@ TEST_F(DisplayFile, EnterAtTheMorePromptGoesOn)
 TEST_F(DisplayFile, LogoffModeBlanksTheCommentColumnAndExpandsEachLine)
 {
     file("LOGOFF", ";Goodbye @USER@\r\n$NOMACS$\r\n@USER@\r\nlast");
-    display_file("LOGOFF", 2);
+    display_file("LOGOFF", DISPLAY_LOGOFF);
     EXPECT_EQ(seen(), " Goodbye JOHN SMITH\r\n$NOMACS$\r\nJOHN SMITH\r\nlast");
 }
 
