@@ -14,7 +14,6 @@
 
 #include "bbs_fuzz_env.h"
 #include "fixtures/host_files.h"
-#include "kit/bbs/bbs_state.h"
 #include "kit/display/display_file.h"
 #include "kit/dos/dos_files.h"
 #include "kit/dos/memory_blocks.h"

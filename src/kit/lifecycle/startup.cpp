@@ -35,7 +35,6 @@
 #include "kit/util/heap_string.h"
 #include "kit/util/paths.h"
 #include "kit/util/strings.h"
-#include "kit/util/util_init.h"
 #include "pc/env.h"
 #include "pc/process.h"
 

@@ -2,7 +2,6 @@
 // with a simple word wrap. Only the sysop's Esc ends it.
 #include "kit/sysop/chat.h"
 
-#include "kit/bbs/bbs_state.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/display_file.h"

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kit/bbs/bbs_state.h"
 #include "kit/display/display_file.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"

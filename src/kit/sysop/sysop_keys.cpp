@@ -2,7 +2,6 @@
 // core and the key wait hand them here, and every key ends with a status-line redraw.
 #include "kit/sysop/sysop_keys.h"
 
-#include "kit/bbs/bbs_state.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/bbs/time_limits.h"
 #include "kit/console/local_screen.h"
