@@ -38,6 +38,7 @@ bool terminating = false;
 RuntimeErrorHandler runtime_handler = nullptr;
 bool fault_handlers_installed = false;
 bool signal_handlers_installed = false;
+ExitReport exit_report = nullptr;
 
 struct ShellHooks {
     ShellHook before;
@@ -190,11 +191,18 @@ void terminate(int code)
     current_exit_code = code;
     run_exit_chain();
     std::fflush(nullptr);
+    if (exit_report) {
+        ExitReport report = exit_report;
+        exit_report = nullptr;  // once, even if the report itself ends the process
+        report(code);
+    }
     if (in_fault || chain_from_atexit) _exit(code);
     std::exit(code);
 }
 
 int exit_code() { return current_exit_code; }
+
+void set_exit_report(ExitReport report) { exit_report = report; }
 
 void set_runtime_error_handler(RuntimeErrorHandler handler)
 {
