@@ -83,8 +83,10 @@ void add_shell_hooks(ShellHook before, ShellHook after);
 // comspec is a DOS path (a host path of the same spelling is tried when that finds
 // nothing); empty means /bin/sh. The shell starts in the host directory of the current
 // DOS directory, with the DOS environment, Ctrl-C working and none of the door's files.
-// Answers 0, or a DOS error: 2 when the program is not found, 8 when no process could
-// be started.
+// A POSIX shell (sh, dash, ksh, bash) also takes EXIT and Exit for exit, since the door
+// asks the sysop to type EXIT; it still reads the sysop's own start-up file (ENV, or
+// ~/.bashrc). Answers 0, or a DOS error: 2 when the program is not found, 8 when no
+// process could be started.
 int run_command_interpreter(std::string_view comspec);
 
 // Machine start-up (boot() calls it): SIGTERM and SIGHUP noted, SIGPIPE ignored, the
