@@ -5,9 +5,10 @@
 //   make_board --dir DIR [--caller N] [--connect Local|2400|...] [--graphics Y|N|7]
 //              [--level L] [--logon HH:MM] [--sys-length BYTES] [--sys-only | --no-sys]
 //
-// examples/board/PCB is `make_board --dir examples/board --no-sys`. For a remote run of the
-// sample board with the caller at the console, copy it and add PCBOARD.SYS:
-//   make_board --dir COPY --sys-only --caller 2 --connect Local
+// examples/board/PCB is `make_board --dir examples/board --no-sys`. The board's port is COM1,
+// so a caller on a line is served as soon as the door runs with PC_COM1 naming that line:
+//   make_board --dir COPY --sys-only --caller 2 --connect 38400
+// For a remote run with the caller at the BBS's console instead, --connect Local.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,8 +16,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
-#include "fixtures/host_files.h"
-#include "fixtures/small_board.h"
+#include "board_files/small_board.h"
 
 namespace {
 
@@ -157,23 +157,30 @@ int main(int argc, char** argv)
         usage(stderr);
         return 2;
     }
-    if (::mkdir(o.dir.c_str(), 0777) != 0 && !fixtures::host_file_exists(o.dir)) {
+    struct stat info {};
+    if (::mkdir(o.dir.c_str(), 0777) != 0 && (::stat(o.dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
         std::perror(o.dir.c_str());
         return 1;
     }
-    fixtures::SmallBoard board;
+    board_files::SmallBoard board;
     const auto caller_index = static_cast<std::size_t>(o.caller - 1);
     if (o.level >= 0 && caller_index < board.users.size())
         board.users[caller_index].security_level = static_cast<std::uint8_t>(o.level);
-    if (o.board) board.write(o.dir);
+    if (o.board && !board.write(o.dir)) {
+        std::fprintf(stderr, "make_board: cannot write the board's files under %s\n", o.dir.c_str());
+        return 1;
+    }
     if (o.sys) {
-        fixtures::PcboardSysImage sys = board.caller(o.caller);
+        board_files::PcboardSysImage sys = board.caller(o.caller);
         sys.connect_speed = o.connect;
         sys.graphics_mode = o.graphics;
         int logon = o.logon_minute >= 0 ? o.logon_minute : minute_now();
         sys.logon_minute = static_cast<std::int16_t>(logon);
         sys.logon_time = hh_mm(logon);
-        fixtures::write_pcboard_sys_file(o.dir, sys, o.sys_length);
+        if (!board_files::write_pcboard_sys_file(o.dir, sys, o.sys_length)) {
+            std::fprintf(stderr, "make_board: cannot write %s\n", board_files::board_file(o.dir, "PCBOARD.SYS").c_str());
+            return 1;
+        }
     }
     return 0;
 }

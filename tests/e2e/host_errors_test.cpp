@@ -102,7 +102,6 @@ TEST(BadHostSetting, RefusesTheStartBeforeTheBoardIsTouched)
     for (const Case& k : cases) {
         e2e::Board board;
         board.copy_example();
-        board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
         e2e::Run run;
         run.args = REMOTE_RUN;
         run.line = false;

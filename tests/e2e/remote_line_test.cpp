@@ -8,14 +8,14 @@
 #include <string>
 
 #include "fixtures/e2e_run.h"
-#include "fixtures/pcboard_sys_image.h"
-#include "fixtures/record_bytes.h"
-#include "fixtures/small_board.h"
-#include "fixtures/users_file.h"
+#include "board_files/pcboard_sys_image.h"
+#include "board_files/record_bytes.h"
+#include "board_files/small_board.h"
+#include "board_files/users_file.h"
 
 namespace {
 
-namespace sys = fixtures::sys_offset;
+namespace sys = board_files::sys_offset;
 
 const std::string STARS = "**************************************************************";
 
@@ -46,8 +46,7 @@ struct LineCall {
     explicit LineCall(char graphics)
     {
         board.copy_example();
-        board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
-        fixtures::PcboardSysImage image = fixtures::SmallBoard{}.caller(2);
+        board_files::PcboardSysImage image = board_files::SmallBoard{}.caller(2);
         image.connect_speed = "2400";
         image.graphics_mode = graphics;
         image.logon_minute = 14 * 60;
@@ -91,11 +90,11 @@ TEST(RemoteLine, CallerWithGraphicsCompletesTheQuestionnaire)
 
     std::string written = call.board.read("PCB\\PCBOARD.SYS");
     ASSERT_EQ(written.size(), 144u);
-    EXPECT_EQ(fixtures::int16_at(written, sys::minutes_allowed), 60);  // level 20's limits
-    EXPECT_EQ(fixtures::int16_at(written, sys::download_k_allowed), 1024);
+    EXPECT_EQ(board_files::int16_at(written, sys::minutes_allowed), 60);  // level 20's limits
+    EXPECT_EQ(board_files::int16_at(written, sys::download_k_allowed), 1024);
     EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");
     std::string users = call.board.read("PCB\\USERS");
-    EXPECT_EQ(static_cast<unsigned char>(users[fixtures::USER_RECORD_SIZE + 107]), 20);
+    EXPECT_EQ(static_cast<unsigned char>(users[board_files::USER_RECORD_SIZE + 107]), 20);
 }
 
 TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
@@ -125,10 +124,10 @@ TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
 
     // The exit report brought the caller's record up to date: last call today at the logon time.
     std::string users = call.board.read("PCB\\USERS");
-    std::string record = users.substr(fixtures::USER_RECORD_SIZE, fixtures::USER_RECORD_SIZE);
+    std::string record = users.substr(board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
     EXPECT_EQ(record.substr(87, 6), "910401");
     EXPECT_EQ(record.substr(93, 5), "14:00");
-    EXPECT_EQ(record[107], users_before[fixtures::USER_RECORD_SIZE + 107]);  // not upgraded
+    EXPECT_EQ(record[107], users_before[board_files::USER_RECORD_SIZE + 107]);  // not upgraded
 }
 
 // A BBS that makes a pty for its door leaves it cooked (echo on, CR turned into LF, LF into
