@@ -3,7 +3,9 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build test demo call bench fuzz sanitize clean
+PREFIX ?= /usr/local
+
+.PHONY: all build test demo call install bench fuzz sanitize clean
 
 all: build
 
@@ -24,6 +26,12 @@ call:
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target quizzel make_board dial
 	sh tools/call.sh
+
+# PREFIX (default /usr/local) and DESTDIR as usual: make install DESTDIR=/tmp/stage PREFIX=/usr
+install:
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target quizzel make_board dial
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 bench:
 	cmake --preset bench >/dev/null

@@ -18,7 +18,8 @@ namespace sys = board_files::sys_offset;
 namespace usr = board_files::user_offset;
 
 const std::vector<std::string> REMOTE_RUN = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
-const char* const COMPLETE = "Y\rY\r1985\rMore doors\r";  // consent and the sample's three answers
+// Consent and an accepted answer to each of the sample's seven questions.
+const char* const COMPLETE = "Y\rY\r1985\rno\r555-555-0123\rJohnny\ryes\rMore doors\r";
 
 // The sample board with caller n handed over at the console, logged on at 14:00 with 200
 // bytes that only the BBS understands after the main block.

@@ -38,7 +38,7 @@ TEST(WholeRun, LocalRunCompletesTheSampleQuestionnaire)
     board.copy_example();
     e2e::Run run;
     run.args = LOCAL_RUN;
-    run.keys = "Y\rY\r1985\rMore doors\r";
+    run.keys = "Y\rY\r1985\rN\r555-555-0123\rSysop\rYES\rMore doors\r";
     run.transcript = true;  // the banner scrolls off the screen
     e2e::Result r = e2e::run_quizzel(board, run);
 
