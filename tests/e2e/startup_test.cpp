@@ -79,50 +79,41 @@ TEST(WholeRun, MissingConfigurationInALocalRunIsARuntimeError)
     EXPECT_NE(board.read("$door.err").find("Runtime error: "), std::string::npos) << board.read("$door.err");
 }
 
+// JOHN SMITH on COM1, handed over in a PCBOARD.SYS written here or by make_board: the door takes
+// him over from the sample board as it stands and hands him back.
 TEST(WholeRun, RemoteCallerIsTakenOverAndHandedBack)
 {
-    e2e::Board board;
-    board.copy_example();
-    board_files::PcboardSysImage sys = board_files::SmallBoard{}.caller(2);  // JOHN SMITH at 2400
-    sys.connect_speed = "2400";
-    sys.graphics_mode = 'N';
-    sys.logon_minute = 14 * 60;
-    sys.logon_time = "14:00";
-    board.write("PCB\\PCBOARD.SYS", sys.bytes());
-    e2e::Run run;
-    run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
-    run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
-    run.caller = {{"Complete the script questionnaire", "N\r"}};
-    e2e::Result r = e2e::run_quizzel(board, run);
+    for (bool by_make_board : {false, true}) {
+        e2e::Board board;
+        board.copy_example();
+        if (by_make_board) {
+            std::string command = std::string(QUIZZEL_BUILD_DIR) + "/make_board --dir '" + board.drive_c() +
+                                  "' --sys-only --caller 2 --connect 38400 --graphics N --logon 14:00";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+        } else {
+            board_files::PcboardSysImage sys = board_files::SmallBoard{}.caller(2);  // at 2400
+            sys.connect_speed = "2400";
+            sys.graphics_mode = 'N';
+            sys.logon_minute = 14 * 60;
+            sys.logon_time = "14:00";
+            board.write("PCB\\PCBOARD.SYS", sys.bytes());
+        }
+        e2e::Run run;
+        run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
+        run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
+        run.caller = {{"Complete the script questionnaire", "N\r"}};
+        e2e::Result r = e2e::run_quizzel(board, run);
 
-    EXPECT_EQ(r.exit_code, 0) << r.caller_saw << r.screen_text();
-    EXPECT_EQ(r.steps_done, 1u);
-    EXPECT_TRUE(r.caller_saw_text("Quizzel 1.1 04-01-91")) << r.caller_saw;
-    EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait...")) << r.caller_saw;
-    EXPECT_TRUE(r.screen_has("Returning to system.  Please wait..."));
-    std::string written = board.read("PCB\\PCBOARD.SYS");
-    ASSERT_EQ(written.size(), 144u);
-    EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");  // handed back with the caller in it
-}
-
-// A board written by make_board for a caller on a line serves that caller as it stands.
-TEST(WholeRun, BoardFromMakeBoardServesACallerOnALine)
-{
-    e2e::Board board;
-    board.copy_tree(std::string(QUIZZEL_SOURCE_DIR) + "/examples/board");  // the configuration and script
-    std::string command = std::string(QUIZZEL_BUILD_DIR) + "/make_board --dir '" + board.drive_c() +
-                          "' --caller 2 --connect 38400 --graphics N --logon 14:00";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    e2e::Run run;
-    run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
-    run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
-    run.caller = {{"Complete the script questionnaire", "N\r"}};
-    e2e::Result r = e2e::run_quizzel(board, run);
-
-    EXPECT_EQ(r.exit_code, 0) << r.caller_saw << r.screen_text();
-    EXPECT_EQ(r.steps_done, 1u);
-    EXPECT_TRUE(r.caller_saw_text("Welcome to the Quizzel Sample Board questionnaire, JOHN.")) << r.caller_saw;
-    EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait...")) << r.caller_saw;
+        EXPECT_EQ(r.exit_code, 0) << r.caller_saw << r.screen_text();
+        EXPECT_EQ(r.steps_done, 1u);
+        EXPECT_TRUE(r.caller_saw_text("Quizzel 1.1 04-01-91")) << r.caller_saw;
+        EXPECT_TRUE(r.caller_saw_text("Welcome to the Quizzel Sample Board questionnaire, JOHN.")) << r.caller_saw;
+        EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait...")) << r.caller_saw;
+        EXPECT_TRUE(r.screen_has("Returning to system.  Please wait..."));
+        std::string written = board.read("PCB\\PCBOARD.SYS");
+        ASSERT_EQ(written.size(), 144u);
+        EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");  // handed back with the caller in it
+    }
 }
 
 // The harness itself: a door left waiting for a key is stopped, and what it showed is kept.

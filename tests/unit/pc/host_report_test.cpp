@@ -4,16 +4,13 @@
 // caller's line.
 #include "pc/host_report.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
+#include "fixtures/child_run.h"
 #include "fixtures/host_files.h"
 #include "pc/env.h"
 #include "pc/files.h"
@@ -90,68 +87,42 @@ TEST_F(FatalParagraph, ShowsTheMessageAsATerminalDoesWithoutColours)
 
 // ---- Written after the exit chain, never to the caller ----------------------------------
 
-struct Ended {
-    int status = 0;
-    std::string err;
-};
-
-// Runs body in a child whose standard error is a pipe (and standard output too when
-// `same_pipe`); gathers what reached it.
-Ended run_child(bool same_pipe, const std::function<void()>& body)
-{
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 2);
-        if (same_pipe) dup2(out[1], 1);
-        close(out[0]);
-        body();
-        _exit(0);
-    }
-    close(out[1]);
-    Ended ended;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) ended.err.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    waitpid(pid, &ended.status, 0);
-    return ended;
-}
-
 void last_exit_proc() { std::fputs("chain ran\n", stderr); }
 
 TEST(FatalEnd, TheParagraphFollowsTheExitChain)
 {
-    Ended ended = run_child(false, [] {
+    fixtures::ChildEnd ended = fixtures::run_in_child([] {
         pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
         pc::add_exit_proc(last_exit_proc);
         pc::note_fatal_error("Error: it broke", "");
         pc::terminate(99);
     });
-    EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 99);
-    EXPECT_EQ(ended.err, "chain ran\nquizzel: fatal error (exit code 99):\n  Error: it broke\n");
+    EXPECT_TRUE(ended.exited(99));
+    EXPECT_EQ(ended.output, "chain ran\nquizzel: fatal error (exit code 99):\n  Error: it broke\n");
 }
 
 TEST(FatalEnd, NothingGoesToStandardErrorWhenThatIsTheCallersLine)
 {
-    Ended ended = run_child(true, [] {
-        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_COM1", "stdio"}});
-        pc::note_fatal_error("Error: it broke", "$door.err");
-        pc::terminate(99);
-    });
-    EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 99);
-    EXPECT_EQ(ended.err, "");
+    // The child's standard output and error are one pipe, and the caller is on standard output.
+    fixtures::ChildEnd ended = fixtures::run_in_child(
+        [] {
+            pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_COM1", "stdio"}});
+            pc::note_fatal_error("Error: it broke", "$door.err");
+            pc::terminate(99);
+        },
+        true);
+    EXPECT_TRUE(ended.exited(99));
+    EXPECT_EQ(ended.output, "");
 }
 
 TEST(FatalEnd, AnOrderlyEndSaysNothing)
 {
-    Ended ended = run_child(false, [] {
+    fixtures::ChildEnd ended = fixtures::run_in_child([] {
         pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
         pc::terminate(0);
     });
-    EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0);
-    EXPECT_EQ(ended.err, "");
+    EXPECT_TRUE(ended.exited(0));
+    EXPECT_EQ(ended.output, "");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/child_run.h"
 #include "fixtures/host_files.h"
 #include "fixtures/pty.h"
 #include "pc/env.h"
@@ -28,36 +29,15 @@
 
 namespace {
 
-struct Ended {
-    int status = 0;
-    std::string output;  // standard error of the child
-    bool exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-    bool killed(int signo) const { return WIFSIGNALED(status) && WTERMSIG(status) == signo; }
-};
+using Ended = fixtures::ChildEnd;
 
+// Whatever ends a process runs in a child booted for the test.
 Ended run_child(const std::function<void()>& body)
 {
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 2);
-        close(out[0]);
-        int null = ::open("/dev/null", O_RDONLY);
-        dup2(null, 0);
+    return fixtures::run_in_child([&body] {
         pc::boot_for_test({});
-        // What escapes the body escapes the program: the test framework must not catch it.
-        [&body]() noexcept { body(); }();
-        _exit(0);
-    }
-    close(out[1]);
-    Ended ended;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) ended.output.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    waitpid(pid, &ended.status, 0);
-    return ended;
+        body();
+    });
 }
 
 void say(const char* text) { std::fputs(text, stderr); }
