@@ -5,7 +5,8 @@
 # pty's other end (build/dial). Ctrl-] hangs up.
 #
 # The sysop's local screen (status line, function keys) needs a terminal of its own:
-#   - inside tmux, a second pane is split off for it;
+#   - inside tmux, a second pane is split off for it (a window of its own when this pane has no
+#     room for two screens);
 #   - with tmux installed but not running, a tmux session with both panes is started;
 #   - SYSOP_TTY=/dev/pts/N uses that terminal (run `tty; sleep 1d` in it first);
 #   - otherwise, or with SYSOP_TTY=none, there is none: the sysop's last screen is shown when
@@ -63,11 +64,20 @@ if [ -z "$sysop_tty" ] && [ -n "${TMUX:-}" ] && command -v tmux >/dev/null 2>&1;
     # call is over it keeps what the door left there until Enter.
     wait_script='trap "kill \$s 2>/dev/null" USR1; sleep 2147483647 & s=$!; wait $s;
 printf "\n\033[7m the call is over: press Enter to close this pane \033[0m"; read x'
-    # Side by side when this pane has room for two 80-column screens, else one above the other.
-    width=$(tmux display-message -p -t "${TMUX_PANE:-}" '#{pane_width}')
-    if [ "$width" -ge 162 ]; then split="-h -l 81"; else split="-v -l 26"; fi
-    # shellcheck disable=SC2086
-    set -- $(tmux split-window -d $split -P -F '#{pane_id} #{pane_tty} #{pane_pid}' "sh -c '$wait_script'")
+    # Side by side when this pane has room for two 80-column screens, one above the other when
+    # it has room for two 25-row ones; otherwise the sysop's screen gets a tmux window of its own.
+    set -- $(tmux display-message -p -t "${TMUX_PANE:-}" '#{pane_width} #{pane_height}')
+    format='#{pane_id} #{pane_tty} #{pane_pid} #{window_index}'
+    if [ "$1" -ge 162 ]; then
+        set -- $(tmux split-window -d -h -l 81 -P -F "$format" "sh -c '$wait_script'")
+        where="the pane beside this one"
+    elif [ "$2" -ge 50 ]; then
+        set -- $(tmux split-window -d -v -l 26 -P -F "$format" "sh -c '$wait_script'")
+        where="the pane below this one"
+    else
+        set -- $(tmux new-window -d -n sysop -P -F "$format" "sh -c '$wait_script'")
+        where="tmux window $4 (Ctrl-b n to go there, Ctrl-b p to come back)"
+    fi
     pane=$1
     sysop_tty=$2
     pane_shell=$3
@@ -80,7 +90,7 @@ if [ -n "$sysop_tty" ]; then
     door_io="$sysop_tty"
     door_errors="$sysop_tty"
     console="$sysop_tty"
-    echo "call: the sysop's screen is on $sysop_tty. You are the caller; Ctrl-] hangs up."
+    echo "call: the sysop's screen is in ${where:-$sysop_tty}. You are the caller; Ctrl-] hangs up."
 else
     door_io=/dev/null
     door_errors="$errors"

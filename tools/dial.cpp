@@ -31,6 +31,9 @@ extern char** environ;
 
 namespace {
 
+// The name it was started under, for its messages (installed, it is quizzel-dial).
+const char* program = "dial";
+
 constexpr char HANG_UP_KEY = 0x1D;  // Ctrl-]
 constexpr int POLL_MS = 100;
 
@@ -43,11 +46,11 @@ struct Options {
 
 void usage(FILE* to)
 {
-    std::fputs("usage: dial [--line VAR] [--stdio PATH] [--stderr PATH] [--] PROGRAM [ARGUMENT...]\n"
+    std::fprintf(to, "usage: %s [--line VAR] [--stdio PATH] [--stderr PATH] [--] PROGRAM [ARGUMENT...]\n"
                "Runs PROGRAM with a pty as its caller's line (VAR, default PC_COM1, names the pty's\n"
                "slave) and makes this terminal the caller's. Ctrl-] hangs up. PROGRAM's standard input\n"
                "and output are PATH (default /dev/null), and so is its standard error unless --stderr.\n",
-               to);
+               program);
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -65,7 +68,7 @@ bool parse(int argc, char** argv, Options& o)
         }
         if (!a.starts_with("--")) break;
         if (i + 1 >= argc) {
-            std::fprintf(stderr, "dial: %s needs a value\n", argv[i]);
+            std::fprintf(stderr, "%s: %s needs a value\n", program, argv[i]);
             return false;
         }
         std::string value = argv[++i];
@@ -73,13 +76,13 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--stdio") o.stdio_path = value;
         else if (a == "--stderr") o.stderr_path = value;
         else {
-            std::fprintf(stderr, "dial: unknown option %s\n", argv[i - 1]);
+            std::fprintf(stderr, "%s: unknown option %s\n", program, argv[i - 1]);
             return false;
         }
     }
     for (; i < argc; ++i) o.command.emplace_back(argv[i]);
     if (o.command.empty()) {
-        std::fputs("dial: no program to call\n", stderr);
+        std::fprintf(stderr, "%s: no program to call\n", program);
         return false;
     }
     return true;
@@ -212,7 +215,7 @@ pid_t start_door(const Options& o, const Pty& pty)
     int io = open(o.stdio_path.c_str(), O_RDWR | O_NOCTTY);
     int err = o.stderr_path.empty() ? io : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
     if (io < 0 || err < 0) {
-        std::fprintf(stderr, "dial: cannot open %s\r\n", io < 0 ? o.stdio_path.c_str() : err_path.c_str());
+        std::fprintf(stderr, "%s: cannot open %s\r\n", program, io < 0 ? o.stdio_path.c_str() : err_path.c_str());
         _exit(126);
     }
     dup2(io, STDIN_FILENO);
@@ -221,7 +224,7 @@ pid_t start_door(const Options& o, const Pty& pty)
     if (io > STDERR_FILENO) close(io);
     if (err > STDERR_FILENO && err != io) close(err);
     execvpe(argv[0], argv.data(), envp.data());
-    std::fprintf(stderr, "dial: cannot run %s: %s\n", argv[0], std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot run %s: %s\n", program, argv[0], std::strerror(errno));
     _exit(127);
 }
 
@@ -248,7 +251,7 @@ int relay(Pty& pty, pid_t door)
         }
         if (hang_up_asked && pty.master >= 0) {
             hang_up(pty);
-            write_all(STDOUT_FILENO, "\r\n[dial: hung up]\r\n");
+            write_all(STDOUT_FILENO, std::string("\r\n[") + program + ": hung up]\r\n");
         }
         pollfd p[2] = {{pty.master, POLLIN, 0}, {keyboard_open ? STDIN_FILENO : -1, POLLIN, 0}};
         if (poll(p, 2, POLL_MS) < 0) continue;
@@ -275,6 +278,10 @@ int relay(Pty& pty, pid_t door)
 
 int main(int argc, char** argv)
 {
+    if (argc > 0 && argv[0] && *argv[0]) {
+        const char* slash = std::strrchr(argv[0], '/');
+        program = slash ? slash + 1 : argv[0];
+    }
     Options o;
     if (!parse(argc, argv, o)) {
         usage(stderr);
@@ -282,7 +289,7 @@ int main(int argc, char** argv)
     }
     Pty pty;
     if (!open_pty(pty)) {
-        std::perror("dial: no pty");
+        std::fprintf(stderr, "%s: no pty: %s\n", program, std::strerror(errno));
         return 1;
     }
     struct sigaction action{};
@@ -298,7 +305,7 @@ int main(int argc, char** argv)
     hang_up(pty);
     local.give_back();
     if (door < 0) {
-        std::perror("dial: fork");
+        std::fprintf(stderr, "%s: fork: %s\n", program, std::strerror(errno));
         return 1;
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
