@@ -46,12 +46,7 @@ struct LineCall {
     explicit LineCall(char graphics)
     {
         board.copy_example();
-        board_files::PcboardSysImage image = board_files::SmallBoard{}.caller(2);
-        image.connect_speed = "2400";
-        image.graphics_mode = graphics;
-        image.logon_minute = 14 * 60;
-        image.logon_time = "14:00";
-        board.write("PCB\\PCBOARD.SYS", image.bytes());
+        e2e::hand_over_remote_caller(board, "2400", graphics);
         run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
         run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
     }

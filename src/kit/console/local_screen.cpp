@@ -19,6 +19,7 @@
 #include "kit/door_state.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
+#include "pc/terminal.h"
 #include "pc/video.h"
 
 namespace {
@@ -89,6 +90,8 @@ void local_init()
     // An EGA or VGA in 43 or 50 lines: the text window takes every row above the status rows.
     if (c.direct_video && !(pc::ega_info_byte() & pc::EGA_INFO_INACTIVE))
         c.text_rows = static_cast<std::uint8_t>(pc::video_font_rows() - 1);
+    // The host terminal keeps the status rows below the text window on its own last rows.
+    pc::terminal_set_window_rows(c.text_rows);
 
     full_window();
     ansi_install(std_output);
