@@ -164,6 +164,17 @@ TEST(Console, KeysOfEachTerminal)
     }
 }
 
+// The caller's consent and answers to the sample's questions, all but the last.
+const std::vector<e2e::CallerStep> ANSWERS_BUT_THE_LAST = {
+    {CONSENT, "Y\r"},
+    {"faster than 2400", "y\r"},
+    {"four digits", "1985\r"},
+    {"board of your own", "no\r"},
+    {"voice phone", "555-555-0123\r"},
+    {"handle", "Johnny\r"},
+    {"agree to the rules", "yes\r"},
+};
+
 // A remote caller on COM1; the sysop's terminal does not read (its buffer is full before
 // the door starts), so every write to it would wait.
 struct StuckConsoleCall {
@@ -183,14 +194,8 @@ struct StuckConsoleCall {
 TEST(Console, ATerminalThatDoesNotReadNeverHoldsUpTheCall)
 {
     StuckConsoleCall call;
-    call.run.caller = {{CONSENT, "Y\r"},
-                       {"faster than 2400", "y\r"},
-                       {"four digits", "1985\r"},
-                       {"board of your own", "no\r"},
-                       {"voice phone", "555-555-0123\r"},
-                       {"handle", "Johnny\r"},
-                       {"agree to the rules", "yes\r"},
-                       {"like to see", "More doors\r"}};
+    call.run.caller = ANSWERS_BUT_THE_LAST;
+    call.run.caller.push_back({"like to see", "More doors\r"});
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
@@ -207,16 +212,11 @@ TEST(Console, ATerminalThatDoesNotReadNeverHoldsUpTheCall)
 TEST(Console, ATerminalThatReadsAgainIsBroughtUpToDate)
 {
     StuckConsoleCall call;
-    call.run.caller = {{CONSENT, "Y\r"},
-                       {"faster than 2400", "y\r"},
-                       {"four digits", "1985\r"},
-                       {"board of your own", "no\r"},
-                       {"voice phone", "555-555-0123\r"},
-                       {"handle", "Johnny\r"},
-                       {"agree to the rules", "yes\r"}};
-    // The sysop's terminal reads again after the caller's seventh answer; the sysop answers
-    // the last question at the keyboard once the terminal shows it.
-    call.run.console->steps = {{{}, 0, 0, "", true, 7}, {e2e::shows("like to see"), 0, 0, "More doors\r"}};
+    call.run.caller = ANSWERS_BUT_THE_LAST;
+    // The sysop's terminal reads again after the caller's last answer but one; the sysop
+    // answers the last question at the keyboard once the terminal shows it.
+    call.run.console->steps = {{{}, 0, 0, "", true, ANSWERS_BUT_THE_LAST.size()},
+                               {e2e::shows("like to see"), 0, 0, "More doors\r"}};
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
     ASSERT_EQ(r.console_at.size(), 2u);
