@@ -10,9 +10,9 @@ B's; inline functions and templates, defined weakly wherever they are used, tie 
 
 The layers, from the bottom up; a module may call its own layer and the layers under it:
     state      the DoorState records
-    bottom     util, dos, console and the serial driver: reporting and policy reach them
-               through hooks installed at start-up, and no two of them call each other in a
-               circle
+    bottom     util, dos, console and serial (the driver, the hang-up): what they report and
+               the call's policy reach them through hooks installed at start-up, and no two
+               of them call each other in a circle
     core       output, input, display, sysop and the BBS files, which call one another where
                each output call polls the sysop's keys and each wait runs the time checks
     lifecycle  start-up, shutdown and the exit report
@@ -26,7 +26,7 @@ import sys
 
 LAYERS = [
     ("state", ["door_state"]),
-    ("bottom", ["util/*", "dos/*", "console/*", "serial/com_driver"]),
+    ("bottom", ["util/*", "dos/*", "console/*", "serial/*"]),
     ("core", ["output/*", "input/*", "display/*", "sysop/*", "bbs/*"]),
     ("lifecycle", ["lifecycle/*"]),
 ]
@@ -163,11 +163,10 @@ def layer_faults(graph, found):
             if trank is not None and trank > rank:
                 names = ", ".join(sorted(demangle(sorted(syms))))
                 faults.append(f"{module} ({name}) calls up into {target} ({tname}): {names}")
-    for component in found:
-        for module in component:
-            _rank, name = layer_of(module)
-            if name in ACYCLIC_LAYERS:
-                faults.append(f"{module} ({name}) is in a cycle: {' '.join(component)}")
+    for number, component in enumerate(found, 1):
+        caught = [m for m in component if layer_of(m)[1] in ACYCLIC_LAYERS]
+        if caught:
+            faults.append(f"cycle {number} holds modules of an acyclic layer: {' '.join(caught)}")
     return faults
 
 
@@ -186,9 +185,9 @@ def main(argv):
     print(f"{what}: {len(graph)} modules, {edges} calls between them")
     if not found:
         print("no cycles")
-    for component in found:
+    for number, component in enumerate(found, 1):
         subsystems = sorted({m.split("/")[0] for m in component})
-        print(f"cycle of {len(component)} modules ({len(subsystems)} subsystems: {' '.join(subsystems)}):")
+        print(f"cycle {number}: {len(component)} modules of {len(subsystems)} subsystems ({' '.join(subsystems)}):")
         print("    " + " ".join(component))
     faults = layer_faults(graph, found) if what == "symbol graph" else []
     for fault in faults:

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr std::uint8_t NO_XOFF = 0xFF;
 // An elapsed time beyond this means the clock was set meanwhile.
 constexpr std::int32_t MAX_ELAPSED = 9999;
 // The caller hears bells in the last minute and a half before the keyboard limit.
@@ -115,7 +114,7 @@ std::uint8_t wait_for_key()
     // Keys the sysop typed while the output waited for the line come first.
     if (queued_key(key)) return key;
     // While the door waits, a Ctrl-S from the caller is a key like any other.
-    door.serial.xoff_char = NO_XOFF;
+    door.serial.xoff_char = XOFF_NONE;
 
     std::int32_t start = seconds_now();
     std::int32_t last_elapsed = 0;

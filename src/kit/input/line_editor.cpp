@@ -114,7 +114,7 @@ bool edit_key(Editor& ed, std::uint8_t key)
         return true;
     case KEY_CALL_LOST:
         check_carrier();
-        ed.buffer = std::string_view("\xE3", 1);
+        ed.buffer.assign(static_cast<char>(KEY_CALL_LOST), 1);
         return false;
     default: break;
     }

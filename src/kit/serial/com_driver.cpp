@@ -69,7 +69,6 @@ constexpr std::uint8_t PIC_EOI = 0x20;
 constexpr std::uint8_t BIOS_LINE_DATA_READY = 0x01;  // AH
 constexpr std::uint8_t BIOS_MODEM_DCD = 0x80;        // AL
 
-constexpr std::uint16_t NOT_SET_UP = 0xFFFF;
 
 // After the call, a wait for the transmit ring gives up on a line that has taken nothing for
 // this long: a line held by CTS or XOFF with nobody there would otherwise keep the node.
@@ -310,7 +309,7 @@ void uart_open()
 void uart_close()
 {
     SerialState& st = s();
-    if (st.com_base == NOT_SET_UP || !st.handler_installed) return;
+    if (st.com_base == COM_NOT_SET_UP || !st.handler_installed) return;
     com_flush();
     pc::cli();
     pc::set_vector(st.com_vector, st.old_com_vector);
