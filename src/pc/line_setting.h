@@ -1,0 +1,31 @@
+// line_setting: a PC_COMn setting taken apart. The host line comes first, then options
+// after commas, each putting a layer between that line and the UART:
+//
+//   stdio,utf8 ............ the caller types UTF-8: it is decoded into CP437 (utf8_line.h)
+//   stdio,utf8out ......... the door's CP437 output leaves as UTF-8 (utf8_line.h)
+//   fd:5,telnet ........... the descriptor is a raw telnet connection (telnet_line.h)
+//
+// Options may come in any order and combine ("fd:5,telnet,utf8,utf8out"); the layers
+// always stack the same way: UART, UTF-8, telnet, host line. A host line cannot hold a
+// comma itself. The parser is the one check of a setting, shared by open_host_line and
+// by the start-up checks of the host settings and the launcher's configuration.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+struct LineSetting {
+    std::string host;       // "stdio", "fd:5", "/dev/ttyS0", "none", ...
+    int fd = -1;            // the N of "fd:N", else -1
+    bool utf8_in = false;   // "utf8"
+    bool utf8_out = false;  // "utf8out"
+    bool telnet = false;    // "telnet"
+};
+
+// Takes `setting` apart into `out`. Answers "" when it is sound, else a one-line reason
+// without a line end, such as `unknown line option "utf9"`.
+std::string parse_line_setting(std::string_view setting, LineSetting& out);
+
+}  // namespace pc
