@@ -33,7 +33,14 @@ std::string join_lines(const std::vector<TextLine>& lines)
 std::string with_lines(std::string_view file, const std::vector<std::pair<int, std::string>>& replace)
 {
     std::vector<TextLine> lines = split_lines(file);
-    std::string ending = lines.empty() || lines.front().ending.empty() ? "\r\n" : lines.front().ending;
+    // Added lines end as the last line that has an end (so that a lone CR before them is
+    // never read together with them as one CR LF).
+    std::string ending = "\r\n";
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (it->ending.empty()) continue;
+        ending = it->ending;
+        break;
+    }
     for (const auto& [n, text] : replace) {
         if (n < 1) continue;
         if (!lines.empty() && lines.back().ending.empty() && static_cast<int>(lines.size()) < n)

@@ -20,7 +20,7 @@ std::vector<TextLine> split_lines(std::string_view file);
 // The lines joined again, each with its own ending.
 std::string join_lines(const std::vector<TextLine>& lines);
 // The file with line n (from 1) replaced by text, for each entry; missing lines are added
-// with the file's own line end, and everything else, a Ctrl-Z and what follows it
+// with the file's own line end (that of its last ended line), and everything else, a Ctrl-Z and what follows it
 // included, stays byte for byte.
 std::string with_lines(std::string_view file, const std::vector<std::pair<int, std::string>>& replace);
 
