@@ -222,6 +222,39 @@ TEST(BbsRun, EachDropFileCarriesTheCallAndTheRaisedLevelGoesBack)
     }
 }
 
+// The hang-up over a telnet socket, with the caller's last answer just before it: the same
+// orderly logoff. Whether the door took the answer before it noticed the end is a race (the
+// door saves a questionnaire only while the call is on); either way the BBS's USERS.SYS gets
+// the raised level exactly when the door raised it.
+TEST(BbsRun, TelnetHangUpRightAfterTheLastAnswer)
+{
+    BbsNode node;
+    node.write_pcboard_drop_files();
+    std::string users_sys_before = node.node_read("USERS.SYS");
+    node.configure("line = fd:5,telnet\n");
+    node.run.socket_fd = 5;
+    node.run.bbs_hang_up = true;
+    node.run.caller = {{"Complete the script questionnaire", "Y\r"},
+                       {"faster than 2400", "y\r"},
+                       {"four digits", "1985\r"},
+                       {"like to see", "More doors\r", true}};
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    std::printf("hang-up to exit over a telnet socket: %.1f ms\n", r.hang_up_ms);
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_LT(r.hang_up_ms, HANG_UP_BOUND_MS);
+    EXPECT_EQ(r.signals_sent, std::vector<int>{SIGHUP});
+    expect_forced_logoff_bookkeeping(node);
+    bool saved = node.board.read("QUIZ\\ANSWERS.TXT").find("A: More doors\r\n") != std::string::npos;
+    std::string expected = users_sys_before;
+    if (saved) {
+        expected[fixtures::users_sys_offset::updated] = 1;
+        expected[fixtures::users_sys_offset::security_level] = 20;
+    }
+    EXPECT_EQ(fixtures::byte_at(node.door_node_read("USERS"), 107), saved ? 20 : 10);
+    EXPECT_EQ(node.node_read("USERS.SYS"), expected);
+}
+
 // DOOR32.SYS comm type 2: the caller's telnet connection itself, inherited as descriptor 5. The
 // peer negotiates first and ends its lines with CR NUL and CR LF; the caller's terminal speaks
 // UTF-8 both ways (the sysop's line setting adds utf8 and utf8out), and the board lets the line
