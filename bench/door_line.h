@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,14 @@ inline std::string door_binary()
 {
     const char* env = getenv("QUIZZEL_BIN");
     return env && *env ? std::string(env) : std::string(QUIZZEL_BIN);
+}
+
+// How many runs a whole-process benchmark takes: RUNS from the environment, default 20.
+inline int runs()
+{
+    const char* env = getenv("RUNS");
+    int n = env ? std::atoi(env) : 20;
+    return n > 0 ? n : 20;
 }
 
 // The p-th percentile (0..100) of the values, nearest rank.

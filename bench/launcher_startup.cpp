@@ -18,13 +18,6 @@ namespace {
 
 constexpr const char* CONSENT = "Complete the script questionnaire";
 
-int runs()
-{
-    const char* env = getenv("RUNS");
-    int n = env ? std::atoi(env) : 20;
-    return n > 0 ? n : 20;
-}
-
 std::string launcher_binary()
 {
     const char* env = getenv("QUIZZEL_DOOR_BIN");
@@ -89,7 +82,7 @@ bool time_call(bool through_launcher, Timing& t)
 
 int main()
 {
-    int n = runs();
+    int n = bench::runs();
     Timing alone, launched;
     for (int i = 0; i < n; ++i) {
         if (!time_call(false, alone) || !time_call(true, launched)) return 1;

@@ -23,8 +23,6 @@ constexpr int LINE_NODE = 11;
 constexpr int EMULATION_ASCII = 0;
 constexpr int EMULATION_MAX = 4;
 
-std::string bad_line(int n, const std::string& what) { return "line " + std::to_string(n) + ": " + what; }
-
 }  // namespace
 
 std::string parse_door32_sys(std::string_view file, Caller& caller)
@@ -34,17 +32,15 @@ std::string parse_door32_sys(std::string_view file, Caller& caller)
         return std::to_string(lines.size()) + " lines, " + std::to_string(DOOR32_SYS_LINES) + " expected";
     auto text = [&lines](int n) { return trim(lines[static_cast<std::size_t>(n - 1)].text); };
     auto number = [&](int n, long low, long high, long& value, const char* what) -> std::string {
-        if (parse_number(text(n), low, high, value)) return {};
-        return bad_line(n, std::string(what) + " \"" + shown(text(n)) + "\" is not a number from " +
-                               std::to_string(low) + " to " + std::to_string(high));
+        return parse_number(text(n), low, high, value) ? std::string() : number_error(n, what, text(n), low, high);
     };
 
     long type = 0, handle = -1, baud = 0, user = 0, level = 0, minutes = 0, emulation = 0, node = 0;
     if (!parse_number(text(LINE_COMM_TYPE), 0, 2, type))
-        return bad_line(LINE_COMM_TYPE, "comm type \"" + shown(text(LINE_COMM_TYPE)) + "\" is not 0, 1 or 2");
+        return line_error(LINE_COMM_TYPE, "comm type \"" + shown(text(LINE_COMM_TYPE)) + "\" is not 0, 1 or 2");
     std::string error;
     if (!(error = number(LINE_COMM_HANDLE, -1, 0x7FFFFFFF, handle, "comm handle")).empty()) return error;
-    if (type != 0 && handle < 0) return bad_line(LINE_COMM_HANDLE, "no descriptor for comm type " + std::to_string(type));
+    if (type != 0 && handle < 0) return line_error(LINE_COMM_HANDLE, "no descriptor for comm type " + std::to_string(type));
     if (!(error = number(LINE_BAUD, 0, 999999999, baud, "baud rate")).empty()) return error;
     if (!(error = number(LINE_USER_NUMBER, 0, 999999999, user, "user number")).empty()) return error;
     if (!(error = number(LINE_LEVEL, -32768, 32767, level, "security level")).empty()) return error;
@@ -54,7 +50,7 @@ std::string parse_door32_sys(std::string_view file, Caller& caller)
 
     caller.name = text(LINE_REAL_NAME);
     if (caller.name.empty()) caller.name = text(LINE_ALIAS);
-    if (caller.name.empty()) return bad_line(LINE_REAL_NAME, "no caller name (nor an alias on line 7)");
+    if (caller.name.empty()) return line_error(LINE_REAL_NAME, "no caller name (nor an alias on line 7)");
     caller.comm = type == 0 ? CommType::STDIO : type == 1 ? CommType::SERIAL : CommType::TELNET;
     caller.comm_handle = static_cast<int>(handle);
     caller.local = type == 0;

@@ -30,14 +30,6 @@ constexpr int LINE_USER_NUMBER = 26;
 constexpr int LINE_UPLOADS = 28;
 constexpr int LINE_DOWNLOADS = 29;
 
-std::string bad_line(int n, const std::string& what) { return "line " + std::to_string(n) + ": " + what; }
-
-std::string upper(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // "COMn:" (the colon may be missing); n 0 means the caller sits at the BBS's console.
 bool parse_com_port(const std::string& text, long& port)
 {
@@ -74,17 +66,14 @@ std::string parse_door_sys(std::string_view file, Caller& caller)
 
     long port = 0, node = 0, level = 0, minutes = 0;
     if (!parse_com_port(text(LINE_COM_PORT), port))
-        return bad_line(LINE_COM_PORT, "\"" + shown(text(LINE_COM_PORT)) + "\" is not COM0: to COM99:");
-    if (!parse_number(text(LINE_NODE), 1, 255, node))
-        return bad_line(LINE_NODE, "node \"" + shown(text(LINE_NODE)) + "\" is not a number from 1 to 255");
+        return line_error(LINE_COM_PORT, "\"" + shown(text(LINE_COM_PORT)) + "\" is not COM0: to COM99:");
+    if (!parse_number(text(LINE_NODE), 1, 255, node)) return number_error(LINE_NODE, "node", text(LINE_NODE), 1, 255);
     if (!parse_number(text(DOOR_SYS_LEVEL_LINE), -32768, 32767, level))
-        return bad_line(DOOR_SYS_LEVEL_LINE, "security level \"" + shown(text(DOOR_SYS_LEVEL_LINE)) +
-                                                 "\" is not a number from -32768 to 32767");
+        return number_error(DOOR_SYS_LEVEL_LINE, "security level", text(DOOR_SYS_LEVEL_LINE), -32768, 32767);
     if (!parse_number(text(LINE_MINUTES_LEFT), 0, 32767, minutes))
-        return bad_line(LINE_MINUTES_LEFT, "minutes left \"" + shown(text(LINE_MINUTES_LEFT)) +
-                                               "\" is not a number from 0 to 32767");
+        return number_error(LINE_MINUTES_LEFT, "minutes left", text(LINE_MINUTES_LEFT), 0, 32767);
     caller.name = text(LINE_NAME);
-    if (caller.name.empty()) return bad_line(LINE_NAME, "no caller name");
+    if (caller.name.empty()) return line_error(LINE_NAME, "no caller name");
 
     std::string graphics = upper(text(LINE_GRAPHICS));
     caller.graphics = graphics == "GR" ? 'Y' : graphics == "7E" ? '7' : 'N';

@@ -1,6 +1,10 @@
 // drop_text: lines, numbers and printable texts of the text drop files.
 #include "drop_text.h"
 
+#include <cctype>
+
+#include "pc/line_setting.h"
+
 namespace launcher {
 
 std::vector<TextLine> split_lines(std::string_view file)
@@ -78,13 +82,26 @@ bool parse_number(std::string_view text, long low, long high, long& value)
     return true;
 }
 
-std::string shown(std::string_view text)
+std::string shown(std::string_view text) { return pc::printable(text); }
+
+std::string upper(std::string text)
 {
-    constexpr std::size_t MAX_SHOWN = 40;
-    std::string out;
-    for (char c : text.substr(0, MAX_SHOWN)) out += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
-    if (text.size() > MAX_SHOWN) out += "...";
-    return out;
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string line_error(int n, const std::string& what) { return "line " + std::to_string(n) + ": " + what; }
+
+std::string number_error(int n, const std::string& field, std::string_view text, long low, long high)
+{
+    return line_error(n, field + " \"" + shown(text) + "\" is not a number from " + std::to_string(low) + " to " +
+                             std::to_string(high));
 }
 
 }  // namespace launcher

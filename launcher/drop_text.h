@@ -31,5 +31,13 @@ std::string trim(std::string_view text);
 bool parse_number(std::string_view text, long low, long high, long& value);
 // The text as it may stand inside a one-line message (control characters as '?', cut).
 std::string shown(std::string_view text);
+std::string upper(std::string text);
+std::string lower(std::string text);
+
+// What is wrong with line n of a drop file: "line 8: " + what.
+std::string line_error(int n, const std::string& what);
+// ... when it is not a number in range: `line 8: security level "ten" is not a number from
+// -32768 to 32767`.
+std::string number_error(int n, const std::string& field, std::string_view text, long low, long high);
 
 }  // namespace launcher

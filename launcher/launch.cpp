@@ -52,12 +52,6 @@ bool fail(LaunchError& error, int code, const std::string& message)
     return false;
 }
 
-std::string upper(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool is_regular_file(const std::string& path)
 {
     struct stat info {};

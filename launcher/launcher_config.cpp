@@ -11,12 +11,6 @@ namespace launcher {
 
 namespace {
 
-std::string lower(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string set_choice(const std::string& key, const std::string& value, LauncherConfig& c)
 {
     std::string v = lower(value);

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "drop_text.h"
+#include "record_fields.h"
+
 namespace launcher {
 
 namespace {
@@ -34,37 +37,11 @@ constexpr std::size_t NODE = 111;             // one byte
 constexpr std::size_t CONFERENCE = 142;       // 16-bit
 constexpr int DOWNLOAD_UNLIMITED = 32767;
 
-unsigned byte_at(std::string_view f, std::size_t off) { return static_cast<std::uint8_t>(f[off]); }
-int int16_at(std::string_view f, std::size_t off)
-{
-    return static_cast<std::int16_t>(byte_at(f, off) | (byte_at(f, off + 1) << 8));
-}
-
 std::string text_at(std::string_view f, std::size_t off, std::size_t width)
 {
     std::string s(f.substr(off, width));
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
     return s;
-}
-
-void put_text(std::string& r, std::size_t off, const std::string& text, std::size_t width)
-{
-    for (std::size_t i = 0; i < width; ++i) r[off + i] = i < text.size() ? text[i] : ' ';
-}
-
-void put_word(std::string& r, std::size_t off, int value)
-{
-    r[off] = static_cast<char>(value & 0xFF);
-    r[off + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
 }
 
 // "YYYY-MM-DD HH:MM:SS": the hour and minute; false for anything else.
@@ -133,7 +110,7 @@ std::string make_pcboard_sys(const Caller& c, ClockTime now)
     put_text(r, PASSWORD, upper(c.password), 12);
     put_word(r, LOGON_MINUTE, now.hour * 60 + now.minute);
     put_word(r, PRIOR_USE, 0);
-    put_text(r, LOGON_TIME, two(now.hour) + ":" + two(now.minute), 5);
+    put_text(r, LOGON_TIME, two_digits(now.hour) + ":" + two_digits(now.minute), 5);
     put_word(r, MINUTES_ALLOWED, c.minutes_left);
     put_word(r, DOWNLOAD_K, DOWNLOAD_UNLIMITED);
     put_word(r, CONFERENCE_ADDED, 0);

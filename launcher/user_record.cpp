@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "record_fields.h"
+
 namespace launcher {
 
 namespace {
@@ -32,19 +34,6 @@ constexpr std::size_t BYTES_UPLOADED = 216;    // 8-byte real
 constexpr std::size_t BINARY_TAIL = 393;       // 393-399: numbers, zero for a new caller
 constexpr std::size_t CONFERENCE_WORD = 398;
 constexpr int CONFERENCE_IN_WORD = 255;
-
-void put_text(std::string& r, std::size_t off, const std::string& text, std::size_t width)
-{
-    for (std::size_t i = 0; i < width; ++i) r[off + i] = i < text.size() ? text[i] : ' ';
-}
-
-void put_byte(std::string& r, std::size_t off, int value) { r[off] = static_cast<char>(value & 0xFF); }
-
-void put_word(std::string& r, std::size_t off, int value)
-{
-    put_byte(r, off, value);
-    put_byte(r, off + 1, value >> 8);
-}
 
 // A whole number as the 8-byte real of the BBS's files: the mantissa 0.1xxx in binary (its
 // leading 1 implied, its place holding the sign) times 2 to the power of the last byte

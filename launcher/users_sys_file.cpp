@@ -3,19 +3,13 @@
 
 #include <cstdint>
 
+#include "record_fields.h"
+
 namespace launcher {
 
 namespace {
 
 using namespace users_sys;
-
-unsigned byte_at(std::string_view f, std::size_t off) { return static_cast<std::uint8_t>(f[off]); }
-unsigned word_at(std::string_view f, std::size_t off) { return byte_at(f, off) | (byte_at(f, off + 1) << 8); }
-int int16_at(std::string_view f, std::size_t off) { return static_cast<std::int16_t>(word_at(f, off)); }
-long dword_at(std::string_view f, std::size_t off)
-{
-    return static_cast<long>(word_at(f, off) | (static_cast<unsigned long>(word_at(f, off + 2)) << 16));
-}
 
 // A NUL-terminated string of a field of `width` bytes (a full field has no NUL).
 std::string c_string(std::string_view f, std::size_t off, std::size_t width)
@@ -41,12 +35,6 @@ void civil_from_days(long days_since_1900, int& year, int& month, int& day)
     year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
-std::string two(int n)
-{
-    n %= 100;
-    return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
 }  // namespace
 
 std::string yymmdd_from_days(int days)
@@ -54,7 +42,7 @@ std::string yymmdd_from_days(int days)
     if (days <= 0) return {};
     int y = 0, m = 0, d = 0;
     civil_from_days(days, y, m, d);
-    return two(y) + two(m) + two(d);
+    return two_digits(y) + two_digits(m) + two_digits(d);
 }
 
 std::string parse_users_sys(std::string_view file, Caller& caller)
@@ -95,9 +83,8 @@ int users_sys_level(std::string_view file) { return int16_at(file, SECURITY_LEVE
 std::string users_sys_with_level(std::string_view file, int level)
 {
     std::string out(file);
-    out[UPDATED] = 1;
-    out[SECURITY_LEVEL] = static_cast<char>(level & 0xFF);
-    out[SECURITY_LEVEL + 1] = static_cast<char>((level >> 8) & 0xFF);
+    put_byte(out, UPDATED, 1);
+    put_word(out, SECURITY_LEVEL, level);
     return out;
 }
 

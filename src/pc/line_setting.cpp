@@ -22,17 +22,6 @@ bool same_word(std::string_view a, std::string_view b)
     return true;
 }
 
-// The text as it may stand inside a one-line message: control characters become '?',
-// and a long text is cut.
-std::string printable(std::string_view text)
-{
-    constexpr std::size_t MAX_SHOWN = 40;
-    std::string out;
-    for (char c : text.substr(0, MAX_SHOWN)) out += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
-    if (text.size() > MAX_SHOWN) out += "...";
-    return out;
-}
-
 // "fd:N" with N a plain decimal number; false for anything else.
 bool parse_fd(std::string_view setting, int& fd)
 {
@@ -48,6 +37,15 @@ bool parse_fd(std::string_view setting, int& fd)
 }
 
 }  // namespace
+
+std::string printable(std::string_view text)
+{
+    constexpr std::size_t MAX_SHOWN = 40;
+    std::string out;
+    for (char c : text.substr(0, MAX_SHOWN)) out += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
+    if (text.size() > MAX_SHOWN) out += "...";
+    return out;
+}
 
 std::string parse_line_setting(std::string_view setting, LineSetting& out)
 {

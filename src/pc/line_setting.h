@@ -28,4 +28,8 @@ struct LineSetting {
 // without a line end, such as `unknown line option "utf9"`.
 std::string parse_line_setting(std::string_view setting, LineSetting& out);
 
+// A text from outside as it may stand inside such a one-line message: control characters
+// become '?', and a long text is cut.
+std::string printable(std::string_view text);
+
 }  // namespace pc
