@@ -53,6 +53,7 @@ std::vector<std::string> door_environment(const DoorCommand& command)
     sigemptyset(&dfl.sa_mask);
     for (int signo : HANG_UPS) sigaction(signo, &dfl, nullptr);
     for (int signo : TYPED) sigaction(signo, &dfl, nullptr);
+    sigaction(SIGPIPE, &dfl, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -85,6 +86,8 @@ void forward_hang_ups()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     for (int signo : TYPED) sigaction(signo, &ignore, nullptr);
+    // A closed standard error (the BBS gone) must not end the launcher before its hand-back.
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 int hang_up_signal() { return noted; }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 #include "caller.h"
@@ -357,6 +358,10 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
     for (const auto& [letter, dir] : s.drives) door.env.emplace_back(std::string("PC_DRIVE_") + letter, dir);
     door.env.emplace_back(std::string("PC_DRIVE_") + NODE_DRIVE, plan.node.dir);
     door.env.emplace_back("PC_COM1", line);
+    // Under a BBS nobody sits at a console of the node: whatever terminal the door may have
+    // on its standard I/O is never the sysop's, so it gets no local screen and keys (and no
+    // DOS shell) unless the BBS's environment names a console.
+    if (!plan.local && !std::getenv("PC_CONSOLE")) door.env.emplace_back("PC_CONSOLE", "none");
     return true;
 }
 

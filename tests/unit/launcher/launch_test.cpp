@@ -82,6 +82,9 @@ TEST_F(Launch, TheDoorsCommandDrivesAndLine)
     EXPECT_EQ(env(plan, "PC_DRIVE_D"), root);
     EXPECT_EQ(env(plan, "PC_DRIVE_N"), plan.node.dir);
     EXPECT_EQ(env(plan, "PC_COM1"), "fd:" + std::to_string(pair[0]) + ",telnet,utf8");
+    if (!getenv("PC_CONSOLE")) {
+        EXPECT_EQ(env(plan, "PC_CONSOLE"), "none");
+    }
     EXPECT_EQ(plan.door.keep_fd, pair[0]);
     EXPECT_FALSE(plan.local);
     EXPECT_EQ(plan.hand_back.target, launcher::HandBackTarget::NONE);
