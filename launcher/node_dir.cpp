@@ -28,6 +28,10 @@ std::string write_node_files(const NodeFiles& files)
     for (const File& f : all) {
         if (f.bytes == &files.user_record && files.user_record.empty()) continue;
         std::string path = join_path(files.dir, f.name);
+        // A file as it is already (the node's PCBOARD.DAT, call after call) is not written
+        // again: a read costs a fraction of a write, and the door starts that much sooner.
+        std::string now;
+        if (read_small_file(path, f.bytes->size(), now).empty() && now == *f.bytes) continue;
         error = replace_file(path, *f.bytes);
         if (!error.empty()) return path + ": " + error;
     }
