@@ -1,5 +1,7 @@
 // The node's own system directory: its PCBOARD.DAT made from the board's (the node, COM1 and
 // the node's USERS file filled in, every other byte kept), and its files written.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,7 +65,11 @@ TEST(NodeDir, TheFilesAreWritten)
 
     files.user_record.clear();  // the board's USERS file: none here, and an old one is left alone
     files.pcboard_sys = std::string(144, 'T');
+    struct stat before {}, after {};
+    stat((dir + "/PCBOARD.DAT").c_str(), &before);
     ASSERT_EQ(launcher::write_node_files(files), "");
+    stat((dir + "/PCBOARD.DAT").c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same PCBOARD.DAT is not written again";
     EXPECT_EQ(fixtures::read_host_file(dir + "/PCBOARD.SYS"), files.pcboard_sys);
     EXPECT_EQ(fixtures::read_host_file(dir + "/USERS"), std::string(400, 'U'));
 
