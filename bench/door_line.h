@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "fixtures/e2e_run.h"
-#include "fixtures/small_board.h"
+#include "board_files/small_board.h"
 
 namespace bench {
 
@@ -64,8 +64,7 @@ inline double percentile(std::vector<double> v, double p)
 inline void remote_board(e2e::Board& board)
 {
     board.copy_example();
-    board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
-    fixtures::PcboardSysImage image = fixtures::SmallBoard{}.caller(2);
+    board_files::PcboardSysImage image = board_files::SmallBoard{}.caller(2);
     image.connect_speed = "38400";
     image.graphics_mode = 'N';
     image.logon_minute = 14 * 60;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "door_line.h"
-#include "fixtures/drop_files.h"
+#include "board_files/drop_files.h"
 #include "fixtures/host_files.h"
 
 namespace {
@@ -29,14 +29,14 @@ std::string launcher_binary()
 std::vector<std::string> launcher_call(const e2e::Board& board, const std::string& line)
 {
     std::string node_dir = board.work_dir() + "/node1";
-    fixtures::PcboardSysImage image;
+    board_files::PcboardSysImage image;
     image.connect_speed = "38400";
     image.graphics_mode = 'N';
     image.logon_minute = 14 * 60;
     image.logon_time = "14:00";
     image.node = 1;
     fixtures::write_host_file(node_dir + "/PCBOARD.SYS", image.bytes());
-    fixtures::write_host_file(node_dir + "/USERS.SYS", fixtures::UsersSysImage{}.bytes());
+    fixtures::write_host_file(node_dir + "/USERS.SYS", board_files::UsersSysImage{}.bytes());
     std::string config = board.work_dir() + "/quizzel-door.conf";
     fixtures::write_host_file(config, "board = " + board.drive_c() + "\nnodes = " + board.work_dir() +
                                           "/nodes\nline = " + line + "\ndoor = " + bench::door_binary() + "\n");

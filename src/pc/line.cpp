@@ -1,6 +1,10 @@
 // line: which host line a PC_COMn setting names.
 #include "pc/line.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "pc/line_host.h"
 #include "pc/line_setting.h"
 #include "pc/telnet_line.h"
@@ -21,7 +25,36 @@ public:
     void set_modem_control(std::uint8_t) override {}
 };
 
+bool descriptor_open(int fd) { return fcntl(fd, F_GETFL) != -1; }
+
+// A device path the door can open for reading and writing.
+std::string device_problem(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return "no such file or device";
+    if (S_ISDIR(info.st_mode)) return "a directory, not a device";
+    if (access(path.c_str(), R_OK | W_OK) != 0) return "cannot be opened for reading and writing";
+    return {};
+}
+
 }  // namespace
+
+std::string line_setting_problem(std::string_view text)
+{
+    LineSetting setting;
+    std::string problem = parse_line_setting(text, setting);
+    if (!problem.empty()) return problem;
+    if (setting.host == "none") return {};
+    if (setting.host == "stdio") {
+        if (!descriptor_open(0) || !descriptor_open(1)) return "standard input or output is not open";
+        return {};
+    }
+    if (setting.fd >= 0) {
+        if (!descriptor_open(setting.fd)) return "descriptor " + std::to_string(setting.fd) + " is not open";
+        return {};
+    }
+    return device_problem(setting.host);
+}
 
 std::unique_ptr<Line> open_host_line(std::string_view text, std::string& error)
 {

@@ -54,7 +54,7 @@ std::string parse_line_setting(std::string_view setting, LineSetting& out)
     std::string_view host = trimmed(setting.substr(0, comma));
     if (host.empty()) return "no line named";
     out.host = std::string(host);
-    if (host.starts_with("fd:") && !parse_fd(host, out.fd)) return "not a descriptor number: " + printable(host);
+    if (host.starts_with("fd:") && !parse_fd(host, out.fd)) return "not a descriptor number";
 
     while (comma != std::string_view::npos) {
         setting.remove_prefix(comma + 1);
@@ -63,8 +63,8 @@ std::string parse_line_setting(std::string_view setting, LineSetting& out)
         if (same_word(option, "utf8")) out.utf8_in = true;
         else if (same_word(option, "utf8out")) out.utf8_out = true;
         else if (same_word(option, "telnet")) out.telnet = true;
-        else if (option.empty()) return "an empty line option after a comma";
-        else return "unknown line option \"" + printable(option) + "\" (utf8, utf8out or telnet)";
+        else if (option.empty()) return "an empty option after a comma";
+        else return "unknown option " + printable(option);
     }
     return {};
 }

@@ -24,8 +24,9 @@ struct LineSetting {
     bool telnet = false;    // "telnet"
 };
 
-// Takes `setting` apart into `out`. Answers "" when it is sound, else a one-line reason
-// without a line end, such as `unknown line option "utf9"`.
+// Takes `setting` apart into `out`. Answers "" when it is sound, else a reason in a few
+// words, without a line end, such as "unknown option utf9" (the options are utf8, utf8out
+// and telnet). Whether the line can be opened is line_setting_problem's business (line.h).
 std::string parse_line_setting(std::string_view setting, LineSetting& out);
 
 // A text from outside as it may stand inside such a one-line message: control characters

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/drop_files.h"
+#include "board_files/drop_files.h"
 #include "fixtures/e2e_run.h"
 #include "fixtures/host_files.h"
-#include "fixtures/pcboard_sys_image.h"
-#include "fixtures/record_bytes.h"
-#include "fixtures/users_file.h"
+#include "board_files/pcboard_sys_image.h"
+#include "board_files/record_bytes.h"
+#include "board_files/users_file.h"
 
 namespace {
 
@@ -27,6 +27,24 @@ namespace fs = std::filesystem;
 const std::string STARS = "**************************************************************";
 // The BBS gives the door a second of its budget; a loaded machine may take longer.
 constexpr double HANG_UP_BOUND_MS = 3000;
+
+// The caller's consent and answers to the sample's questions, Enter sent as `enter`, the last
+// answer `last` (the caller hanging up after it when hang_up is set).
+std::vector<e2e::CallerStep> sample_answers(const std::string& last, const std::string& enter = "\r",
+                                            bool hang_up = false)
+{
+    std::vector<e2e::CallerStep> steps = {{"Complete the script questionnaire", "Y"},
+                                          {"faster than 2400", "y"},
+                                          {"four digits", "1985"},
+                                          {"board of your own", "no"},
+                                          {"voice phone", "555-555-0123"},
+                                          {"handle", "Johnny"},
+                                          {"agree to the rules", "yes"},
+                                          {"like to see", last}};
+    for (e2e::CallerStep& step : steps) step.send += enter;
+    steps.back().hang_up = hang_up;
+    return steps;
+}
 
 std::string caller_log_line(const std::string& text)
 {
@@ -59,7 +77,7 @@ struct BbsNode {
     // PCBOARD.SYS and USERS.SYS as the BBS writes them for a telnet caller on node 1.
     void write_pcboard_drop_files(std::int16_t level = 10) const
     {
-        fixtures::PcboardSysImage sys;
+        board_files::PcboardSysImage sys;
         sys.connect_speed = "Telne";
         sys.port_speed = "38400";
         sys.graphics_mode = 'Y';
@@ -71,7 +89,7 @@ struct BbsNode {
         sys.minutes_allowed = 60;
         sys.minutes_left = 55;
         fixtures::write_host_file(node_file("PCBOARD.SYS"), sys.bytes());
-        fixtures::UsersSysImage users;
+        board_files::UsersSysImage users;
         users.security_level = level;
         fixtures::write_host_file(node_file("USERS.SYS"), users.bytes());
     }
@@ -122,7 +140,7 @@ TEST(BbsRun, HangUpIsAnOrderlyLogoffWellWithinTheBbsBudget)
     // The exit report brought the caller's record up to date, and the door wrote it and its
     // PCBOARD.SYS back (bytes 9 to 127 blanked: the call is over).
     std::string record = node.door_node_read("USERS");
-    ASSERT_EQ(record.size(), fixtures::USER_RECORD_SIZE);
+    ASSERT_EQ(record.size(), board_files::USER_RECORD_SIZE);
     EXPECT_EQ(record.substr(0, 10), "JOHN SMITH");
     EXPECT_EQ(record.substr(87, 6), "910401");
     EXPECT_EQ(record.substr(93, 5), "14:00");
@@ -143,7 +161,7 @@ TEST(BbsRun, DoorAloneTakesTheHangUpAsALostCarrier)
     e2e::Board board;
     board.copy_example();
     board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
-    fixtures::PcboardSysImage sys;
+    board_files::PcboardSysImage sys;
     sys.connect_speed = "Telne";
     sys.port_speed = "38400";
     sys.password = "SECRET";
@@ -169,7 +187,7 @@ TEST(BbsRun, DoorAloneTakesTheHangUpAsALostCarrier)
     std::string written = board.read("PCB\\PCBOARD.SYS");
     ASSERT_EQ(written.size(), 144u);
     EXPECT_EQ(written.substr(9, 119), std::string(119, ' '));
-    std::string record = board.read("PCB\\USERS").substr(fixtures::USER_RECORD_SIZE, fixtures::USER_RECORD_SIZE);
+    std::string record = board.read("PCB\\USERS").substr(board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
     EXPECT_EQ(record.substr(87, 6), "910401");
 }
 
@@ -182,33 +200,30 @@ TEST(BbsRun, EachDropFileCarriesTheCallAndTheRaisedLevelGoesBack)
     for (Kind kind : {Kind::PCBOARD, Kind::DOOR, Kind::DOOR32}) {
         SCOPED_TRACE(kind == Kind::PCBOARD ? "PCBOARD.SYS" : kind == Kind::DOOR ? "DOOR.SYS" : "DOOR32.SYS");
         BbsNode node;
-        std::string door_sys = fixtures::DoorSys{}.text();
-        std::string door32_sys = fixtures::Door32Sys{}.text();
+        std::string door_sys = board_files::DoorSys{}.text();
+        std::string door32_sys = board_files::Door32Sys{}.text();
         if (kind == Kind::PCBOARD) node.write_pcboard_drop_files();
         if (kind == Kind::DOOR) fixtures::write_host_file(node.node_file("DOOR.SYS"), door_sys);
         if (kind == Kind::DOOR32) fixtures::write_host_file(node.node_file("DOOR32.SYS"), door32_sys);
         std::string users_sys_before = node.node_read("USERS.SYS");
         node.run.bbs = true;
-        node.run.caller = {{"Complete the script questionnaire", "Y\r"},
-                           {"faster than 2400", "y\r"},
-                           {"four digits", "1985\r"},
-                           {"like to see", "More doors\r"}};
+        node.run.caller = sample_answers("More doors");
         e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
 
         ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
-        EXPECT_EQ(r.steps_done, 4u);
+        EXPECT_EQ(r.steps_done, node.run.caller.size());
         EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!")) << r.caller_saw;
         EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
         EXPECT_NE(node.board.read("QUIZ\\ANSWERS.TXT").find("From: JOHN SMITH, 04-01-91 (14:0"), std::string::npos);
-        EXPECT_EQ(fixtures::byte_at(node.door_node_read("USERS"), 107), 20);
+        EXPECT_EQ(board_files::byte_at(node.door_node_read("USERS"), 107), 20);
         if (kind == Kind::PCBOARD) {
             std::string users_sys = node.node_read("USERS.SYS");
-            ASSERT_EQ(users_sys.size(), fixtures::USERS_SYS_SIZE);
-            EXPECT_EQ(fixtures::int16_at(users_sys, fixtures::users_sys_offset::security_level), 20);
-            EXPECT_EQ(fixtures::byte_at(users_sys, fixtures::users_sys_offset::updated), 1);
+            ASSERT_EQ(users_sys.size(), board_files::USERS_SYS_SIZE);
+            EXPECT_EQ(board_files::int16_at(users_sys, board_files::users_sys_offset::security_level), 20);
+            EXPECT_EQ(board_files::byte_at(users_sys, board_files::users_sys_offset::updated), 1);
             std::string expected = users_sys_before;
-            expected[fixtures::users_sys_offset::updated] = 1;
-            expected[fixtures::users_sys_offset::security_level] = 20;
+            expected[board_files::users_sys_offset::updated] = 1;
+            expected[board_files::users_sys_offset::security_level] = 20;
             EXPECT_EQ(users_sys, expected) << "nothing else changed";
         } else if (kind == Kind::DOOR) {
             std::string expected = door_sys;
@@ -234,10 +249,7 @@ TEST(BbsRun, TelnetHangUpRightAfterTheLastAnswer)
     node.configure("line = fd:5,telnet\n");
     node.run.socket_fd = 5;
     node.run.bbs_hang_up = true;
-    node.run.caller = {{"Complete the script questionnaire", "Y\r"},
-                       {"faster than 2400", "y\r"},
-                       {"four digits", "1985\r"},
-                       {"like to see", "More doors\r", true}};
+    node.run.caller = sample_answers("More doors", "\r", true);
     e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
 
     std::printf("hang-up to exit over a telnet socket: %.1f ms\n", r.hang_up_ms);
@@ -248,10 +260,10 @@ TEST(BbsRun, TelnetHangUpRightAfterTheLastAnswer)
     bool saved = node.board.read("QUIZ\\ANSWERS.TXT").find("A: More doors\r\n") != std::string::npos;
     std::string expected = users_sys_before;
     if (saved) {
-        expected[fixtures::users_sys_offset::updated] = 1;
-        expected[fixtures::users_sys_offset::security_level] = 20;
+        expected[board_files::users_sys_offset::updated] = 1;
+        expected[board_files::users_sys_offset::security_level] = 20;
     }
-    EXPECT_EQ(fixtures::byte_at(node.door_node_read("USERS"), 107), saved ? 20 : 10);
+    EXPECT_EQ(board_files::byte_at(node.door_node_read("USERS"), 107), saved ? 20 : 10);
     EXPECT_EQ(node.node_read("USERS.SYS"), expected);
 }
 
@@ -263,7 +275,7 @@ TEST(BbsRun, TelnetSocketWithAUtf8Caller)
 {
     BbsNode node;
     node.board.set_line("PCB\\PCBOARD.DAT", 71, "-1");
-    fixtures::Door32Sys drop;
+    board_files::Door32Sys drop;
     drop.comm_type = 2;
     drop.comm_handle = 5;
     fixtures::write_host_file(node.node_file("DOOR32.SYS"), drop.text());
@@ -272,15 +284,13 @@ TEST(BbsRun, TelnetSocketWithAUtf8Caller)
     const std::string IAC = "\xff";
     const std::string negotiation = IAC + "\xfd\x01" + IAC + "\xfb\x1f" + IAC + "\xfd\x03" + IAC + "\xfb\x18";
     const std::string cr_nul("\r\0", 2);
-    node.run.caller = {{"", negotiation},
-                       {"Complete the script questionnaire", "Y" + cr_nul},
-                       {"faster than 2400", "y\r\n"},
-                       {"four digits", "1985" + cr_nul},
-                       {"like to see", "Caf\xc3\xa9 \xe2\x94\x82 \xe2\x82\xac" + IAC + "\xf1!" + cr_nul}};
+    node.run.caller = sample_answers("Caf\xc3\xa9 \xe2\x94\x82 \xe2\x82\xac" + IAC + "\xf1!", cr_nul);
+    node.run.caller[1].send = "y\r\n";  // Enter the other telnet way
+    node.run.caller.insert(node.run.caller.begin(), {"", negotiation});
     e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
 
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw << r.door_stderr;
-    EXPECT_EQ(r.steps_done, 5u);
+    EXPECT_EQ(r.steps_done, node.run.caller.size());
     // The door's offers, then its one answer: it refuses the window size (and asks no more).
     const std::string offers = IAC + "\xfb\x01" + IAC + "\xfb\x03" + IAC + "\xfb" + std::string(1, '\0') + IAC +
                                "\xfd\x03" + IAC + "\xfd" + std::string(1, '\0');
@@ -327,14 +337,14 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
             break;
         case 4: fixtures::write_host_file(node.node_file("DOOR32.SYS"), "2\r\n5\r\n38400\r\nBBS\r\n2\r\nJOHN SMITH\r\n"); break;
         case 5: {
-            fixtures::DoorSys d;
+            board_files::DoorSys d;
             d.user_number = 99;  // the board's USERS file holds 5 callers
             fixtures::write_host_file(node.node_file("DOOR.SYS"), d.text());
             node.configure("users = board\n");
             break;
         }
         case 6:
-            fixtures::write_host_file(node.node_file("DOOR32.SYS"), fixtures::Door32Sys{}.text());
+            fixtures::write_host_file(node.node_file("DOOR32.SYS"), board_files::Door32Sys{}.text());
             node.configure("line = stdio,utf9\n");
             break;
         }
@@ -346,7 +356,7 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         {"no USERS.SYS beside PCBOARD.SYS", 66, "sbbs/node1/USERS.SYS: no such file"},
         {"a short DOOR32.SYS", 65, "sbbs/node1/DOOR32.SYS: 6 lines, 11 expected"},
         {"a user number beyond the board's USERS file", 65, "PCB/USERS: no record 99 for the caller"},
-        {"a bad line option", 78, "quizzel-door.conf: line 4: line: unknown line option \"utf9\""},
+        {"a bad line option", 78, "quizzel-door.conf: line 4: line: unknown option utf9"},
     };
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         const Case& c = cases[i];

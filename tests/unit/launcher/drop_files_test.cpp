@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fixtures/drop_files.h"
+#include "board_files/drop_files.h"
 #include "launcher/door32_sys_file.h"
 #include "launcher/door_sys_file.h"
 
@@ -18,7 +18,7 @@ TEST(Door32Sys, TheCallerAndTheLine)
 {
     struct Case {
         const char* what;
-        fixtures::Door32Sys file;
+        board_files::Door32Sys file;
         CommType comm;
         int handle;
         bool local;
@@ -55,7 +55,7 @@ TEST(Door32Sys, TheCallerAndTheLine)
 TEST(Door32Sys, WhatIsRefused)
 {
     auto with_line = [](int n, const std::string& text) {
-        std::string f = fixtures::Door32Sys{}.text();
+        std::string f = board_files::Door32Sys{}.text();
         std::size_t at = 0;
         for (int i = 1; i < n; ++i) at = f.find("\r\n", at) + 2;
         return f.replace(at, f.find("\r\n", at) - at, text);
@@ -85,7 +85,7 @@ TEST(Door32Sys, WhatIsRefused)
 
 TEST(DoorSys, TheCaller)
 {
-    fixtures::DoorSys file;
+    board_files::DoorSys file;
     file.graphics = "GR";
     Caller caller;
     ASSERT_EQ(launcher::parse_door_sys(file.text(), caller), "");
@@ -113,7 +113,7 @@ TEST(DoorSys, TheCaller)
         {"com2", "7E", 31, false, '7'},  // the short form of 31 lines; no colon
     };
     for (const Case& c : cases) {
-        fixtures::DoorSys f;
+        board_files::DoorSys f;
         f.com_port = c.com;
         f.graphics = c.graphics;
         f.lines = c.lines;
@@ -127,7 +127,7 @@ TEST(DoorSys, TheCaller)
 TEST(DoorSys, WhatIsRefused)
 {
     struct Case {
-        fixtures::DoorSys file;
+        board_files::DoorSys file;
         std::string error;
     } cases[] = {
         {{.lines = 30}, "30 lines, at least 31 expected"},
@@ -149,7 +149,7 @@ TEST(DoorSys, OnlyTheLevelLineIsRewritten)
         std::string before;
         std::string after;
     } cases[] = {
-        {"CR LF", fixtures::DoorSys{}.text(), ""},
+        {"CR LF", board_files::DoorSys{}.text(), ""},
         {"LF and a Ctrl-Z tail", "", ""},
         {"a last line without an end", "", ""},
     };

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "fixtures/drop_files.h"
+#include "board_files/drop_files.h"
 #include "fixtures/host_files.h"
-#include "fixtures/record_bytes.h"
+#include "board_files/record_bytes.h"
 #include "launcher/hand_back.h"
 
 namespace {
@@ -37,7 +37,7 @@ struct HandBack : ::testing::Test {
 
 TEST_F(HandBack, OnlyARaisedLevelGoesBack)
 {
-    const std::string users_sys = fixtures::UsersSysImage{}.bytes();
+    const std::string users_sys = board_files::UsersSysImage{}.bytes();
     struct Case {
         const char* what;
         int bbs_level, before, after;
@@ -57,15 +57,15 @@ TEST_F(HandBack, OnlyARaisedLevelGoesBack)
         ASSERT_EQ(launcher::hand_back(p, raised), "");
         EXPECT_EQ(raised, c.raised);
         std::string now = fixtures::read_host_file(p.target_path);
-        EXPECT_EQ(fixtures::int16_at(now, 145), c.raised ? c.after : 10);
-        EXPECT_EQ(fixtures::byte_at(now, 39), c.raised ? 1 : 0);
+        EXPECT_EQ(board_files::int16_at(now, 145), c.raised ? c.after : 10);
+        EXPECT_EQ(board_files::byte_at(now, 39), c.raised ? 1 : 0);
     }
 }
 
 TEST_F(HandBack, DoorSysGetsLine15)
 {
     door_left(20);
-    std::string door_sys = fixtures::DoorSys{}.text();
+    std::string door_sys = board_files::DoorSys{}.text();
     launcher::HandBackPlan p = plan(launcher::HandBackTarget::DOOR_SYS, door_sys, 10, 10);
     bool raised = false;
     ASSERT_EQ(launcher::hand_back(p, raised), "");
@@ -78,8 +78,8 @@ TEST_F(HandBack, DoorSysGetsLine15)
 TEST_F(HandBack, NothingGoesBackToAFileThatChangedOrARecordThatIsGone)
 {
     door_left(20);
-    launcher::HandBackPlan p = plan(launcher::HandBackTarget::USERS_SYS, fixtures::UsersSysImage{}.bytes(), 10, 10);
-    fixtures::UsersSysImage other;
+    launcher::HandBackPlan p = plan(launcher::HandBackTarget::USERS_SYS, board_files::UsersSysImage{}.bytes(), 10, 10);
+    board_files::UsersSysImage other;
     other.name = "MARY JONES";
     fixtures::write_host_file(p.target_path, other.bytes());  // the BBS wrote another caller's meanwhile
     bool raised = true;

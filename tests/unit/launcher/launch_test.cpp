@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "fixtures/drop_files.h"
+#include "board_files/drop_files.h"
 #include "fixtures/host_files.h"
-#include "fixtures/pcboard_sys_image.h"
+#include "board_files/pcboard_sys_image.h"
 #include "launcher/launch.h"
 
 namespace {
@@ -64,7 +64,7 @@ TEST_F(Launch, TheDoorsCommandDrivesAndLine)
 {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    fixtures::Door32Sys d32;
+    board_files::Door32Sys d32;
     d32.comm_type = 2;
     d32.comm_handle = pair[0];
     d32.node = 4;
@@ -101,8 +101,8 @@ TEST_F(Launch, TheDoorsCommandDrivesAndLine)
 TEST_F(Launch, TheNewestDropFileOfTheNodeDirectory)
 {
     configure("line = stdio\n");  // whatever standard input the test has
-    drop("DOOR.SYS", fixtures::DoorSys{.node = 2}.text());
-    drop("DOOR32.SYS", fixtures::Door32Sys{.node = 3}.text());
+    drop("DOOR.SYS", board_files::DoorSys{.node = 2}.text());
+    drop("DOOR32.SYS", board_files::Door32Sys{.node = 3}.text());
     fs::last_write_time(node_dir + "/DOOR.SYS", fs::file_time_type::clock::now() - std::chrono::hours(1));
     LaunchPlan plan;
     LaunchError error;
@@ -118,7 +118,7 @@ TEST_F(Launch, TheNewestDropFileOfTheNodeDirectory)
     EXPECT_EQ(plan.hand_back.bbs_level, 10);
 
     // A drop file of another name needs the configuration to say what it is.
-    drop("DOOR1.SYS", fixtures::DoorSys{}.text());
+    drop("DOOR1.SYS", board_files::DoorSys{}.text());
     options.drop = node_dir + "/DOOR1.SYS";
     EXPECT_TRUE(plan_fails(launcher::EXIT_USAGE, options.drop + ": not named PCBOARD.SYS, DOOR32.SYS or DOOR.SYS; set dropfile in " +
                                                      options.config_file));
@@ -131,12 +131,12 @@ TEST_F(Launch, WithNobodyOnStandardInputALocalCallRunsLocal)
     int saved = dup(0);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
-    drop("DOOR32.SYS", fixtures::Door32Sys{}.text());
+    drop("DOOR32.SYS", board_files::Door32Sys{}.text());
     LaunchPlan plan;
     LaunchError error;
     bool ok = launcher::plan_launch(options, plan, error);
     fs::remove(node_dir + "/DOOR32.SYS");
-    drop("DOOR.SYS", fixtures::DoorSys{}.text());  // COM1: a caller on a line that is not there
+    drop("DOOR.SYS", board_files::DoorSys{}.text());  // COM1: a caller on a line that is not there
     bool remote_ok = launcher::plan_launch(options, plan, error);
     dup2(saved, 0);
     close(saved);
@@ -149,16 +149,16 @@ TEST_F(Launch, WithNobodyOnStandardInputALocalCallRunsLocal)
 
 TEST_F(Launch, MistakesFoundBeforeAnythingIsWritten)
 {
-    fixtures::PcboardSysImage sys;
+    board_files::PcboardSysImage sys;
     sys.node = 1;
     drop("PCBOARD.SYS", sys.bytes());
-    fixtures::UsersSysImage mary;
+    board_files::UsersSysImage mary;
     mary.name = "MARY JONES";
     drop("USERS.SYS", mary.bytes());
     EXPECT_TRUE(plan_fails(launcher::EXIT_DATA, node_dir + "/USERS.SYS: holds MARY JONES, not JOHN SMITH of PCBOARD.SYS"));
 
-    drop("USERS.SYS", fixtures::UsersSysImage{}.bytes());
-    fixtures::Door32Sys telnet;
+    drop("USERS.SYS", board_files::UsersSysImage{}.bytes());
+    board_files::Door32Sys telnet;
     telnet.comm_type = 2;
     telnet.comm_handle = 987;
     drop("DOOR32.SYS", telnet.text());

@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "fixtures/mbf_encode.h"
-#include "fixtures/pcboard_sys_image.h"
-#include "fixtures/record_bytes.h"
+#include "board_files/mbf_encode.h"
+#include "board_files/pcboard_sys_image.h"
+#include "board_files/record_bytes.h"
 #include "launcher/pcboard_sys_file.h"
 #include "launcher/user_record.h"
 
 namespace {
 
-using fixtures::int16_at;
-using fixtures::text_at;
+using board_files::int16_at;
+using board_files::text_at;
 
 launcher::Caller john()
 {
@@ -48,12 +48,12 @@ TEST(PcboardSysFile, MadeForACaller)
     EXPECT_EQ(int16_at(sys, 61), 42);
     EXPECT_EQ(text_at(sys, 84, 25), "JOHN SMITH               ");
     EXPECT_EQ(int16_at(sys, 109), 42);
-    EXPECT_EQ(fixtures::byte_at(sys, 111), 3);
+    EXPECT_EQ(board_files::byte_at(sys, 111), 3);
 }
 
 TEST(PcboardSysFile, TheBbssOwnChecked)
 {
-    fixtures::PcboardSysImage image;
+    board_files::PcboardSysImage image;
     image.connect_speed = "Telne";
     image.node = 7;
     launcher::Caller caller;
@@ -64,9 +64,9 @@ TEST(PcboardSysFile, TheBbssOwnChecked)
     EXPECT_FALSE(caller.local);
     EXPECT_EQ(launcher::parse_pcboard_sys(image.bytes(128), caller), "");
 
-    fixtures::PcboardSysImage nobody;
+    board_files::PcboardSysImage nobody;
     nobody.caller_name = "";
-    fixtures::PcboardSysImage logged_off;
+    board_files::PcboardSysImage logged_off;
     logged_off.user_number_text = "-1";
     struct Case {
         std::string file;
@@ -92,12 +92,12 @@ TEST(UserRecord, TheFieldsTheDoorReads)
     EXPECT_EQ(text_at(r, 25, 24), "SPRINGFIELD, OH         ");
     EXPECT_EQ(text_at(r, 87, 6), "910401");
     EXPECT_EQ(r[98], 'N');
-    EXPECT_EQ(fixtures::byte_at(r, 107), 10);
-    EXPECT_EQ(fixtures::byte_at(r, 110), 23);
-    auto mbf = fixtures::mbf_double(1536);
+    EXPECT_EQ(board_files::byte_at(r, 107), 10);
+    EXPECT_EQ(board_files::byte_at(r, 110), 23);
+    auto mbf = board_files::mbf_double(1536);
     EXPECT_EQ(r.substr(115, 8), std::string(mbf.begin(), mbf.end()));
     EXPECT_EQ(text_at(r, 185, 6), "000000");  // no expiry
-    EXPECT_EQ(fixtures::byte_at(r, 192), 255);  // conference 300 is in the word at 398
+    EXPECT_EQ(board_files::byte_at(r, 192), 255);  // conference 300 is in the word at 398
     EXPECT_EQ(int16_at(r, 398), 300);
     EXPECT_EQ(r.substr(208, 8), std::string(8, '\0'));
 

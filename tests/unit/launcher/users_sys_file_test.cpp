@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "fixtures/drop_files.h"
+#include "board_files/drop_files.h"
 #include "launcher/users_sys_file.h"
 
 namespace {
 
 TEST(UsersSys, TheCallersRecord)
 {
-    fixtures::UsersSysImage image;
+    board_files::UsersSysImage image;
     image.expert = 1;
     image.expiry = 36524;  // 2000-01-01
     launcher::Caller caller;
@@ -40,17 +40,17 @@ TEST(UsersSys, DaysSince1900AsDates)
 
 TEST(UsersSys, WhatIsRefused)
 {
-    fixtures::UsersSysImage nameless;
+    board_files::UsersSysImage nameless;
     nameless.name = "";
-    fixtures::UsersSysImage other_layout;
+    board_files::UsersSysImage other_layout;
     other_layout.record_size = 300;
     struct Case {
         std::string file;
         std::string error;
     } cases[] = {
         {"", "0 bytes, 258 expected"},
-        {fixtures::UsersSysImage{}.bytes() + "x", "259 bytes, 258 expected"},
-        {fixtures::UsersSysImage{}.bytes().substr(0, 218), "218 bytes, 258 expected"},
+        {board_files::UsersSysImage{}.bytes() + "x", "259 bytes, 258 expected"},
+        {board_files::UsersSysImage{}.bytes().substr(0, 218), "218 bytes, 258 expected"},
         {other_layout.bytes(), "a fixed record of 300 bytes, 218 expected"},
         {nameless.bytes(), "no caller name at offset 40"},
     };
@@ -62,7 +62,7 @@ TEST(UsersSys, WhatIsRefused)
 
 TEST(UsersSys, TheLevelGoesBackMarkedAsUpdated)
 {
-    std::string before = fixtures::UsersSysImage{}.bytes();
+    std::string before = board_files::UsersSysImage{}.bytes();
     std::string after = launcher::users_sys_with_level(before, 300);
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {

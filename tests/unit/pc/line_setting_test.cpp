@@ -47,11 +47,11 @@ TEST(LineSetting, WhatIsWrongInOneLine)
     } cases[] = {
         {"", "no line named"},
         {",utf8", "no line named"},
-        {"stdio,utf9", "unknown line option \"utf9\" (utf8, utf8out or telnet)"},
-        {"stdio,", "an empty line option after a comma"},
-        {"stdio,utf8,,telnet", "an empty line option after a comma"},
-        {"fd:x,telnet", "not a descriptor number: fd:x"},
-        {"fd:5,tel\nnet", "unknown line option \"tel?net\" (utf8, utf8out or telnet)"},
+        {"stdio,utf9", "unknown option utf9"},
+        {"stdio,", "an empty option after a comma"},
+        {"stdio,utf8,,telnet", "an empty option after a comma"},
+        {"fd:x,telnet", "not a descriptor number"},
+        {"fd:5,tel\nnet", "unknown option tel?net"},
     };
     for (const Case& c : cases) {
         pc::LineSetting s;
@@ -63,7 +63,7 @@ TEST(LineSetting, OpeningRefusesABadOption)
 {
     std::string error;
     EXPECT_EQ(pc::open_host_line("none,utf9", error), nullptr);
-    EXPECT_EQ(error, "unknown line option \"utf9\" (utf8, utf8out or telnet)");
+    EXPECT_EQ(error, "unknown option utf9");
     std::unique_ptr<pc::Line> line = pc::open_host_line("none,telnet,utf8", error);
     ASSERT_NE(line, nullptr) << error;
     EXPECT_EQ(line->modem_status(), pc::LINE_CTS | pc::LINE_DSR);  // the layers pass the lines through
