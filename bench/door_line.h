@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fixtures/e2e_run.h"
+#include "fixtures/pty.h"
 #include "board_files/small_board.h"
 
 namespace bench {
@@ -89,20 +90,11 @@ public:
     // The caller's line alone: a raw pty whose slave the program is to open (line_name).
     bool open_line()
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
-        const char* name = ptsname(master_);
-        if (!name) return false;
-        slave_name_ = name;
         // Held open, as a BBS holds its line, so the master never reads EIO between the
         // door's closing and reopening the line.
-        slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave_ < 0) return false;
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        if (!pty_.open(false)) return false;
+        master_ = pty_.master;
+        slave_name_ = pty_.slave_name;
         return true;
     }
     const std::string& line_name() const { return slave_name_; }
@@ -158,8 +150,6 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
     }
 
     // Waits until the text has arrived past `from` (an offset in what the caller saw) and
@@ -264,8 +254,8 @@ private:
         }
     }
 
-    int master_ = -1;
-    int slave_ = -1;
+    fixtures::Pty pty_;
+    int master_ = -1;  // pty_'s
     std::string slave_name_;
     pid_t pid_ = -1;
     std::string saw_;
