@@ -1,5 +1,6 @@
 #include "kit/input/key_wait.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -335,6 +336,22 @@ TEST_F(Carrier, CheckFromInsideItselfDoesNothing)
     EXPECT_FALSE(door.life.forced_logoff);
     EXPECT_TRUE(door.input.carrier_check_running);
     EXPECT_EQ(caller_log(), "");
+}
+
+// The BBS's hang-up signal is a lost carrier to the door: the carrier watch ends the call with
+// its message and log line, and the door goes on to its orderly end.
+TEST_F(Carrier, HostSignalIsALostCarrier)
+{
+    door.life.mode_letter = '-';
+    kill(getpid(), SIGHUP);
+    EXPECT_TRUE(com_carrier()) << "the signal is taken at the next delivery point";
+    pc::int15_idle();
+    EXPECT_FALSE(com_carrier());
+    check_carrier();
+    EXPECT_TRUE(door.life.forced_logoff);
+    const std::string logged = "      Carrier Lost ...";
+    EXPECT_EQ(caller_log(), logged + std::string(62 - logged.size(), ' ') + "\r\n");
+    EXPECT_TRUE(line().hung_up_by_host());
 }
 
 // ---- Output that waits for the line --------------------------------------------------------

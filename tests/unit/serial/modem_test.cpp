@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/input/key_wait.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/serial/modem.h"
 #include "kit/util/heap_string.h"
@@ -246,26 +247,10 @@ TEST_F(Modem, OffHookNeedsAModemLine)
 
 // ---- Hang-ups from the host -----------------------------------------------------------------
 
-// The BBS's hang-up signal is a lost carrier to the door: the carrier watch ends the call with
-// its message and log line, and the door goes on to its orderly end.
-TEST_F(Carrier, HostSignalIsALostCarrier)
-{
-    door.life.mode_letter = '-';
-    kill(getpid(), SIGHUP);
-    EXPECT_TRUE(com_carrier()) << "the signal is taken at the next delivery point";
-    run(1);
-    EXPECT_FALSE(com_carrier());
-    check_carrier();
-    EXPECT_TRUE(door.life.forced_logoff);
-    const std::string line = "      Carrier Lost ...";
-    EXPECT_EQ(caller_log(), line + std::string(62 - line.size(), ' ') + "\r\n");
-    EXPECT_TRUE(line_->hung_up_by_host());
-}
-
 // Once a line without a modem is gone, nobody can tell how long the door waits: the carrier
 // watch's second and the hang-up's pauses pass on the machine's clock without passing in real
 // time. With a modem at the far end they take as long as ever.
-TEST_F(Carrier, WaitsOnAGoneLineWithoutAModemPassAtOnce)
+TEST_F(Modem, WaitsOnAGoneLineWithoutAModemPassAtOnce)
 {
     using Clock = std::chrono::steady_clock;
     pc::set_clock_step(0);  // real time, as a door runs
