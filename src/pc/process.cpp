@@ -111,13 +111,13 @@ int fault_code(int signo, int si_code)
 
 void fault_handler(int signo, siginfo_t* info, void* context)
 {
-    if (in_fault) _exit(99);
+    if (in_fault) _exit(EXIT_FATAL);
     in_fault = 1;
     std::uintptr_t offset = file_offset(fault_pc(info, context));
     if (runtime_handler)
         runtime_handler(fault_code(signo, info ? info->si_code : 0), static_cast<std::uint16_t>(offset >> 16),
                         static_cast<std::uint16_t>(offset & 0xFFFF));
-    _exit(99);
+    _exit(EXIT_FATAL);
 }
 
 int exception_code()
@@ -139,11 +139,11 @@ int exception_code()
 
 [[noreturn]] void terminate_handler()
 {
-    if (in_fault) _exit(99);
+    if (in_fault) _exit(EXIT_FATAL);
     int code = exception_code();
     in_fault = 1;
     if (runtime_handler) runtime_handler(code, 0, 0);
-    _exit(99);
+    _exit(EXIT_FATAL);
 }
 
 void install_fault_handlers()
@@ -343,7 +343,7 @@ int run_command_interpreter(std::string_view comspec)
         int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);
         (void)ignored;
-        _exit(127);
+        _exit(EXIT_NOT_STARTED);
     }
     close(report[1]);
     int result = 0;
@@ -392,7 +392,7 @@ void check_termination()
     }
     if (signo == SIGINT) return;  // Ctrl-Break with no caller to hang up: ignored, as ever
     terminating = true;
-    current_exit_code = 128 + signo;
+    current_exit_code = EXIT_SIGNAL_BASE + signo;
     run_exit_chain();
     std::fflush(nullptr);
     signal(signo, SIG_DFL);
@@ -401,7 +401,7 @@ void check_termination()
     sigaddset(&set, signo);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(signo);
-    _exit(128 + signo);
+    _exit(EXIT_SIGNAL_BASE + signo);
 }
 
 }  // namespace pc

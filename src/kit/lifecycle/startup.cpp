@@ -259,7 +259,7 @@ void close_door(bool show_banner)
 
     com_close();
     close_file_out();
-    pc::terminate(0);
+    pc::terminate(pc::EXIT_ORDERLY);
 }
 
 void end_door() { close_door(true); }
