@@ -99,7 +99,8 @@ std::int16_t move_file(const BoundedString<65>& source, const BoundedString<65>&
     std::uint8_t first = 0;
     std::int32_t got = dos_read(handle, &first, 1);
     dos_seek(handle, 0, pc::SEEK_FROM_START);
-    std::int16_t result = got < 0 ? failure_code(IO_DISK_READ_ERROR) : 0;
+    // A file of no bytes has no first byte: the read fails as a read past the end does.
+    std::int16_t result = got < 0 ? failure_code(IO_DISK_READ_ERROR) : got == 0 ? IO_DISK_READ_ERROR : 0;
     if (got == 1) {
         dos_write(handle, &first, 1);
         if (door.dos.short_write) result = failure_code(IO_DISK_WRITE_ERROR);

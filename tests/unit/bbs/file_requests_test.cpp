@@ -9,6 +9,7 @@
 
 #include "kit/bbs/file_requests.h"
 #include "kit/dos/memory_blocks.h"
+#include "kit/dos/text_file.h"
 #include "pc/files.h"
 #include "pc/memory.h"
 
@@ -138,6 +139,15 @@ TEST_F(FileCopy, MoveRenamesAndGivesTheFileTheTimeOfTheMove)
     struct stat info {};
     ASSERT_EQ(stat(host("EVENT.BAT").c_str(), &info), 0);
     EXPECT_GT(info.st_mtime, old.modtime);
+}
+
+TEST_F(FileCopy, MoveOfAnEmptyFileAnswersTheFailedReadOfItsFirstByte)
+{
+    file("EVENT.SYS", "");
+    EXPECT_EQ(move_file("C:\\EVENT.SYS", "C:\\EVENT.BAT"), IO_DISK_READ_ERROR);
+    EXPECT_FALSE(fixtures::host_file_exists(host("EVENT.SYS")));
+    EXPECT_TRUE(fixtures::host_file_exists(host("EVENT.BAT")));  // moved all the same
+    EXPECT_EQ(fixtures::read_host_file(host("EVENT.BAT")), "");
 }
 
 TEST_F(FileCopy, MoveOntoAnExistingFileCopiesAndDeletes)
