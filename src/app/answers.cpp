@@ -46,13 +46,15 @@ void write_answers()
     from += ")";
     io_check(text_writeln(answers_out, from));
 
+    // n counts the answers written, not the question lines: a script may hold more of those
+    // than any counter, and only the first answer_count have answers.
     std::int16_t n = 0;
     while (!text_eof(script_in)) {
         io_check(text_readln(script_in, line));
         if (line.front() == ';' || line.front() == '\\') continue;
         io_check(text_writeln(answers_out, BoundedString<255>("Q: ") + line.view()));
-        ++n;
-        if (n <= quiz.answer_count) {
+        if (n < quiz.answer_count) {
+            ++n;
             io_check(text_writeln(answers_out, BoundedString<255>("A: ") + heap_view(quiz.answer_store[n])));
             free_str(quiz.answer_store[n]);
         } else {

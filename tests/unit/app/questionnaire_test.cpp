@@ -145,6 +145,32 @@ TEST_F(Questionnaire, OnlyTheFirstTwoHundredQuestionsAreAsked)
     EXPECT_NE(a.find("Q: Q250\r\nA: \r\n"), std::string::npos);
 }
 
+// More question lines than a 16-bit count holds: every one is written with its answer or an
+// empty one, and the record ends whole.
+TEST_F(Questionnaire, ScriptOfMoreThan32767QuestionsIsWrittenWhole)
+{
+    constexpr int QUESTIONS = 33000;
+    std::string body;
+    for (int i = 1; i <= QUESTIONS; ++i) body += "Q" + std::to_string(i) + "\r\n";
+    script(body);
+    std::string keys = "y\r";
+    for (int i = 1; i <= 200; ++i) keys += "a" + std::to_string(i) + "\r";
+    write_host_file(dir + "/KEYS.TXT", keys);
+    assign_text(door.input.input_file, "C:\\KEYS.TXT");
+    ASSERT_EQ(text_reset(door.input.input_file), 0);
+    door.input.input_file_open = true;
+    std::string seen = run("");
+
+    EXPECT_TRUE(door.life.ok_flag);
+    EXPECT_NE(seen.find("Questionnaire Information Saved ..."), std::string::npos);
+    std::string a = answers();
+    std::string expected = STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\n";
+    for (int i = 1; i <= QUESTIONS; ++i)
+        expected += "Q: Q" + std::to_string(i) + "\r\nA: " + (i <= 200 ? "a" + std::to_string(i) : "") + "\r\n";
+    EXPECT_EQ(a.size(), expected.size());
+    EXPECT_TRUE(a == expected);
+}
+
 TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedSilently)
 {
     script("Name?\r\n");
