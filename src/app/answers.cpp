@@ -19,18 +19,18 @@ TextFile answers_out;
 const char* const SEPARATOR = "**************************************************************";
 }  // namespace
 
+// The caller is told that the answers were saved once they are: a record that could not be
+// written (the file unopenable, the disk full) is not claimed. A write that fails is an I/O
+// error, which ends the run; the record is then not in the file at all, never in part.
 void write_answers()
 {
-    // The caller is told first, before the file is touched.
-    display_and_log("Questionnaire Information Saved ...", true);
-
     assign_text(script_in, quiz.script_file);
     if (text_reset(script_in) != 0) return;
     BoundedString<128> line;
     for (int i = 0; i < HEADER_LINES; ++i) io_check(text_readln(script_in, line));
 
     assign_text(answers_out, quiz.answers_file);
-    if (text_append(answers_out) != 0) {
+    if (text_append_record(answers_out) != 0) {
         // Bad path, read-only file or a conflict that outlasted the retries: no record, no message.
         io_check(text_close(script_in));
         return;
@@ -63,4 +63,5 @@ void write_answers()
     }
     io_check(text_close(answers_out));
     io_check(text_close(script_in));
+    display_and_log("Questionnaire Information Saved ...", true);
 }

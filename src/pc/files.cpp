@@ -6,7 +6,7 @@
 //   path resolution .... split, look up each component without regard to case
 //   handles ............ the job file table, open/create/read/write/seek/close
 //   locks .............. the read check and the append lock
-//   names .............. rename, delete, find
+//   names .............. rename, replace, delete, find
 //   directories ........ current directory per drive
 #include "pc/files.h"
 
@@ -45,6 +45,7 @@ int host_stat(const char* path, struct stat* info) { return ::stat(path, info); 
 int host_rename(const char* from, const char* to) { return ::rename(from, to); }
 int host_link(const char* from, const char* to) { return ::link(from, to); }
 int host_unlink(const char* path) { return ::unlink(path); }
+int host_chmod(const char* path, unsigned mode) { return ::chmod(path, static_cast<mode_t>(mode)); }
 
 int host_list_dir(const char* path, std::string* names)
 {
@@ -63,7 +64,7 @@ int host_list_dir(const char* path, std::string* names)
 
 constexpr HostCalls POSIX_CALLS = {host_open,       host_close, host_read,      host_write, host_lseek,
                                    host_ftruncate,  host_fcntl_lock, host_fstat, host_stat,  host_rename,
-                                   host_link,       host_unlink, host_list_dir};
+                                   host_link,       host_unlink, host_chmod, host_list_dir};
 HostCalls calls = POSIX_CALLS;
 
 // The DOS code for a failed host call.
@@ -743,6 +744,30 @@ int rename_file(std::string_view old_path, std::string_view new_path)
         }
         if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
             return dos_error_from(errno);
+    }
+    if (calls.rename(from.host.c_str(), to.host.c_str()) != 0) return dos_error_from(errno);
+    return DOS_OK;
+}
+
+int replace_file(std::string_view new_path, std::string_view old_path)
+{
+    if (int error = injected(Op::RENAME)) return error;
+    DosPath from_path, to_path;
+    ResolvedPath from, to;
+    std::vector<std::string> found;
+    if (int error = resolve(new_path, from_path, from, found)) return error;
+    if (!from.exists) return from_path.ends_with_name ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+    if (from.directory) return DOS_ACCESS_DENIED;
+    if (int error = resolve(old_path, to_path, to, found)) return error;
+    if (to_path.drive != from_path.drive) return DOS_NOT_SAME_DEVICE;
+    if (!to_path.ends_with_name || to.directory) return DOS_ACCESS_DENIED;
+    if (to.exists) {
+        // A read-only file is not replaced, as it would not be overwritten.
+        struct stat info {};
+        if (calls.stat(to.host.c_str(), &info) == 0) {
+            if ((info.st_mode & 0222) == 0) return DOS_ACCESS_DENIED;
+            calls.chmod(from.host.c_str(), info.st_mode & 07777);
+        }
     }
     if (calls.rename(from.host.c_str(), to.host.c_str()) != 0) return dos_error_from(errno);
     return DOS_OK;

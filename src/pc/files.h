@@ -3,7 +3,7 @@
 //   error codes ...... DOS_* constants
 //   paths ............ resolve_path, drives and current directories
 //   handles .......... open_file, create_file, read_file, write_file, seek_file, close_file
-//   names ............ rename_file, delete_file, find_first, find_next
+//   names ............ rename_file, replace_file, delete_file, find_first, find_next
 //   directories ...... get_current_dir, current_dir, change_dir, default drive
 //   host calls ....... HostCalls (the replaceable table), fail_call, reset_faults
 //
@@ -155,6 +155,13 @@ int close_file(int handle);
 // Function 56h: renames or moves a file within a drive; never replaces one.
 // Errors: 2 (no such file), 3, 5 (the new name exists), 17 (another drive).
 int rename_file(std::string_view old_path, std::string_view new_path);
+// Renames a new file over an existing one in one step, as the host's rename does: at every
+// moment the old name names the old file or the new one, never neither and never a part, so
+// a file replaced this way is found whole by every reader and survives a crash or a full
+// disk. The new file takes the old one's permission bits. A missing old file is no error
+// (the new file then takes the name as given). Errors: 2 (no new file), 3, 5 (the old file
+// is read-only or a directory, or the new name is a directory), 17 (another drive).
+int replace_file(std::string_view new_path, std::string_view old_path);
 // Function 41h. Errors: 2, 3, 5 (a directory, or not permitted).
 int delete_file(std::string_view dos_path);
 
@@ -199,6 +206,7 @@ struct HostCalls {
     int (*rename)(const char* from, const char* to);
     int (*link)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    int (*chmod)(const char* path, unsigned mode);
     // Lists the names in a directory (without . and ..) into `names`, separated by
     // 0 bytes; answers 0 or -1 with errno set.
     int (*list_dir)(const char* path, std::string* names);
@@ -207,6 +215,7 @@ HostCalls& host_calls();         // the table in use; entries may be replaced
 void reset_host_calls();         // back to the POSIX calls
 
 // The DOS operations fault injection counts.
+// Op::RENAME counts rename_file and replace_file.
 enum class Op { OPEN, CREATE, READ, WRITE, SEEK, CLOSE, RENAME, DELETE, FIND, CHDIR };
 
 // Makes the nth call of `op` from now (1 = the next one) fail with `dos_error`, for

@@ -31,11 +31,14 @@ std::int16_t failure_code(std::int16_t otherwise)
 
 // The copy itself: 0 when the destination holds the whole source, otherwise an I/O result
 // saying why not. Every failure but a missing source has been told or reported on the way.
+// The destination (EVENT.BAT for the BBS) is replaced whole or not at all: the copy goes to a
+// new file beside it, which takes its place only once it is complete.
 std::int16_t copy_result(const BoundedString<65>& source, const BoundedString<65>& destination)
 {
     std::int16_t in = dos_open(source, pc::OPEN_READ);
     if (in == -1) return failure_code(pc::DOS_FILE_NOT_FOUND);
-    std::int16_t out = dos_create(destination);
+    BoundedString<255> fresh = replacement_name(destination);
+    std::int16_t out = dos_create(fresh);
     if (out == -1) {
         std::int16_t code = failure_code(pc::DOS_ACCESS_DENIED);
         dos_close(in);
@@ -70,10 +73,15 @@ std::int16_t copy_result(const BoundedString<65>& source, const BoundedString<65
     dos_freemem(buffer);
     dos_close(in);
     dos_close(out);
-    if (result == IO_DISK_WRITE_ERROR) {
-        dos_delete(destination);
-        display_and_log(BoundedString<128>(BoundedString<255>("Sorry, no disk space for ") + destination.view()), true);
+    if (result == 0 && dos_replace(fresh, destination) != 0) {
+        // Reported as the create of the destination would have been (a read-only one).
+        result = failure_code(IO_DISK_WRITE_ERROR);
+        set_dos_file_name(destination);
+        report_dos_error(OP_CREAT);
     }
+    if (result != 0) dos_delete(fresh);
+    if (result == IO_DISK_WRITE_ERROR)
+        display_and_log(BoundedString<128>(BoundedString<255>("Sorry, no disk space for ") + destination.view()), true);
     return result;
 }
 

@@ -2,10 +2,11 @@
 //
 //   naming and reporting ... set_dos_file_name, report_dos_error, the texts of the diagnostics
 //   plain calls ............ open (retried), create, read (retried), write, seek, close, delete,
-//                            exists, rename, current directory
+//                            exists, rename, replace, current directory
 //   append support ......... seek_before_eof_mark
 //   tick clock ............. tick_clock_ms, tick_delay_ms
-//   fatal variants ......... open_or_fail, read_exact, write_exact, read_record, write_record
+//   fatal variants ......... open_or_fail, read_exact, write_exact, replace_whole, read_record,
+//                            write_record
 //
 // A file another node holds for a moment is normal on a multi-node board, so a failure is
 // written as one line naming the file and the operation, followed by a three-second pause
@@ -101,12 +102,22 @@ bool check_handle(int code, DosOp op, std::int16_t handle)
     return false;
 }
 
-// One write: the count written, -1 after an error.
+// One write: the count written, -1 after an error. A full disk (or a file-size limit) gives
+// DOS a short write and no error; it is a write failure all the same, reported as a full disk.
 std::int32_t write_count(std::int16_t handle, const void* buffer, std::uint16_t count)
 {
     std::uint16_t done = 0;
     if (!check_handle(pc::write_file(handle, buffer, count, done), OP_WRITE, handle)) return -1;
+    if (done < count) check_handle(pc::DOS_DISK_FULL, OP_WRITE, handle);
     return done;
+}
+
+[[noreturn]] void write_failure(const BoundedString<64>& name, std::int32_t written, std::uint16_t count)
+{
+    door.macro.param4_text = name;
+    door.macro.param5_word = static_cast<std::uint16_t>(written);
+    door.macro.param6_word = count;
+    fatal_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
 }
 
 // The records a file holds, from a seek to its end.
@@ -273,6 +284,16 @@ std::uint16_t dos_rename(const BoundedString<255>& from, const BoundedString<255
     return door.dos.last_dos_error;
 }
 
+std::uint16_t dos_replace(const BoundedString<255>& from, const BoundedString<255>& to)
+{
+    BoundedString<255> target(to);
+    trim_right(target);
+    if (!name_file(from) || target.empty()) return pc::DOS_FILE_NOT_FOUND;
+    door.dos.last_dos_error =
+        static_cast<std::uint16_t>(pc::replace_file(door.dos.dos_file_name.view(), target.view()));
+    return door.dos.last_dos_error;
+}
+
 BoundedString<64> dos_current_dir() { return BoundedString<64>(pc::current_dir()); }
 
 std::uint16_t dos_change_dir(const BoundedString<255>& dir)
@@ -341,11 +362,45 @@ void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count)
 {
     std::int32_t written = write_count(handle, buffer, count);
     door.dos.short_write = written != count;
-    if (!door.dos.short_write) return;
-    door.macro.param4_text = handle_name(handle);
-    door.macro.param5_word = static_cast<std::uint16_t>(written);
-    door.macro.param6_word = count;
-    fatal_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+    if (door.dos.short_write) write_failure(handle_name(handle), written, count);
+}
+
+BoundedString<255> replacement_name(const BoundedString<255>& name)
+{
+    BoundedString<255> trimmed(name);
+    trim_right(trimmed);
+    std::string_view text = trimmed.view();
+    std::size_t base = text.find_last_of("\\/:");
+    base = base == std::string_view::npos ? 0 : base + 1;
+    std::size_t dot = text.find('.', base);
+    BoundedString<255> fresh(text.substr(0, dot == std::string_view::npos ? text.size() : dot));
+    fresh += REPLACEMENT_EXTENSION;
+    return fresh;
+}
+
+void replace_whole(const BoundedString<255>& name, std::uint16_t open_code, std::initializer_list<WriteBlock> blocks)
+{
+    BoundedString<255> fresh = replacement_name(name);
+    std::int16_t handle = dos_create(fresh);
+    if (handle == -1) {
+        set_dos_file_name(name);
+        fatal_open_error(open_code);
+    }
+    for (const WriteBlock& block : blocks) {
+        if (block.count == 0) continue;
+        std::int32_t written = write_count(handle, block.data, block.count);
+        door.dos.short_write = written != block.count;
+        if (!door.dos.short_write) continue;
+        dos_close(handle);
+        dos_delete(fresh);
+        set_dos_file_name(name);
+        write_failure(door.dos.dos_file_name, written, block.count);
+    }
+    dos_close(handle);
+    if (dos_replace(fresh, name) == 0) return;
+    dos_delete(fresh);
+    set_dos_file_name(name);
+    fatal_open_error(open_code);
 }
 
 // An index equal to the number of records passes the test and then fails as a short read.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "kit/util/bounded_string.h"
 
@@ -21,7 +22,9 @@ std::int16_t dos_create(const BoundedString<255>& name);
 // last_dos_error DOS_FILE_EXISTS and no report when another node made it first.
 std::int16_t dos_create_new(const BoundedString<255>& name);
 std::int32_t dos_read(std::int16_t handle, void* buffer, std::uint16_t count);  // bytes read, or -1
-void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count);   // sets short_write
+// Sets short_write. A short write (a full disk, a file-size limit) is reported as a failed one,
+// with the code DOS_DISK_FULL.
+void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count);
 void dos_seek(std::int16_t handle, std::int32_t offset, std::uint8_t method);   // 0 start, 1 current, 2 end
 void dos_seek_record(std::int16_t handle, std::uint16_t index, std::uint16_t size, std::uint8_t method);
 std::int32_t dos_position();
@@ -30,6 +33,13 @@ void dos_delete(const BoundedString<255>& name);
 bool dos_exists(const BoundedString<255>& name);
 // Renames (DOS function 56h); the DOS error code, 0 on success. No report.
 std::uint16_t dos_rename(const BoundedString<255>& from, const BoundedString<255>& to);
+// Renames a new file over an existing one in one step (pc::replace_file); the DOS error code,
+// 0 on success. No report.
+std::uint16_t dos_replace(const BoundedString<255>& from, const BoundedString<255>& to);
+// The new file that replaces `name` whole is written beside it, under its name with this
+// extension: "C:\PCB\PCBOARD.SYS" is replaced by "C:\PCB\PCBOARD.$$$".
+constexpr const char* REPLACEMENT_EXTENSION = ".$$$";
+BoundedString<255> replacement_name(const BoundedString<255>& name);
 // Current directory of the default drive as "C:\DIR", and changing it.
 BoundedString<64> dos_current_dir();
 std::uint16_t dos_change_dir(const BoundedString<255>& dir);
@@ -42,6 +52,16 @@ void tick_delay_ms(std::int32_t ms);
 std::int16_t open_or_fail(const BoundedString<255>& name, std::uint8_t mode, std::uint16_t code);
 void read_exact(std::int16_t handle, void* buffer, std::uint16_t count);
 void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count);
+// Replaces a file whole: the blocks go to a new file beside it (replacement_name), which is
+// renamed over it only once every byte is written, so a full disk, a file-size limit or a
+// crash leaves the file as it was. The failures end the run as creating and writing the file
+// itself would, naming it: "[open_code] Can't open" when the new file cannot be created or put
+// in its place, WRITE FAILURE after a short write. The new file is deleted first.
+struct WriteBlock {
+    const void* data;
+    std::uint16_t count;
+};
+void replace_whole(const BoundedString<255>& name, std::uint16_t open_code, std::initializer_list<WriteBlock> blocks);
 void read_record(const BoundedString<255>& name, std::uint16_t index, void* buffer, std::uint16_t size);
 void write_record(const BoundedString<255>& name, std::uint16_t index, const void* buffer, std::uint16_t size);
 void write_record_at(std::int16_t handle, std::uint16_t index, const void* buffer, std::uint16_t size);

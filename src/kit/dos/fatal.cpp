@@ -76,12 +76,12 @@ BoundedString<255> error_header()
 }
 
 // Appended under the shared open of the text-file driver, so nodes that fail at the same time
-// keep their lines apart; a log that cannot be written is skipped.
+// keep their lines apart; a log that cannot be written is skipped, both lines or neither.
 void append_error_log(const BoundedString<255>& header, const BoundedString<255>& message)
 {
     TextFile log;
     assign_text(log, ERROR_LOG_NAME);
-    if (text_append(log) != 0) return;
+    if (text_append_record(log) != 0) return;
     text_writeln(log, header.view());
     text_writeln(log, " " + message);
     text_close(log);

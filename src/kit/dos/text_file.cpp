@@ -45,16 +45,38 @@ std::int16_t disk_fill(TextFile& f)
     return 0;
 }
 
-// An empty buffer is not written: a DOS write of no bytes cuts the file at the position.
-std::int16_t disk_drain(TextFile& f)
+// Puts the file back as it was when the record began: the bytes that followed its start are
+// written again and the file is cut at its old size. Those bytes were the file's before, so
+// their space is there even on a full disk.
+void put_back_record(TextFile& f)
 {
-    if (f.buf_pos > 0) dos_write(f.handle, text_buffer(f), f.buf_pos);
-    f.buf_pos = 0;
-    f.buf_end = 0;
-    return 0;
+    dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
+    auto tail = static_cast<std::uint16_t>(f.record_end - f.record_start);
+    if (tail > 0) dos_write(f.handle, f.record_tail, tail);
+    dos_seek(f.handle, f.record_end, pc::SEEK_FROM_START);
+    dos_write(f.handle, f.record_tail, 0);  // a write of no bytes cuts the file here
 }
 
-std::int16_t disk_flush(TextFile&) { return 0; }
+// An empty buffer is not written: a DOS write of no bytes cuts the file at the position. The
+// buffer is emptied before the write, so that nothing written while the write reports its
+// failure can run past its end.
+std::int16_t disk_drain(TextFile& f)
+{
+    std::uint16_t count = f.buf_pos;
+    f.buf_pos = 0;
+    f.buf_end = 0;
+    if (f.write_failed) return IO_DISK_WRITE_ERROR;
+    if (count == 0) return 0;
+    f.draining = true;
+    dos_write(f.handle, text_buffer(f), count);
+    f.draining = false;
+    if (!door.dos.short_write) return 0;
+    f.write_failed = true;
+    if (f.whole_record) put_back_record(f);
+    return IO_DISK_WRITE_ERROR;
+}
+
+std::int16_t disk_flush(TextFile& f) { return f.write_failed ? IO_DISK_WRITE_ERROR : 0; }
 
 std::int16_t disk_close(TextFile& f)
 {
@@ -62,7 +84,25 @@ std::int16_t disk_close(TextFile& f)
     f.handle = -1;
     f.buf_pos = 0;
     f.buf_end = 0;
-    return 0;
+    return f.write_failed ? IO_DISK_WRITE_ERROR : 0;
+}
+
+// Where a record begins, for putting the file back: the position the append starts at, the
+// file's size, and the bytes between (at most the last block's).
+bool note_record_start(TextFile& f)
+{
+    f.record_start = dos_position();
+    dos_seek(f.handle, 0, pc::SEEK_FROM_END);
+    f.record_end = dos_position();
+    if (f.record_start < 0 || f.record_end < f.record_start ||
+        f.record_end - f.record_start > static_cast<std::int32_t>(sizeof f.record_tail))
+        return false;
+    if (f.record_end == f.record_start) return true;
+    auto tail = static_cast<std::uint16_t>(f.record_end - f.record_start);
+    dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
+    if (dos_read(f.handle, f.record_tail, tail) != tail) return false;
+    dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
+    return dos_position() == f.record_start;
 }
 
 // Appending from several nodes at once. The file is opened for writing and the seek to its
@@ -97,6 +137,13 @@ std::int16_t disk_open(TextFile& f)
         handle = open_for_append(name);
         f.mode = TextMode::output;
         f.inout_func = disk_drain;
+        f.handle = handle;
+        if (handle >= 0 && f.whole_record && !note_record_start(f)) {
+            // A record that could not be put back is not begun.
+            dos_close(handle);
+            handle = -1;
+            if (door.dos.last_dos_error == 0) door.dos.last_dos_error = pc::DOS_GENERAL_FAILURE;
+        }
         break;
     default:
         handle = dos_create(name);
@@ -234,6 +281,8 @@ std::int16_t open_stream(TextFile& f, TextMode mode)
     f.mode = mode;
     f.buf_pos = 0;
     f.buf_end = 0;
+    f.write_failed = false;
+    f.draining = false;
     std::int16_t r = f.open_func(f);
     if (r != 0) f.mode = TextMode::closed;
     return r;
@@ -275,6 +324,9 @@ void assign_text(TextFile& f, const BoundedString<64>& name)
     f.inout_func = nullptr;
     f.flush_func = nullptr;
     f.close_func = nullptr;
+    f.write_failed = false;
+    f.draining = false;
+    f.whole_record = false;
     std::memset(f.name, 0, sizeof f.name);
     std::memcpy(f.name, name.data(), name.length() < MAX_NAME ? name.length() : MAX_NAME);
     set_dos_file_name(name);
@@ -282,7 +334,17 @@ void assign_text(TextFile& f, const BoundedString<64>& name)
 
 std::int16_t text_reset(TextFile& f) { return open_stream(f, TextMode::input); }
 std::int16_t text_rewrite(TextFile& f) { return open_stream(f, TextMode::output); }
-std::int16_t text_append(TextFile& f) { return open_stream(f, TextMode::append); }
+std::int16_t text_append(TextFile& f)
+{
+    f.whole_record = false;
+    return open_stream(f, TextMode::append);
+}
+
+std::int16_t text_append_record(TextFile& f)
+{
+    f.whole_record = true;
+    return open_stream(f, TextMode::append);
+}
 
 std::int16_t text_close(TextFile& f)
 {
@@ -386,15 +448,20 @@ void io_check(std::int16_t result)
     if (result != 0) runtime_error(static_cast<std::uint16_t>(result));
 }
 
-// Diagnostics never end the run themselves: a stream that cannot take them drops them.
-void diag_write(std::string_view text)
+namespace {
+
+// Diagnostics about the diagnostics stream itself (the file-out copy on a full disk) go to the
+// local console: the stream is busy with the write being reported, or can take nothing more.
+TextFile& diag_stream()
 {
-    TextFile& out = door.out.diag_out ? *door.out.diag_out : std_output;
-    text_write(out, text);
+    TextFile* out = door.out.diag_out;
+    if (!out || out->draining || out->write_failed) return std_output;
+    return *out;
 }
 
-void diag_writeln(std::string_view text)
-{
-    TextFile& out = door.out.diag_out ? *door.out.diag_out : std_output;
-    text_writeln(out, text);
-}
+}  // namespace
+
+// Diagnostics never end the run themselves: a stream that cannot take them drops them.
+void diag_write(std::string_view text) { text_write(diag_stream(), text); }
+
+void diag_writeln(std::string_view text) { text_writeln(diag_stream(), text); }

@@ -23,8 +23,7 @@ enum class TextMode : std::uint8_t { closed, input, output, append };
 constexpr std::int16_t IO_FILE_NOT_FOUND = 2;            // the open of a file that is not there
 constexpr std::int16_t IO_DISK_READ_ERROR = 100;         // a fill slot that cannot read (not the disk
                                                          // driver: its failed reads end the input)
-constexpr std::int16_t IO_DISK_WRITE_ERROR = 101;        // a drain slot that cannot write (not the disk
-                                                         // driver: its failed writes are only reported)
+constexpr std::int16_t IO_DISK_WRITE_ERROR = 101;        // a drain slot that cannot write all it holds
 constexpr std::int16_t IO_FILE_NOT_ASSIGNED = 102;       // opened without assign_text (no open slot)
 constexpr std::int16_t IO_FILE_NOT_OPEN = 103;           // read, write or close of a closed stream
 constexpr std::int16_t IO_NOT_OPEN_FOR_INPUT = 104;      // a read from an output stream
@@ -51,6 +50,18 @@ struct TextFile {
     TextFunc close_func = nullptr;
     std::uint8_t own_buffer[TEXT_OWN_BUFFER] = {};
     char name[80] = {};  // up to 64 characters, zero-terminated
+
+    // The disk driver's writing. A write that fails or comes up short fails the stream: it
+    // writes nothing more, and every later write and the close answer IO_DISK_WRITE_ERROR.
+    bool write_failed = false;
+    bool draining = false;  // a write is under way (diagnostics about it go elsewhere)
+    // A stream opened with text_append_record: where the record began, the file's size then
+    // and the bytes between the two (an end-of-file mark and what followed it in the last
+    // block), so that a failed write can put the file back as it was.
+    bool whole_record = false;
+    std::int32_t record_start = 0;
+    std::int32_t record_end = 0;
+    std::uint8_t record_tail[TEXT_OWN_BUFFER] = {};
 };
 
 // The buffer in use (the installed one, or the stream's own 128 bytes).
@@ -67,6 +78,11 @@ void assign_text(TextFile& f, const BoundedString<64>& name);
 std::int16_t text_reset(TextFile& f);    // open for input
 std::int16_t text_rewrite(TextFile& f);  // create for output
 std::int16_t text_append(TextFile& f);   // open for appending (created when missing)
+// Opens for appending one record that reaches the file whole or not at all (a caller-log line,
+// an answers record, an error-log entry): when a write fails, the file is put back as it was
+// at the open, so a full disk or a file-size limit never leaves a torn record for the next one
+// to be glued to.
+std::int16_t text_append_record(TextFile& f);
 std::int16_t text_close(TextFile& f);    // drains buffered output, then closes
 std::int16_t text_flush(TextFile& f);    // calls the flush slot
 

@@ -20,3 +20,7 @@ void out_space();
 void erase_line(std::int16_t extra);
 void open_file_out();
 void close_file_out();
+// Tests the I/O result of a write to the file-out copy: a copy that cannot be written is
+// closed first, so the runtime error that follows finds it off and the fatal path can still
+// tell the caller and the sysop.
+void check_file_out(std::int16_t result);

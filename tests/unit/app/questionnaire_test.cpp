@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/questionnaire.h"
+#include "fixtures/full_disk.h"
 #include "fixtures/host_files.h"
 #include "app/quiz_state.h"
 #include "kit/door_state.h"
@@ -171,14 +172,39 @@ TEST_F(Questionnaire, ScriptOfMoreThan32767QuestionsIsWrittenWhole)
     EXPECT_TRUE(a == expected);
 }
 
-TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedSilently)
+// Nothing is claimed that was not saved.
+TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedAndNotClaimed)
 {
     script("Name?\r\n");
     pc::keyboard_push("y\rBob\r");
     run_questionnaire("C:\\SCRIPT.TXT", "C:\\NO\\SUCH\\DIR\\ANSWERS.TXT");
     close_file_out();
     EXPECT_TRUE(door.life.ok_flag);  // the upgrade still follows
-    EXPECT_NE(read_host_file(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+    EXPECT_EQ(read_host_file(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+}
+
+// The disk of the answers file fills up half-way through the record: the write failure ends
+// the run as an I/O error, the file holds the records before it and not a byte of this one, and
+// the caller was never told it was saved.
+TEST_F(Questionnaire, FullDiskLeavesNoPartOfTheRecordAndClaimsNothing)
+{
+    std::string body;
+    for (int i = 1; i <= 30; ++i) body += "Question number " + std::to_string(i) + "?\r\n";
+    script(body);
+    const std::string before = "old record\r\n";
+    write_host_file(dir + "/ANSWERS.TXT", before);
+    std::string keys = "y\r";
+    for (int i = 1; i <= 30; ++i) keys += "answer " + std::to_string(i) + "\r";
+    write_host_file(dir + "/KEYS.TXT", keys);
+    assign_text(door.input.input_file, "C:\\KEYS.TXT");
+    ASSERT_EQ(text_reset(door.input.input_file), 0);
+    door.input.input_file_open = true;
+    fixtures::fill_disk_of(dir + "/ANSWERS.TXT", before.size() + 500);
+
+    EXPECT_EXIT(run(""), ::testing::ExitedWithCode(99), "");
+    EXPECT_EQ(answers(), before);
+    EXPECT_EQ(read_host_file(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+    EXPECT_NE(read_host_file(dir + "/$door.err").find("Runtime error: 101"), std::string::npos);
 }
 
 TEST_F(Questionnaire, TimeOutWhileAnsweringLeavesItIncomplete)

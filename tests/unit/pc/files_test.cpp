@@ -400,6 +400,41 @@ TEST_F(Files, RenameAndDelete)
     EXPECT_EQ(pc::delete_file("C:\\PCB\\SUB"), pc::DOS_ACCESS_DENIED);
 }
 
+TEST_F(Files, ReplaceRenamesOverTheFileFoundInAnyCase)
+{
+    write_host(root + "/PCB/NEW.$$$", "fresh");
+    chmod((root + "/PCB/PCBOARD.DAT").c_str(), 0640);
+    EXPECT_EQ(pc::replace_file("C:\\PCB\\NEW.$$$", "c:\\pcb\\pcboard.dat"), 0);
+    EXPECT_FALSE(host_exists(root + "/PCB/NEW.$$$"));
+    EXPECT_FALSE(host_exists(root + "/PCB/pcboard.dat"));
+    EXPECT_EQ(read_host(root + "/PCB/PCBOARD.DAT"), "fresh");  // the file as open finds it
+    struct stat info {};
+    ASSERT_EQ(stat((root + "/PCB/PCBOARD.DAT").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file's permissions stay
+
+    write_host(root + "/DATA/NEW.$$$", "made");
+    EXPECT_EQ(pc::replace_file("C:\\DATA\\NEW.$$$", "C:\\DATA\\Made.Dat"), 0);  // nothing to replace
+    EXPECT_EQ(read_host(root + "/DATA/Made.Dat"), "made");
+
+    write_host(root + "/DATA/NEW.$$$", "x");
+    chmod((root + "/DATA/Made.Dat").c_str(), 0444);
+    struct Case {
+        const char* from;
+        const char* to;
+        int error;
+    } cases[] = {
+        {"C:\\DATA\\NONE.$$$", "C:\\DATA\\MADE.DAT", pc::DOS_FILE_NOT_FOUND},
+        {"C:\\DATA\\NEW.$$$", "C:\\DATA\\MADE.DAT", pc::DOS_ACCESS_DENIED},  // read-only
+        {"C:\\DATA\\NEW.$$$", "C:\\PCB\\SUB", pc::DOS_ACCESS_DENIED},        // a directory
+        {"C:\\DATA\\NEW.$$$", "C:\\NODIR\\X.DAT", pc::DOS_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pc::replace_file(c.from, c.to), c.error) << c.to;
+    EXPECT_EQ(read_host(root + "/DATA/Made.Dat"), "made");
+    pc::fail_call(pc::Op::RENAME, 1, pc::DOS_ACCESS_DENIED);
+    EXPECT_EQ(pc::replace_file("C:\\DATA\\NEW.$$$", "C:\\DATA\\X.DAT"), pc::DOS_ACCESS_DENIED);
+    EXPECT_TRUE(host_exists(root + "/DATA/NEW.$$$"));
+}
+
 TEST_F(Files, FindFirstHonoursTheAttributeMask)
 {
     pc::FindResult found;
