@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -439,25 +441,95 @@ bool range_locked(const OpenFile& file, long start, unsigned count)
     return lock.l_type != F_UNLCK;
 }
 
-// The append lock: exclusive, on the whole file, waited for, kept until the handle
-// closes. A lock the host cannot give (no lock service on a network drive) leaves
-// the append unlocked rather than failing it.
-void take_append_lock(OpenFile& file)
+// The wait for the append lock blocks in fcntl, and a timer interrupts it every
+// LOCK_WAIT_TICK_MS so that it can give up at its bound. The timer is periodic: one that
+// fired just before the wait began would otherwise leave it waiting for good. Where no
+// timer can be made, the wait polls instead.
+constexpr long LOCK_WAIT_TICK_MS = 20;
+constexpr long LOCK_POLL_MS = 5;
+
+void lock_wait_tick(int) {}
+
+struct LockTimer {
+    bool tried = false;
+    bool ready = false;
+    timer_t id{};
+};
+LockTimer lock_timer;
+
+bool lock_timer_ready()
 {
-    if (file.append_locked || we_hold_append_lock(file)) return;
+    if (lock_timer.tried) return lock_timer.ready;
+    lock_timer.tried = true;
+    struct sigaction action {};
+    action.sa_handler = lock_wait_tick;
+    action.sa_flags = 0;  // no SA_RESTART: the tick must end the wait in fcntl
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGRTMIN, &action, nullptr) != 0) return false;
+    sigevent event {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGRTMIN;
+    lock_timer.ready = timer_create(CLOCK_MONOTONIC, &event, &lock_timer.id) == 0;
+    return lock_timer.ready;
+}
+
+void set_lock_timer(bool on)
+{
+    itimerspec spec {};
+    if (on) spec.it_value.tv_nsec = spec.it_interval.tv_nsec = LOCK_WAIT_TICK_MS * 1000000;
+    timer_settime(lock_timer.id, 0, &spec, nullptr);
+}
+
+enum class LockWait { LOCKED, HELD, NO_SERVICE };
+
+// Takes `lock`, waiting at most APPEND_LOCK_WAIT_MS for another process to let go.
+LockWait wait_for_lock(int fd, struct flock& lock)
+{
+    if (lock_call(fd, F_OFD_SETLK, F_SETLK, lock) == 0) return LockWait::LOCKED;
+    if (errno != EAGAIN && errno != EACCES) return LockWait::NO_SERVICE;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(APPEND_LOCK_WAIT_MS);
+    bool ticking = lock_timer_ready();
+    if (ticking) set_lock_timer(true);
+    LockWait result = LockWait::HELD;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int taken = ticking ? lock_call(fd, F_OFD_SETLKW, F_SETLKW, lock) : lock_call(fd, F_OFD_SETLK, F_SETLK, lock);
+        if (taken == 0) {
+            result = LockWait::LOCKED;
+            break;
+        }
+        if (errno == EINTR) {
+            if (ticking) set_lock_timer(false);
+            check_termination();
+            if (ticking) set_lock_timer(true);
+        } else if (errno == EAGAIN || errno == EACCES || errno == EDEADLK) {
+            timespec pause{0, LOCK_POLL_MS * 1000000};
+            nanosleep(&pause, nullptr);
+        } else {
+            result = LockWait::NO_SERVICE;
+            break;
+        }
+    }
+    if (ticking) set_lock_timer(false);
+    return result;
+}
+
+// The append lock: exclusive, on the whole file, kept until the handle closes. False when
+// another process held the file for longer than the wait. A lock the host cannot give (no
+// lock service on a network drive) leaves the append unlocked rather than failing it.
+bool take_append_lock(OpenFile& file)
+{
+    if (file.append_locked || we_hold_append_lock(file)) return true;
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    for (;;) {
-        if (lock_call(file.fd, F_OFD_SETLKW, F_SETLKW, lock) == 0) {
-            file.append_locked = true;
-            return;
-        }
-        if (errno != EINTR) return;
-        check_termination();
+    switch (wait_for_lock(file.fd, lock)) {
+    case LockWait::LOCKED: file.append_locked = true; return true;
+    case LockWait::NO_SERVICE: return true;
+    case LockWait::HELD: return false;
     }
+    return false;
 }
 
 // ---- Find -------------------------------------------------------------------------
@@ -696,7 +768,7 @@ int seek_file(int handle, std::int32_t offset, int method, std::uint32_t& positi
     if (method < SEEK_FROM_START || method > SEEK_FROM_END) return DOS_INVALID_FUNCTION;
     OpenFile* file = handle_file(handle);
     if (!file) return DOS_INVALID_HANDLE;
-    if (method == SEEK_FROM_END && file->access != OPEN_READ) take_append_lock(*file);
+    if (method == SEEK_FROM_END && file->access != OPEN_READ && !take_append_lock(*file)) return DOS_ACCESS_DENIED;
     long base = 0;
     if (method == SEEK_FROM_CURRENT) {
         base = calls.lseek(file->fd, 0, SEEK_CUR);

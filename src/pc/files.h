@@ -26,10 +26,12 @@
 // answers error 5, as DOS does for a region another node has locked; the kit retries.
 // Appending is atomic across processes: when a handle opened for writing seeks relative
 // to the end (method 2), it takes an exclusive lock on the whole file (an fcntl lock on
-// the open file, waiting as long as it takes) and holds it until the handle is closed.
-// The kit's append path (open read/write, seek to the end, read the last block, seek,
-// write, close) is then one step against other nodes appending the same way, on NFS as
-// on a local disk. A handle that holds the lock reads without the lock check.
+// the open file) and holds it until the handle is closed. The kit's append path (open
+// read/write, seek to the end, read the last block, seek, write, close) is then one step
+// against other nodes appending the same way, on NFS as on a local disk. A handle that
+// holds the lock reads without the lock check. The seek waits for another process's lock
+// for APPEND_LOCK_WAIT_MS, as DOS retries a sharing conflict a few times itself, and then
+// answers error 5, as a locked region does: the kit retries and reports it.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +68,9 @@ constexpr int DOS_FILE_EXISTS = 80;
 constexpr int DOS_DISK_FULL = 39;
 
 constexpr int MAX_HANDLES = 20;   // the size of a DOS job file table
+// How long a seek to the end waits for another process's append lock: appends hold a file
+// for a few milliseconds, so theirs never show; a lock held longer is a sharing conflict.
+constexpr int APPEND_LOCK_WAIT_MS = 1000;
 constexpr int FIRST_FILE_HANDLE = 5;
 
 // Open modes: access in bits 0-2, sharing in bits 4-6 (accepted, never refused).
@@ -145,7 +150,8 @@ int read_file(int handle, void* buffer, std::uint16_t count, std::uint16_t& done
 int write_file(int handle, const void* buffer, std::uint16_t count, std::uint16_t& done);
 // Function 42h: moves the position by offset from the start, the current position or
 // the end, and gives the new position. Method 2 on a handle open for writing takes the
-// append lock (above). Errors: 1 (method above 2), 6, 25 (a position before the start).
+// append lock (above). Errors: 1 (method above 2), 5 (another process held the append
+// lock through the wait), 6, 25 (a position before the start).
 int seek_file(int handle, std::int32_t offset, int method, std::uint32_t& position);
 // Function 3Eh. Releases the append lock. Errors: 6.
 int close_file(int handle);

@@ -13,6 +13,7 @@
 // that gives the other node time to finish; opens and locked reads are then tried again.
 #include "kit/dos/dos_files.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/door_state.h"
@@ -34,6 +35,10 @@ constexpr std::uint16_t LAST_BLOCK_SIZE = 128;
 constexpr std::uint8_t CTRL_Z = 26;
 constexpr std::int16_t FIRST_NAMED_HANDLE = 2;
 constexpr std::int16_t LAST_NAMED_HANDLE = 10;
+
+// The "Can't open" codes of the record files (USERS): for reading, for writing.
+constexpr std::uint16_t RECORD_READ_OPEN_CODE = 9999;
+constexpr std::uint16_t RECORD_WRITE_OPEN_CODE = 9998;
 
 const char* const OP_NAMES[] = {"OPEN", "CREAT", "CLOSE", "TIMES", "READ", "WRITE", "RSEEK", "LSEEK", "LOCK", "UNLCK"};
 
@@ -120,12 +125,14 @@ std::int32_t write_count(std::int16_t handle, const void* buffer, std::uint16_t 
     fatal_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
 }
 
-// The records a file holds, from a seek to its end.
-std::uint32_t record_count(std::int16_t handle, std::uint16_t size)
+// The records a file holds, from a seek to its end; -1 when the seek failed (on a handle open
+// for writing: another node held the file through every retry).
+std::int64_t record_count(std::int16_t handle, std::uint16_t size)
 {
     dos_seek(handle, 0, pc::SEEK_FROM_END);
     std::int32_t end = dos_position();
-    if (end <= 0 || size == 0) return 0;
+    if (end < 0) return -1;
+    if (end == 0 || size == 0) return 0;
     return static_cast<std::uint32_t>(end) / size;
 }
 
@@ -233,11 +240,18 @@ void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count)
     door.dos.short_write = write_count(handle, buffer, count) != count;
 }
 
+// A seek to the end on a handle open for writing holds off other nodes' appends, and waits for
+// theirs: a node that holds the file longer is a sharing conflict, retried as a locked read is.
 void dos_seek(std::int16_t handle, std::int32_t offset, std::uint8_t method)
 {
-    std::uint32_t position = 0;
-    bool ok = check_handle(pc::seek_file(handle, offset, method, position), OP_LSEEK, handle);
-    door.dos.dos_position = ok ? static_cast<std::int32_t>(position) : -1;
+    std::int16_t attempts = door.dos.retry_count < 1 ? 1 : door.dos.retry_count;
+    for (std::int16_t attempt = 1;; ++attempt) {
+        std::uint32_t position = 0;
+        int code = pc::seek_file(handle, offset, method, position);
+        bool ok = check_handle(code, OP_LSEEK, handle);
+        door.dos.dos_position = ok ? static_cast<std::int32_t>(position) : -1;
+        if (ok || code != pc::DOS_ACCESS_DENIED || attempt >= attempts) return;
+    }
 }
 
 void dos_seek_record(std::int16_t handle, std::uint16_t index, std::uint16_t size, std::uint8_t method)
@@ -307,22 +321,25 @@ std::uint16_t dos_change_dir(const BoundedString<255>& dir)
 // Text files written by DOS programs often end in a Ctrl-Z; appended text goes over it, or
 // readers would stop there. Only the last 128-byte block is looked at. On a handle open for
 // writing the seek to the end also holds other nodes' appends off until the handle closes.
-void seek_before_eof_mark(std::int16_t handle)
+bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size)
 {
     dos_seek(handle, 0, pc::SEEK_FROM_END);
     std::int32_t size = dos_position();
-    if (size <= 0) return;
+    if (file_size) *file_size = size;
+    if (size < 0) return false;
+    if (size == 0) return true;
     std::int32_t p = (size - 1) / LAST_BLOCK_SIZE * LAST_BLOCK_SIZE;
     dos_seek(handle, p, pc::SEEK_FROM_START);
     std::uint8_t block[LAST_BLOCK_SIZE];
     std::int32_t n = dos_read(handle, block, LAST_BLOCK_SIZE);
     if (n < 0) {
         dos_seek(handle, 0, pc::SEEK_FROM_END);
-        return;
+        return dos_position() >= 0;
     }
     std::int32_t i = 0;
     while (i < n && block[i] != CTRL_Z) ++i;
     dos_seek(handle, p + i, pc::SEEK_FROM_START);
+    return dos_position() >= 0;
 }
 
 std::int32_t tick_clock_ms() { return static_cast<std::int32_t>(pc::bios_ticks() * MS_PER_TICK); }
@@ -406,8 +423,8 @@ void replace_whole(const BoundedString<255>& name, std::uint16_t open_code, std:
 // An index equal to the number of records passes the test and then fails as a short read.
 void read_record(const BoundedString<255>& name, std::uint16_t index, void* buffer, std::uint16_t size)
 {
-    std::int16_t handle = open_or_fail(name, pc::OPEN_READ, 9999);
-    std::uint32_t records = record_count(handle, size);
+    std::int16_t handle = open_or_fail(name, pc::OPEN_READ, RECORD_READ_OPEN_CODE);
+    std::uint32_t records = static_cast<std::uint32_t>(std::max<std::int64_t>(record_count(handle, size), 0));
     if (index > records) beyond_eof(handle, index, records, "ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
     dos_seek_record(handle, index, size, pc::SEEK_FROM_START);
     read_exact(handle, buffer, size);
@@ -416,15 +433,21 @@ void read_record(const BoundedString<255>& name, std::uint16_t index, void* buff
 
 void write_record(const BoundedString<255>& name, std::uint16_t index, const void* buffer, std::uint16_t size)
 {
-    std::int16_t handle = open_or_fail(name, pc::OPEN_READ_WRITE, 9998);
+    std::int16_t handle = open_or_fail(name, pc::OPEN_READ_WRITE, RECORD_WRITE_OPEN_CODE);
     write_record_at(handle, index, buffer, size);
     dos_close(handle);
 }
 
-// An index equal to the number of records appends one.
+// An index equal to the number of records appends one. A file that another node held through
+// every retry of the seek to its end cannot be written, as one that could not be opened.
 void write_record_at(std::int16_t handle, std::uint16_t index, const void* buffer, std::uint16_t size)
 {
-    std::uint32_t records = record_count(handle, size);
+    std::int64_t count = record_count(handle, size);
+    if (count < 0) {
+        set_dos_file_name(handle_name(handle));
+        fatal_open_error(RECORD_WRITE_OPEN_CODE);
+    }
+    auto records = static_cast<std::uint32_t>(count);
     if (index > records) beyond_eof(handle, index, records, "ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
     dos_seek_record(handle, index, size, pc::SEEK_FROM_START);
     write_exact(handle, buffer, size);

@@ -25,7 +25,9 @@ std::int32_t dos_read(std::int16_t handle, void* buffer, std::uint16_t count);  
 // Sets short_write. A short write (a full disk, a file-size limit) is reported as a failed one,
 // with the code DOS_DISK_FULL.
 void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count);
-void dos_seek(std::int16_t handle, std::int32_t offset, std::uint8_t method);   // 0 start, 1 current, 2 end
+// 0 start, 1 current, 2 end. On a handle open for writing a seek to the end waits for other
+// nodes' appends: one that holds the file too long is reported and retried, as a locked read.
+void dos_seek(std::int16_t handle, std::int32_t offset, std::uint8_t method);
 void dos_seek_record(std::int16_t handle, std::uint16_t index, std::uint16_t size, std::uint8_t method);
 std::int32_t dos_position();
 void dos_close(std::int16_t handle);
@@ -43,7 +45,10 @@ BoundedString<255> replacement_name(const BoundedString<255>& name);
 // Current directory of the default drive as "C:\DIR", and changing it.
 BoundedString<64> dos_current_dir();
 std::uint16_t dos_change_dir(const BoundedString<255>& dir);
-void seek_before_eof_mark(std::int16_t handle);
+// Positions an append: before a Ctrl-Z in the file's last 128 bytes, else at the end; the
+// file's size goes to file_size when given. False when the seek to the end failed (another
+// node held the file through every retry).
+bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size = nullptr);
 
 std::int32_t tick_clock_ms();
 void tick_delay_ms(std::int32_t ms);

@@ -89,11 +89,10 @@ std::int16_t disk_close(TextFile& f)
 
 // Where a record begins, for putting the file back: the position the append starts at, the
 // file's size, and the bytes between (at most the last block's).
-bool note_record_start(TextFile& f)
+bool note_record_start(TextFile& f, std::int32_t file_size)
 {
     f.record_start = dos_position();
-    dos_seek(f.handle, 0, pc::SEEK_FROM_END);
-    f.record_end = dos_position();
+    f.record_end = file_size;
     if (f.record_start < 0 || f.record_end < f.record_start ||
         f.record_end - f.record_start > static_cast<std::int32_t>(sizeof f.record_tail))
         return false;
@@ -110,7 +109,7 @@ bool note_record_start(TextFile& f)
 // closes, so lines neither interleave nor overwrite each other. A missing file is created
 // only if nobody created it meanwhile: a plain create would cut away what another node
 // has just appended. Either way the new handle goes through the same seek.
-std::int16_t open_for_append(const BoundedString<255>& name)
+std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_size)
 {
     bool exists = dos_exists(name);
     std::int16_t handle = exists ? dos_open(name, pc::OPEN_READ_WRITE) : -1;
@@ -118,7 +117,12 @@ std::int16_t open_for_append(const BoundedString<255>& name)
         handle = dos_create_new(name);
         if (handle < 0 && door.dos.last_dos_error == pc::DOS_FILE_EXISTS) handle = dos_open(name, pc::OPEN_READ_WRITE);
     }
-    if (handle >= 0) seek_before_eof_mark(handle);
+    if (handle >= 0 && !seek_before_eof_mark(handle, &file_size)) {
+        std::uint16_t error = door.dos.last_dos_error;
+        dos_close(handle);
+        door.dos.last_dos_error = error;  // the open answers the seek's error
+        handle = -1;
+    }
     return handle;
 }
 
@@ -128,21 +132,23 @@ std::int16_t disk_open(TextFile& f)
     f.close_func = disk_close;
     BoundedString<255> name(std::string_view(f.name, strnlen(f.name, sizeof f.name)));
     std::int16_t handle = -1;
+    std::int32_t file_size = 0;
     switch (f.mode) {
     case TextMode::input:
         handle = dos_open(name, pc::OPEN_READ);
         f.inout_func = disk_fill;
         break;
     case TextMode::append:
-        handle = open_for_append(name);
+        handle = open_for_append(name, file_size);
         f.mode = TextMode::output;
         f.inout_func = disk_drain;
         f.handle = handle;
-        if (handle >= 0 && f.whole_record && !note_record_start(f)) {
+        if (handle >= 0 && f.whole_record && !note_record_start(f, file_size)) {
             // A record that could not be put back is not begun.
+            std::uint16_t error = door.dos.last_dos_error;
             dos_close(handle);
+            door.dos.last_dos_error = error != 0 ? error : static_cast<std::uint16_t>(pc::DOS_GENERAL_FAILURE);
             handle = -1;
-            if (door.dos.last_dos_error == 0) door.dos.last_dos_error = pc::DOS_GENERAL_FAILURE;
         }
         break;
     default:

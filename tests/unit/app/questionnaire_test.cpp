@@ -9,6 +9,7 @@
 #include "app/questionnaire.h"
 #include "fixtures/full_disk.h"
 #include "fixtures/host_files.h"
+#include "fixtures/locking_peer.h"
 #include "app/quiz_state.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
@@ -181,6 +182,21 @@ TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedAndNotClaimed)
     close_file_out();
     EXPECT_TRUE(door.life.ok_flag);  // the upgrade still follows
     EXPECT_EQ(read_host_file(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+}
+
+// Another node holds the answers file far longer than an append takes: the door waits for the
+// DOS layer's retries only, then goes on without the record, and claims nothing.
+TEST_F(Questionnaire, AnswersFileHeldElsewhereIsWaitedForOnlyThroughTheRetries)
+{
+    script("Name?\r\n");
+    write_host_file(dir + "/ANSWERS.TXT", "old record\r\n");
+    door.dos.retry_count = 1;
+    fixtures::LockingPeer peer(dir + "/ANSWERS.TXT", 0, 0);
+    std::string seen = run("y\rBob\r");
+    EXPECT_TRUE(door.life.ok_flag);
+    EXPECT_EQ(answers(), "old record\r\n");
+    EXPECT_EQ(seen.find("Questionnaire Information Saved ..."), std::string::npos);
+    EXPECT_NE(seen.find(" DOS error [ACCESS DENIED] on file [C:\\ANSWERS.TXT] during [LSEEK]"), std::string::npos);
 }
 
 // The disk of the answers file fills up half-way through the record: the write failure ends

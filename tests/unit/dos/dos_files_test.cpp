@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos_fixture.h"
+#include "fixtures/locking_peer.h"
 #include "kit/door_state.h"
 #include "pc/clock.h"
 #include "pc/files.h"
@@ -361,6 +362,17 @@ TEST_F(Records, FatalTexts)
         EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(99), "");
         EXPECT_EQ(logged_message(), c.message);
     }
+}
+
+// Another node holds the whole file through every retry of the seek to its end: the record
+// cannot be written, as if the file could not be opened, and the file is left as it was.
+TEST_F(Records, FileHeldElsewhereThroughTheRetriesIsNotWritten)
+{
+    door.dos.retry_count = 2;
+    fixtures::LockingPeer peer((dir / "USERS").string(), 0, 0);
+    EXPECT_EXIT(write_record("C:\\USERS", 1, "xxxxxxxxxx", 10), ::testing::ExitedWithCode(99), "");
+    EXPECT_EQ(logged_message(), "Error: [9,998] Can't open: C:\\USERS");
+    EXPECT_EQ(host("USERS"), "aaaaaaaaaabbbbbbbbbbcccccccccc");
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "dos_fixture.h"
+#include "fixtures/locking_peer.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
 #include "pc/clock.h"
@@ -170,6 +172,38 @@ TEST_F(TextFiles, RecordThatCannotBeWrittenWholeLeavesTheFileAsItWas)
     EXPECT_EQ(text_writeln(f, record), 0);
     EXPECT_EQ(text_close(f), 0);
     EXPECT_EQ(host("LOG.TXT"), std::string(200, 'o') + "\r\n" + record + "\r\n");
+}
+
+// Another node holding the file for longer than an append takes is a sharing conflict: the
+// append retries as the DOS layer retries any, then fails as any open does. A lock that clears
+// within the retries costs one report and no line.
+TEST_F(TextFiles, AppendToAFileAnotherNodeHoldsIsRetriedForABoundedTime)
+{
+    put_host("LOG.TXT", "before\r\n");
+    const std::string report = " DOS error [ACCESS DENIED] on file [C:\\LOG.TXT] during [LSEEK]\r\n";
+    door.dos.retry_count = 2;
+    {
+        fixtures::LockingPeer peer((dir / "LOG.TXT").string(), 0, 0);
+        auto start = std::chrono::steady_clock::now();
+        TextFile f;
+        assign_text(f, "C:\\LOG.TXT");
+        EXPECT_EQ(text_append_record(f), pc::DOS_ACCESS_DENIED);
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(diag_text, report + report);
+        EXPECT_LT(waited, 2 * pc::APPEND_LOCK_WAIT_MS / 1000.0 + 10.0);  // bounded, however long the lock
+        EXPECT_EQ(f.mode, TextMode::closed);
+    }
+    EXPECT_EQ(host("LOG.TXT"), "before\r\n");
+
+    diag_text.clear();
+    fixtures::LockingPeer brief((dir / "LOG.TXT").string(), 0, 0, pc::APPEND_LOCK_WAIT_MS * 3 / 2);
+    TextFile f;
+    assign_text(f, "C:\\LOG.TXT");
+    ASSERT_EQ(text_append_record(f), 0);
+    EXPECT_EQ(text_writeln(f, "after"), 0);
+    EXPECT_EQ(text_close(f), 0);
+    EXPECT_EQ(diag_text, report);
+    EXPECT_EQ(host("LOG.TXT"), "before\r\nafter\r\n");
 }
 
 // The file-out copy carries the diagnostics; one about its own failed write goes to the screen.

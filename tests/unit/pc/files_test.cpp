@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/locking_peer.h"
 #include "pc/env.h"
 
 namespace {
@@ -481,57 +483,11 @@ TEST_F(Files, FindWithWildcardsWalksTheDirectory)
 
 // ---- Locks between processes ---------------------------------------------------------
 
-// A second process write-locks bytes 10-19 of the file until told to let go.
-class LockingPeer {
-public:
-    explicit LockingPeer(const std::string& host)
-    {
-        EXPECT_EQ(pipe(ready_), 0);
-        EXPECT_EQ(pipe(release_), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            int fd = ::open(host.c_str(), O_RDWR);
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = 10;
-            lock.l_len = 10;
-            char c = fcntl(fd, F_SETLK, &lock) == 0 ? 'L' : 'E';
-            ssize_t ignored = write(ready_[1], &c, 1);
-            ignored = read(release_[0], &c, 1);
-            (void)ignored;
-            _exit(0);
-        }
-        char c = 0;
-        EXPECT_EQ(read(ready_[0], &c, 1), 1);
-        EXPECT_EQ(c, 'L');
-    }
-    void release()
-    {
-        if (pid_ <= 0) return;
-        char c = 'x';
-        EXPECT_EQ(write(release_[1], &c, 1), 1);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    ~LockingPeer()
-    {
-        release();
-        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]}) close(fd);
-    }
-
-private:
-    int ready_[2] = {-1, -1};
-    int release_[2] = {-1, -1};
-    pid_t pid_ = -1;
-};
-
 TEST_F(Files, ReadOverARangeLockedByAnotherProcessIsDenied)
 {
     write_host(root + "/DATA/USERS", std::string(100, 'u'));
     int handle = open_ok("C:\\DATA\\USERS", pc::OPEN_READ | pc::SHARE_DENY_NONE);
-    LockingPeer peer(root + "/DATA/USERS");
+    fixtures::LockingPeer peer(root + "/DATA/USERS", 10, 10);
 
     char buffer[32];
     std::uint16_t done = 0;
@@ -612,6 +568,37 @@ TEST_F(Files, ConcurrentAppendsLoseNoLine)
     }
     EXPECT_EQ(count, 3 * LINES);
     EXPECT_EQ(lines, expected);  // every line once, none torn
+}
+
+// Another node that holds the file longer than an append takes: the seek to the end waits
+// for it a while, then answers error 5, as a locked region does, for the kit to retry. A
+// read-only handle never waits.
+TEST_F(Files, AppendLockHeldElsewhereIsWaitedForAWhileThenDenied)
+{
+    std::string host = root + "/PCB/PCBOARD.DAT";
+    int handle = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ_WRITE);
+    int reader = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ);
+    std::uint32_t position = 0;
+    {
+        fixtures::LockingPeer peer(host, 0, 0);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_END, position), pc::DOS_ACCESS_DENIED);
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(waited, pc::APPEND_LOCK_WAIT_MS / 1000.0 * 0.9);
+        EXPECT_LT(waited, pc::APPEND_LOCK_WAIT_MS / 1000.0 + 10.0);
+        EXPECT_EQ(pc::seek_file(reader, 0, pc::SEEK_FROM_END, position), 0);
+        EXPECT_EQ(position, 7u);
+    }
+    EXPECT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_END, position), 0);
+    EXPECT_EQ(position, 7u);
+
+    // A lock let go during the wait is taken then.
+    pc::close_file(handle);
+    handle = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ_WRITE);
+    fixtures::LockingPeer brief(host, 0, 0, pc::APPEND_LOCK_WAIT_MS / 4);
+    EXPECT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_END, position), 0);
+    pc::close_file(handle);
+    pc::close_file(reader);
 }
 
 TEST_F(Files, TwoAppendHandlesOfOneProcessDoNotWaitOnEachOther)
