@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kit/bbs/caller_log.h"
+#include "kit/bbs/pcboard_dat.h"
 #include "kit/bbs/readbas.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
@@ -152,7 +153,7 @@ bool check_file_request(const BoundedString<128>& file_name, const BoundedString
     BoundedString<50> name = strip_path(file_name);
 
     openfile(list_path);
-    if (!door.life.ok_flag) fatal_open_error(701);
+    if (!door.life.ok_flag) fatal_dat_file_error(701, DAT_DOWNLOAD_SECURITY_LINE, list_path);
 
     while (!readbas_eof()) {
         BoundedString<65> entry_dir = read_path_token();

@@ -36,10 +36,6 @@ constexpr std::uint8_t CTRL_Z = 26;
 constexpr std::int16_t FIRST_NAMED_HANDLE = 2;
 constexpr std::int16_t LAST_NAMED_HANDLE = 10;
 
-// The "Can't open" codes of the record files (USERS): for reading, for writing.
-constexpr std::uint16_t RECORD_READ_OPEN_CODE = 9999;
-constexpr std::uint16_t RECORD_WRITE_OPEN_CODE = 9998;
-
 const char* const OP_NAMES[] = {"OPEN", "CREAT", "CLOSE", "TIMES", "READ", "WRITE", "RSEEK", "LSEEK", "LOCK", "UNLCK"};
 
 BoundedString<20> error_text(std::uint16_t code)

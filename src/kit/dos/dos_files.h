@@ -54,6 +54,9 @@ std::int32_t tick_clock_ms();
 void tick_delay_ms(std::int32_t ms);
 
 // Fatal variants.
+// The "Can't open" codes of the record files (USERS): opened for reading, for writing.
+constexpr std::uint16_t RECORD_READ_OPEN_CODE = 9999;
+constexpr std::uint16_t RECORD_WRITE_OPEN_CODE = 9998;
 std::int16_t open_or_fail(const BoundedString<255>& name, std::uint8_t mode, std::uint16_t code);
 void read_exact(std::int16_t handle, void* buffer, std::uint16_t count);
 void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count);

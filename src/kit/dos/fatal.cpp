@@ -129,9 +129,11 @@ void fatal_error(const BoundedString<255>& message)
     fatal_exit("Error: " + message);
 }
 
-void fatal_open_error(std::uint16_t code)
+void fatal_open_error(std::uint16_t code) { fatal_open_error(code, door.dos.dos_file_name); }
+
+void fatal_open_error(std::uint16_t code, const BoundedString<128>& name)
 {
-    door.macro.param3_text = door.dos.dos_file_name;
+    door.macro.param3_text = name;
     door.macro.param5_word = code;
     fatal_error("[$5W$] Can't open: $3$");
 }

@@ -10,6 +10,8 @@ void install_error_hooks();
 [[noreturn]] void fatal_exit(const BoundedString<255>& message);
 [[noreturn]] void fatal_error(const BoundedString<255>& message);
 [[noreturn]] void fatal_open_error(std::uint16_t code);
+// The same, naming `name` instead of the latest DOS file name.
+[[noreturn]] void fatal_open_error(std::uint16_t code, const BoundedString<128>& name);
 void delay_prompt();
 void count_input_error(std::int16_t limit);
 // A runtime error raised by the kit itself (an I/O error in a text file, heap exhaustion, an
