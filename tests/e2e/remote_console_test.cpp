@@ -23,10 +23,20 @@ const char* const COMPLETE = "Y\rY\r1985\rMore doors\r";  // consent and the sam
 // The sample board with caller n handed over at the console, logged on at 14:00 with 200
 // bytes that only the BBS understands after the main block.
 struct ConsoleCall {
-    explicit ConsoleCall(int n)
+    explicit ConsoleCall(int n, const std::string& name = "")
     {
         board.copy_example();
-        fixtures::PcboardSysImage image = fixtures::SmallBoard().caller(n);
+        fixtures::SmallBoard sample;
+        if (!name.empty()) {
+            // The caller's name as the BBS holds it, in USERS and in PCBOARD.SYS alike.
+            std::string users = board.read("PCB\\USERS");
+            std::string field = name;
+            field.resize(25, ' ');
+            users.replace(static_cast<std::size_t>(n - 1) * fixtures::USER_RECORD_SIZE, field.size(), field);
+            board.write("PCB\\USERS", users);
+            sample.users[static_cast<std::size_t>(n - 1)].name = name;
+        }
+        fixtures::PcboardSysImage image = sample.caller(n);
         image.connect_speed = "Local";
         image.logon_minute = 14 * 60;
         image.logon_time = "14:00";
@@ -188,6 +198,56 @@ TEST(RemoteConsole, FileSizeLimitTearsNothingAndClaimsNothing)
         EXPECT_NE(call.board.read("QUIZ\\ANSWERS.TXT").find("A: 1985\r\n"), std::string::npos);
         EXPECT_EQ(call.board.read("PCB\\USERS")[fixtures::USER_RECORD_SIZE + usr::security_level], 20);
     }
+}
+
+// A caller whose name reads like macros is shown, logged and reported by that name: nothing
+// in it clears a screen, pauses the way out or brings in the sysop's name.
+TEST(RemoteConsole, CallerNameIsNeverTakenForMacros)
+{
+    const std::string NAME = "@WAIT@@CLS@$SYSOP$ X";
+    struct Case {
+        const char* name;
+        std::string keys;
+        void (*spoil)(ConsoleCall&);
+        const char* file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"sysop disconnects", std::string("\0\x42", 2), [](ConsoleCall&) {}, "PCB\\CALLER",
+         " " + NAME + " Off Abnormally"},
+        {"fatal error", std::string(COMPLETE) + "\r", [](ConsoleCall& c) { std::remove(c.board.path("PCB\\LEVELS").c_str()); },
+         "$door.err", ") " + NAME + " in Quizzel 3.40 of 04-01-91\r\n Error: [20,000] Can't open: C:\\PCB\\LEVELS\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleCall call(2, NAME);
+        c.spoil(call);
+        call.run.timeout_ms = 10000;  // a pause for Enter that should not be there would hold it
+        e2e::Result r = call.go(c.keys);
+        EXPECT_FALSE(r.timed_out);
+        std::string written = call.board.read(c.file);
+        EXPECT_NE(written.find(c.expected), std::string::npos) << written;
+        for (const char* file : {"PCB\\CALLER", "$door.err"}) {
+            std::string text = call.board.read(file);
+            EXPECT_EQ(text.find('\x1b'), std::string::npos) << file << ": " << text;
+            EXPECT_EQ(text.find('\f'), std::string::npos) << file;
+        }
+    }
+}
+
+// A long exit display runs to its end without a pause and without a stray ^K: counting its
+// lines never turns into an output abort.
+TEST(RemoteConsole, LongExitDisplayShowsNoAbort)
+{
+    ConsoleCall call(2);
+    std::string goodbye;
+    for (int i = 1; i <= 18100; ++i) goodbye += "Goodbye line " + std::to_string(i) + "\r\n";
+    call.board.write("PCB\\GOODBYE", goodbye);
+    call.run.transcript = true;
+    e2e::Result r = call.go(std::string("\0\x42", 2));  // the sysop's disconnect key
+    ASSERT_EQ(r.exit_code, 0) << r.screen_text();
+    EXPECT_NE(r.transcript.find("Goodbye line 18100\r\n"), std::string::npos);
+    EXPECT_EQ(r.transcript.find("^K"), std::string::npos);
 }
 
 }  // namespace

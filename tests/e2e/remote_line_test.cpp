@@ -46,13 +46,7 @@ struct LineCall {
     explicit LineCall(char graphics)
     {
         board.copy_example();
-        board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
-        fixtures::PcboardSysImage image = fixtures::SmallBoard{}.caller(2);
-        image.connect_speed = "2400";
-        image.graphics_mode = graphics;
-        image.logon_minute = 14 * 60;
-        image.logon_time = "14:00";
-        board.write("PCB\\PCBOARD.SYS", image.bytes());
+        e2e::hand_over_remote_caller(board, "2400", graphics);
         run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
         run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
     }
@@ -171,6 +165,33 @@ TEST(RemoteLine, BiosSerialPathCarriesTheSameCall)
     EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!"));
     EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
     EXPECT_NE(call.board.read("QUIZ\\ANSWERS.TXT").find("A: n\r\nQ: Which year"), std::string::npos);
+}
+
+// A caller who keeps the line up but stops reading: the pty fills, the door's output waits,
+// and once the line has taken nothing for the keyboard limit the call ends as a keyboard
+// time-out, logged, with the exit report. The machine's clock runs 60 times as fast, so the
+// one-minute limit is a second here.
+TEST(RemoteLine, CallerWhoStopsReadingIsLoggedOffAtTheKeyboardLimit)
+{
+    LineCall call('N');
+    call.board.set_line("PCB\\PCBOARD.DAT", 89, "1");
+    std::string script = call.board.read("QUIZ\\SAMPLE.QUZ");
+    std::string flood;
+    for (int i = 0; i < 4000; ++i) flood += ";" + std::string(120, static_cast<char>('a' + i % 26)) + "\r\n";
+    std::size_t questions = script.find(";About your system");
+    ASSERT_NE(questions, std::string::npos);
+    call.board.write("QUIZ\\SAMPLE.QUZ", script.insert(questions, flood));
+    call.run.env.emplace_back("PC_CLOCK_RATE", "60");
+    call.run.caller = {{"Complete the script questionnaire", "Y\r", false, true}};
+    call.run.timeout_ms = 20000;
+    e2e::Result r = e2e::run_quizzel(call.board, call.run);
+
+    ASSERT_FALSE(r.timed_out) << "the output waits held the node";
+    EXPECT_EQ(r.exit_code, 0);
+    std::string log = call.board.read("PCB\\CALLER");
+    EXPECT_NE(log.find(caller_log_line("      Keyboard Time Expired!")), std::string::npos) << log;
+    EXPECT_NE(log.find("  JOHN SMITH Off Abnormally"), std::string::npos) << log;
+    EXPECT_FALSE(call.board.exists("QUIZ\\ANSWERS.TXT"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Whole runs of build/quizzel on a copy of the sample board: how a run starts and ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "fixtures/e2e_run.h"
@@ -76,6 +77,25 @@ TEST(WholeRun, MissingConfigurationInALocalRunIsARuntimeError)
     EXPECT_EQ(r.exit_code, 99);
     EXPECT_TRUE(r.screen_has("Quizzel 1.1 04-01-91"));
     EXPECT_NE(board.read("$door.err").find("Runtime error: "), std::string::npos) << board.read("$door.err");
+}
+
+// Without a key at the console the fatal path's pause runs out, and the whole way out takes
+// no more than its 15 seconds. The machine's clock runs five times as fast: 3 seconds here.
+TEST(WholeRun, FatalPauseWithoutAKeyEndsWithinFifteenSeconds)
+{
+    e2e::Board board;
+    board.copy_example();
+    e2e::Run run;
+    run.args = {"C:\\NOSUCH.CNF", "C:\\PCB", "LOCAL"};
+    run.env = {{"PC_CLOCK_RATE", "5"}};
+    auto start = std::chrono::steady_clock::now();
+    e2e::Result r = e2e::run_quizzel(board, run);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_EQ(r.exit_code, 99);
+    EXPECT_TRUE(r.screen_has("(15 second delay) Press (Enter):")) << r.screen_text();
+    EXPECT_GT(seconds, 2.5);
+    EXPECT_LT(seconds, 4.5);  // the pause counted in 100 ms steps ran to 6 seconds here
 }
 
 TEST(WholeRun, RemoteCallerIsTakenOverAndHandedBack)

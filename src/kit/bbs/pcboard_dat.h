@@ -10,6 +10,12 @@ constexpr std::int16_t DAT_USERS_LINE = 29;
 constexpr std::int16_t DAT_LIMITS_LINE = 32;
 constexpr std::int16_t DAT_DOWNLOAD_SECURITY_LINE = 33;
 
+// Reads lines 1-150 of <system_dir>\PCBOARD.DAT into door.config (and the COM port, CTS
+// switch and 7-bit flag of door.serial; max_conference stays 0): warns on the local console
+// when line 1 is not of the tested version, makes lines 111 and 110 the default colour and
+// sends it to the local screen, and on a network board appends the node id to the caller
+// log's path. Missing lines read as the end-of-file line. Fatal "[108] Can't open: <path>"
+// when the file cannot be opened.
 void read_pcboard_dat();
 // The path of PCBOARD.DAT: the system directory joined with the name.
 BoundedString<50> pcboard_dat_path();
