@@ -599,6 +599,22 @@ int next_match(FindResult& result)
     return DOS_NO_MORE_FILES;
 }
 
+// ---- Renames ----------------------------------------------------------------------
+
+// The two names of a rename: an existing file or directory and a name on the same drive.
+int resolve_rename(std::string_view old_path, std::string_view new_path, ResolvedPath& from, DosPath& to_path,
+                   ResolvedPath& to)
+{
+    if (int error = injected(Op::RENAME)) return error;
+    DosPath from_path;
+    std::vector<std::string> found;
+    if (int error = resolve(old_path, from_path, from, found)) return error;
+    if (!from.exists) return from_path.ends_with_name ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+    if (int error = resolve(new_path, to_path, to, found)) return error;
+    if (to_path.drive != from_path.drive) return DOS_NOT_SAME_DEVICE;
+    return DOS_OK;
+}
+
 }  // namespace
 
 // ---- Paths ------------------------------------------------------------------------
@@ -798,14 +814,9 @@ int close_file(int handle)
 
 int rename_file(std::string_view old_path, std::string_view new_path)
 {
-    if (int error = injected(Op::RENAME)) return error;
-    DosPath from_path, to_path;
+    DosPath to_path;
     ResolvedPath from, to;
-    std::vector<std::string> found;
-    if (int error = resolve(old_path, from_path, from, found)) return error;
-    if (!from.exists) return from_path.ends_with_name ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-    if (int error = resolve(new_path, to_path, to, found)) return error;
-    if (to_path.drive != from_path.drive) return DOS_NOT_SAME_DEVICE;
+    if (int error = resolve_rename(old_path, new_path, from, to_path, to)) return error;
     if (!to_path.ends_with_name || to.exists) return DOS_ACCESS_DENIED;
     // DOS never replaces a file by renaming: link fails when the name is taken, even
     // when another node takes it in between. Where the host has no links, rename.
@@ -823,16 +834,10 @@ int rename_file(std::string_view old_path, std::string_view new_path)
 
 int replace_file(std::string_view new_path, std::string_view old_path)
 {
-    if (int error = injected(Op::RENAME)) return error;
-    DosPath from_path, to_path;
+    DosPath to_path;
     ResolvedPath from, to;
-    std::vector<std::string> found;
-    if (int error = resolve(new_path, from_path, from, found)) return error;
-    if (!from.exists) return from_path.ends_with_name ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-    if (from.directory) return DOS_ACCESS_DENIED;
-    if (int error = resolve(old_path, to_path, to, found)) return error;
-    if (to_path.drive != from_path.drive) return DOS_NOT_SAME_DEVICE;
-    if (!to_path.ends_with_name || to.directory) return DOS_ACCESS_DENIED;
+    if (int error = resolve_rename(new_path, old_path, from, to_path, to)) return error;
+    if (from.directory || !to_path.ends_with_name || to.directory) return DOS_ACCESS_DENIED;
     if (to.exists) {
         // A read-only file is not replaced, as it would not be overwritten.
         struct stat info {};

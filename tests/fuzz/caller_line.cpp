@@ -70,7 +70,8 @@ void special(std::uint8_t n, bool seven_bit)
     case 2: cancel_output(); break;
     case 3: {
         std::uint8_t key = wait_key();
-        if (door.input.remote_key && key != KEY_NONE) check_delivered(key, seven_bit);
+        // KEY_CALL_LOST from the key wait is the call's end (the carrier, a limit), not a byte.
+        if (door.input.remote_key && key != KEY_NONE && key != KEY_CALL_LOST) check_delivered(key, seven_bit);
         break;
     }
     default:

@@ -8,19 +8,6 @@
 #include "app/questionnaire.h"
 #include "app/quiz_state.h"
 #include "bbs_fuzz_env.h"
-#include "kit/dos/dos_files.h"
-
-namespace {
-
-// A handle number that is free when no file of the door is open.
-std::int16_t free_handle()
-{
-    std::int16_t h = dos_open("C:\\PCB\\PROBE", 0);
-    dos_close(h);
-    return h;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -29,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool probe = (fixtures::write_host_file(fuzz_env::pcb_file("PROBE"), ""), true);
     (void)probe;
     fixtures::write_host_file(fuzz_env::pcb_file("QUIZZEL.CNF"), fuzz_env::bytes(data, size));
-    const std::int16_t handle = free_handle();
+    const std::int16_t handle = fuzz_env::free_handle("C:\\PCB\\PROBE");
 
     quiz = QuizState{};
     std::int16_t result = load_questionnaire_config("C:\\PCB\\QUIZZEL.CNF");
     if (result != 0 && result != IO_INVALID_NUMERIC_FORMAT) __builtin_trap();  // the file is there
     if (quiz.config_line1.length() > 64 || quiz.script_file.length() > 64 || quiz.answers_file.length() > 64)
         __builtin_trap();
-    if (free_handle() != handle) __builtin_trap();
+    if (fuzz_env::free_handle("C:\\PCB\\PROBE") != handle) __builtin_trap();
     return 0;
 }

@@ -72,6 +72,17 @@ bool name_file(const BoundedString<255>& name)
     return false;
 }
 
+// A call that takes two names (rename, replace), both trimmed as names are: its DOS code.
+std::uint16_t rename_call(int (*call)(std::string_view, std::string_view), const BoundedString<255>& from,
+                          const BoundedString<255>& to)
+{
+    BoundedString<255> target(to);
+    trim_right(target);
+    if (!name_file(from) || target.empty()) return pc::DOS_FILE_NOT_FOUND;
+    door.dos.last_dos_error = static_cast<std::uint16_t>(call(door.dos.dos_file_name.view(), target.view()));
+    return door.dos.last_dos_error;
+}
+
 void write_report(const BoundedString<64>& file, DosOp op)
 {
     std::string line(" DOS error [");
@@ -286,22 +297,12 @@ bool dos_exists(const BoundedString<255>& name)
 
 std::uint16_t dos_rename(const BoundedString<255>& from, const BoundedString<255>& to)
 {
-    BoundedString<255> target(to);
-    trim_right(target);
-    if (!name_file(from) || target.empty()) return pc::DOS_FILE_NOT_FOUND;
-    door.dos.last_dos_error =
-        static_cast<std::uint16_t>(pc::rename_file(door.dos.dos_file_name.view(), target.view()));
-    return door.dos.last_dos_error;
+    return rename_call(pc::rename_file, from, to);
 }
 
 std::uint16_t dos_replace(const BoundedString<255>& from, const BoundedString<255>& to)
 {
-    BoundedString<255> target(to);
-    trim_right(target);
-    if (!name_file(from) || target.empty()) return pc::DOS_FILE_NOT_FOUND;
-    door.dos.last_dos_error =
-        static_cast<std::uint16_t>(pc::replace_file(door.dos.dos_file_name.view(), target.view()));
-    return door.dos.last_dos_error;
+    return rename_call(pc::replace_file, from, to);
 }
 
 BoundedString<64> dos_current_dir() { return BoundedString<64>(pc::current_dir()); }

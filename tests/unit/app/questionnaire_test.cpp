@@ -59,6 +59,22 @@ protected:
     }
 
     std::string answers() { return read_host_file(dir + "/ANSWERS.TXT"); }
+
+    // "<prefix>1" to "<prefix>n", each followed by `end`: question lines, or answers typed.
+    static std::string numbered(const std::string& prefix, int n, const char* end)
+    {
+        std::string lines;
+        for (int i = 1; i <= n; ++i) lines += prefix + std::to_string(i) + end;
+        return lines;
+    }
+    // Keys typed from an input file (the sysop's Alt-I): more than the key buffer holds.
+    void type_from_file(const std::string& keys)
+    {
+        write_host_file(dir + "/KEYS.TXT", keys);
+        assign_text(door.input.input_file, "C:\\KEYS.TXT");
+        ASSERT_EQ(text_reset(door.input.input_file), 0);
+        door.input.input_file_open = true;
+    }
 };
 
 TEST_F(Questionnaire, CompletedScriptIsAppendedRecordForRecord)
@@ -127,16 +143,8 @@ TEST_F(Questionnaire, TenthInvalidAnswerAbortsTheScript)
 
 TEST_F(Questionnaire, OnlyTheFirstTwoHundredQuestionsAreAsked)
 {
-    std::string body;
-    for (int i = 1; i <= 250; ++i) body += "Q" + std::to_string(i) + "\r\n";
-    script(body);
-    // Answers come from an input file (the sysop's Alt-I), more than the key buffer holds.
-    std::string keys = "y\r";
-    for (int i = 1; i <= 200; ++i) keys += "a" + std::to_string(i) + "\r";
-    write_host_file(dir + "/KEYS.TXT", keys);
-    assign_text(door.input.input_file, "C:\\KEYS.TXT");
-    ASSERT_EQ(text_reset(door.input.input_file), 0);
-    door.input.input_file_open = true;
+    script(numbered("Q", 250, "\r\n"));
+    type_from_file("y\r" + numbered("a", 200, "\r"));
     std::string seen = run("");
 
     EXPECT_TRUE(door.life.ok_flag);
@@ -152,15 +160,8 @@ TEST_F(Questionnaire, OnlyTheFirstTwoHundredQuestionsAreAsked)
 TEST_F(Questionnaire, ScriptOfMoreThan32767QuestionsIsWrittenWhole)
 {
     constexpr int QUESTIONS = 33000;
-    std::string body;
-    for (int i = 1; i <= QUESTIONS; ++i) body += "Q" + std::to_string(i) + "\r\n";
-    script(body);
-    std::string keys = "y\r";
-    for (int i = 1; i <= 200; ++i) keys += "a" + std::to_string(i) + "\r";
-    write_host_file(dir + "/KEYS.TXT", keys);
-    assign_text(door.input.input_file, "C:\\KEYS.TXT");
-    ASSERT_EQ(text_reset(door.input.input_file), 0);
-    door.input.input_file_open = true;
+    script(numbered("Q", QUESTIONS, "\r\n"));
+    type_from_file("y\r" + numbered("a", 200, "\r"));
     std::string seen = run("");
 
     EXPECT_TRUE(door.life.ok_flag);
@@ -204,17 +205,10 @@ TEST_F(Questionnaire, AnswersFileHeldElsewhereIsWaitedForOnlyThroughTheRetries)
 // the caller was never told it was saved.
 TEST_F(Questionnaire, FullDiskLeavesNoPartOfTheRecordAndClaimsNothing)
 {
-    std::string body;
-    for (int i = 1; i <= 30; ++i) body += "Question number " + std::to_string(i) + "?\r\n";
-    script(body);
+    script(numbered("Question number ", 30, "?\r\n"));
     const std::string before = "old record\r\n";
     write_host_file(dir + "/ANSWERS.TXT", before);
-    std::string keys = "y\r";
-    for (int i = 1; i <= 30; ++i) keys += "answer " + std::to_string(i) + "\r";
-    write_host_file(dir + "/KEYS.TXT", keys);
-    assign_text(door.input.input_file, "C:\\KEYS.TXT");
-    ASSERT_EQ(text_reset(door.input.input_file), 0);
-    door.input.input_file_open = true;
+    type_from_file("y\r" + numbered("answer ", 30, "\r"));
     fixtures::fill_disk_of(dir + "/ANSWERS.TXT", before.size() + 500);
 
     EXPECT_EXIT(run(""), ::testing::ExitedWithCode(99), "");
