@@ -18,13 +18,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "fixtures/e2e_run.h"
-#include "fixtures/small_board.h"
+#include "fixtures/pty.h"
+#include "board_files/small_board.h"
 
 namespace bench {
 
@@ -41,6 +43,14 @@ inline std::string door_binary()
     return env && *env ? std::string(env) : std::string(QUIZZEL_BIN);
 }
 
+// How many runs a whole-process benchmark takes: RUNS from the environment, default 20.
+inline int runs()
+{
+    const char* env = getenv("RUNS");
+    int n = env ? std::atoi(env) : 20;
+    return n > 0 ? n : 20;
+}
+
 // The p-th percentile (0..100) of the values, nearest rank.
 inline double percentile(std::vector<double> v, double p)
 {
@@ -55,8 +65,7 @@ inline double percentile(std::vector<double> v, double p)
 inline void remote_board(e2e::Board& board)
 {
     board.copy_example();
-    board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
-    fixtures::PcboardSysImage image = fixtures::SmallBoard{}.caller(2);
+    board_files::PcboardSysImage image = board_files::SmallBoard{}.caller(2);
     image.connect_speed = "38400";
     image.graphics_mode = 'N';
     image.logon_minute = 14 * 60;
@@ -70,43 +79,54 @@ public:
     // sysop's keys in a file. False when the pty or the process cannot be had.
     bool start(const e2e::Board& board, bool local = false, const std::string& keys = "")
     {
-        if (!local) {
-            master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-            if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
-            const char* name = ptsname(master_);
-            if (!name) return false;
-            slave_name_ = name;
-            // Held open, as a BBS holds its line, so the master never reads EIO between the
-            // door's closing and reopening the line.
-            slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-            if (slave_ < 0) return false;
-            termios t{};
-            tcgetattr(slave_, &t);
-            cfmakeraw(&t);
-            tcsetattr(slave_, TCSANOW, &t);
-            fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-        }
+        if (!local && !open_line()) return false;
+        std::vector<std::string> env = board_environment(board, keys);
+        if (!local) env.push_back("PC_COM1=" + slave_name_);
+        std::vector<std::string> args{door_binary(), "C:\\QUIZZEL.CNF", "C:\\PCB"};
+        if (local) args.push_back("LOCAL");
+        return start_command(board, args, env, board.drive_c());
+    }
+
+    // The caller's line alone: a raw pty whose slave the program is to open (line_name).
+    bool open_line()
+    {
+        // Held open, as a BBS holds its line, so the master never reads EIO between the
+        // door's closing and reopening the line.
+        if (!pty_.open(false)) return false;
+        master_ = pty_.master;
+        slave_name_ = pty_.slave_name;
+        return true;
+    }
+    const std::string& line_name() const { return slave_name_; }
+
+    // The environment of a run on the board: PATH, drive C:, no console, the sysop's keys in
+    // a file, the clock of the sample calls.
+    static std::vector<std::string> board_environment(const e2e::Board& board, const std::string& keys = "")
+    {
         std::string key_file = board.work_dir() + "/keys";
         if (FILE* f = std::fopen(key_file.c_str(), "wb")) {
             std::fwrite(keys.data(), 1, keys.size(), f);
             std::fclose(f);
         }
-
         std::vector<std::string> env;
         if (const char* path = getenv("PATH")) env.push_back(std::string("PATH=") + path);
         env.push_back("PC_DRIVE_C=" + board.drive_c());
         env.push_back("PC_CONSOLE=none");
         env.push_back("PC_KEYS=" + key_file);
         env.push_back("PC_CLOCK=1991-04-01 14:05:00");
-        if (!local) env.push_back("PC_COM1=" + slave_name_);
-        std::vector<std::string> args{door_binary(), "C:\\QUIZZEL.CNF", "C:\\PCB"};
-        if (local) args.push_back("LOCAL");
+        return env;
+    }
+
+    // Starts a program (args[0]) with that environment in `dir`; the clock of started() runs
+    // from the fork.
+    bool start_command(const e2e::Board& board, std::vector<std::string> args, std::vector<std::string> env,
+                       const std::string& dir)
+    {
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string dir = board.drive_c();
         std::string err = board.work_dir() + "/stderr";
 
         started_ = Clock::now();
@@ -130,8 +150,6 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
     }
 
     // Waits until the text has arrived past `from` (an offset in what the caller saw) and
@@ -236,8 +254,8 @@ private:
         }
     }
 
-    int master_ = -1;
-    int slave_ = -1;
+    fixtures::Pty pty_;
+    int master_ = -1;  // pty_'s
     std::string slave_name_;
     pid_t pid_ = -1;
     std::string saw_;

@@ -42,7 +42,13 @@ int main()
     struct Step {
         const char* prompt;
         const char* answer;
-    } steps[] = {{"Complete the script questionnaire", "Y\r"}, {"faster than 2400", "y\r"}, {"four digits", "1985\r"},
+    } steps[] = {{"Complete the script questionnaire", "Y\r"},
+                 {"faster than 2400", "y\r"},
+                 {"four digits", "1985\r"},
+                 {"board of your own", "n\r"},
+                 {"voice phone", "555-555-0123\r"},
+                 {"handle", "Johnny\r"},
+                 {"agree to the rules", "yes\r"},
                  {"like to see", ""}};
     std::size_t from = 0;
     for (const Step& s : steps) {

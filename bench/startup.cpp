@@ -12,18 +12,11 @@ namespace {
 
 constexpr const char* CONSENT = "Complete the script questionnaire";
 
-int runs()
-{
-    const char* env = getenv("RUNS");
-    int n = env ? std::atoi(env) : 20;
-    return n > 0 ? n : 20;
-}
-
 }  // namespace
 
 int main()
 {
-    int n = runs();
+    int n = bench::runs();
     std::vector<double> first, prompt, remote_exit, last_byte, local_exit;
     for (int i = 0; i < n; ++i) {
         e2e::Board board;

@@ -17,6 +17,7 @@ Multitasker multitasker = Multitasker::INT15;
 std::vector<pollfd> fds;
 std::vector<IdleHook> hooks;
 bool woken = false;
+WaitCheck wait_check = nullptr;
 
 void idle_once()
 {
@@ -25,6 +26,7 @@ void idle_once()
     for (IdleHook hook : current) hook();
 
     std::int64_t step = clock_step();
+    if (step == 0 && wait_check && !wait_check()) step = IDLE_TIMEOUT_MS;
     int timeout = (woken || step > 0) ? 0 : IDLE_TIMEOUT_MS;
     woken = false;
     for (pollfd& p : fds) p.revents = 0;
@@ -79,11 +81,14 @@ void remove_idle_hook(IdleHook hook) { std::erase(hooks, hook); }
 
 void wake() { woken = true; }
 
+void set_wait_check(WaitCheck check) { wait_check = check; }
+
 void reset_idle()
 {
     fds.clear();
     hooks.clear();
     woken = false;
+    wait_check = nullptr;
     multitasker = Multitasker::INT15;
 }
 

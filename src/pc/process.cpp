@@ -2,8 +2,9 @@
 //
 //   exit chain ....... add_exit_proc, run_exit_chain, terminate
 //   run-time errors .. fault_handler (signals), terminate_handler (exceptions)
-//   signals .......... termination_handler notes SIGTERM/SIGHUP, check_termination acts
-//   shell ............ run_command_interpreter
+//   signals .......... termination_handler and break_handler note host signals,
+//                      check_termination acts (hang-up or the end of the process)
+//   shell ............ run_command_interpreter, EXIT for a POSIX shell
 #include "pc/process.h"
 
 #include <dlfcn.h>
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -35,9 +37,12 @@ bool chain_from_atexit = false;        // std::exit must not be called again fro
 volatile sig_atomic_t in_fault = 0;    // a fault or an escaped exception is being reported
 volatile sig_atomic_t noted_signal = 0;
 bool terminating = false;
+bool hung_up = false;                  // a host signal hung the caller's line up
+HangUpHandler hang_up_handler = nullptr;
 RuntimeErrorHandler runtime_handler = nullptr;
 bool fault_handlers_installed = false;
 bool signal_handlers_installed = false;
+ExitReport exit_report = nullptr;
 
 struct ShellHooks {
     ShellHook before;
@@ -166,6 +171,28 @@ void install_fault_handlers()
 
 void termination_handler(int signo) { noted_signal = signo; }
 
+// SIGINT: a Ctrl-C from the terminal is a key and does nothing; one sent by a process
+// (kill, as a BBS hangs up) is noted like the others.
+void break_handler(int signo, siginfo_t* info, void*)
+{
+    if (info && info->si_code == SI_KERNEL) return;
+    noted_signal = signo;
+}
+
+// Takes the noted signal (0 when none) with the signals held off, so that one arriving
+// meanwhile is never lost.
+int take_noted_signal()
+{
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int signo : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&block, signo);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    int signo = noted_signal;
+    noted_signal = 0;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return signo;
+}
+
 // ---- The command interpreter ------------------------------------------------------
 
 std::string find_interpreter(std::string_view comspec)
@@ -175,6 +202,49 @@ std::string find_interpreter(std::string_view comspec)
     if (resolve_path(comspec, where) == 0 && where.exists && !where.directory) return where.host;
     std::string host(comspec);
     if (host.front() == '/' && access(host.c_str(), X_OK) == 0) return host;
+    return {};
+}
+
+// The door tells the sysop to type EXIT to come back, as COMMAND.COM takes it; a POSIX
+// shell knows only exit. Such a shell gets a start-up file of ours that makes EXIT and
+// Exit names for exit and then runs the sysop's own start-up file: through ENV for sh,
+// dash and ksh, through --rcfile for bash (whose own file is ~/.bashrc).
+enum class ShellKind { OTHER, POSIX, BASH };
+
+ShellKind shell_kind(const std::string& program)
+{
+    std::string name = program.substr(program.find_last_of('/') + 1);
+    if (name == "bash") return ShellKind::BASH;
+    for (const char* posix : {"sh", "dash", "ash", "ksh", "mksh", "lksh", "posh", "yash"})
+        if (name == posix) return ShellKind::POSIX;
+    return ShellKind::OTHER;
+}
+
+std::string single_quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+// Writes the start-up file; "" when none can be written (the shell then starts as it is).
+std::string write_shell_start_file(ShellKind kind, const std::string& own_file)
+{
+    std::string text;
+    if (kind == ShellKind::BASH) text += "[ -r ~/.bashrc ] && . ~/.bashrc\n";
+    text += "alias EXIT=exit Exit=exit\n";
+    if (!own_file.empty()) text += "[ -r " + single_quoted(own_file) + " ] && . " + single_quoted(own_file) + "\n";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quizzel-shell-XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0) return {};
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (written) return path;
+    unlink(path.c_str());
     return {};
 }
 
@@ -190,11 +260,18 @@ void terminate(int code)
     current_exit_code = code;
     run_exit_chain();
     std::fflush(nullptr);
+    if (exit_report) {
+        ExitReport report = exit_report;
+        exit_report = nullptr;  // once, even if the report itself ends the process
+        report(code);
+    }
     if (in_fault || chain_from_atexit) _exit(code);
     std::exit(code);
 }
 
 int exit_code() { return current_exit_code; }
+
+void set_exit_report(ExitReport report) { exit_report = report; }
 
 void set_runtime_error_handler(RuntimeErrorHandler handler)
 {
@@ -202,7 +279,16 @@ void set_runtime_error_handler(RuntimeErrorHandler handler)
     install_fault_handlers();
 }
 
-void ignore_break() { signal(SIGINT, SIG_IGN); }
+void ignore_break()
+{
+    struct sigaction action{};
+    action.sa_sigaction = break_handler;
+    action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocking wait returns and reaches a delivery point
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void set_hang_up_handler(HangUpHandler handler) { hang_up_handler = handler; }
 
 void add_shell_hooks(ShellHook before, ShellHook after) { shell_hooks.push_back({before, after}); }
 
@@ -215,14 +301,31 @@ int run_command_interpreter(std::string_view comspec)
 
     // Everything the child needs is built before fork: it may only exec or _exit.
     std::vector<std::string> env_strings = environment();
+    std::vector<std::string> args = {program};
+    ShellKind kind = shell_kind(program);
+    std::string start_file;
+    if (kind != ShellKind::OTHER) {
+        std::string own_file = kind == ShellKind::POSIX ? getenv("ENV") : std::string();
+        start_file = write_shell_start_file(kind, own_file);
+    }
+    if (!start_file.empty() && kind == ShellKind::POSIX) {
+        std::erase_if(env_strings, [](const std::string& e) { return e.starts_with("ENV="); });
+        env_strings.push_back("ENV=" + start_file);
+    }
+    if (!start_file.empty() && kind == ShellKind::BASH) args.insert(args.end(), {"--rcfile", start_file});
     std::vector<char*> envp;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     // The child reports a failed exec through a close-on-exec pipe.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return DOS_INSUFFICIENT_MEMORY;
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        if (!start_file.empty()) unlink(start_file.c_str());
+        return DOS_INSUFFICIENT_MEMORY;
+    }
 
     for (const ShellHooks& h : shell_hooks)
         if (h.before) h.before();
@@ -236,7 +339,7 @@ int run_command_interpreter(std::string_view comspec)
         if (chdir(directory.c_str()) != 0) {
             // Stay where the door is; the shell still runs.
         }
-        execve(program.c_str(), argv, envp.data());
+        execve(program.c_str(), argv.data(), envp.data());
         int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);
         (void)ignored;
@@ -257,6 +360,7 @@ int run_command_interpreter(std::string_view comspec)
         }
     }
     close(report[0]);
+    if (!start_file.empty()) unlink(start_file.c_str());
 
     for (auto it = shell_hooks.rbegin(); it != shell_hooks.rend(); ++it)
         if (it->after) it->after();
@@ -282,8 +386,14 @@ void install_signal_handlers()
 void check_termination()
 {
     if (!noted_signal || terminating || in_fault) return;
+    int signo = take_noted_signal();
+    if (signo == 0 || hung_up) return;  // the call is ending already; the signal changes nothing
+    if (hang_up_handler && hang_up_handler()) {
+        hung_up = true;
+        return;
+    }
+    if (signo == SIGINT) return;  // Ctrl-Break with no caller to hang up: ignored, as ever
     terminating = true;
-    int signo = noted_signal;
     current_exit_code = 128 + signo;
     run_exit_chain();
     std::fflush(nullptr);

@@ -28,6 +28,7 @@
 
 #include "pc/cpu.h"
 #include "pc/env.h"
+#include "pc/host_report.h"
 #include "pc/idle.h"
 #include "pc/pic.h"
 #include "pc/process.h"
@@ -74,14 +75,26 @@ public:
 
     std::uint8_t read(std::uint16_t offset)
     {
+        used_ = true;
         std::uint8_t value = (this->*READERS[offset & 7])();
         update_irq();
         return value;
     }
     void write(std::uint16_t offset, std::uint8_t value)
     {
+        used_ = true;
         (this->*WRITERS[offset & 7])(value);
         update_irq();
+    }
+
+    // The program has reached this port's registers: a driver is talking to a caller on
+    // it (a LOCAL run, or a caller at the BBS's own console, never touches the port).
+    bool used() const { return used_; }
+    // The line is gone and had no modem: nobody at its far end can tell how long the
+    // program still waits.
+    bool far_end_gone() const
+    {
+        return !released_ && !line_->has_modem() && (line_->receive_gone() || line_->transmit_gone());
     }
 
     void service();
@@ -145,6 +158,7 @@ private:
     UartType type_;
     std::unique_ptr<Line> line_;
     bool released_ = false;
+    bool used_ = false;
 
     std::uint8_t ier_ = 0, lcr_ = UART_LCR_WORD, mcr_ = 0, scr_ = 0;
     std::uint8_t dll_ = 0x0C, dlm_ = 0;  // 9600 bps until the BBS says otherwise
@@ -510,6 +524,26 @@ void serial_exit()
     for (auto& u : uarts) u->release();
 }
 
+// A hang-up signal from the host: the lines the program is using are hung up, and the
+// carrier watch of the door's driver ends the call its own way.
+bool serial_hang_up()
+{
+    bool any = false;
+    for (auto& u : uarts) {
+        if (!u->used()) continue;
+        u->line().hang_up_by_host();
+        any = true;
+    }
+    return any;
+}
+
+bool serial_waits_matter()
+{
+    for (auto& u : uarts)
+        if (u->used() && u->far_end_gone()) return false;
+    return true;
+}
+
 struct StandardAddress {
     std::uint16_t base;
     int irq;
@@ -551,6 +585,8 @@ bool attach_uart(std::uint16_t base, int irq, std::unique_ptr<Line> line, UartTy
     uarts.push_back(std::make_unique<Uart>(base, irq, std::move(line), type));
     add_service(serial_service);
     add_idle_hook(serial_idle);
+    set_wait_check(serial_waits_matter);
+    set_hang_up_handler(serial_hang_up);
     if (!exit_proc_added) {
         add_exit_proc(serial_exit);
         exit_proc_added = true;
@@ -582,18 +618,20 @@ void serial_boot()
         std::uint16_t base = 0;
         int irq = 0;
         if (!com_standard_address(com, base, irq)) {
-            std::fprintf(stderr, "%s: COM%d has no standard address; no port made\n", name.c_str(), com);
+            report_bad_setting(name, setting, "COM" + std::to_string(com) + " has no standard address; no port made");
             continue;
         }
         std::string error;
         std::unique_ptr<Line> line = open_host_line(setting, error);
         if (!line) {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            report_bad_setting(name, setting, error);
             continue;
         }
-        if (!attach_uart(base, irq, std::move(line)))
-            std::fprintf(stderr, "%s: ports %03X-%03X are taken by another COM port\n", name.c_str(), base,
-                         base + UART_PORT_COUNT - 1);
+        if (!attach_uart(base, irq, std::move(line))) {
+            char ports[32];
+            std::snprintf(ports, sizeof ports, "ports %03X-%03X", base, base + UART_PORT_COUNT - 1);
+            report_bad_setting(name, setting, std::string(ports) + " are taken by another COM port");
+        }
     }
 }
 
@@ -627,6 +665,8 @@ void reset_serial()
     last_used = nullptr;
     remove_service(serial_service);
     remove_idle_hook(serial_idle);
+    set_wait_check(nullptr);
+    set_hang_up_handler(nullptr);
     reset_pic();
 }
 

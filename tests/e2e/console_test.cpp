@@ -147,18 +147,33 @@ TEST(Console, KeysOfEachTerminal)
             {e2e::shows_at(22, "P/W: ************"), 0, 0, k.shift_f1},
             {e2e::shows("faster than 2400"), 0, 0, k.shift_f3},
             {e2e::shows("four digits"), 0, 0, k.shift_f10},
+            {e2e::shows("board of your own"), 0, 0, "no\r"},
+            {e2e::shows("voice phone"), 0, 0, "555-555-0123\r"},
+            {e2e::shows("handle"), 0, 0, "Sysop\r"},
+            {e2e::shows("agree to the rules"), 0, 0, "YES\r"},
             {e2e::shows("like to see"), 0, 0, k.alt_n},
             {e2e::shows_at(22, "Quizzel 14:00N"), 0, 0, "More doors\r"},
         };
         e2e::Result r = e2e::run_quizzel(local.board, local.run);
         ASSERT_EQ(r.exit_code, 0) << r.screen_text();
-        EXPECT_EQ(r.console_at.size(), 7u) << r.screen_text();
+        EXPECT_EQ(r.console_at.size(), 11u) << r.screen_text();
         EXPECT_TRUE(r.screen_has("Security level upgraded to 20!")) << r.screen_text();
         std::string answers = local.board.read("QUIZ\\ANSWERS.TXT");
         EXPECT_NE(answers.find("1985"), std::string::npos) << answers;
         EXPECT_NE(answers.find("More doors"), std::string::npos) << answers;
     }
 }
+
+// The caller's consent and answers to the sample's questions, all but the last.
+const std::vector<e2e::CallerStep> ANSWERS_BUT_THE_LAST = {
+    {CONSENT, "Y\r"},
+    {"faster than 2400", "y\r"},
+    {"four digits", "1985\r"},
+    {"board of your own", "no\r"},
+    {"voice phone", "555-555-0123\r"},
+    {"handle", "Johnny\r"},
+    {"agree to the rules", "yes\r"},
+};
 
 // A remote caller on COM1; the sysop's terminal does not read (its buffer is full before
 // the door starts), so every write to it would wait.
@@ -179,12 +194,12 @@ struct StuckConsoleCall {
 TEST(Console, ATerminalThatDoesNotReadNeverHoldsUpTheCall)
 {
     StuckConsoleCall call;
-    call.run.caller = {{CONSENT, "Y\r"}, {"faster than 2400", "y\r"}, {"four digits", "1985\r"},
-                       {"like to see", "More doors\r"}};
+    call.run.caller = ANSWERS_BUT_THE_LAST;
+    call.run.caller.push_back({"like to see", "More doors\r"});
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
-    EXPECT_EQ(r.steps_done, 4u);
+    EXPECT_EQ(r.steps_done, 8u);
     EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
     // The screen itself was kept all along.
     EXPECT_TRUE(r.screen_has("Returning to system.  Please wait...")) << r.screen_text();
@@ -197,17 +212,18 @@ TEST(Console, ATerminalThatDoesNotReadNeverHoldsUpTheCall)
 TEST(Console, ATerminalThatReadsAgainIsBroughtUpToDate)
 {
     StuckConsoleCall call;
-    call.run.caller = {{CONSENT, "Y\r"}, {"faster than 2400", "y\r"}, {"four digits", "1985\r"}};
-    // The sysop's terminal reads again after the caller's third answer; the sysop answers
-    // the last question at the keyboard once the terminal shows it.
-    call.run.console->steps = {{{}, 0, 0, "", true, 3}, {e2e::shows("like to see"), 0, 0, "More doors\r"}};
+    call.run.caller = ANSWERS_BUT_THE_LAST;
+    // The sysop's terminal reads again after the caller's last answer but one; the sysop
+    // answers the last question at the keyboard once the terminal shows it.
+    call.run.console->steps = {{{}, 0, 0, "", true, ANSWERS_BUT_THE_LAST.size()},
+                               {e2e::shows("like to see"), 0, 0, "More doors\r"}};
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
     ASSERT_EQ(r.console_at.size(), 2u);
     const fixtures::TerminalGrid& shown = r.console_at[1];
     EXPECT_NE(shown.row(22).find("JOHN SMITH"), std::string::npos) << shown.text();
     EXPECT_NE(shown.row(23).find(STATUS_2), std::string::npos) << shown.text();
-    EXPECT_NE(shown.text().find("Which year did you first call a BBS"), std::string::npos) << shown.text();
+    EXPECT_NE(shown.text().find("Your handle on other boards"), std::string::npos) << shown.text();
     EXPECT_NE(call.board.read("QUIZ\\ANSWERS.TXT").find("More doors"), std::string::npos);
     EXPECT_FALSE(r.console_end.alternate_screen());
 }

@@ -4,18 +4,17 @@
 // way, which ends the call as a forced logoff.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "fixtures/e2e_run.h"
-#include "fixtures/pcboard_sys_image.h"
-#include "fixtures/record_bytes.h"
-#include "fixtures/small_board.h"
-#include "fixtures/users_file.h"
+#include "board_files/pcboard_sys_image.h"
+#include "board_files/record_bytes.h"
+#include "board_files/small_board.h"
+#include "board_files/users_file.h"
 
 namespace {
 
-namespace sys = fixtures::sys_offset;
+namespace sys = board_files::sys_offset;
 
 const std::string STARS = "**************************************************************";
 
@@ -24,21 +23,6 @@ std::string caller_log_line(const std::string& text)
     std::string s = text;
     s.resize(62, ' ');
     return s + "\r\n";
-}
-
-// The text with its ESC [ ... letter sequences taken out.
-std::string without_sequences(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-            i += 2;
-            while (i < text.size() && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
 }
 
 // Caller 2 (JOHN SMITH, level 10) on COM1 at 2400, logged on at 14:00.
@@ -57,39 +41,54 @@ struct LineCall {
 TEST(RemoteLine, CallerWithGraphicsCompletesTheQuestionnaire)
 {
     LineCall call('Y');
+    // Three answers are refused on the way, one for each kind of template check.
     call.run.caller = {{"Complete the script questionnaire", "Y\r"},
                        {"faster than 2400", "y\r"},
-                       {"four digits", "85\r"},  // refused: the template wants four digits
+                       {"four digits", "85\r"},  // the template wants four digits
                        {"Invalid response", "1985\r"},
+                       {"board of your own", "no\r"},
+                       {"voice phone", "5555550123\r"},  // the template wants the hyphens
+                       {"Invalid response", "555-555-0123\r"},
+                       {"handle", "Jo\r"},  // the template wants three characters at least
+                       {"Invalid response", "Johnny\r"},
+                       {"agree to the rules", "yes\r"},
                        {"like to see", "More doors\r"}};
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
 
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
-    EXPECT_EQ(r.steps_done, 5u);
+    EXPECT_EQ(r.steps_done, 11u);
     // The caller's terminal gets the colours; the sysop's screen shows the same text.
     EXPECT_TRUE(r.caller_saw_text("\x1b[0;1;33m  Do you have a modem faster than 2400 baud (Y/N)?"));
+    EXPECT_TRUE(r.caller_saw_text("\x1b[0;1;32m  \xc4\xc4 About your system \xc4\xc4"));
     EXPECT_TRUE(r.caller_saw_text("  Response must be 0-9 instead of ~!"));
+    EXPECT_TRUE(r.caller_saw_text("  Response required at column 3!"));
     EXPECT_TRUE(r.caller_saw_text("\x1b[0;1;37mSecurity level upgraded to 20!"));
     EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
     EXPECT_TRUE(r.screen_has("Returning to system.  Please wait..."));
     // Echo: each typed character came back once, in the caller's own case (with the default
     // colour sent again before each echo).
-    EXPECT_NE(without_sequences(r.caller_saw).find("? More doors\r\n"), std::string::npos);
+    EXPECT_NE(e2e::without_sequences(r.caller_saw).find("? More doors\r\n"), std::string::npos);
 
     std::string answers = call.board.read("QUIZ\\ANSWERS.TXT");
     EXPECT_EQ(answers.substr(0, 64), STARS + "\r\n");
     EXPECT_NE(answers.find("From: JOHN SMITH, 04-01-91 (14:0"), std::string::npos) << answers;
-    EXPECT_NE(answers.find("A: y\r\nQ: Which year did you first call a BBS (four digits)?\r\nA: 1985\r\n"),
+    EXPECT_NE(answers.find("A: y\r\n"
+                           "Q: Which year did you first call a BBS (four digits)?\r\nA: 1985\r\n"
+                           "Q: Do you run a board of your own (yes/no)?\r\nA: no\r\n"
+                           "Q: Your voice phone number, area code first (###-###-####)?\r\nA: 555-555-0123\r\n"
+                           "Q: Your handle on other boards (3 to 20 characters)?\r\nA: Johnny\r\n"
+                           "Q: Type YES if you agree to the rules.\r\nA: yes\r\n"
+                           "Q: What would you like to see on @BOARDNAME@?\r\nA: More doors\r\n"),
               std::string::npos)
         << answers;
 
     std::string written = call.board.read("PCB\\PCBOARD.SYS");
     ASSERT_EQ(written.size(), 144u);
-    EXPECT_EQ(fixtures::int16_at(written, sys::minutes_allowed), 60);  // level 20's limits
-    EXPECT_EQ(fixtures::int16_at(written, sys::download_k_allowed), 1024);
+    EXPECT_EQ(board_files::int16_at(written, sys::minutes_allowed), 60);  // level 20's limits
+    EXPECT_EQ(board_files::int16_at(written, sys::download_k_allowed), 1024);
     EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");
     std::string users = call.board.read("PCB\\USERS");
-    EXPECT_EQ(static_cast<unsigned char>(users[fixtures::USER_RECORD_SIZE + 107]), 20);
+    EXPECT_EQ(static_cast<unsigned char>(users[board_files::USER_RECORD_SIZE + 107]), 20);
 }
 
 TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
@@ -119,10 +118,10 @@ TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
 
     // The exit report brought the caller's record up to date: last call today at the logon time.
     std::string users = call.board.read("PCB\\USERS");
-    std::string record = users.substr(fixtures::USER_RECORD_SIZE, fixtures::USER_RECORD_SIZE);
+    std::string record = users.substr(board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
     EXPECT_EQ(record.substr(87, 6), "910401");
     EXPECT_EQ(record.substr(93, 5), "14:00");
-    EXPECT_EQ(record[107], users_before[fixtures::USER_RECORD_SIZE + 107]);  // not upgraded
+    EXPECT_EQ(record[107], users_before[board_files::USER_RECORD_SIZE + 107]);  // not upgraded
 }
 
 // A BBS that makes a pty for its door leaves it cooked (echo on, CR turned into LF, LF into
@@ -135,11 +134,15 @@ TEST(RemoteLine, CookedPtyIsTakenRawForTheRun)
     call.run.caller = {{"Complete the script questionnaire", "Y\r"},
                        {"faster than 2400", "y\r"},
                        {"four digits", "1985\r"},
+                       {"board of your own", "y\r"},
+                       {"voice phone", "555-555-0123\r"},
+                       {"handle", "Johnny\r"},
+                       {"agree to the rules", "YES\r"},
                        {"like to see", "\xb3 boxes \xb3\r"}};
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
 
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
-    EXPECT_EQ(r.steps_done, 4u);
+    EXPECT_EQ(r.steps_done, 8u);
     EXPECT_EQ(r.caller_saw.find("\r\r\n"), std::string::npos);  // no LF turned into CR LF
     EXPECT_TRUE(r.caller_saw_text("? 1985\r\n"));           // echoed once
     EXPECT_TRUE(r.caller_saw_text("? \xb3 boxes \xb3\r\n"));
@@ -157,11 +160,15 @@ TEST(RemoteLine, BiosSerialPathCarriesTheSameCall)
     call.run.caller = {{"Complete the script questionnaire", "Y\r"},
                        {"faster than 2400", "n\r"},
                        {"four digits", "1999\r"},
+                       {"board of your own", "NO\r"},
+                       {"voice phone", "800-555-0199\r"},
+                       {"handle", "Ann\r"},
+                       {"agree to the rules", "Yes\r"},
                        {"like to see", "\r"}};
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
 
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
-    EXPECT_EQ(r.steps_done, 4u);
+    EXPECT_EQ(r.steps_done, 8u);
     EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!"));
     EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
     EXPECT_NE(call.board.read("QUIZ\\ANSWERS.TXT").find("A: n\r\nQ: Which year"), std::string::npos);
@@ -178,7 +185,7 @@ TEST(RemoteLine, CallerWhoStopsReadingIsLoggedOffAtTheKeyboardLimit)
     std::string script = call.board.read("QUIZ\\SAMPLE.QUZ");
     std::string flood;
     for (int i = 0; i < 4000; ++i) flood += ";" + std::string(120, static_cast<char>('a' + i % 26)) + "\r\n";
-    std::size_t questions = script.find(";About your system");
+    std::size_t questions = script.find(";\xC4\xC4 About your system");
     ASSERT_NE(questions, std::string::npos);
     call.board.write("QUIZ\\SAMPLE.QUZ", script.insert(questions, flood));
     call.run.env.emplace_back("PC_CLOCK_RATE", "60");

@@ -21,6 +21,7 @@
 #include "kit/serial/com_driver.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"
+#include "pc/host_report.h"
 #include "pc/process.h"
 
 namespace {
@@ -117,6 +118,8 @@ void fatal_exit(const BoundedString<255>& message)
 
     BoundedString<255> text = message;
     expand_macros(text);
+    // The machine tells the person who started the door, once the terminal is back.
+    pc::note_fatal_error(text.view(), ERROR_LOG_NAME);
     BoundedString<255> header = error_header();
     append_error_log(header, text);
 

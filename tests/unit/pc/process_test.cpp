@@ -20,42 +20,27 @@
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/child_run.h"
+#include "fixtures/host_files.h"
+#include "fixtures/pty.h"
+#include "pc/cpu.h"
 #include "pc/env.h"
 #include "pc/files.h"
 #include "pc/idle.h"
+#include "pc/line.h"
+#include "pc/uart.h"
 
 namespace {
 
-struct Ended {
-    int status = 0;
-    std::string output;  // standard error of the child
-    bool exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-    bool killed(int signo) const { return WIFSIGNALED(status) && WTERMSIG(status) == signo; }
-};
+using Ended = fixtures::ChildEnd;
 
+// Whatever ends a process runs in a child booted for the test.
 Ended run_child(const std::function<void()>& body)
 {
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 2);
-        close(out[0]);
-        int null = ::open("/dev/null", O_RDONLY);
-        dup2(null, 0);
+    return fixtures::run_in_child([&body] {
         pc::boot_for_test({});
-        // What escapes the body escapes the program: the test framework must not catch it.
-        [&body]() noexcept { body(); }();
-        _exit(0);
-    }
-    close(out[1]);
-    Ended ended;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) ended.output.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    waitpid(pid, &ended.status, 0);
-    return ended;
+        body();
+    });
 }
 
 void say(const char* text) { std::fputs(text, stderr); }
@@ -259,6 +244,75 @@ TEST(Signals, CtrlCIsIgnored)
     EXPECT_EQ(ended.output, "still here");
 }
 
+// A caller on COM1: the driver has reached the UART (a LOCAL run never does).
+pc::ScriptedLine& caller_on_com1()
+{
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    pc::inb(0x3F8 + pc::UART_MSR);
+    return line;
+}
+
+bool carrier(pc::ScriptedLine& line) { return (line.modem_status() & pc::LINE_DCD) != 0; }
+
+TEST(Signals, WithACallerOnAHostSignalHangsTheLineUpAndTheProcessGoesOn)
+{
+    for (int signo : {SIGHUP, SIGTERM, SIGINT}) {
+        Ended ended = run_child([signo] {
+            pc::add_exit_proc(restored);
+            pc::ignore_break();
+            pc::ScriptedLine& line = caller_on_com1();
+            if (!carrier(line)) say("no carrier before\n");
+            kill(getpid(), signo);  // as the BBS sends it
+            pc::int15_idle();
+            if (line.hung_up_by_host() && !carrier(line)) say("hung up\n");
+            // The BBS repeats itself (SIGHUP, then SIGTERM): the orderly end goes on.
+            kill(getpid(), SIGTERM);
+            kill(getpid(), SIGHUP);
+            pc::int15_idle();
+            say("still here\n");
+            pc::terminate(0);
+        });
+        EXPECT_TRUE(ended.exited(0)) << signo;
+        EXPECT_EQ(ended.output, "hung up\nstill here\nrestored\n") << signo;
+    }
+}
+
+TEST(Signals, ALineWithAModemOnlyLosesItsCarrierOneWithoutIsGone)
+{
+    for (bool modem : {true, false}) {
+        Ended ended = run_child([modem] {
+            pc::ScriptedLine& line = caller_on_com1();
+            line.set_has_modem(modem);
+            raise(SIGHUP);
+            pc::int15_idle();
+            std::fprintf(stderr, "dcd %d receive %d transmit %d", carrier(line), line.receive_gone(),
+                         line.transmit_gone());
+        });
+        EXPECT_TRUE(ended.exited(0));
+        EXPECT_EQ(ended.output, modem ? "dcd 0 receive 0 transmit 0" : "dcd 0 receive 1 transmit 1");
+    }
+}
+
+// A Ctrl-C at a terminal in cooked mode is a key, even with a caller on: the terminal driver
+// sends that SIGINT, not a process.
+TEST(Signals, CtrlCFromTheTerminalIsNeverAHangUp)
+{
+    Ended ended = run_child([] {
+        fixtures::Pty terminal;
+        if (!terminal.open(true)) _exit(2);
+        setsid();
+        int tty = ::open(terminal.slave_name.c_str(), O_RDWR);  // our controlling terminal, ISIG on
+        if (tty < 0) _exit(3);
+        pc::ignore_break();
+        pc::ScriptedLine& line = caller_on_com1();
+        if (write(terminal.master, "\x03", 1) != 1) _exit(4);
+        for (int i = 0; i < 10; ++i) pc::int15_idle();
+        say(line.hung_up_by_host() ? "hung up" : "a key");
+    });
+    EXPECT_TRUE(ended.exited(0));
+    EXPECT_EQ(ended.output, "a key");
+}
+
 TEST(Signals, ALineThatWentAwayIsAFailedWrite)
 {
     Ended ended = run_child([] {
@@ -329,6 +383,54 @@ TEST_F(Shell, MissingInterpreterIsFileNotFound)
     pc::add_shell_hooks(before_shell, after_shell);
     EXPECT_EQ(pc::run_command_interpreter("C:\\COMMAND.COM"), pc::DOS_FILE_NOT_FOUND);
     EXPECT_EQ(shell_trace, "");
+}
+
+// A shell on a terminal, as the sysop's console is: the keys are typed at the pty's master.
+// What is typed after the line that should end the shell runs only when that line did not.
+struct TypedShell {
+    int status = -1;
+    std::string screen;
+};
+
+TypedShell type_at_shell(const std::string& comspec, const std::string& typed)
+{
+    fixtures::Pty pty;
+    TypedShell result;
+    if (!pty.open(true)) return result;
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        for (int fd = 0; fd <= 2; ++fd) dup2(pty.slave, fd);
+        _exit(pc::run_command_interpreter(comspec));
+    }
+    ::write(pty.master, typed.data(), typed.size());
+    for (int waited = 0; waited < 1000; ++waited) {  // ten seconds at most
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::read(pty.master, buffer, sizeof buffer)) > 0) result.screen.append(buffer, static_cast<std::size_t>(n));
+        if (waitpid(child, &result.status, WNOHANG) == child) return result;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &result.status, 0);
+    return result;
+}
+
+TEST_F(Shell, TakesExitInCapitalsAsTheDoorAsksAndStillReadsTheSysopsOwnStartUpFile)
+{
+    std::ofstream(root + "/own.rc") << "echo from the sysop > own.txt\n";
+    pc::setenv("ENV", root + "/own.rc");
+    for (const std::string typed : {"EXIT\n", "Exit\n", "exit\n"}) {
+        ::unlink((root + "/after.txt").c_str());
+        TypedShell shell = type_at_shell("", typed + "echo still here > after.txt\nexit\n");
+        EXPECT_TRUE(WIFEXITED(shell.status) && WEXITSTATUS(shell.status) == 0) << typed << shell.screen;
+        EXPECT_FALSE(fixtures::host_file_exists(root + "/after.txt")) << typed << shell.screen;
+    }
+    EXPECT_EQ(fixtures::read_host_file(root + "/own.txt"), "from the sysop\n");
+    if (access("/bin/bash", X_OK) == 0) {
+        TypedShell shell = type_at_shell("/bin/bash", "EXIT\necho still here > after.txt\nexit\n");
+        EXPECT_FALSE(fixtures::host_file_exists(root + "/after.txt")) << shell.screen;
+    }
 }
 
 TEST_F(Shell, EmptyComspecRunsTheHostShell)
