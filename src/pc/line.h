@@ -74,6 +74,13 @@ public:
 
     bool receive_gone() const { return receive_gone_; }
     bool transmit_gone() const { return transmit_gone_; }
+    // True for a line whose far end changes between two calls of the UART with no host
+    // event to announce it (the scripted test line, which the test drives): the UART then
+    // takes its input at every delivery point and reads its modem lines at every register
+    // access that shows them. Any other line changes only in the UART's calls (a hang-up
+    // seen by receive, transmit or poll_result), or, for a serial port's real modem lines,
+    // unannounced but slowly: the UART reads those once a millisecond.
+    virtual bool changes_unannounced() const { return false; }
     // How many writes reached the host (each delivered at least one byte): the measure
     // of "large writes, not one per byte" for tests and benchmarks.
     int write_calls() const { return write_calls_; }
@@ -142,6 +149,7 @@ public:
     std::size_t transmit(const std::uint8_t* bytes, std::size_t count) override;
     std::uint8_t modem_status() override { return status_; }
     void set_modem_control(std::uint8_t lines) override;
+    bool changes_unannounced() const override { return true; }
 
 private:
     void set_status(std::uint8_t bit, bool on)
