@@ -30,6 +30,12 @@
 // The kit's append path (open read/write, seek to the end, read the last block, seek,
 // write, close) is then one step against other nodes appending the same way, on NFS as
 // on a local disk. A handle that holds the lock reads without the lock check.
+//
+// Reads. A small read that continues the one before it (a text stream's 128 bytes at a
+// time) reads a whole 8 KB block from the host, checked for another process's lock once,
+// and the reads after it are served from that block; a read of its own elsewhere, a
+// seek or a write on the handle ends that. So a locked range is seen when the host read
+// that covers it is made, and bytes another process writes are seen from the next block.
 #pragma once
 
 #include <cstdint>
