@@ -24,6 +24,7 @@ std::int64_t base_ms = 0;         // virtual mode: civil time at the anchor
 std::int64_t anchor_ms = 0;       // monotonic time when base_ms held
 double rate = 1.0;
 std::int64_t step_ms = 0;         // > 0: clock-step mode
+bool read_finely = true;          // the program looked at the clock finer than seconds
 
 constexpr std::int64_t MS_PER_DAY = 86400000;
 
@@ -79,6 +80,12 @@ std::int64_t now_ms()
     return base_ms + static_cast<std::int64_t>(static_cast<double>(monotonic_ms() - anchor_ms) * rate);
 }
 
+std::uint32_t civil_ms_of_day()
+{
+    std::int64_t now = now_ms();
+    return static_cast<std::uint32_t>(now - floor_div(now, MS_PER_DAY) * MS_PER_DAY);
+}
+
 // Leaves the clock where it stands now, as a virtual clock anchored here.
 void reanchor()
 {
@@ -111,22 +118,43 @@ DosDate get_date()
 
 DosTime get_time()
 {
-    std::uint32_t ms = ms_since_midnight();
+    std::uint32_t ms = civil_ms_of_day();
     DosTime time;
     time.hour = static_cast<int>(ms / 3600000);
     time.minute = static_cast<int>(ms / 60000 % 60);
     time.second = static_cast<int>(ms / 1000 % 60);
-    time.hundredths = static_cast<int>(ms % 1000 / 10);
+    time.hundredths_value = static_cast<int>(ms % 1000 / 10);
     return time;
+}
+
+int DosTime::hundredths() const
+{
+    read_finely = true;
+    return hundredths_value;
 }
 
 std::uint32_t ms_since_midnight()
 {
-    std::int64_t now = now_ms();
-    return static_cast<std::uint32_t>(now - floor_div(now, MS_PER_DAY) * MS_PER_DAY);
+    read_finely = true;
+    return civil_ms_of_day();
 }
 
 std::uint32_t bios_ticks() { return ms_since_midnight() / 55; }
+
+bool clock_read_finely()
+{
+    bool fine = read_finely;
+    read_finely = false;
+    return fine;
+}
+
+std::int64_t host_ms_to_next_second()
+{
+    if (step_ms > 0) return 0;
+    std::int64_t ms_left = 1000 - civil_ms_of_day() % 1000;
+    auto host_ms = static_cast<std::int64_t>(static_cast<double>(ms_left) / rate + 0.999);
+    return host_ms < 1 ? 1 : host_ms;
+}
 
 bool set_clock(std::string_view when)
 {

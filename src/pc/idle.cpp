@@ -17,16 +17,30 @@ Multitasker multitasker = Multitasker::INT15;
 std::vector<pollfd> fds;
 std::vector<IdleHook> hooks;
 bool woken = false;
+int wake_limit_ms = -1;  // a device or hook's wake_within for this call; -1 for none
+
+// How long this idle call may sleep: not at all when something is ready; IDLE_TIMEOUT_MS
+// when the program times something finer than a second; otherwise until the clock's next
+// second, before which nothing the program looks at can change but what poll() waits for.
+int sleep_ms()
+{
+    bool fine = clock_read_finely();
+    if (woken || clock_step() > 0) return 0;
+    std::int64_t ms = fine ? IDLE_TIMEOUT_MS : std::min<std::int64_t>(host_ms_to_next_second(), IDLE_SLEEP_MAX_MS);
+    if (wake_limit_ms >= 0 && wake_limit_ms < ms) ms = wake_limit_ms;
+    return static_cast<int>(ms);
+}
 
 void idle_once()
 {
     delivery_point();
-    std::vector<IdleHook> current = hooks;  // a hook may remove itself (key file at its end)
-    for (IdleHook hook : current) hook();
+    // By index: a hook may remove itself (the key file at its end).
+    for (std::size_t i = 0; i < hooks.size(); ++i) hooks[i]();
 
     std::int64_t step = clock_step();
-    int timeout = (woken || step > 0) ? 0 : IDLE_TIMEOUT_MS;
+    int timeout = sleep_ms();
     woken = false;
+    wake_limit_ms = -1;
     for (pollfd& p : fds) p.revents = 0;
     // EINTR (a termination signal) simply ends the sleep; the delivery point acts on it.
     poll(fds.empty() ? nullptr : fds.data(), static_cast<nfds_t>(fds.size()), timeout);
@@ -79,11 +93,21 @@ void remove_idle_hook(IdleHook hook) { std::erase(hooks, hook); }
 
 void wake() { woken = true; }
 
+void wake_within(int ms)
+{
+    if (ms <= 0) {
+        wake();
+        return;
+    }
+    if (wake_limit_ms < 0 || ms < wake_limit_ms) wake_limit_ms = ms;
+}
+
 void reset_idle()
 {
     fds.clear();
     hooks.clear();
     woken = false;
+    wake_limit_ms = -1;
     multitasker = Multitasker::INT15;
 }
 

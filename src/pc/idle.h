@@ -2,8 +2,12 @@
 // multitasker once and then releases its time slice in every waiting loop; this machine
 // answers as one that supports the interrupt 15h idle call, so the kit picks that kind,
 // and the idle call is where the door sleeps: in poll() on the host descriptors of the
-// devices (line, keyboard), for at most IDLE_TIMEOUT_MS, waking at once on input.
-// A door that waits therefore uses no measurable CPU.
+// devices (line, keyboard), waking at once on input. How long it sleeps follows what the
+// program can see change: IDLE_TIMEOUT_MS while it times something finer than a second
+// (it read the hundredths, the tick count or the milliseconds since the last idle call),
+// otherwise until the clock's next whole second (a wait for a key, whose time checks and
+// status line count seconds), and never past a device's or hook's wake_within. A door
+// that waits therefore uses no measurable CPU and wakes only when something is due.
 //
 //   probes ........... int15_probe_1022, dos_e4_probe, set_multitasker
 //   idle calls ....... int15_idle, int_fe_idle
@@ -22,6 +26,8 @@
 namespace pc {
 
 constexpr int IDLE_TIMEOUT_MS = 20;
+// The longest one idle call sleeps (a clock running slower than real time).
+constexpr int IDLE_SLEEP_MAX_MS = 1000;
 
 // Interrupt 15h, AX = 1022h, BX = 0: the answer in BX. Non-zero: the idle call is there.
 std::uint16_t int15_probe_1022();
@@ -52,6 +58,10 @@ void remove_idle_hook(IdleHook hook);
 // Called by a hook or a service that made something ready: the current (or next) idle
 // call returns without sleeping.
 void wake();
+// Called by a hook or a service that needs to look again within ms (a held Esc key's
+// time-out, modem lines that change without a host event): the current (or next) idle
+// call sleeps no longer. 0 is wake().
+void wake_within(int ms);
 
 // Test support: no descriptors, no hooks, multitasker INT15.
 void reset_idle();

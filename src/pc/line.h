@@ -81,6 +81,9 @@ public:
     // seen by receive, transmit or poll_result), or, for a serial port's real modem lines,
     // unannounced but slowly: the UART reads those once a millisecond.
     virtual bool changes_unannounced() const { return false; }
+    // True for a line with real modem lines (a serial port): they change without a host
+    // event to wake the idle call, so the UART has it look again every IDLE_TIMEOUT_MS.
+    virtual bool has_modem_lines() const { return false; }
     // How many writes reached the host (each delivered at least one byte): the measure
     // of "large writes, not one per byte" for tests and benchmarks.
     int write_calls() const { return write_calls_; }

@@ -105,6 +105,7 @@ public:
     void poll_result(short revents) override;
     void release() override;
     bool uses_stdio() const override { return stdio_; }
+    bool has_modem_lines() const override { return modem_fd_ >= 0; }
 
 private:
     struct SavedTerminal {

@@ -479,6 +479,8 @@ void Uart::before_idle()
     // finds it gone: it must not also sleep a whole idle slice, or every key after the first
     // of a burst would wait that long for its echo.
     if (had_output && batch_pending() == 0) wake();
+    // A far end that changes with no descriptor to wait on is looked at again soon.
+    if (unannounced_ || line_->has_modem_lines()) wake_within(IDLE_TIMEOUT_MS);
     int in = line_->input_fd();
     int out = line_->output_fd();
     short in_events = (!line_->receive_gone() && rx_count_ < rx_capacity()) ? POLLIN : 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/bios_serial.h"
+#include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/env.h"
 #include "pc/idle.h"
@@ -427,7 +428,10 @@ TEST_F(Uart, NoReadAfterAWakeUpWithNothingToRead)
     CountingLine& line = attach_counting_line();
     idle();
     int receives = line.receives;
-    idle(5);
+    for (int i = 0; i < 5; ++i) {
+        pc::ms_since_midnight();  // a program that times something short: short sleeps
+        idle();
+    }
     EXPECT_EQ(line.receives, receives) << "poll() said there was nothing";
 
     line.type("k");
