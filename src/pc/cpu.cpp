@@ -46,6 +46,11 @@ bool service_wanted = false;
 long long machine_time_ns = 0;
 Service interrupt_controller = nullptr;
 
+// A claimed port without a reader floats as an unclaimed one; one without a writer
+// ignores what is written. Every slot has both, so a port access tests one pointer.
+std::uint8_t floating_read(void*, std::uint16_t) { return 0xFF; }
+void ignored_write(void*, std::uint16_t, std::uint8_t) {}
+
 // Plain handlers reach their device through the range they were registered with.
 std::uint8_t plain_read(void* range, std::uint16_t port) { return static_cast<PortRange*>(range)->plain_read(port); }
 void plain_write(void* range, std::uint16_t port, std::uint8_t value)
@@ -164,7 +169,7 @@ Handler get_vector(int vector)
 bool register_ports(std::uint16_t first, std::uint16_t count, PortRead read, PortWrite write)
 {
     auto range = std::make_unique<PortRange>(PortRange{first, count, read, write, {}});
-    range->slots.assign(count, {read ? plain_read : nullptr, write ? plain_write : nullptr, range.get()});
+    range->slots.assign(count, {read ? plain_read : floating_read, write ? plain_write : ignored_write, range.get()});
     return add_range(std::move(range));
 }
 
@@ -172,7 +177,8 @@ bool register_device_ports(std::uint16_t first, std::uint16_t count, const Devic
                            const DevicePortWrite* writes, void* device)
 {
     auto range = std::make_unique<PortRange>(PortRange{first, count, nullptr, nullptr, {}});
-    for (std::uint16_t i = 0; i < count; ++i) range->slots.push_back({reads[i], writes[i], device});
+    for (std::uint16_t i = 0; i < count; ++i)
+        range->slots.push_back({reads[i] ? reads[i] : floating_read, writes[i] ? writes[i] : ignored_write, device});
     return add_range(std::move(range));
 }
 

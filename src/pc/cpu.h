@@ -57,8 +57,8 @@ struct CpuState {
 extern CpuState cpu;
 
 struct PortSlot {
-    DevicePortRead read;
-    DevicePortWrite write;
+    DevicePortRead read;    // never null: a port without one floats
+    DevicePortWrite write;  // never null: a port without one ignores writes
     void* device;
 };
 // One entry per port, null where nobody claimed it. Only the pages holding claimed ports
@@ -107,7 +107,7 @@ void unregister_ports(std::uint16_t first);
 inline std::uint8_t inb(std::uint16_t port)
 {
     const detail::PortSlot* slot = detail::port_table[port];
-    std::uint8_t value = slot && slot->read ? slot->read(slot->device, port) : 0xFF;
+    std::uint8_t value = slot ? slot->read(slot->device, port) : 0xFF;
     detail::quick_point();
     return value;
 }
@@ -115,7 +115,7 @@ inline std::uint8_t inb(std::uint16_t port)
 inline void outb(std::uint16_t port, std::uint8_t value)
 {
     const detail::PortSlot* slot = detail::port_table[port];
-    if (slot && slot->write) slot->write(slot->device, port, value);
+    if (slot) slot->write(slot->device, port, value);
     detail::quick_point();
 }
 

@@ -129,18 +129,52 @@ private:
 
     // ---- Registers ----
     std::uint8_t read_rbr();
-    void write_thr(std::uint8_t value);
+    // The hot registers, read or written for every byte the driver sends, take their
+    // common case here and the rest in the functions after the class.
+    void write_thr(std::uint8_t value)
+    {
+        std::size_t end = batch_end_;
+        if (end != 0 && end < BATCH_CAPACITY && end - batch_sent_ + 1 < UART_BATCH_SIZE &&
+            !(lcr_ & (UART_LCR_DLAB)) && !(mcr_ & UART_MCR_LOOP)) {
+            batch_[end] = value;  // a byte for a batch under way that has room
+            batch_end_ = end + 1;
+            thre_irq_ = true;
+            return;
+        }
+        write_thr_otherwise(value);
+    }
+    void write_thr_otherwise(std::uint8_t value);
     std::uint8_t read_ier() { return dlab() ? dlm_ : ier_; }
     void write_ier(std::uint8_t value);
-    std::uint8_t read_iir();
+    // IIR: the highest-priority pending cause.
+    std::uint8_t read_iir()
+    {
+        watch_modem_status();  // a modem status change is a cause as soon as it happens
+        std::uint8_t cause = pending_cause();
+        if (cause == UART_IIR_THRI) thre_irq_ = false;  // reading takes a transmit-empty cause
+        return static_cast<std::uint8_t>(cause | (fifo_enabled_ ? UART_IIR_FIFO_ON : 0));
+    }
     void write_fcr(std::uint8_t value);
     std::uint8_t read_lcr() { return lcr_; }
     void write_lcr(std::uint8_t value) { lcr_ = value; }
     std::uint8_t read_mcr() { return mcr_; }
     void write_mcr(std::uint8_t value);
-    std::uint8_t read_lsr();
+    // LSR: see read_lsr_receiving; with nothing received only the transmitter shows.
+    std::uint8_t read_lsr()
+    {
+        if (rx_count_ == 0 && !overrun_) return transmitter_status();
+        return read_lsr_receiving();
+    }
+    std::uint8_t read_lsr_receiving();
     void write_lsr(std::uint8_t) {}  // factory test only
-    std::uint8_t read_msr();
+    // MSR: the lines now, and what changed since the last read.
+    std::uint8_t read_msr()
+    {
+        watch_modem_status();
+        std::uint8_t msr = static_cast<std::uint8_t>(msr_lines_ | msr_deltas_);
+        msr_deltas_ = 0;  // the deltas are cleared by reading
+        return msr;
+    }
     void write_msr(std::uint8_t) {}
     // The 8250 has no scratch register: the bus floats.
     std::uint8_t read_scr() { return type_ == UartType::UART_8250 ? 0xFF : scr_; }
@@ -176,7 +210,18 @@ private:
     }
 
     // ---- Interrupts ----
-    std::uint8_t pending_cause() const;
+    // The interrupt causes in the chip's priority order; UART_IIR_NO_INT when none.
+    std::uint8_t pending_cause() const
+    {
+        if (rx_count_ == 0 && !overrun_) {
+            // Nothing received: the usual case while text goes out.
+            if ((ier_ & UART_IER_THRI) && thre_irq_) return UART_IIR_THRI;
+            if ((ier_ & UART_IER_MSI) && msr_deltas_) return UART_IIR_MSI;
+            return UART_IIR_NO_INT;
+        }
+        return receiving_cause();
+    }
+    std::uint8_t receiving_cause() const;
 
     std::uint16_t base_;
     int irq_;
@@ -227,17 +272,8 @@ std::uint8_t Uart::read_rbr()
 
 // THR (DLAB 0): the byte goes onto the wire (the batch), or back to the receiver in
 // loopback. DLL with DLAB 1.
-void Uart::write_thr(std::uint8_t value)
+void Uart::write_thr_otherwise(std::uint8_t value)
 {
-    // The common case, a byte for a batch that is under way and has room, first.
-    std::size_t end = batch_end_;
-    if (end != 0 && end < BATCH_CAPACITY && end - batch_sent_ + 1 < UART_BATCH_SIZE &&
-        !(lcr_ & UART_LCR_DLAB) && !(mcr_ & UART_MCR_LOOP)) {
-        batch_[end] = value;
-        batch_end_ = end + 1;
-        thre_irq_ = true;
-        return;
-    }
     if (dlab()) {
         dll_ = value;
         return;
@@ -273,15 +309,6 @@ void Uart::write_ier(std::uint8_t value)
     if (!(before & UART_IER_THRI) && (ier_ & UART_IER_THRI) && thr_empty()) thre_irq_ = true;
 }
 
-// IIR: the highest-priority pending cause. Reading it clears a transmit-empty cause.
-std::uint8_t Uart::read_iir()
-{
-    watch_modem_status();  // a modem status change is a cause as soon as it happens
-    std::uint8_t cause = pending_cause();
-    if (cause == UART_IIR_THRI) thre_irq_ = false;
-    return static_cast<std::uint8_t>(cause | (fifo_enabled_ ? UART_IIR_FIFO_ON : 0));
-}
-
 // FCR (16550A only; the older chips have no register there). Turning the FIFO on or off
 // empties it. Clearing the transmit FIFO leaves the batch alone: those bytes are on the
 // wire already.
@@ -312,10 +339,9 @@ void Uart::write_mcr(std::uint8_t value)
 
 // LSR: data ready, the errors of the byte at the head of the FIFO (reported once), the
 // transmitter. Reading clears the error bits.
-std::uint8_t Uart::read_lsr()
+std::uint8_t Uart::read_lsr_receiving()
 {
     std::uint8_t lsr = 0;
-    if (rx_count_ == 0 && !overrun_) return transmitter_status();
     if (rx_count_ > 0) {
         if (fifo_enabled_) {
             for (std::size_t i = 0; i < rx_count_; ++i)
@@ -328,15 +354,6 @@ std::uint8_t Uart::read_lsr()
     if (overrun_) lsr |= UART_LSR_OE;
     overrun_ = false;
     return static_cast<std::uint8_t>(lsr | transmitter_status());
-}
-
-// MSR: the lines now, and what changed since the last read (cleared by reading).
-std::uint8_t Uart::read_msr()
-{
-    watch_modem_status();
-    std::uint8_t msr = static_cast<std::uint8_t>(msr_lines_ | msr_deltas_);
-    msr_deltas_ = 0;
-    return msr;
 }
 
 void Uart::push_received(std::uint8_t value, std::uint8_t errors)
@@ -420,15 +437,9 @@ void Uart::refresh_modem_status()
     if (msr_deltas_) pic_line_may_have_risen();
 }
 
-// The interrupt causes in the chip's priority order; UART_IIR_NO_INT when none.
-std::uint8_t Uart::pending_cause() const
+// The causes while something was received (or overrun), in the chip's priority order.
+std::uint8_t Uart::receiving_cause() const
 {
-    if (rx_count_ == 0 && !overrun_) {
-        // Nothing received: the usual case while text goes out.
-        if ((ier_ & UART_IER_THRI) && thre_irq_) return UART_IIR_THRI;
-        if ((ier_ & UART_IER_MSI) && msr_deltas_) return UART_IIR_MSI;
-        return UART_IIR_NO_INT;
-    }
     bool line_error = overrun_ || (rx_count_ > 0 && rx_error_[rx_head_] != 0);
     if ((ier_ & UART_IER_RLSI) && line_error) return UART_IIR_RLSI;
     if ((ier_ & UART_IER_RDI) && rx_count_ > 0) {
