@@ -61,16 +61,25 @@ void civil_from_days(std::int64_t z, int& y, int& m, int& d)
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// The host's local time. The zone's offset is looked up again once a minute (a change of
+// offset, summer time, falls on a whole minute): the look-up costs far more than the clock.
 std::int64_t host_civil_ms()
 {
+    static time_t offset_minute = -1;
+    static std::int64_t offset_ms = 0;
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     time_t secs = ts.tv_sec;
-    tm local{};
-    localtime_r(&secs, &local);
-    std::int64_t days = days_from_civil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return days * MS_PER_DAY + local.tm_hour * 3600000LL + local.tm_min * 60000LL + local.tm_sec * 1000LL +
-           ts.tv_nsec / 1000000;
+    if (secs / 60 != offset_minute) {
+        tm local{};
+        localtime_r(&secs, &local);
+        std::int64_t days = days_from_civil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        std::int64_t local_ms = days * MS_PER_DAY + local.tm_hour * 3600000LL + local.tm_min * 60000LL +
+                                local.tm_sec * 1000LL;
+        offset_ms = local_ms - static_cast<std::int64_t>(secs) * 1000;
+        offset_minute = secs / 60;
+    }
+    return static_cast<std::int64_t>(secs) * 1000 + offset_ms + ts.tv_nsec / 1000000;
 }
 
 std::int64_t now_ms()

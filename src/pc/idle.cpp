@@ -31,9 +31,13 @@ int sleep_ms()
     return static_cast<int>(ms);
 }
 
+bool before_poll = false;
+
 void idle_once()
 {
+    before_poll = true;
     delivery_point();
+    before_poll = false;
     // By index: a hook may remove itself (the key file at its end).
     for (std::size_t i = 0; i < hooks.size(); ++i) hooks[i]();
 
@@ -90,6 +94,8 @@ void add_idle_hook(IdleHook hook)
 }
 
 void remove_idle_hook(IdleHook hook) { std::erase(hooks, hook); }
+
+bool idle_poll_follows() { return before_poll; }
 
 void wake() { woken = true; }
 

@@ -49,6 +49,9 @@ void add_idle_fd(int fd, short events);
 void remove_idle_fd(int fd);
 // What poll() reported for fd in the latest idle call (0 when nothing or not registered).
 short idle_revents(int fd);
+// True in the services an idle call runs before its poll(): a device need not look at a
+// descriptor then, as the poll() that follows waits for it and wakes at once if it is ready.
+bool idle_poll_follows();
 
 // Hooks run once per idle call, in the order added; adding one twice has no effect.
 using IdleHook = void (*)();

@@ -369,8 +369,8 @@ void Uart::push_received(std::uint8_t value, std::uint8_t errors)
 }
 
 // Takes what the FIFO has room for. A host descriptor is read when poll() just said it is
-// readable, never right after a poll() that waited for input and saw none, and otherwise at
-// most once a millisecond after an empty read.
+// readable, never right after a poll() that waited for input and saw none nor right before
+// one, and otherwise at most once a millisecond after an empty read.
 void Uart::take_from_line(short in_events, bool after_poll)
 {
     std::size_t room = rx_capacity() - rx_count_;
@@ -381,7 +381,7 @@ void Uart::take_from_line(short in_events, bool after_poll)
             last_empty_read_ = now;
             return;
         }
-        if (now - last_empty_read_ < RETRY_INTERVAL_NS) return;
+        if (idle_poll_follows() || now - last_empty_read_ < RETRY_INTERVAL_NS) return;
     }
     std::array<std::uint8_t, FIFO_SIZE> bytes{}, errors{};
     std::size_t n = line_->receive(bytes.data(), errors.data(), room);
