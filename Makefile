@@ -1,8 +1,11 @@
 # A thin front over the CMake presets.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all build test demo bench fuzz sanitize clean
+PREFIX ?= /usr/local
+
+.PHONY: all build test demo call install bench fuzz sanitize clean
 
 all: build
 
@@ -11,10 +14,24 @@ build:
 	cmake --build --preset default -j $(JOBS)
 
 test: build
-	ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 300
+	ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 300 --no-tests=error
 
-demo: build
+# Only what they run: the door (and for call, the tools that set the call up).
+demo:
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target quizzel
 	sh tools/demo.sh
+
+call:
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target quizzel make_board dial
+	sh tools/call.sh
+
+# PREFIX (default /usr/local) and DESTDIR as usual: make install DESTDIR=/tmp/stage PREFIX=/usr
+install:
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target quizzel make_board dial
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 bench:
 	cmake --preset bench >/dev/null

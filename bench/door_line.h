@@ -34,7 +34,7 @@
 
 #include "fixtures/e2e_run.h"
 #include "fixtures/host_files.h"
-#include "fixtures/small_board.h"
+#include "fixtures/pty.h"
 
 namespace bench {
 
@@ -95,44 +95,23 @@ inline double percentile(std::vector<double> v, double p)
 inline void remote_board(e2e::Board& board)
 {
     board.copy_example();
-    board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
-    fixtures::PcboardSysImage image = fixtures::SmallBoard{}.caller(2);
-    image.connect_speed = "38400";
-    image.graphics_mode = 'N';
-    image.logon_minute = 14 * 60;
-    image.logon_time = "14:00";
-    board.write("PCB\\PCBOARD.SYS", image.bytes());
+    e2e::hand_over_remote_caller(board, "38400", 'N');
 }
 
-// A pty made raw, as the caller's line or as cat's output. The slave stays open here, as a
-// BBS holds its line, so the master never reads EIO while the program closes and reopens it.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string slave_name;
-
-    bool open()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
-        const char* name = ptsname(master);
-        if (!name) return false;
-        slave_name = name;
-        slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave < 0) return false;
-        termios t{};
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-    ~Pty()
-    {
-        if (master >= 0) ::close(master);
-        if (slave >= 0) ::close(slave);
-    }
+// The caller's consent and answers to the sample questionnaire, each typed once its prompt
+// has appeared; the last question waits for a benchmark's own keys.
+struct Answer {
+    const char* prompt;
+    const char* keys;
 };
+constexpr Answer SAMPLE_ANSWERS[] = {{"Complete the script questionnaire", "Y\r"},
+                                     {"faster than 2400", "y\r"},
+                                     {"four digits", "1985\r"},
+                                     {"board of your own", "no\r"},
+                                     {"voice phone", "555-555-0123\r"},
+                                     {"handle", "Johnny\r"},
+                                     {"agree to the rules", "yes\r"}};
+constexpr const char* LAST_QUESTION = "like to see";
 
 // One program on the line: the door, the floor, or cat.
 class DoorCall {
@@ -141,7 +120,7 @@ public:
     // sysop's keys in a file. False when the pty or the process cannot be had.
     bool start(const e2e::Board& board, bool local = false, const std::string& keys = "")
     {
-        if (!local && !pty_.open()) return false;
+        if (!local && !pty_.open(false)) return false;
         std::string key_file = board.work_dir() + "/keys";
         if (FILE* f = std::fopen(key_file.c_str(), "wb")) {
             std::fwrite(keys.data(), 1, keys.size(), f);
@@ -158,7 +137,7 @@ public:
     // Starts the floor on the board's sample script, with the caller on the pty.
     bool start_floor(const e2e::Board& board)
     {
-        if (!pty_.open()) return false;
+        if (!pty_.open(false)) return false;
         return launch({floor_binary(), pty_.slave_name, board.path("QUIZ\\SAMPLE.QUZ"), board.path("QUIZ\\FLOOR.TXT")},
                       {}, board.drive_c(), board.work_dir() + "/floor-stderr");
     }
@@ -167,7 +146,7 @@ public:
     // arrives on the pty.
     bool start_cat(const std::string& file, const std::string& scratch_dir)
     {
-        if (!pty_.open()) return false;
+        if (!pty_.open(false)) return false;
         if (file.empty()) return launch({"/bin/cat"}, {}, scratch_dir, "/dev/null", Wiring::BOTH_ON_LINE);
         return launch({"/bin/cat", file}, {}, scratch_dir, "/dev/null", Wiring::OUTPUT_ON_LINE);
     }
@@ -197,6 +176,24 @@ public:
         while (saw_.size() < total)
             if (!read_some(deadline)) return false;
         return true;
+    }
+
+    // Answers the sample questionnaire up to its last question, which has then been asked.
+    // False (said on standard error) when a prompt does not come.
+    bool answer_sample(const char* who)
+    {
+        std::size_t from = 0;
+        for (const Answer& a : SAMPLE_ANSWERS) {
+            if (!wait_for(a.prompt, from)) {
+                std::fprintf(stderr, "%s: no \"%s\"; it sent:\n%s\n", who, a.prompt, saw_.c_str());
+                return false;
+            }
+            from = saw_.size();
+            send(a.keys);
+        }
+        if (wait_for(LAST_QUESTION, from)) return true;
+        std::fprintf(stderr, "%s: no \"%s\"; it sent:\n%s\n", who, LAST_QUESTION, saw_.c_str());
+        return false;
     }
 
     void send(std::string_view bytes)
@@ -320,7 +317,7 @@ private:
         }
     }
 
-    Pty pty_;
+    fixtures::Pty pty_;  // raw, as the caller's line or cat's output
     pid_t pid_ = -1;
     std::string saw_;
     long max_rss_kb_ = 0;

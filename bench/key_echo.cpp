@@ -50,20 +50,7 @@ bool run(Program p, int keys, int bursts, Echoes& e)
                                          : call.start_cat("", board.work_dir());
     if (!started) return false;
     if (p != Program::CAT) {
-        struct Step {
-            const char* prompt;
-            const char* answer;
-        } steps[] = {{"Complete the script questionnaire", "Y\r"}, {"faster than 2400", "y\r"},
-                     {"four digits", "1985\r"}, {"like to see", ""}};
-        std::size_t from = 0;
-        for (const Step& s : steps) {
-            if (!call.wait_for(s.prompt, from)) {
-                std::fprintf(stderr, "key_echo: no \"%s\"; it sent:\n%s\n", s.prompt, call.saw().c_str());
-                return false;
-            }
-            from = call.saw().size();
-            call.send(s.answer);
-        }
+        if (!call.answer_sample("key_echo")) return false;
         // Let the prompt's last bytes arrive before the first key is timed.
         call.wait_for("\x01", call.saw().size(), 100);
     }

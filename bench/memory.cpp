@@ -1,5 +1,5 @@
 // Peak resident memory (VmHWM) of a whole remote call against the floor's and cat's in the
-// same run: the caller completes the sample questionnaire (consent, three answers), the
+// same run: the caller completes the sample questionnaire (consent and every answer), the
 // record is written and the program ends. cat copies the sample script into the same kind of
 // pty, the least a program on such a line can use. Largest of RUNS runs each (default 5).
 #include <cstdio>
@@ -8,31 +8,14 @@
 
 namespace {
 
-// The caller's side of the sample questionnaire.
-struct Step {
-    const char* prompt;
-    const char* answer;
-};
-constexpr Step STEPS[] = {{"Complete the script questionnaire", "Y\r"},
-                          {"faster than 2400", "y\r"},
-                          {"four digits", "1985\r"},
-                          {"like to see", "more files\r"}};
-
 long whole_call(bool floor)
 {
     e2e::Board board;
     bench::remote_board(board);
     bench::DoorCall call;
     if (!(floor ? call.start_floor(board) : call.start(board))) return -1;
-    std::size_t from = 0;
-    for (const Step& s : STEPS) {
-        if (!call.wait_for(s.prompt, from)) {
-            std::fprintf(stderr, "memory: no \"%s\"; it sent:\n%s\n", s.prompt, call.saw().c_str());
-            return -1;
-        }
-        from = call.saw().size();
-        call.send(s.answer);
-    }
+    if (!call.answer_sample("memory")) return -1;
+    call.send("More doors\r");
     int rc = call.wait_exit();
     if (rc != 0) {
         std::fprintf(stderr, "memory: %s ended with %d\n", floor ? "the floor" : "the door", rc);

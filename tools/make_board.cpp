@@ -5,20 +5,24 @@
 //   make_board --dir DIR [--caller N] [--connect Local|2400|...] [--graphics Y|N|7]
 //              [--level L] [--logon HH:MM] [--sys-length BYTES] [--sys-only | --no-sys]
 //
-// examples/board/PCB is `make_board --dir examples/board --no-sys`. For a remote run of the
-// sample board with the caller at the console, copy it and add PCBOARD.SYS:
-//   make_board --dir COPY --sys-only --caller 2 --connect Local
+// examples/board/PCB is `make_board --dir examples/board --no-sys`. The board's port is COM1,
+// so a caller on a line is served as soon as the door runs with PC_COM1 naming that line:
+//   make_board --dir COPY --sys-only --caller 2 --connect 38400
+// For a remote run with the caller at the BBS's console instead, --connect Local.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 
-#include "fixtures/host_files.h"
-#include "fixtures/small_board.h"
+#include "board_files/small_board.h"
 
 namespace {
+
+// The name it was started under, for its messages (installed, it is quizzel-make-board).
+const char* program = "make_board";
 
 struct Options {
     std::string dir;
@@ -34,8 +38,8 @@ struct Options {
 
 void usage(FILE* to)
 {
-    std::fputs(
-        "usage: make_board --dir DIR [options]\n"
+    std::fprintf(
+        to, "usage: %s --dir DIR [options]\n"
         "Writes PCB\\PCBOARD.DAT, USERS, LEVELS and NODES.DAT under DIR, and PCB\\PCBOARD.SYS for one\n"
         "caller. Run the door with PC_DRIVE_C=DIR and the system directory C:\\PCB.\n"
         "  --caller N        USERS record handed to the door (default 2, JOHN SMITH; 1 is the SYSOP)\n"
@@ -46,7 +50,7 @@ void usage(FILE* to)
         "  --sys-length N    bytes of PCBOARD.SYS (default 144; up to 1144 are carried back)\n"
         "  --sys-only        write only PCBOARD.SYS\n"
         "  --no-sys          write no PCBOARD.SYS\n",
-        to);
+        program);
 }
 
 bool parse_int(const char* text, int low, int high, int& value)
@@ -90,11 +94,11 @@ bool parse(int argc, char** argv, Options& o)
         const bool known = a == "--dir" || a == "--caller" || a == "--connect" || a == "--graphics" ||
                            a == "--level" || a == "--logon" || a == "--sys-length";
         if (!known) {
-            std::fprintf(stderr, "make_board: unknown option %s\n", argv[i]);
+            std::fprintf(stderr, "%s: unknown option %s\n", program, argv[i]);
             return false;
         }
         if (v == nullptr) {
-            std::fprintf(stderr, "make_board: %s needs a value\n", argv[i]);
+            std::fprintf(stderr, "%s: %s needs a value\n", program, argv[i]);
             return false;
         }
         ++i;
@@ -118,16 +122,16 @@ bool parse(int argc, char** argv, Options& o)
             o.sys_length = static_cast<std::size_t>(n);
         }
         if (!ok) {
-            std::fprintf(stderr, "make_board: bad value for %s: %s\n", argv[i - 1], v);
+            std::fprintf(stderr, "%s: bad value for %s: %s\n", program, argv[i - 1], v);
             return false;
         }
     }
     if (o.dir.empty()) {
-        std::fputs("make_board: --dir is required\n", stderr);
+        std::fprintf(stderr, "%s: --dir is required\n", program);
         return false;
     }
     if (!o.board && !o.sys) {
-        std::fputs("make_board: --sys-only and --no-sys leave nothing to write\n", stderr);
+        std::fprintf(stderr, "%s: --sys-only and --no-sys leave nothing to write\n", program);
         return false;
     }
     return true;
@@ -152,28 +156,39 @@ std::string hh_mm(int minute)
 
 int main(int argc, char** argv)
 {
+    if (argc > 0 && argv[0] && *argv[0]) {
+        const char* slash = std::strrchr(argv[0], '/');
+        program = slash ? slash + 1 : argv[0];
+    }
     Options o;
     if (!parse(argc, argv, o)) {
         usage(stderr);
         return 2;
     }
-    if (::mkdir(o.dir.c_str(), 0777) != 0 && !fixtures::host_file_exists(o.dir)) {
+    struct stat info {};
+    if (::mkdir(o.dir.c_str(), 0777) != 0 && (::stat(o.dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
         std::perror(o.dir.c_str());
         return 1;
     }
-    fixtures::SmallBoard board;
+    board_files::SmallBoard board;
     const auto caller_index = static_cast<std::size_t>(o.caller - 1);
     if (o.level >= 0 && caller_index < board.users.size())
         board.users[caller_index].security_level = static_cast<std::uint8_t>(o.level);
-    if (o.board) board.write(o.dir);
+    if (o.board && !board.write(o.dir)) {
+        std::fprintf(stderr, "%s: cannot write the board's files under %s\n", program, o.dir.c_str());
+        return 1;
+    }
     if (o.sys) {
-        fixtures::PcboardSysImage sys = board.caller(o.caller);
+        board_files::PcboardSysImage sys = board.caller(o.caller);
         sys.connect_speed = o.connect;
         sys.graphics_mode = o.graphics;
         int logon = o.logon_minute >= 0 ? o.logon_minute : minute_now();
         sys.logon_minute = static_cast<std::int16_t>(logon);
         sys.logon_time = hh_mm(logon);
-        fixtures::write_pcboard_sys_file(o.dir, sys, o.sys_length);
+        if (!board_files::write_pcboard_sys_file(o.dir, sys, o.sys_length)) {
+            std::fprintf(stderr, "%s: cannot write %s\n", program, board_files::board_file(o.dir, "PCBOARD.SYS").c_str());
+            return 1;
+        }
     }
     return 0;
 }

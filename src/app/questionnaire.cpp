@@ -127,7 +127,11 @@ bool check_response(const BoundedString<128>& answer, const BoundedString<128>& 
             switch (want) {
             case '#':
                 ok = c >= '0' && c <= '9';
-                if (!ok) out_expand_line(BoundedString<255>("  Response must be 0-9 instead of ") + std::string_view(&c, 1) + "!");
+                if (!ok) {
+                    // The caller's own character goes in through a message slot, as text.
+                    door.macro.param2_text = std::string_view(&c, 1);
+                    out_expand_line("  Response must be 0-9 instead of $2$!");
+                }
                 break;
             case '$':
                 ok = c != '~';

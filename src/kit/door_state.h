@@ -1,6 +1,6 @@
 // DoorState: the kit's global state, one record per owner so that every field's owner shows
 // in its name (door.serial.com_port, door.out.line_count). The records' member initialisers are
-// the documented initial values; init_kit_state sets the rest at start-up.
+// the values the process starts with; init_kit_state sets the rest at start-up.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,8 @@
 #include "kit/sysop/sysop_state.h"
 #include "kit/util/util_state.h"
 
-// Key codes that every input routine may return besides ordinary characters.
+// Key codes that every input routine may return besides ordinary characters. 0xE3 from the
+// caller's line or the local keyboard is never delivered as a key.
 constexpr std::uint8_t KEY_CALL_LOST = 0xE3;  // the call is over
 constexpr std::uint8_t KEY_NONE = 0xFF;       // a local key was used up by a sysop function
 

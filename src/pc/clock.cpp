@@ -165,16 +165,32 @@ std::int64_t host_ms_to_next_second()
     return host_ms < 1 ? 1 : host_ms;
 }
 
-bool set_clock(std::string_view when)
+namespace {
+
+// "YYYY-MM-DD HH:MM:SS" of a real date, taken apart.
+bool parse_clock_text(std::string_view when, int& y, int& mo, int& d, int& h, int& mi, int& s)
 {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char tail = 0;
     std::string text(when);
     if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
         text[16] != ':')
         return false;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return false;
-    if (!valid_time(y, mo, d, h, mi, s)) return false;
+    return valid_time(y, mo, d, h, mi, s);
+}
+
+}  // namespace
+
+bool clock_text_valid(std::string_view when)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    return parse_clock_text(when, y, mo, d, h, mi, s);
+}
+
+bool set_clock(std::string_view when)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!parse_clock_text(when, y, mo, d, h, mi, s)) return false;
     set_clock(y, mo, d, h, mi, s);
     return true;
 }

@@ -51,6 +51,8 @@ std::int64_t host_ms_to_next_second();
 // Starts the virtual clock at a time given as "YYYY-MM-DD HH:MM:SS"; false (clock
 // unchanged) when the text is not such a time.
 bool set_clock(std::string_view when);
+// True when set_clock would take the text.
+bool clock_text_valid(std::string_view when);
 void set_clock(int year, int month, int day, int hour, int minute, int second);
 // Rate of the virtual clock against real time (> 0).
 void set_clock_rate(double rate);

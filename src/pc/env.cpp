@@ -13,9 +13,11 @@
 
 #include "pc/clock.h"
 #include "pc/files.h"
+#include "pc/host_report.h"
 #include "pc/memory.h"
 #include "pc/printer.h"
 #include "pc/process.h"
+#include "pc/settings.h"
 #include "pc/uart.h"
 
 extern char** environ;
@@ -49,33 +51,19 @@ void set_command_tail(const std::string& program, const std::vector<std::string>
     }
 }
 
-// "524288", "512K", "1M": bytes; anything else (or 0) gives the default.
-std::uint64_t parse_size(const std::string& text, std::uint64_t fallback)
+// A size setting in bytes; the default when it is missing or not a size.
+std::uint64_t size_setting(std::string_view name, std::uint64_t fallback)
 {
-    std::uint64_t value = 0;
-    std::size_t i = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        value = value * 10 + static_cast<unsigned>(text[i] - '0');
-        if (value > (1ull << 40)) return fallback;
-        ++i;
-    }
-    if (i == 0) return fallback;
-    if (i < text.size()) {
-        char unit = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-        if (unit == 'K') value *= 1024;
-        else if (unit == 'M') value *= 1024 * 1024;
-        else return fallback;
-        if (i + 1 != text.size()) return fallback;
-    }
-    return value == 0 ? fallback : value;
+    std::uint64_t bytes = 0;
+    return parse_size_setting(getenv(name), bytes) ? bytes : fallback;
 }
 
 // The machine's own settings, read once per boot.
 void configure_machine()
 {
-    std::uint64_t dos_bytes = parse_size(getenv("PC_DOS_MEMORY"), DEFAULT_DOS_MEMORY);
+    std::uint64_t dos_bytes = size_setting("PC_DOS_MEMORY", DEFAULT_DOS_MEMORY);
     set_dos_memory(static_cast<std::uint32_t>(dos_bytes > MAX_DOS_MEMORY ? MAX_DOS_MEMORY : dos_bytes));
-    set_heap(static_cast<std::size_t>(parse_size(getenv("PC_HEAP"), DEFAULT_HEAP)));
+    set_heap(static_cast<std::size_t>(size_setting("PC_HEAP", DEFAULT_HEAP)));
 
     use_host_clock();
     std::string start = getenv("PC_CLOCK");
@@ -90,6 +78,7 @@ void configure_machine()
     reset_files();
     reset_printers();
     install_signal_handlers();
+    install_host_report();
     serial_boot();
 }
 
@@ -108,6 +97,10 @@ void boot(int argc, char** argv)
         if (eq == std::string::npos || eq == 0) continue;
         dos_env.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
     }
+    // A wrong setting refuses the start before anything of the host is taken.
+    set_program_name(param_str(0));
+    set_bad_settings_end_start(true);
+    if (auto problem = check_settings(dos_env)) report_bad_setting(problem->name, problem->value, problem->problem);
     configure_machine();
 }
 
@@ -115,6 +108,7 @@ void boot_for_test(const std::vector<std::string>& args, const EnvList& env)
 {
     set_command_tail("C:\\QUIZZEL.EXE", args);
     host_boot = false;
+    set_bad_settings_end_start(false);
     dos_env.clear();
     for (const auto& [name, value] : env) setenv(name, value);
     configure_machine();

@@ -4,6 +4,7 @@
 //   fault injection .... fail_call, injected
 //   drives ............. set up from PC_DRIVE_X and the host's working directory
 //   path resolution .... split, look up each component without regard to case
+//   failed opens ....... where the latest open or create that failed looked on the host
 //   handles ............ the job file table, open/create/read/write/seek/close
 //   locks .............. the read check and the append lock
 //   names .............. rename, delete, find
@@ -357,6 +358,44 @@ int resolve(std::string_view dos_path, DosPath& path, ResolvedPath& result, std:
     return walk(path, result, found);
 }
 
+// ---- The latest failed open ---------------------------------------------------------
+
+FailedOpen failed_open;
+bool open_failed = false;
+
+// Where a path that could not be opened was looked for: the host names of the components
+// that exist, then the rest as given. For a missing directory on the way, that directory.
+void note_failure(std::string_view dos_path, int error)
+{
+    DosPath path;
+    failed_open = FailedOpen{};
+    open_failed = true;
+    failed_open.dos_path = std::string(asciiz(dos_path));
+    failed_open.error = error;
+    int split = split_path(dos_path, path);
+    failed_open.drive = static_cast<char>('A' + path.drive);
+    if (split != DOS_OK) return;  // no such drive: nothing on the host was looked at
+    std::string host = drives[static_cast<std::size_t>(path.drive)].root;
+    bool missing = false;
+    for (std::size_t i = 0; i < path.parts.size(); ++i) {
+        struct stat info {};
+        std::string name = missing ? std::string() : find_name(host, path.parts[i], info);
+        if (name.empty()) {
+            name = path.parts[i];
+            if (!missing && i + 1 < path.parts.size()) failed_open.missing_dir = host_join(host, name);
+            missing = true;
+        }
+        host = host_join(host, name);
+    }
+    failed_open.host_path = host;
+}
+
+int noted(std::string_view dos_path, int error)
+{
+    if (error != DOS_OK) note_failure(dos_path, error);
+    return error;
+}
+
 // ---- Handles ----------------------------------------------------------------------
 
 // Small reads that follow one another (a text stream's 128 bytes at a time) are served
@@ -591,6 +630,50 @@ int next_match(FindResult& result)
     return DOS_NO_MORE_FILES;
 }
 
+// Open and create; the public calls note a failure for last_failed_open.
+int try_open(std::string_view dos_path, int mode, int& handle)
+{
+    if (int error = injected(Op::OPEN)) return error;
+    int access = mode & 0x07;
+    if (access > OPEN_READ_WRITE) return DOS_INVALID_ACCESS_CODE;
+    DosPath path;
+    ResolvedPath where;
+    std::vector<std::string> found;
+    if (int error = resolve(dos_path, path, where, found)) return error;
+    if (!path.ends_with_name && where.directory) return DOS_ACCESS_DENIED;
+    if (!where.exists) return path.ends_with_name ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+    if (where.directory) return DOS_ACCESS_DENIED;
+    int flags = access == OPEN_READ ? O_RDONLY : access == OPEN_WRITE ? O_WRONLY : O_RDWR;
+    return open_host(where.host, flags, access, handle);
+}
+
+int try_create(std::string_view dos_path, int& handle)
+{
+    if (int error = injected(Op::CREATE)) return error;
+    DosPath path;
+    ResolvedPath where;
+    std::vector<std::string> found;
+    if (int error = resolve(dos_path, path, where, found)) return error;
+    if (!path.ends_with_name) return DOS_PATH_NOT_FOUND;
+    if (where.exists && where.directory) return DOS_ACCESS_DENIED;
+    return open_host(where.host, O_RDWR | O_CREAT | O_TRUNC, OPEN_READ_WRITE, handle);
+}
+
+int try_create_new(std::string_view dos_path, int& handle)
+{
+    if (int error = injected(Op::CREATE)) return error;
+    DosPath path;
+    ResolvedPath where;
+    std::vector<std::string> found;
+    if (int error = resolve(dos_path, path, where, found)) return error;
+    if (!path.ends_with_name) return DOS_PATH_NOT_FOUND;
+    if (where.exists) return DOS_FILE_EXISTS;
+    int error = open_host(where.host, O_RDWR | O_CREAT | O_EXCL, OPEN_READ_WRITE, handle);
+    // Another process created it since the look-up.
+    if (error != DOS_OK && errno == EEXIST) return DOS_FILE_EXISTS;
+    return error;
+}
+
 }  // namespace
 
 // ---- Paths ------------------------------------------------------------------------
@@ -659,45 +742,17 @@ int change_dir(std::string_view dos_path)
 
 int open_file(std::string_view dos_path, int mode, int& handle)
 {
-    if (int error = injected(Op::OPEN)) return error;
-    int access = mode & 0x07;
-    if (access > OPEN_READ_WRITE) return DOS_INVALID_ACCESS_CODE;
-    DosPath path;
-    ResolvedPath where;
-    std::vector<std::string> found;
-    if (int error = resolve(dos_path, path, where, found)) return error;
-    if (!path.ends_with_name && where.directory) return DOS_ACCESS_DENIED;
-    if (!where.exists) return path.ends_with_name ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-    if (where.directory) return DOS_ACCESS_DENIED;
-    int flags = access == OPEN_READ ? O_RDONLY : access == OPEN_WRITE ? O_WRONLY : O_RDWR;
-    return open_host(where.host, flags, access, handle);
+    return noted(dos_path, try_open(dos_path, mode, handle));
 }
 
 int create_file(std::string_view dos_path, int& handle)
 {
-    if (int error = injected(Op::CREATE)) return error;
-    DosPath path;
-    ResolvedPath where;
-    std::vector<std::string> found;
-    if (int error = resolve(dos_path, path, where, found)) return error;
-    if (!path.ends_with_name) return DOS_PATH_NOT_FOUND;
-    if (where.exists && where.directory) return DOS_ACCESS_DENIED;
-    return open_host(where.host, O_RDWR | O_CREAT | O_TRUNC, OPEN_READ_WRITE, handle);
+    return noted(dos_path, try_create(dos_path, handle));
 }
 
 int create_new_file(std::string_view dos_path, int& handle)
 {
-    if (int error = injected(Op::CREATE)) return error;
-    DosPath path;
-    ResolvedPath where;
-    std::vector<std::string> found;
-    if (int error = resolve(dos_path, path, where, found)) return error;
-    if (!path.ends_with_name) return DOS_PATH_NOT_FOUND;
-    if (where.exists) return DOS_FILE_EXISTS;
-    int error = open_host(where.host, O_RDWR | O_CREAT | O_EXCL, OPEN_READ_WRITE, handle);
-    // Another process created it since the look-up.
-    if (error != DOS_OK && errno == EEXIST) return DOS_FILE_EXISTS;
-    return error;
+    return noted(dos_path, try_create_new(dos_path, handle));
 }
 
 int read_file(int handle, void* buffer, std::uint16_t count, std::uint16_t& done)
@@ -891,6 +946,12 @@ int find_next(FindResult& result)
     return next_match(result);
 }
 
+bool last_failed_open(FailedOpen& out)
+{
+    if (open_failed) out = failed_open;
+    return open_failed;
+}
+
 // ---- Host calls and faults --------------------------------------------------------
 
 HostCalls& host_calls() { return calls; }
@@ -912,6 +973,7 @@ void reset_files()
         f = OpenFile{};
     }
     drives_ready = false;
+    open_failed = false;
 }
 
 }  // namespace pc

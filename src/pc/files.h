@@ -5,6 +5,7 @@
 //   handles .......... open_file, create_file, read_file, write_file, seek_file, close_file
 //   names ............ rename_file, delete_file, find_first, find_next
 //   directories ...... get_current_dir, current_dir, change_dir, default drive
+//   failed opens ..... last_failed_open
 //   host calls ....... HostCalls (the replaceable table), fail_call, reset_faults
 //
 // Every call answers 0 or a DOS error code and leaves its results in out parameters.
@@ -186,6 +187,22 @@ struct FindResult {
 int find_first(std::string_view dos_path, std::uint8_t attributes, FindResult& result);
 // Function 4Fh. Errors: 18.
 int find_next(FindResult& result);
+
+// ---- The latest failed open ---------------------------------------------------------
+
+// Where an open or create that failed looked on the host, for the machine's own report
+// after a fatal end: a program that cannot go on without a file names its DOS path, and
+// a person needs the host path and the drive behind it.
+struct FailedOpen {
+    std::string dos_path;     // as the program gave it
+    int error = DOS_OK;       // the DOS error code it got
+    char drive = 'C';         // the drive the path lies on, upper case
+    std::string host_path;    // the host path looked for; "" when the drive does not exist
+    std::string missing_dir;  // error 3: the first host directory on the way that is missing
+};
+// The latest open_file, create_file or create_new_file that failed; false when none has
+// since the files were set up.
+bool last_failed_open(FailedOpen& out);
 
 // ---- Host calls and fault injection -----------------------------------------------
 

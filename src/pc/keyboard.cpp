@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <string>
 
 #include "pc/cp437.h"
 #include "pc/env.h"
@@ -24,119 +25,167 @@
 namespace pc {
 
 // ---- Decoding -------------------------------------------------------------------------
+//
+// The decoder splits what the terminal sends into keys by the shape of each piece (an
+// Esc, a CSI or SS3 sequence, a UTF-8 character, a byte), brings a sequence to its plain
+// form (modifier parameters and rxvt's suffixes taken off as Shift, Ctrl and Alt) and
+// looks that form up in KEY_SEQUENCES, the one table of what terminals send for the
+// keys of a PC keyboard.
 
 namespace {
 
 constexpr char ESC = 0x1b;
 constexpr std::uint8_t DEL = 0x7f;
 constexpr std::uint8_t BACKSPACE = 0x08;
+constexpr std::uint8_t META_BIT = 0x80;
 // A CSI longer than this is not a key: dropped rather than held for ever.
 constexpr std::size_t MAX_SEQUENCE = 32;
+// A parameter above this is not a key's.
+constexpr int MAX_PARAMETER = 999;
 
-// Modifier bits of xterm's "1;m" parameter (m - 1).
+// Modifiers as xterm numbers them: its parameter is 1 + the sum of those held.
 constexpr int MOD_SHIFT = 1;
 constexpr int MOD_ALT = 2;
 constexpr int MOD_CTRL = 4;
+constexpr int MOD_META = 8;  // taken as Alt, as a PC keyboard has no Meta
 
-// F1..F12 with modifiers, as the BIOS numbers them.
-std::uint16_t function_key(int n, int mods)
+// A key of the PC keyboard that terminals send as a sequence: its scan codes alone, with
+// Shift, with Ctrl and with Alt. Held together, Alt wins over Ctrl and Ctrl over Shift,
+// as the BIOS gives them.
+struct PcKey {
+    std::uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr PcKey function_key(int n)  // F1..F10
 {
-    if (n >= 11) {
-        int base = SCAN_F11 + (n - 11);
-        int offset = (mods & MOD_ALT) ? 6 : (mods & MOD_CTRL) ? 4 : (mods & MOD_SHIFT) ? 2 : 0;
-        return extended_key(static_cast<std::uint8_t>(base + offset));
-    }
-    int base = (mods & MOD_ALT) ? SCAN_ALT_F1 : (mods & MOD_CTRL) ? SCAN_CTRL_F1 : (mods & MOD_SHIFT) ? SCAN_SHIFT_F1 : SCAN_F1;
-    return extended_key(static_cast<std::uint8_t>(base + n - 1));
+    return PcKey{static_cast<std::uint8_t>(SCAN_F1 + n - 1), static_cast<std::uint8_t>(SCAN_SHIFT_F1 + n - 1),
+                 static_cast<std::uint8_t>(SCAN_CTRL_F1 + n - 1), static_cast<std::uint8_t>(SCAN_ALT_F1 + n - 1)};
 }
 
-// The editing and cursor keys; Ctrl gives the BIOS's Ctrl forms where it has them.
-std::uint16_t cursor_key(std::uint8_t scan, int mods)
+constexpr PcKey F1 = function_key(1), F2 = function_key(2), F3 = function_key(3), F4 = function_key(4),
+                F5 = function_key(5), F6 = function_key(6), F7 = function_key(7), F8 = function_key(8),
+                F9 = function_key(9), F10 = function_key(10);
+constexpr PcKey F11{SCAN_F11, SCAN_F11 + 2, SCAN_F11 + 4, SCAN_F11 + 6};
+constexpr PcKey F12{SCAN_F11 + 1, SCAN_F11 + 3, SCAN_F11 + 5, SCAN_F11 + 7};
+// The grey keys; Shift leaves their code alone.
+constexpr PcKey HOME{SCAN_HOME, SCAN_HOME, SCAN_CTRL_HOME, 0x97};
+constexpr PcKey UP{SCAN_UP, SCAN_UP, 0x8D, 0x98};
+constexpr PcKey PGUP{SCAN_PGUP, SCAN_PGUP, SCAN_CTRL_PGUP, 0x99};
+constexpr PcKey LEFT{SCAN_LEFT, SCAN_LEFT, SCAN_CTRL_LEFT, 0x9B};
+constexpr PcKey RIGHT{SCAN_RIGHT, SCAN_RIGHT, SCAN_CTRL_RIGHT, 0x9D};
+constexpr PcKey END{SCAN_END, SCAN_END, SCAN_CTRL_END, 0x9F};
+constexpr PcKey DOWN{SCAN_DOWN, SCAN_DOWN, 0x91, 0xA0};
+constexpr PcKey PGDN{SCAN_PGDN, SCAN_PGDN, SCAN_CTRL_PGDN, 0xA1};
+constexpr PcKey INS{SCAN_INS, SCAN_INS, 0x92, 0xA2};
+constexpr PcKey DEL_KEY{SCAN_DEL, SCAN_DEL, 0x93, 0xA3};
+// Tab is a character alone; terminals send a sequence only for its Shift form.
+constexpr PcKey TAB{0, SCAN_SHIFT_TAB, 0x94, 0xA5};
+
+// Which terminals a table row holds for.
+enum class Only : std::uint8_t { ANY, XTERM_FORMS, VT220_FORMS };
+
+// One row of the table: the bytes after the ESC, and the PC key with the modifiers the
+// sequence itself carries, or a plain character.
+struct KeySequence {
+    std::string_view bytes;
+    PcKey key{};
+    int mods = 0;
+    Only only = Only::ANY;
+    std::uint8_t character = 0;
+
+    constexpr KeySequence(std::string_view b, PcKey k, int m = 0, Only o = Only::ANY) : bytes(b), key(k), mods(m), only(o) {}
+    constexpr KeySequence(std::string_view b, char c) : bytes(b), character(static_cast<std::uint8_t>(c)) {}
+};
+
+// What terminals send, in the plain form (modifiers are taken off first, see csi_step).
+// doc/keys.md shows this table to the sysop: keep the two together.
+constexpr KeySequence KEY_SEQUENCES[] = {
+    // F1-F4: xterm and VT100 (SS3), rxvt, PuTTY and old xterm (VT220 numbers), the Linux
+    // console (which sends F5 so too).
+    {"OP", F1}, {"OQ", F2}, {"OR", F3}, {"OS", F4},
+    {"[11~", F1}, {"[12~", F2}, {"[13~", F3}, {"[14~", F4},
+    {"[[A", F1}, {"[[B", F2}, {"[[C", F3}, {"[[D", F4}, {"[[E", F5},
+    // F5-F12, in the VT220's numbers that every terminal uses.
+    {"[15~", F5}, {"[17~", F6}, {"[18~", F7}, {"[19~", F8}, {"[20~", F9}, {"[21~", F10},
+    // F11 and F12 are also what the Linux console, rxvt and PuTTY send for Shift-F1 and
+    // Shift-F2 (their shifted F1-F10 send F11-F20): the same bytes for two keys. It goes
+    // by the terminal's forms (TERM): F11 and F12 in xterm's, Shift-F1 and Shift-F2 in
+    // the VT220's.
+    {"[23~", F11, 0, Only::XTERM_FORMS}, {"[24~", F12, 0, Only::XTERM_FORMS},
+    {"[23~", F1, MOD_SHIFT, Only::VT220_FORMS}, {"[24~", F2, MOD_SHIFT, Only::VT220_FORMS},
+    // F13-F20: Shift-F3 to Shift-F10 there.
+    {"[25~", F3, MOD_SHIFT}, {"[26~", F4, MOD_SHIFT}, {"[28~", F5, MOD_SHIFT}, {"[29~", F6, MOD_SHIFT},
+    {"[31~", F7, MOD_SHIFT}, {"[32~", F8, MOD_SHIFT}, {"[33~", F9, MOD_SHIFT}, {"[34~", F10, MOD_SHIFT},
+    // rxvt's Shift-F11 and Shift-F12 (its $ suffix is Shift).
+    {"[23$", F11, MOD_SHIFT}, {"[24$", F12, MOD_SHIFT},
+    // Cursor keys: normal and application mode; rxvt's Shift (CSI, small letters) and
+    // Ctrl (SS3, small letters) forms.
+    {"[A", UP}, {"[B", DOWN}, {"[C", RIGHT}, {"[D", LEFT},
+    {"OA", UP}, {"OB", DOWN}, {"OC", RIGHT}, {"OD", LEFT},
+    {"[a", UP, MOD_SHIFT}, {"[b", DOWN, MOD_SHIFT}, {"[c", RIGHT, MOD_SHIFT}, {"[d", LEFT, MOD_SHIFT},
+    {"Oa", UP, MOD_CTRL}, {"Ob", DOWN, MOD_CTRL}, {"Oc", RIGHT, MOD_CTRL}, {"Od", LEFT, MOD_CTRL},
+    // Editing keys: xterm (CSI and SS3 letters), VT220 and the Linux console (Find and
+    // Select are Home and End), rxvt (7 and 8).
+    {"[H", HOME}, {"OH", HOME}, {"[1~", HOME}, {"[7~", HOME},
+    {"[F", END}, {"OF", END}, {"[4~", END}, {"[8~", END},
+    {"[2~", INS}, {"[3~", DEL_KEY}, {"[5~", PGUP}, {"[6~", PGDN},
+    {"[Z", TAB, MOD_SHIFT},
+    // The keypad in application mode: its characters.
+    {"Op", '0'}, {"Oq", '1'}, {"Or", '2'}, {"Os", '3'}, {"Ot", '4'}, {"Ou", '5'}, {"Ov", '6'}, {"Ow", '7'},
+    {"Ox", '8'}, {"Oy", '9'}, {"On", '.'}, {"Ol", ','}, {"Om", '-'}, {"Ok", '+'}, {"Oj", '*'}, {"Oo", '/'},
+    {"OX", '='}, {"OM", '\r'},
+};
+
+bool holds_for(Only only, KeyForms forms)
 {
-    if (mods & MOD_CTRL) {
-        switch (scan) {
-        case SCAN_LEFT: return extended_key(SCAN_CTRL_LEFT);
-        case SCAN_RIGHT: return extended_key(SCAN_CTRL_RIGHT);
-        case SCAN_HOME: return extended_key(SCAN_CTRL_HOME);
-        case SCAN_END: return extended_key(SCAN_CTRL_END);
-        case SCAN_PGUP: return extended_key(SCAN_CTRL_PGUP);
-        case SCAN_PGDN: return extended_key(SCAN_CTRL_PGDN);
-        default: break;
-        }
-    }
+    return only == Only::ANY || (only == Only::XTERM_FORMS) == (forms == KeyForms::XTERM);
+}
+
+const KeySequence* find_sequence(std::string_view bytes, KeyForms forms)
+{
+    for (const KeySequence& row : KEY_SEQUENCES)
+        if (row.bytes == bytes && holds_for(row.only, forms)) return &row;
+    return nullptr;
+}
+
+std::uint16_t key_of(const KeySequence& row, int mods)
+{
+    if (row.character) return row.character;
+    mods |= row.mods;
+    std::uint8_t scan = (mods & MOD_ALT) ? row.key.alt : (mods & MOD_CTRL) ? row.key.ctrl
+                      : (mods & MOD_SHIFT) ? row.key.shift : row.key.plain;
     return extended_key(scan);
 }
 
-std::uint8_t letter_cursor_scan(char final)
+// xterm's modifier parameter (2 Shift, 3 Alt, 5 Ctrl, ...; Meta counts as Alt).
+int xterm_mods(int parameter)
 {
-    switch (final) {
-    case 'A': return SCAN_UP;
-    case 'B': return SCAN_DOWN;
-    case 'C': return SCAN_RIGHT;
-    case 'D': return SCAN_LEFT;
-    case 'H': return SCAN_HOME;
-    case 'F': return SCAN_END;
-    default: return 0;
-    }
+    int mods = parameter > 1 ? (parameter - 1) & 15 : 0;
+    if (mods & MOD_META) mods = (mods & ~MOD_META) | MOD_ALT;
+    return mods;
 }
 
-// ESC [ n ~ : the VT220 editing and function keys.
-std::uint16_t tilde_key(int n, int mods)
+// Alt with a character: the BIOS's Alt scan codes of the letters, digits and the
+// punctuation keys of the main block.
+std::uint16_t alt_key(std::uint8_t c)
 {
-    switch (n) {
-    case 1: case 7: return cursor_key(SCAN_HOME, mods);
-    case 2: return extended_key(SCAN_INS);
-    case 3: return extended_key(SCAN_DEL);
-    case 4: case 8: return cursor_key(SCAN_END, mods);
-    case 5: return cursor_key(SCAN_PGUP, mods);
-    case 6: return cursor_key(SCAN_PGDN, mods);
-    case 11: case 12: case 13: case 14: case 15: return function_key(n - 10, mods);
-    case 17: case 18: case 19: case 20: case 21: return function_key(n - 11, mods);
-    case 23: case 24: return function_key(n - 12, mods);
-    default: return 0;
-    }
-}
-
-// A complete CSI: the parameters (digits and ';') and the final byte; 0 for no key.
-std::uint16_t csi_key(std::string_view params, char final)
-{
-    int values[2] = {0, 0};
-    int count = 0;
-    for (char c : params) {
-        if (c == ';') {
-            if (++count >= 2) break;
-        } else if (c >= '0' && c <= '9') {
-            values[count] = values[count] * 10 + (c - '0');
-            if (values[count] > 999) return 0;
-        } else {
-            return 0;  // private or intermediate bytes: reports, not keys
-        }
-    }
-    int mods = values[1] > 1 ? values[1] - 1 : 0;
-    if (final == '~') return tilde_key(values[0], mods);
-    if (final == 'Z') return extended_key(SCAN_SHIFT_TAB);
-    if (std::uint8_t scan = letter_cursor_scan(final)) return cursor_key(scan, mods);
-    if (final >= 'P' && final <= 'S') return function_key(final - 'P' + 1, mods);
-    return 0;
-}
-
-// ESC O x (or ESC O m x): the keypad's application forms of F1-F4 and the cursor keys.
-std::uint16_t ss3_key(char final, int mods)
-{
-    if (final >= 'P' && final <= 'S') return function_key(final - 'P' + 1, mods);
-    if (std::uint8_t scan = letter_cursor_scan(final)) return cursor_key(scan, mods);
-    return 0;
-}
-
-// Alt with a character (ESC then the character): the BIOS's Alt scan codes.
-std::uint16_t alt_key(char c)
-{
-    if (std::uint8_t scan = alt_letter_scan(c)) return extended_key(scan);
+    if (std::uint8_t scan = alt_letter_scan(static_cast<char>(c))) return extended_key(scan);
     if (c >= '1' && c <= '9') return extended_key(static_cast<std::uint8_t>(SCAN_ALT_1 + (c - '1')));
-    if (c == '0') return extended_key(static_cast<std::uint8_t>(SCAN_ALT_1 + 9));
-    if (c == '-') return extended_key(0x82);
-    if (c == '=') return extended_key(0x83);
-    return 0;
+    switch (c) {
+    case '0': return extended_key(SCAN_ALT_1 + 9);
+    case '-': return extended_key(0x82);
+    case '=': return extended_key(0x83);
+    case '[': return extended_key(0x1A);
+    case ']': return extended_key(0x1B);
+    case ';': return extended_key(0x27);
+    case '\'': return extended_key(0x28);
+    case '`': return extended_key(0x29);
+    case '\\': return extended_key(0x2B);
+    case ',': return extended_key(0x33);
+    case '.': return extended_key(0x34);
+    case '/': return extended_key(0x35);
+    default: return 0;
+    }
 }
 
 // Length of the UTF-8 sequence a lead byte starts (0: not a lead byte).
@@ -148,79 +197,178 @@ std::size_t utf8_length(std::uint8_t lead)
     return 0;
 }
 
+bool is_final(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
 // What one step of decoding found at the front of the held bytes.
 struct Step {
-    std::size_t used = 0;  // bytes consumed; 0: wait for more
-    std::uint16_t key = 0; // the key, 0 for none (dropped bytes)
+    std::size_t used = 0;     // bytes consumed; 0: wait for more
+    std::uint16_t key = 0;    // the key, when has_key
     bool has_key = false;
+    bool incomplete = false;  // a sequence that has not ended (timed out: see escape_step)
 };
 
-Step key_step(std::uint16_t key, std::size_t used) { return Step{used, key, true}; }
-Step drop_step(std::size_t used) { return Step{used, 0, false}; }
+Step key_step(std::uint16_t key, std::size_t used) { return Step{used, key, true, false}; }
+Step drop_step(std::size_t used) { return Step{used, 0, false, false}; }
+Step incomplete_step() { return Step{0, 0, false, true}; }
+Step row_step(const KeySequence* row, int mods, std::size_t used)
+{
+    return row ? key_step(key_of(*row, mods), used) : drop_step(used);
+}
 
+// A byte 80h-FFh that is not UTF-8 is a key with the meta bit: the terminal sends Alt so
+// (xterm in 8-bit mode). Where the key without that bit has no Alt code it is taken as
+// the CP437 character it is.
+Step meta_step(std::uint8_t c)
+{
+    if (std::uint16_t key = alt_key(c & ~META_BIT)) return key_step(key, 1);
+    return key_step(c, 1);
+}
+
+// A character: ASCII, UTF-8 (to CP437; dropped when CP437 has none), or a meta byte.
 Step plain_step(std::string_view held, bool timed_out)
 {
     std::uint8_t c = static_cast<std::uint8_t>(held[0]);
     if (c == DEL) return key_step(BACKSPACE, 1);
-    if (c < 0x80) return key_step(c, 1);
-    // A byte that does not start (or continue) UTF-8 is taken as a CP437 byte.
+    if (c < META_BIT) return key_step(c, 1);
     std::size_t n = utf8_length(c);
-    if (n == 0) return key_step(c, 1);
+    if (n == 0) return meta_step(c);
     for (std::size_t i = 1; i < n && i < held.size(); ++i)
-        if ((static_cast<std::uint8_t>(held[i]) & 0xC0) != 0x80) return key_step(c, 1);
-    if (held.size() < n) return timed_out ? key_step(c, 1) : Step{};
+        if ((static_cast<std::uint8_t>(held[i]) & 0xC0) != 0x80) return meta_step(c);
+    if (held.size() < n) return timed_out ? meta_step(c) : Step{};
     char32_t u = c & (0x7F >> n);
     for (std::size_t i = 1; i < n; ++i) u = (u << 6) | (static_cast<std::uint8_t>(held[i]) & 0x3F);
     int code = unicode_to_cp437(u);
     return code < 0 ? drop_step(n) : key_step(static_cast<std::uint16_t>(code), n);
 }
 
-Step csi_step(std::string_view held, bool timed_out)
+// SS3: O, an old xterm's modifier digit (ESC O 2 P is Shift-F1), the final letter.
+// `seq` starts at the O; `mods` are held already (Alt by an Esc before).
+Step ss3_step(std::string_view seq, KeyForms forms, int mods)
 {
-    // Linux console: ESC [ [ A..E for F1..F5.
-    if (held.size() >= 3 && held[2] == '[') {
-        if (held.size() < 4) return timed_out ? key_step(ESC, 1) : Step{};
-        char f = held[3];
-        if (f >= 'A' && f <= 'E') return key_step(function_key(f - 'A' + 1, 0), 4);
-        return drop_step(4);
+    std::size_t at = 1;
+    if (seq.size() > at && seq[at] >= '1' && seq[at] <= '9') {
+        mods |= xterm_mods(seq[at] - '0');
+        ++at;
     }
-    for (std::size_t i = 2; i < held.size(); ++i) {
-        std::uint8_t b = static_cast<std::uint8_t>(held[i]);
-        if (b >= 0x40 && b <= 0x7E) {
-            std::uint16_t key = csi_key(held.substr(2, i - 2), static_cast<char>(b));
-            return key ? key_step(key, i + 1) : drop_step(i + 1);
+    if (seq.size() <= at) return incomplete_step();
+    std::uint8_t final = static_cast<std::uint8_t>(seq[at]);
+    if (!is_final(final)) return drop_step(at);  // broken off: the byte is taken by itself
+    char form[2] = {'O', static_cast<char>(final)};
+    return row_step(find_sequence(std::string_view(form, 2), forms), mods, at + 1);
+}
+
+// The key of a complete CSI: its parameters (digits and ';') and final byte. xterm puts
+// the modifiers in a second parameter (ESC [ 15 ; 5 ~ is Ctrl-F5, ESC [ 1 ; 2 P Shift-F1,
+// in the form of F1 without modifiers, ESC O P); rxvt in the final byte of the VT220
+// numbers ($ Shift, ^ Ctrl, @ Ctrl and Shift). Reports and other sequences that no key
+// sends give no key.
+const KeySequence* csi_row(std::string_view params, char final, KeyForms forms, int& mods)
+{
+    int values[2] = {0, 0};
+    int count = params.empty() ? 0 : 1;
+    for (char c : params) {
+        if (c == ';') {
+            if (++count > 2) return nullptr;
+        } else if (c >= '0' && c <= '9') {
+            int& v = values[count - 1];
+            v = v * 10 + (c - '0');
+            if (v > MAX_PARAMETER) return nullptr;
+        } else {
+            return nullptr;  // private parameters: a report, not a key
+        }
+    }
+    std::string form = "[";
+    if (final == '~' || final == '$' || final == '^' || final == '@') {
+        if (count == 0 || (count == 2 && final != '~')) return nullptr;
+        if (count == 2) mods |= xterm_mods(values[1]);
+        form += std::to_string(values[0]);
+        // rxvt's own Shift-F11 and Shift-F12 first, then its suffixes on the ~ forms.
+        if (const KeySequence* row = find_sequence(form + final, forms)) return row;
+        if (final == '$') mods |= MOD_SHIFT;
+        if (final == '^') mods |= MOD_CTRL;
+        if (final == '@') mods |= MOD_CTRL | MOD_SHIFT;
+        return find_sequence(form + '~', forms);
+    }
+    if (count == 2 && values[0] == 1) {
+        mods |= xterm_mods(values[1]);
+        form += final;
+        if (const KeySequence* row = find_sequence(form, forms)) return row;
+        return find_sequence(std::string{'O', final}, forms);
+    }
+    if (count != 0) return nullptr;
+    form += final;
+    return find_sequence(form, forms);
+}
+
+// CSI: [, the Linux console's second [ and a letter, or parameters and a final byte.
+// `seq` starts at the [.
+Step csi_step(std::string_view seq, KeyForms forms, int mods)
+{
+    if (seq.size() < 2) return incomplete_step();
+    if (seq[1] == '[') {
+        if (seq.size() < 3) return incomplete_step();
+        std::uint8_t letter = static_cast<std::uint8_t>(seq[2]);
+        if (!is_final(letter)) return drop_step(2);
+        return row_step(find_sequence(seq.substr(0, 3), forms), mods, 3);
+    }
+    for (std::size_t i = 1; i < seq.size(); ++i) {
+        std::uint8_t b = static_cast<std::uint8_t>(seq[i]);
+        // rxvt's $ (Shift) ends a sequence of digits, though it is not a final byte.
+        bool rxvt_shift = b == '$' && i > 1 && seq.substr(1, i - 1).find_first_not_of("0123456789") == std::string_view::npos;
+        if (is_final(b) || rxvt_shift) {
+            std::string_view params = seq.substr(1, i - 1);
+            if (params.find_first_of(" !\"#$%&'()*+,-./") != std::string_view::npos) return drop_step(i + 1);
+            const KeySequence* row = csi_row(params, static_cast<char>(b), forms, mods);
+            return row_step(row, mods, i + 1);
         }
         if (b < 0x20 || b > 0x7E || i >= MAX_SEQUENCE) return drop_step(i);  // broken off
     }
-    return timed_out ? key_step(ESC, 1) : Step{};
+    return incomplete_step();
 }
 
-Step ss3_step(std::string_view held, bool timed_out)
+Step sequence_step(std::string_view seq, KeyForms forms, int mods)
 {
-    if (held.size() < 3) return timed_out ? key_step(alt_key('O'), 2) : Step{};
-    std::size_t at = 2;
-    int mods = 0;
-    if (held[2] >= '2' && held[2] <= '8') {  // old xterm: ESC O 2 P is Shift-F1
-        if (held.size() < 4) return timed_out ? key_step(alt_key('O'), 2) : Step{};
-        mods = held[2] - '1';
-        at = 3;
-    }
-    std::uint16_t key = ss3_key(held[at], mods);
-    return key ? key_step(key, at + 1) : drop_step(at + 1);
+    return seq[0] == '[' ? csi_step(seq, forms, mods) : ss3_step(seq, forms, mods);
 }
 
-Step escape_step(std::string_view held, bool timed_out)
+// At an Esc: a sequence, Alt with a character (Esc first: the Alt key as most terminals
+// send it), Alt with a sequence (Esc before it: rxvt's Alt-F1), or the Esc key itself.
+// An Esc that nothing follows in time is the Esc key; a sequence that stops before its
+// end is Alt with its first character (ESC [ is Alt-[), the rest as typed.
+Step escape_step(std::string_view held, bool timed_out, KeyForms forms)
 {
     if (held.size() < 2) return timed_out ? key_step(ESC, 1) : Step{};
     char next = held[1];
-    if (next == '[') return csi_step(held, timed_out);
-    if (next == 'O') return ss3_step(held, timed_out);
-    if (std::uint16_t key = alt_key(next)) return key_step(key, 2);
-    // Esc followed by anything else (another Esc, Enter): the Esc key, then that.
+    if (next == '[' || next == 'O') {
+        Step step = sequence_step(held.substr(1), forms, 0);
+        if (step.incomplete) return timed_out ? key_step(alt_key(static_cast<std::uint8_t>(next)), 2) : Step{};
+        step.used += 1;
+        return step;
+    }
+    if (next == ESC) {
+        if (held.size() < 3) return timed_out ? key_step(ESC, 1) : Step{};
+        if (held[2] == '[' || held[2] == 'O') {
+            Step step = sequence_step(held.substr(2), forms, MOD_ALT);
+            if (step.incomplete) return timed_out ? key_step(ESC, 1) : Step{};
+            step.used += 2;
+            return step;
+        }
+        return key_step(ESC, 1);
+    }
+    if (std::uint16_t key = alt_key(static_cast<std::uint8_t>(next))) return key_step(key, 2);
+    // Esc followed by anything else (Enter, a control key): the Esc key, then that.
     return key_step(ESC, 1);
 }
 
 }  // namespace
+
+KeyForms key_forms_for(std::string_view term)
+{
+    // Terminals whose shifted F1-F10 send F11-F20.
+    for (std::string_view vt220 : {"linux", "rxvt", "putty", "vt220", "vt320", "vt420", "vt520"})
+        if (term.substr(0, vt220.size()) == vt220) return KeyForms::VT220;
+    return KeyForms::XTERM;
+}
 
 std::uint8_t alt_letter_scan(char letter)
 {
@@ -246,7 +394,7 @@ void KeyDecoder::decode(Sink sink, void* context, bool timed_out)
     std::size_t at = 0;
     while (at < held_.size()) {
         std::string_view rest = std::string_view(held_).substr(at);
-        Step step = rest[0] == ESC ? escape_step(rest, timed_out) : plain_step(rest, timed_out);
+        Step step = rest[0] == ESC ? escape_step(rest, timed_out, forms_) : plain_step(rest, timed_out);
         if (step.used == 0) break;
         if (step.has_key) sink(step.key, context);
         at += step.used;
@@ -254,10 +402,10 @@ void KeyDecoder::decode(Sink sink, void* context, bool timed_out)
     held_.erase(0, at);
 }
 
-std::u16string decode_terminal_keys(std::string_view bytes)
+std::u16string decode_terminal_keys(std::string_view bytes, KeyForms forms)
 {
     std::u16string keys;
-    KeyDecoder decoder;
+    KeyDecoder decoder(forms);
     auto sink = [](std::uint16_t key, void* context) { static_cast<std::u16string*>(context)->push_back(key); };
     decoder.feed(bytes, sink, &keys);
     decoder.expire(sink, &keys);
@@ -405,6 +553,7 @@ void on_idle()
 
 void open_sources()
 {
+    kb.decoder.set_forms(key_forms_for(getenv("TERM")));
     std::string keys = getenv("PC_KEYS");
     if (keys.empty()) {
         terminal_start();

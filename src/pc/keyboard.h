@@ -22,12 +22,17 @@
 //    for the echo; an answer file is taken at the door's own pace and never floods the
 //    type-ahead. At its end no more keys come.
 //  - Otherwise the host terminal of PC_CONSOLE (terminal.h), read without blocking
-//    whenever the program asks for a key or goes idle. Terminal sequences are mapped
-//    to PC keys: F1-F12 with Shift, Ctrl or Alt, the cursor keys, Home, End, PgUp,
-//    PgDn, Ins, Del, Shift-Tab, Alt-letters and Alt-digits (ESC then the character);
-//    Backspace (7Fh) is 08h as on a PC; UTF-8 characters become their CP437 code.
-//    An Esc with nothing after it for KEY_ESC_TIMEOUT_MS is the Esc key; unknown
-//    sequences are dropped.
+//    whenever the program asks for a key or goes idle. What xterm, VT220-style
+//    terminals (the Linux console, rxvt, PuTTY) and their kin send is mapped to PC
+//    keys (KeyDecoder; doc/keys.md has the table): F1-F12 with Shift, Ctrl or Alt,
+//    the cursor keys, Home, End, PgUp, PgDn, Ins, Del, Shift-Tab, the keypad in
+//    application mode, Alt with letters, digits and punctuation, sent as an Esc
+//    prefix (Esc then the key or sequence) or as 8-bit meta (the key with bit 7 set,
+//    a byte that is not UTF-8); Backspace (7Fh) is 08h as on a PC; UTF-8 characters
+//    become their CP437 code. The one sequence two keys share (ESC [ 23 ~ and 24 ~:
+//    F11 and F12, or Shift-F1 and Shift-F2 where the shifted F1-F10 send F11-F20)
+//    goes by TERM (key_forms_for). An Esc with nothing after it for
+//    KEY_ESC_TIMEOUT_MS is the Esc key; unknown sequences are dropped.
 //  - Tests push keys directly.
 //
 // The key buffer holds KEY_BUFFER_SIZE keys; keys beyond that are dropped with a bell,
@@ -88,13 +93,25 @@ std::uint16_t keyboard_read_key();
 
 // ---- Terminal decoding -------------------------------------------------------------
 
+// The forms of a terminal's keys where terminals differ: ESC [ 23 ~ and ESC [ 24 ~ are
+// F11 and F12 in xterm's (xterm, VTE, Konsole, tmux, screen: Shift-F1 has a form of its
+// own), Shift-F1 and Shift-F2 in the VT220's (the Linux console, rxvt, PuTTY: the
+// shifted F1-F10 send F11-F20, so F11 and F12 arrive as Shift-F1 and Shift-F2 there).
+enum class KeyForms { XTERM, VT220 };
+// The forms of the terminal that TERM names: VT220 for linux, rxvt*, putty* and
+// vt220-vt520, xterm's for everything else.
+KeyForms key_forms_for(std::string_view term);
+
 // Turns the bytes a terminal sends into key words. Pure: no clock, no I/O. Bytes go in
 // with feed; complete keys come out through the callback; an Esc or a sequence left
 // incomplete is held until more bytes come or the caller decides that it timed out
-// (expire), which gives the Esc key (and drops the rest of an unfinished sequence).
+// (expire): a lone Esc is then the Esc key, a sequence cut short Alt with its first
+// character (ESC [ is Alt-[, ESC O Alt-O) followed by the rest as typed.
 class KeyDecoder {
 public:
     using Sink = void (*)(std::uint16_t key, void* context);
+    explicit KeyDecoder(KeyForms forms = KeyForms::XTERM) : forms_(forms) {}
+    void set_forms(KeyForms forms) { forms_ = forms; }
     void feed(std::string_view bytes, Sink sink, void* context);
     void expire(Sink sink, void* context);
     bool holding() const { return !held_.empty(); }
@@ -103,11 +120,12 @@ public:
 private:
     void decode(Sink sink, void* context, bool timed_out);
     std::string held_;
+    KeyForms forms_;
 };
 
 // Decodes a complete byte string at once (an Esc left at the end counts as timed out):
 // the keys in order. For tests and tools.
-std::u16string decode_terminal_keys(std::string_view bytes);
+std::u16string decode_terminal_keys(std::string_view bytes, KeyForms forms = KeyForms::XTERM);
 
 // ---- Test support ------------------------------------------------------------------
 

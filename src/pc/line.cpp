@@ -1,6 +1,10 @@
 // line: which host line a PC_COMn setting names.
 #include "pc/line.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "pc/line_host.h"
 
 namespace pc {
@@ -32,7 +36,54 @@ bool parse_fd(std::string_view setting, int& fd)
     return true;
 }
 
+bool descriptor_open(int fd) { return fcntl(fd, F_GETFL) != -1; }
+
+// A device path the door can open for reading and writing.
+std::string device_problem(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return "no such file or device";
+    if (S_ISDIR(info.st_mode)) return "a directory, not a device";
+    if (access(path.c_str(), R_OK | W_OK) != 0) return "cannot be opened for reading and writing";
+    return {};
+}
+
+// What may follow the line, after a comma: no options yet.
+std::string option_problem(std::string_view option)
+{
+    if (option.empty()) return "an empty option after a comma";
+    return "unknown option " + std::string(option);
+}
+
 }  // namespace
+
+std::string line_setting_problem(std::string_view setting)
+{
+    std::string_view line = setting.substr(0, setting.find(','));
+    if (line.size() < setting.size()) {
+        std::string_view options = setting.substr(line.size() + 1);
+        while (true) {
+            std::string_view option = options.substr(0, options.find(','));
+            std::string problem = option_problem(option);
+            if (!problem.empty()) return problem;
+            if (option.size() == options.size()) break;
+            options.remove_prefix(option.size() + 1);
+        }
+    }
+    if (line.empty()) return "no line named";
+    if (line == "none") return {};
+    if (line == "stdio") {
+        if (!descriptor_open(0) || !descriptor_open(1)) return "standard input or output is not open";
+        return {};
+    }
+    int fd = -1;
+    if (parse_fd(line, fd)) {
+        if (!descriptor_open(fd)) return "descriptor " + std::to_string(fd) + " is not open";
+        return {};
+    }
+    if (line.starts_with("fd:")) return "not a descriptor number";
+    return device_problem(std::string(line));
+}
 
 std::unique_ptr<Line> open_host_line(std::string_view setting, std::string& error)
 {

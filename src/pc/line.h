@@ -104,6 +104,10 @@ protected:
 // A terminal is put in raw 8-bit mode for the run and given back as found by release().
 // nullptr, with a one-line reason in `error`, when the line cannot be opened.
 std::unique_ptr<Line> open_host_line(std::string_view setting, std::string& error);
+// What keeps a PC_COMn setting from naming a line that can be opened, in a few words
+// ("descriptor 9 is not open", "unknown option utf9"); "" when nothing does. Looks at
+// the host without opening anything: closing a serial port would drop its caller.
+std::string line_setting_problem(std::string_view setting);
 
 // The scripted test line: a test injects what the caller "types", reads what the UART
 // sent, drives DCD, CTS, DSR and RI, and sees DTR and RTS. Starts with DCD, CTS and DSR

@@ -3,7 +3,7 @@
 //   exit chain ....... add_exit_proc, run_exit_chain, terminate
 //   run-time errors .. fault_handler (signals), terminate_handler (exceptions)
 //   signals .......... termination_handler notes SIGTERM/SIGHUP, check_termination acts
-//   shell ............ run_command_interpreter
+//   shell ............ run_command_interpreter, EXIT for a POSIX shell
 #include "pc/process.h"
 
 #include <dlfcn.h>
@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -38,6 +39,7 @@ bool terminating = false;
 RuntimeErrorHandler runtime_handler = nullptr;
 bool fault_handlers_installed = false;
 bool signal_handlers_installed = false;
+ExitReport exit_report = nullptr;
 
 struct ShellHooks {
     ShellHook before;
@@ -178,6 +180,49 @@ std::string find_interpreter(std::string_view comspec)
     return {};
 }
 
+// The door tells the sysop to type EXIT to come back, as COMMAND.COM takes it; a POSIX
+// shell knows only exit. Such a shell gets a start-up file of ours that makes EXIT and
+// Exit names for exit and then runs the sysop's own start-up file: through ENV for sh,
+// dash and ksh, through --rcfile for bash (whose own file is ~/.bashrc).
+enum class ShellKind { OTHER, POSIX, BASH };
+
+ShellKind shell_kind(const std::string& program)
+{
+    std::string name = program.substr(program.find_last_of('/') + 1);
+    if (name == "bash") return ShellKind::BASH;
+    for (const char* posix : {"sh", "dash", "ash", "ksh", "mksh", "lksh", "posh", "yash"})
+        if (name == posix) return ShellKind::POSIX;
+    return ShellKind::OTHER;
+}
+
+std::string single_quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+// Writes the start-up file; "" when none can be written (the shell then starts as it is).
+std::string write_shell_start_file(ShellKind kind, const std::string& own_file)
+{
+    std::string text;
+    if (kind == ShellKind::BASH) text += "[ -r ~/.bashrc ] && . ~/.bashrc\n";
+    text += "alias EXIT=exit Exit=exit\n";
+    if (!own_file.empty()) text += "[ -r " + single_quoted(own_file) + " ] && . " + single_quoted(own_file) + "\n";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quizzel-shell-XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0) return {};
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (written) return path;
+    unlink(path.c_str());
+    return {};
+}
+
 }  // namespace
 
 void add_exit_proc(ExitProc proc)
@@ -190,11 +235,18 @@ void terminate(int code)
     current_exit_code = code;
     run_exit_chain();
     std::fflush(nullptr);
+    if (exit_report) {
+        ExitReport report = exit_report;
+        exit_report = nullptr;  // once, even if the report itself ends the process
+        report(code);
+    }
     if (in_fault || chain_from_atexit) _exit(code);
     std::exit(code);
 }
 
 int exit_code() { return current_exit_code; }
+
+void set_exit_report(ExitReport report) { exit_report = report; }
 
 void set_runtime_error_handler(RuntimeErrorHandler handler)
 {
@@ -215,14 +267,31 @@ int run_command_interpreter(std::string_view comspec)
 
     // Everything the child needs is built before fork: it may only exec or _exit.
     std::vector<std::string> env_strings = environment();
+    std::vector<std::string> args = {program};
+    ShellKind kind = shell_kind(program);
+    std::string start_file;
+    if (kind != ShellKind::OTHER) {
+        std::string own_file = kind == ShellKind::POSIX ? getenv("ENV") : std::string();
+        start_file = write_shell_start_file(kind, own_file);
+    }
+    if (!start_file.empty() && kind == ShellKind::POSIX) {
+        std::erase_if(env_strings, [](const std::string& e) { return e.starts_with("ENV="); });
+        env_strings.push_back("ENV=" + start_file);
+    }
+    if (!start_file.empty() && kind == ShellKind::BASH) args.insert(args.end(), {"--rcfile", start_file});
     std::vector<char*> envp;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     // The child reports a failed exec through a close-on-exec pipe.
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return DOS_INSUFFICIENT_MEMORY;
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        if (!start_file.empty()) unlink(start_file.c_str());
+        return DOS_INSUFFICIENT_MEMORY;
+    }
 
     for (const ShellHooks& h : shell_hooks)
         if (h.before) h.before();
@@ -236,7 +305,7 @@ int run_command_interpreter(std::string_view comspec)
         if (chdir(directory.c_str()) != 0) {
             // Stay where the door is; the shell still runs.
         }
-        execve(program.c_str(), argv, envp.data());
+        execve(program.c_str(), argv.data(), envp.data());
         int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);
         (void)ignored;
@@ -257,6 +326,7 @@ int run_command_interpreter(std::string_view comspec)
         }
     }
     close(report[0]);
+    if (!start_file.empty()) unlink(start_file.c_str());
 
     for (auto it = shell_hooks.rbegin(); it != shell_hooks.rend(); ++it)
         if (it->after) it->after();

@@ -2,7 +2,7 @@
 // run-time error hook for exceptions and faults, Ctrl-C and Ctrl-Break, termination
 // signals, and the command interpreter for the sysop's DOS shell.
 //
-//   exit chain ....... add_exit_proc, terminate, exit_code
+//   exit chain ....... add_exit_proc, terminate, exit_code, set_exit_report
 //   run-time errors .. set_runtime_error_handler, RUNTIME_* codes
 //   signals .......... ignore_break (SIGINT), SIGTERM/SIGHUP (at the delivery point)
 //   shell ............ add_shell_hooks, run_command_interpreter
@@ -57,6 +57,11 @@ void add_exit_proc(ExitProc proc);
 
 // Ends the process with `code` after running the exit chain; never returns.
 [[noreturn]] void terminate(int code);
+// The machine's own last word to the host: terminate() calls it with the exit code after
+// the exit chain has run (the terminals are given back by then), just before the process
+// ends. host_report.h installs the one that explains a fatal end.
+using ExitReport = void (*)(int code);
+void set_exit_report(ExitReport report);
 // The code terminate() was called with (0 before).
 int exit_code();
 
@@ -78,8 +83,10 @@ void add_shell_hooks(ShellHook before, ShellHook after);
 // comspec is a DOS path (a host path of the same spelling is tried when that finds
 // nothing); empty means /bin/sh. The shell starts in the host directory of the current
 // DOS directory, with the DOS environment, Ctrl-C working and none of the door's files.
-// Answers 0, or a DOS error: 2 when the program is not found, 8 when no process could
-// be started.
+// A POSIX shell (sh, dash, ksh, bash) also takes EXIT and Exit for exit, since the door
+// asks the sysop to type EXIT; it still reads the sysop's own start-up file (ENV, or
+// ~/.bashrc). Answers 0, or a DOS error: 2 when the program is not found, 8 when no
+// process could be started.
 int run_command_interpreter(std::string_view comspec);
 
 // Machine start-up (boot() calls it): SIGTERM and SIGHUP noted, SIGPIPE ignored, the

@@ -1,6 +1,8 @@
 // terminal: drawing the BIOS screen on the host terminal, and giving the terminal back.
 //
-//   painting ......... attr_sgr, ScreenPainter::paint (pure)
+//   painting ......... attr_sgr, terminal_row_map, ScreenPainter::paint (pure)
+//   output ........... send, flush_unsent (never blocking; the rest waits for POLLOUT)
+//   size ............. read_size (TIOCGWINSZ), SIGWINCH
 //   choosing ......... terminal_start, attach_terminal (PC_CONSOLE and its default)
 //   modes ............ take_raw, terminal_release, terminal_reclaim, the shell hooks
 //   the guard ........ start_guard, guard_main (gives the terminal back after a kill)
@@ -10,18 +12,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "pc/cp437.h"
 #include "pc/env.h"
+#include "pc/idle.h"
 #include "pc/process.h"
 #include "pc/video.h"
 
@@ -76,24 +82,87 @@ std::string attr_sgr(std::uint8_t attr, bool mono)
     return out;
 }
 
-std::string ScreenPainter::paint(const std::uint8_t* cells, int rows, bool mono, int cursor_row, int cursor_column)
+std::vector<int> terminal_row_map(int terminal_rows, int screen_rows, int window_rows)
+{
+    std::vector<int> map;
+    if (terminal_rows <= 0) {
+        for (int row = 0; row < screen_rows; ++row) map.push_back(row);
+        return map;
+    }
+    window_rows = std::clamp(window_rows, 0, std::max(screen_rows - TERMINAL_STATUS_ROWS, 0));
+    map.assign(static_cast<std::size_t>(terminal_rows), -1);
+    // The status rows on the terminal's last rows (on a terminal of one row, the last).
+    int status = std::min({TERMINAL_STATUS_ROWS, terminal_rows, screen_rows - window_rows});
+    for (int i = 0; i < status; ++i)
+        map[static_cast<std::size_t>(terminal_rows - status + i)] = window_rows + TERMINAL_STATUS_ROWS - status + i;
+    // The window's bottom rows above them, from the terminal's top.
+    int shown = std::min(terminal_rows - status, window_rows);
+    for (int row = 0; row < shown; ++row) map[static_cast<std::size_t>(row)] = window_rows - shown + row;
+    return map;
+}
+
+std::vector<std::string> terminal_too_small_text(TerminalSize size)
+{
+    std::vector<std::string> lines = {
+        "Terminal too small: " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + ".",
+        "The local screen needs " + std::to_string(TERMINAL_MIN_COLUMNS) + " x " + std::to_string(TERMINAL_MIN_ROWS) +
+            " or more.",
+        "Enlarge the terminal to see it.",
+    };
+    for (std::string& line : lines)
+        if (static_cast<int>(line.size()) > size.columns) line.resize(static_cast<std::size_t>(std::max(size.columns, 0)));
+    return lines;
+}
+
+std::string ScreenPainter::paint(const std::uint8_t* cells, int screen_rows, int window_rows, TerminalSize size,
+                                 bool mono, int cursor_row, int cursor_column)
 {
     std::string out;
-    bool all = !valid_ || rows != rows_;
+    if (!size.fits()) {
+        if (valid_ && message_ && size == size_) return out;
+        out += "\x1b[0m\x1b[2J";
+        std::vector<std::string> lines = terminal_too_small_text(size);
+        for (int row = 0; row < static_cast<int>(lines.size()) && row < size.rows; ++row) {
+            append_move(out, row, 0);
+            out += lines[static_cast<std::size_t>(row)];
+        }
+        if (cursor_visible_) out += "\x1b[?25l";
+        valid_ = true;
+        message_ = true;
+        size_ = size;
+        map_.clear();
+        attr_ = -1;
+        cursor_visible_ = false;
+        shown_row_ = shown_column_ = -1;
+        return out;
+    }
+    std::vector<int> map = terminal_row_map(size.rows, screen_rows, window_rows);
+    int rows = static_cast<int>(map.size());
+    bool all = !valid_ || message_ || size != size_ || map != map_;
     if (all) {
         out += "\x1b[0m\x1b[2J";
-        rows_ = rows;
+        shown_.assign(static_cast<std::size_t>(2 * SCREEN_COLUMNS * rows), 0);
+        map_ = std::move(map);
+        size_ = size;
         valid_ = true;
+        message_ = false;
         attr_ = -1;
         shown_row_ = -1;
     }
     // Where the terminal's cursor is while we draw (-1: not known).
     int at_row = -1, at_column = -1;
     bool drew = false;
+    int cursor_at = -1;  // the terminal row that shows the screen's cursor row
     for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            int i = 2 * (row * 80 + column);
-            std::uint8_t ch = cells[i], attr = cells[i + 1];
+        int from = map_[static_cast<std::size_t>(row)];
+        if (from == cursor_row && from >= 0) cursor_at = row;
+        for (int column = 0; column < SCREEN_COLUMNS; ++column) {
+            std::uint8_t ch = ' ', attr = BLANK_ATTR;  // a row between the window and the status rows
+            if (from >= 0) {
+                ch = cells[2 * (from * SCREEN_COLUMNS + column)];
+                attr = cells[2 * (from * SCREEN_COLUMNS + column) + 1];
+            }
+            std::size_t i = static_cast<std::size_t>(2 * (row * SCREEN_COLUMNS + column));
             if (!all && shown_[i] == ch && shown_[i + 1] == attr) continue;
             if (at_row != row || at_column != column) append_move(out, row, column);
             if (attr != attr_) {
@@ -105,19 +174,19 @@ std::string ScreenPainter::paint(const std::uint8_t* cells, int rows, bool mono,
             shown_[i + 1] = attr;
             at_row = row;
             // Wrapping is off: after the last column the cursor stays on it.
-            at_column = column + 1 < 80 ? column + 1 : -1;
+            at_column = column + 1 < SCREEN_COLUMNS ? column + 1 : -1;
             drew = true;
         }
     }
-    bool visible = cursor_row >= 0 && cursor_row < rows && cursor_column >= 0 && cursor_column < 80;
+    bool visible = cursor_at >= 0 && cursor_column >= 0 && cursor_column < SCREEN_COLUMNS;
     if (visible) {
-        if (drew || cursor_row != shown_row_ || cursor_column != shown_column_) append_move(out, cursor_row, cursor_column);
+        if (drew || cursor_at != shown_row_ || cursor_column != shown_column_) append_move(out, cursor_at, cursor_column);
         if (!cursor_visible_) out += "\x1b[?25h";
     } else if (cursor_visible_) {
         out += "\x1b[?25l";
     }
     cursor_visible_ = visible;
-    shown_row_ = cursor_row;
+    shown_row_ = visible ? cursor_at : -1;
     shown_column_ = cursor_column;
     return out;
 }
@@ -126,20 +195,26 @@ std::string ScreenPainter::paint(const std::uint8_t* cells, int rows, bool mono,
 
 namespace {
 
-// Given back on release: colours, cursor and wrapping to their defaults, the normal
-// screen again.
-constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+// Given back on release: colours, cursor, wrapping and the Alt keys to their defaults,
+// the normal screen again.
+constexpr char RESTORE_SEQUENCE[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1036l\x1b[?1039l\x1b[?1049l";
 // Taken on attach: the alternate screen (the sysop's own screen survives the run), no
-// wrapping (the last column must not scroll), cleared.
-constexpr char TAKE_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J";
+// wrapping (the last column must not scroll), Alt (Meta) sent as an Esc prefix rather
+// than as a character with bit 7 set, which cannot be told from a typed accented letter
+// (modes 1036 and 1039; terminals that always send the prefix ignore them), cleared.
+constexpr char TAKE_SEQUENCE[] = "\x1b[?1049h\x1b[?7l\x1b[?1036h\x1b[?1039h\x1b[0m\x1b[2J";
 // Before the sysop's shell: the door's screen stays, the shell writes below its text.
 constexpr char SHELL_SEQUENCE[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 // The guard's: a CAN first, as the door may have died in the middle of a sequence.
-constexpr char GUARD_SEQUENCE[] = "\x18\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr char GUARD_SEQUENCE[] = "\x18\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1036l\x1b[?1039l\x1b[?1049l";
+// Ends a sequence that a drawing cut short may have left open.
+constexpr char CANCEL = 0x18;
 
 // What the door tells its guard.
 constexpr char GUARD_TAKEN = 'T';
 constexpr char GUARD_GIVEN_BACK = 'R';
+
+using Clock = std::chrono::steady_clock;
 
 struct Terminal {
     bool started = false;
@@ -155,11 +230,30 @@ struct Terminal {
     bool hooks_added = false;
     int guard_fd = -1;  // our end of the guard's socket
     pid_t guard_pid = -1;
+    bool guard_owes_release = false;  // the release could not be written: the guard writes it
+
+    // Output. write_fd is a duplicate of out_fd: a descriptor of its own, so that the idle
+    // call can wait for it to take bytes (POLLOUT) while the keyboard waits on in_fd,
+    // which is often the same descriptor number as out_fd.
+    int write_fd = -1;
+    int found_flags = 0;     // the file status flags as found; O_NONBLOCK only while writing
+    std::string unsent;      // bytes sent that the terminal has not taken yet
+    bool watching = false;   // write_fd is among the idle call's descriptors
+
+    TerminalSize size;
+    int window_rows = 0;     // 0: every screen row but the status rows
+    Clock::time_point size_read{};
 };
 
 Terminal term;
 
-// write() until all is out; only async-signal-safe calls, so a release may run anywhere.
+// Set by SIGWINCH; the next refresh reads the size again.
+volatile sig_atomic_t resized = 0;
+
+void on_resize(int) { resized = 1; }
+
+// write() until all is out, waiting as long as the terminal needs. Only the guard and
+// never the door waits so; only async-signal-safe calls.
 bool write_raw(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -172,10 +266,68 @@ bool write_raw(int fd, const char* data, std::size_t size)
     return true;
 }
 
-void send(const std::string& bytes)
+// Adding it again is harmless (the idle call's list may have been reset meanwhile).
+void watch_output(bool on)
 {
-    if (term.out_fd < 0 || term.output_gone || bytes.empty()) return;
-    if (!write_raw(term.out_fd, bytes.data(), bytes.size())) term.output_gone = true;
+    if (on) add_idle_fd(term.write_fd, POLLOUT);
+    else if (term.watching) remove_idle_fd(term.write_fd);
+    term.watching = on;
+}
+
+// Writes what the terminal has not taken yet, as much as it takes now: the descriptor
+// is non-blocking for the write only (it is shared with the sysop's shell, which must
+// find it as it was). What is left waits for the idle call to see the terminal writable.
+// Answers whether everything is out. A write that fails otherwise means the terminal
+// went away: nothing more is sent to it.
+bool flush_unsent()
+{
+    if (term.unsent.empty()) return true;
+    if (term.write_fd < 0 || term.output_gone) {
+        term.unsent.clear();
+        return true;
+    }
+    fcntl(term.write_fd, F_SETFL, term.found_flags | O_NONBLOCK);
+    std::size_t done = 0;
+    bool failed = false;
+    while (done < term.unsent.size()) {
+        ssize_t n = ::write(term.write_fd, term.unsent.data() + done, term.unsent.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        failed = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+        break;
+    }
+    fcntl(term.write_fd, F_SETFL, term.found_flags);
+    term.unsent.erase(0, done);
+    if (failed) {
+        term.output_gone = true;
+        term.unsent.clear();
+    }
+    watch_output(!term.unsent.empty());
+    return term.unsent.empty();
+}
+
+void send(std::string_view bytes)
+{
+    if (term.write_fd < 0 || term.output_gone || bytes.empty()) return;
+    term.unsent.append(bytes);
+    flush_unsent();
+}
+
+// The terminal's size: at once after a SIGWINCH or when `now`, otherwise at most once
+// per TERMINAL_SIZE_CHECK_MS (a terminal that is not our controlling one sends no
+// SIGWINCH). The painter redraws everything when it changed.
+void read_size(bool now)
+{
+    Clock::time_point at = Clock::now();
+    if (!now && !resized && at - term.size_read < std::chrono::milliseconds(TERMINAL_SIZE_CHECK_MS)) return;
+    resized = 0;
+    term.size_read = at;
+    winsize ws{};
+    if (ioctl(term.out_fd, TIOCGWINSZ, &ws) == 0) term.size = TerminalSize{ws.ws_row, ws.ws_col};
+    else term.size = TerminalSize{};
 }
 
 termios raw_modes(const termios& found)
@@ -207,6 +359,8 @@ void set_modes(const termios& in, const termios& out)
 // process, forked when the terminal is taken, waits on a socket: the door tells it when it
 // takes the terminal and when it gives it back, and when the socket closes while the
 // terminal is still taken, the door is gone without giving it back and the guard does.
+// The door also leaves it taken when its release could not be written (a terminal that
+// does not read): the guard, which may wait, writes it once the terminal reads again.
 
 void tell_guard(char state)
 {
@@ -234,7 +388,10 @@ void tell_guard(char state)
         state = c;
     }
     if (state == GUARD_TAKEN) {
+        // The door may have died while its descriptor was non-blocking: the flags as found.
+        fcntl(term.out_fd, F_SETFL, term.found_flags & ~O_NONBLOCK);
         write_raw(term.out_fd, GUARD_SEQUENCE, sizeof GUARD_SEQUENCE - 1);
+        fcntl(term.out_fd, F_SETFL, term.found_flags);
         tcsetattr(term.in_fd, TCSANOW, &term.saved_in);
         if (term.two_devices) tcsetattr(term.out_fd, TCSANOW, &term.saved_out);
     }
@@ -261,16 +418,22 @@ void stop_guard()
     if (term.guard_fd < 0) return;
     ::close(term.guard_fd);
     term.guard_fd = -1;
-    while (waitpid(term.guard_pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    // A guard that owes the release waits for the terminal: it is not waited for.
+    if (term.guard_owes_release) waitpid(term.guard_pid, nullptr, WNOHANG);
+    else
+        while (waitpid(term.guard_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     term.guard_pid = -1;
+    term.guard_owes_release = false;
 }
 
 void take_raw()
 {
     set_modes(raw_modes(term.saved_in), raw_modes(term.saved_out));
     term.raw = true;
+    term.guard_owes_release = false;
     tell_guard(GUARD_TAKEN);
+    read_size(true);
     send(TAKE_SEQUENCE);
     term.painter.invalidate();
 }
@@ -279,7 +442,12 @@ void shell_before()
 {
     if (!term.raw) return;
     terminal_refresh();
+    // The shell writes from now on: a drawing the terminal has not taken is dropped (the
+    // screen is drawn whole afterwards), after a CAN that ends what it cut short.
+    if (!term.unsent.empty()) term.unsent.assign(1, CANCEL);
     send(SHELL_SEQUENCE);
+    term.unsent.clear();
+    watch_output(false);
     set_modes(term.saved_in, term.saved_out);
     term.raw = false;
     tell_guard(GUARD_GIVEN_BACK);
@@ -298,13 +466,17 @@ void detach()
 {
     terminal_release();
     stop_guard();
+    watch_output(false);
+    if (term.write_fd >= 0) ::close(term.write_fd);
     if (term.owned) {
         ::close(term.in_fd);
         if (term.out_fd != term.in_fd) ::close(term.out_fd);
     }
-    term.in_fd = term.out_fd = -1;
+    term.in_fd = term.out_fd = term.write_fd = -1;
     term.owned = false;
     term.output_gone = false;
+    term.unsent.clear();
+    term.size = TerminalSize{};
 }
 
 bool same_device(int a, int b)
@@ -314,22 +486,41 @@ bool same_device(int a, int b)
     return sa.st_rdev == sb.st_rdev;
 }
 
+void add_hooks()
+{
+    if (term.hooks_added) return;
+    term.hooks_added = true;
+    add_shell_hooks(shell_before, shell_after);
+    std::atexit(release_at_exit);
+    // A resize only notes itself; the next refresh reads the size and redraws.
+    struct sigaction action{};
+    action.sa_handler = on_resize;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
 bool attach_fds(int in_fd, int out_fd, bool owned)
 {
     termios in{}, out{};
     if (tcgetattr(in_fd, &in) != 0 || tcgetattr(out_fd, &out) != 0) return false;
+    int flags = fcntl(out_fd, F_GETFL);
+    int write_fd = fcntl(out_fd, F_DUPFD_CLOEXEC, 3);
+    if (flags < 0 || write_fd < 0) {
+        if (write_fd >= 0) ::close(write_fd);
+        return false;
+    }
     term.in_fd = in_fd;
     term.out_fd = out_fd;
+    term.write_fd = write_fd;
+    term.found_flags = flags;
     term.owned = owned;
     term.saved_in = in;
     term.saved_out = out;
     term.two_devices = !same_device(in_fd, out_fd);
     term.output_gone = false;
-    if (!term.hooks_added) {
-        term.hooks_added = true;
-        add_shell_hooks(shell_before, shell_after);
-        std::atexit(release_at_exit);
-    }
+    term.unsent.clear();
+    add_hooks();
     start_guard();
     take_raw();
     return true;
@@ -363,6 +554,7 @@ void terminal_restart()
 {
     detach();
     term.started = false;
+    term.window_rows = 0;
     terminal_start();
 }
 
@@ -399,23 +591,50 @@ void terminal_refresh(bool full)
 {
     if (!term.raw || term.output_gone) return;
     if (full) term.painter.invalidate();
+    // A terminal that has not taken the last drawing gets no new one: once it has, the
+    // next drawing sends every cell that changed meanwhile.
+    if (!flush_unsent()) return;
+    read_size(false);
     int row = 0, column = 0;
     video_get_cursor(row, column);
-    send(term.painter.paint(video_memory(), video_rows(), video_mode() == VIDEO_MODE_MONO, row, column));
+    int screen_rows = video_rows();
+    int window_rows = term.window_rows > 0 ? term.window_rows : screen_rows - TERMINAL_STATUS_ROWS;
+    send(term.painter.paint(video_memory(), screen_rows, window_rows, term.size, video_mode() == VIDEO_MODE_MONO, row,
+                            column));
 }
+
+void terminal_set_window_rows(int rows) { term.window_rows = std::max(rows, 0); }
+
+TerminalSize terminal_size() { return term.size; }
+
+std::size_t terminal_unsent() { return term.unsent.size(); }
 
 void terminal_bell()
 {
-    if (term.raw) send("\a");
+    // A bell is a moment, not a state: one the terminal cannot take now is not kept.
+    if (term.raw && flush_unsent()) send("\a");
 }
 
 void terminal_release()
 {
     if (!term.raw) return;
     term.raw = false;
-    if (term.out_fd >= 0 && !term.output_gone) write_raw(term.out_fd, RESTORE_SEQUENCE, sizeof RESTORE_SEQUENCE - 1);
-    tcsetattr(term.in_fd, TCSANOW, &term.saved_in);
-    if (term.two_devices) tcsetattr(term.out_fd, TCSANOW, &term.saved_out);
+    set_modes(term.saved_in, term.saved_out);
+    if (term.write_fd >= 0 && !term.output_gone) {
+        // The rest of a drawing no longer matters: the alternate screen goes. A CAN ends
+        // the sequence it may have cut short.
+        bool cut = !term.unsent.empty();
+        term.unsent.clear();
+        if (cut) term.unsent.assign(1, CANCEL);
+        send(RESTORE_SEQUENCE);
+        if (!term.unsent.empty()) {
+            // The terminal does not read: the door does not wait for it, the guard will.
+            term.unsent.clear();
+            watch_output(false);
+            term.guard_owes_release = true;
+            return;
+        }
+    }
     tell_guard(GUARD_GIVEN_BACK);
 }
 

@@ -34,6 +34,7 @@
 
 #include "pc/cpu.h"
 #include "pc/env.h"
+#include "pc/host_report.h"
 #include "pc/idle.h"
 #include "pc/pic.h"
 #include "pc/process.h"
@@ -660,18 +661,20 @@ void serial_boot()
         std::uint16_t base = 0;
         int irq = 0;
         if (!com_standard_address(com, base, irq)) {
-            std::fprintf(stderr, "%s: COM%d has no standard address; no port made\n", name.c_str(), com);
+            report_bad_setting(name, setting, "COM" + std::to_string(com) + " has no standard address; no port made");
             continue;
         }
         std::string error;
         std::unique_ptr<Line> line = open_host_line(setting, error);
         if (!line) {
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            report_bad_setting(name, setting, error);
             continue;
         }
-        if (!attach_uart(base, irq, std::move(line)))
-            std::fprintf(stderr, "%s: ports %03X-%03X are taken by another COM port\n", name.c_str(), base,
-                         base + UART_PORT_COUNT - 1);
+        if (!attach_uart(base, irq, std::move(line))) {
+            char ports[32];
+            std::snprintf(ports, sizeof ports, "ports %03X-%03X", base, base + UART_PORT_COUNT - 1);
+            report_bad_setting(name, setting, std::string(ports) + " are taken by another COM port");
+        }
     }
 }
 

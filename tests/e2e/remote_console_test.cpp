@@ -7,26 +7,37 @@
 #include <string>
 
 #include "fixtures/e2e_run.h"
-#include "fixtures/pcboard_sys_image.h"
-#include "fixtures/record_bytes.h"
-#include "fixtures/small_board.h"
-#include "fixtures/users_file.h"
+#include "board_files/pcboard_sys_image.h"
+#include "board_files/record_bytes.h"
+#include "board_files/small_board.h"
+#include "board_files/users_file.h"
 
 namespace {
 
-namespace sys = fixtures::sys_offset;
-namespace usr = fixtures::user_offset;
+namespace sys = board_files::sys_offset;
+namespace usr = board_files::user_offset;
 
 const std::vector<std::string> REMOTE_RUN = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
-const char* const COMPLETE = "Y\rY\r1985\rMore doors\r";  // consent and the sample's three answers
+// Consent and an accepted answer to each of the sample's seven questions.
+const char* const COMPLETE = "Y\rY\r1985\rno\r555-555-0123\rJohnny\ryes\rMore doors\r";
 
 // The sample board with caller n handed over at the console, logged on at 14:00 with 200
 // bytes that only the BBS understands after the main block.
 struct ConsoleCall {
-    explicit ConsoleCall(int n)
+    explicit ConsoleCall(int n, const std::string& name = "")
     {
         board.copy_example();
-        fixtures::PcboardSysImage image = fixtures::SmallBoard().caller(n);
+        board_files::SmallBoard sample;
+        if (!name.empty()) {
+            // The caller's name as the BBS holds it, in USERS and in PCBOARD.SYS alike.
+            std::string users = board.read("PCB\\USERS");
+            std::string field = name;
+            field.resize(25, ' ');
+            users.replace(static_cast<std::size_t>(n - 1) * board_files::USER_RECORD_SIZE, field.size(), field);
+            board.write("PCB\\USERS", users);
+            sample.users[static_cast<std::size_t>(n - 1)].name = name;
+        }
+        board_files::PcboardSysImage image = sample.caller(n);
         image.connect_speed = "Local";
         image.logon_minute = 14 * 60;
         image.logon_time = "14:00";
@@ -45,7 +56,7 @@ struct ConsoleCall {
     }
     std::string record(const std::string& users, int n) const
     {
-        return users.substr(static_cast<std::size_t>(n - 1) * fixtures::USER_RECORD_SIZE, fixtures::USER_RECORD_SIZE);
+        return users.substr(static_cast<std::size_t>(n - 1) * board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
     }
 
     e2e::Board board;
@@ -57,7 +68,7 @@ struct ConsoleCall {
 TEST(RemoteConsole, CompletedQuestionnaireRaisesTheCallerWithTheNewLimits)
 {
     ConsoleCall call(2);  // JOHN SMITH, level 10: 30 minutes, 256 K
-    ASSERT_EQ(fixtures::int16_at(call.sys_in, sys::minutes_allowed), 30);
+    ASSERT_EQ(board_files::int16_at(call.sys_in, sys::minutes_allowed), 30);
     e2e::Result r = call.go(COMPLETE);
     ASSERT_EQ(r.exit_code, 0) << r.screen_text() << r.door_stderr;
     EXPECT_TRUE(r.screen_has("Security level upgraded to 20!")) << r.screen_text();
@@ -66,20 +77,20 @@ TEST(RemoteConsole, CompletedQuestionnaireRaisesTheCallerWithTheNewLimits)
     // USERS: record 2 carries the new level, and nothing else changed anywhere in the file.
     std::string users_out = call.board.read("PCB\\USERS");
     std::string expected_users = call.users_in;
-    expected_users[fixtures::USER_RECORD_SIZE + usr::security_level] = 20;
+    expected_users[board_files::USER_RECORD_SIZE + usr::security_level] = 20;
     EXPECT_EQ(users_out, expected_users);
 
     // PCBOARD.SYS: as long as it came, the level's limits in place, the minutes left as the
     // door last computed them, every other byte as the BBS wrote it.
     std::string sys_out = call.board.read("PCB\\PCBOARD.SYS");
     ASSERT_EQ(sys_out.size(), call.sys_in.size());
-    EXPECT_EQ(fixtures::int16_at(sys_out, sys::minutes_allowed), 60);
-    EXPECT_EQ(fixtures::int16_at(sys_out, sys::download_k_allowed), 1024);
+    EXPECT_EQ(board_files::int16_at(sys_out, sys::minutes_allowed), 60);
+    EXPECT_EQ(board_files::int16_at(sys_out, sys::download_k_allowed), 1024);
     std::string expected_sys = call.sys_in;
-    fixtures::put_int16(expected_sys, sys::minutes_allowed, 60);
-    fixtures::put_int16(expected_sys, sys::download_k_allowed, 1024);
-    fixtures::put_int16(expected_sys, sys::minutes_left, fixtures::int16_at(sys_out, sys::minutes_left));
-    fixtures::put_int16(expected_sys, sys::conference_number, 0);
+    board_files::put_int16(expected_sys, sys::minutes_allowed, 60);
+    board_files::put_int16(expected_sys, sys::download_k_allowed, 1024);
+    board_files::put_int16(expected_sys, sys::minutes_left, board_files::int16_at(sys_out, sys::minutes_left));
+    board_files::put_int16(expected_sys, sys::conference_number, 0);
     EXPECT_EQ(sys_out, expected_sys);
 
     std::string log = call.board.read("PCB\\CALLER");
@@ -95,7 +106,7 @@ TEST(RemoteConsole, ExpiredCallerKeepsTheLevelAndTheLimits)
     EXPECT_TRUE(r.screen_has("Expired users cannot be upgraded by Quizzel!")) << r.screen_text();
     EXPECT_EQ(call.board.read("PCB\\USERS"), call.users_in);
     std::string sys_out = call.board.read("PCB\\PCBOARD.SYS");
-    EXPECT_EQ(fixtures::int16_at(sys_out, sys::minutes_allowed), fixtures::int16_at(call.sys_in, sys::minutes_allowed));
+    EXPECT_EQ(board_files::int16_at(sys_out, sys::minutes_allowed), board_files::int16_at(call.sys_in, sys::minutes_allowed));
     EXPECT_EQ(sys_out.substr(0, sys::minutes_left), call.sys_in.substr(0, sys::minutes_left));
 }
 
@@ -107,8 +118,8 @@ TEST(RemoteConsole, DeclinedQuestionnaireChangesNothingButTheMinutesLeft)
     EXPECT_EQ(call.board.read("PCB\\USERS"), call.users_in);
     std::string sys_out = call.board.read("PCB\\PCBOARD.SYS");
     std::string expected_sys = call.sys_in;
-    fixtures::put_int16(expected_sys, sys::minutes_left, fixtures::int16_at(sys_out, sys::minutes_left));
-    fixtures::put_int16(expected_sys, sys::conference_number, 0);
+    board_files::put_int16(expected_sys, sys::minutes_left, board_files::int16_at(sys_out, sys::minutes_left));
+    board_files::put_int16(expected_sys, sys::conference_number, 0);
     EXPECT_EQ(sys_out, expected_sys);
 }
 
@@ -145,6 +156,56 @@ TEST(RemoteConsole, FatalErrorsWriteNothingBack)
         EXPECT_EQ(call.board.read("PCB\\PCBOARD.SYS"), call.sys_in);
         EXPECT_FALSE(call.board.exists("PCB\\$DOOR.BAT"));
     }
+}
+
+// A caller whose name reads like macros is shown, logged and reported by that name: nothing
+// in it clears a screen, pauses the way out or brings in the sysop's name.
+TEST(RemoteConsole, CallerNameIsNeverTakenForMacros)
+{
+    const std::string NAME = "@WAIT@@CLS@$SYSOP$ X";
+    struct Case {
+        const char* name;
+        std::string keys;
+        void (*spoil)(ConsoleCall&);
+        const char* file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"sysop disconnects", std::string("\0\x42", 2), [](ConsoleCall&) {}, "PCB\\CALLER",
+         " " + NAME + " Off Abnormally"},
+        {"fatal error", std::string(COMPLETE) + "\r", [](ConsoleCall& c) { std::remove(c.board.path("PCB\\LEVELS").c_str()); },
+         "$door.err", ") " + NAME + " in Quizzel 3.40 of 04-01-91\r\n Error: [20,000] Can't open: C:\\PCB\\LEVELS\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleCall call(2, NAME);
+        c.spoil(call);
+        call.run.timeout_ms = 10000;  // a pause for Enter that should not be there would hold it
+        e2e::Result r = call.go(c.keys);
+        EXPECT_FALSE(r.timed_out);
+        std::string written = call.board.read(c.file);
+        EXPECT_NE(written.find(c.expected), std::string::npos) << written;
+        for (const char* file : {"PCB\\CALLER", "$door.err"}) {
+            std::string text = call.board.read(file);
+            EXPECT_EQ(text.find('\x1b'), std::string::npos) << file << ": " << text;
+            EXPECT_EQ(text.find('\f'), std::string::npos) << file;
+        }
+    }
+}
+
+// A long exit display runs to its end without a pause and without a stray ^K: counting its
+// lines never turns into an output abort.
+TEST(RemoteConsole, LongExitDisplayShowsNoAbort)
+{
+    ConsoleCall call(2);
+    std::string goodbye;
+    for (int i = 1; i <= 18100; ++i) goodbye += "Goodbye line " + std::to_string(i) + "\r\n";
+    call.board.write("PCB\\GOODBYE", goodbye);
+    call.run.transcript = true;
+    e2e::Result r = call.go(std::string("\0\x42", 2));  // the sysop's disconnect key
+    ASSERT_EQ(r.exit_code, 0) << r.screen_text();
+    EXPECT_NE(r.transcript.find("Goodbye line 18100\r\n"), std::string::npos);
+    EXPECT_EQ(r.transcript.find("^K"), std::string::npos);
 }
 
 }  // namespace

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "fixtures/e2e_run.h"
-#include "fixtures/pcboard_sys_image.h"
-#include "fixtures/record_bytes.h"
-#include "fixtures/small_board.h"
-#include "fixtures/users_file.h"
+#include "board_files/pcboard_sys_image.h"
+#include "board_files/record_bytes.h"
+#include "board_files/small_board.h"
+#include "board_files/users_file.h"
 
 namespace {
 
-namespace sys = fixtures::sys_offset;
+namespace sys = board_files::sys_offset;
 
 const std::string STARS = "**************************************************************";
 
@@ -46,13 +46,7 @@ struct LineCall {
     explicit LineCall(char graphics)
     {
         board.copy_example();
-        board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
-        fixtures::PcboardSysImage image = fixtures::SmallBoard{}.caller(2);
-        image.connect_speed = "2400";
-        image.graphics_mode = graphics;
-        image.logon_minute = 14 * 60;
-        image.logon_time = "14:00";
-        board.write("PCB\\PCBOARD.SYS", image.bytes());
+        e2e::hand_over_remote_caller(board, "2400", graphics);
         run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
         run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
     }
@@ -63,18 +57,27 @@ struct LineCall {
 TEST(RemoteLine, CallerWithGraphicsCompletesTheQuestionnaire)
 {
     LineCall call('Y');
+    // Three answers are refused on the way, one for each kind of template check.
     call.run.caller = {{"Complete the script questionnaire", "Y\r"},
                        {"faster than 2400", "y\r"},
-                       {"four digits", "85\r"},  // refused: the template wants four digits
+                       {"four digits", "85\r"},  // the template wants four digits
                        {"Invalid response", "1985\r"},
+                       {"board of your own", "no\r"},
+                       {"voice phone", "5555550123\r"},  // the template wants the hyphens
+                       {"Invalid response", "555-555-0123\r"},
+                       {"handle", "Jo\r"},  // the template wants three characters at least
+                       {"Invalid response", "Johnny\r"},
+                       {"agree to the rules", "yes\r"},
                        {"like to see", "More doors\r"}};
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
 
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
-    EXPECT_EQ(r.steps_done, 5u);
+    EXPECT_EQ(r.steps_done, 11u);
     // The caller's terminal gets the colours; the sysop's screen shows the same text.
     EXPECT_TRUE(r.caller_saw_text("\x1b[0;1;33m  Do you have a modem faster than 2400 baud (Y/N)?"));
+    EXPECT_TRUE(r.caller_saw_text("\x1b[0;1;32m  \xc4\xc4 About your system \xc4\xc4"));
     EXPECT_TRUE(r.caller_saw_text("  Response must be 0-9 instead of ~!"));
+    EXPECT_TRUE(r.caller_saw_text("  Response required at column 3!"));
     EXPECT_TRUE(r.caller_saw_text("\x1b[0;1;37mSecurity level upgraded to 20!"));
     EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
     EXPECT_TRUE(r.screen_has("Returning to system.  Please wait..."));
@@ -85,17 +88,23 @@ TEST(RemoteLine, CallerWithGraphicsCompletesTheQuestionnaire)
     std::string answers = call.board.read("QUIZ\\ANSWERS.TXT");
     EXPECT_EQ(answers.substr(0, 64), STARS + "\r\n");
     EXPECT_NE(answers.find("From: JOHN SMITH, 04-01-91 (14:0"), std::string::npos) << answers;
-    EXPECT_NE(answers.find("A: y\r\nQ: Which year did you first call a BBS (four digits)?\r\nA: 1985\r\n"),
+    EXPECT_NE(answers.find("A: y\r\n"
+                           "Q: Which year did you first call a BBS (four digits)?\r\nA: 1985\r\n"
+                           "Q: Do you run a board of your own (yes/no)?\r\nA: no\r\n"
+                           "Q: Your voice phone number, area code first (###-###-####)?\r\nA: 555-555-0123\r\n"
+                           "Q: Your handle on other boards (3 to 20 characters)?\r\nA: Johnny\r\n"
+                           "Q: Type YES if you agree to the rules.\r\nA: yes\r\n"
+                           "Q: What would you like to see on @BOARDNAME@?\r\nA: More doors\r\n"),
               std::string::npos)
         << answers;
 
     std::string written = call.board.read("PCB\\PCBOARD.SYS");
     ASSERT_EQ(written.size(), 144u);
-    EXPECT_EQ(fixtures::int16_at(written, sys::minutes_allowed), 60);  // level 20's limits
-    EXPECT_EQ(fixtures::int16_at(written, sys::download_k_allowed), 1024);
+    EXPECT_EQ(board_files::int16_at(written, sys::minutes_allowed), 60);  // level 20's limits
+    EXPECT_EQ(board_files::int16_at(written, sys::download_k_allowed), 1024);
     EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");
     std::string users = call.board.read("PCB\\USERS");
-    EXPECT_EQ(static_cast<unsigned char>(users[fixtures::USER_RECORD_SIZE + 107]), 20);
+    EXPECT_EQ(static_cast<unsigned char>(users[board_files::USER_RECORD_SIZE + 107]), 20);
 }
 
 TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
@@ -125,10 +134,10 @@ TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
 
     // The exit report brought the caller's record up to date: last call today at the logon time.
     std::string users = call.board.read("PCB\\USERS");
-    std::string record = users.substr(fixtures::USER_RECORD_SIZE, fixtures::USER_RECORD_SIZE);
+    std::string record = users.substr(board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
     EXPECT_EQ(record.substr(87, 6), "910401");
     EXPECT_EQ(record.substr(93, 5), "14:00");
-    EXPECT_EQ(record[107], users_before[fixtures::USER_RECORD_SIZE + 107]);  // not upgraded
+    EXPECT_EQ(record[107], users_before[board_files::USER_RECORD_SIZE + 107]);  // not upgraded
 }
 
 // A BBS that makes a pty for its door leaves it cooked (echo on, CR turned into LF, LF into
@@ -141,11 +150,15 @@ TEST(RemoteLine, CookedPtyIsTakenRawForTheRun)
     call.run.caller = {{"Complete the script questionnaire", "Y\r"},
                        {"faster than 2400", "y\r"},
                        {"four digits", "1985\r"},
+                       {"board of your own", "y\r"},
+                       {"voice phone", "555-555-0123\r"},
+                       {"handle", "Johnny\r"},
+                       {"agree to the rules", "YES\r"},
                        {"like to see", "\xb3 boxes \xb3\r"}};
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
 
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
-    EXPECT_EQ(r.steps_done, 4u);
+    EXPECT_EQ(r.steps_done, 8u);
     EXPECT_EQ(r.caller_saw.find("\r\r\n"), std::string::npos);  // no LF turned into CR LF
     EXPECT_TRUE(r.caller_saw_text("? 1985\r\n"));           // echoed once
     EXPECT_TRUE(r.caller_saw_text("? \xb3 boxes \xb3\r\n"));
@@ -163,14 +176,45 @@ TEST(RemoteLine, BiosSerialPathCarriesTheSameCall)
     call.run.caller = {{"Complete the script questionnaire", "Y\r"},
                        {"faster than 2400", "n\r"},
                        {"four digits", "1999\r"},
+                       {"board of your own", "NO\r"},
+                       {"voice phone", "800-555-0199\r"},
+                       {"handle", "Ann\r"},
+                       {"agree to the rules", "Yes\r"},
                        {"like to see", "\r"}};
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
 
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
-    EXPECT_EQ(r.steps_done, 4u);
+    EXPECT_EQ(r.steps_done, 8u);
     EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!"));
     EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
     EXPECT_NE(call.board.read("QUIZ\\ANSWERS.TXT").find("A: n\r\nQ: Which year"), std::string::npos);
+}
+
+// A caller who keeps the line up but stops reading: the pty fills, the door's output waits,
+// and once the line has taken nothing for the keyboard limit the call ends as a keyboard
+// time-out, logged, with the exit report. The machine's clock runs 60 times as fast, so the
+// one-minute limit is a second here.
+TEST(RemoteLine, CallerWhoStopsReadingIsLoggedOffAtTheKeyboardLimit)
+{
+    LineCall call('N');
+    call.board.set_line("PCB\\PCBOARD.DAT", 89, "1");
+    std::string script = call.board.read("QUIZ\\SAMPLE.QUZ");
+    std::string flood;
+    for (int i = 0; i < 4000; ++i) flood += ";" + std::string(120, static_cast<char>('a' + i % 26)) + "\r\n";
+    std::size_t questions = script.find(";\xC4\xC4 About your system");
+    ASSERT_NE(questions, std::string::npos);
+    call.board.write("QUIZ\\SAMPLE.QUZ", script.insert(questions, flood));
+    call.run.env.emplace_back("PC_CLOCK_RATE", "60");
+    call.run.caller = {{"Complete the script questionnaire", "Y\r", false, true}};
+    call.run.timeout_ms = 20000;
+    e2e::Result r = e2e::run_quizzel(call.board, call.run);
+
+    ASSERT_FALSE(r.timed_out) << "the output waits held the node";
+    EXPECT_EQ(r.exit_code, 0);
+    std::string log = call.board.read("PCB\\CALLER");
+    EXPECT_NE(log.find(caller_log_line("      Keyboard Time Expired!")), std::string::npos) << log;
+    EXPECT_NE(log.find("  JOHN SMITH Off Abnormally"), std::string::npos) << log;
+    EXPECT_FALSE(call.board.exists("QUIZ\\ANSWERS.TXT"));
 }
 
 }  // namespace

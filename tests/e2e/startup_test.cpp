@@ -1,10 +1,12 @@
 // Whole runs of build/quizzel on a copy of the sample board: how a run starts and ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "fixtures/e2e_run.h"
-#include "fixtures/small_board.h"
+#include "board_files/small_board.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ TEST(WholeRun, LocalRunCompletesTheSampleQuestionnaire)
     board.copy_example();
     e2e::Run run;
     run.args = LOCAL_RUN;
-    run.keys = "Y\rY\r1985\rMore doors\r";
+    run.keys = "Y\rY\r1985\rN\r555-555-0123\rSysop\rYES\rMore doors\r";
     run.transcript = true;  // the banner scrolls off the screen
     e2e::Result r = e2e::run_quizzel(board, run);
 
@@ -78,31 +80,60 @@ TEST(WholeRun, MissingConfigurationInALocalRunIsARuntimeError)
     EXPECT_NE(board.read("$door.err").find("Runtime error: "), std::string::npos) << board.read("$door.err");
 }
 
-TEST(WholeRun, RemoteCallerIsTakenOverAndHandedBack)
+// Without a key at the console the fatal path's pause runs out, and the whole way out takes
+// no more than its 15 seconds. The machine's clock runs five times as fast: 3 seconds here.
+TEST(WholeRun, FatalPauseWithoutAKeyEndsWithinFifteenSeconds)
 {
     e2e::Board board;
     board.copy_example();
-    board.set_line("PCB\\PCBOARD.DAT", 52, "COM1");
-    fixtures::PcboardSysImage sys = fixtures::SmallBoard{}.caller(2);  // JOHN SMITH at 2400
-    sys.connect_speed = "2400";
-    sys.graphics_mode = 'N';
-    sys.logon_minute = 14 * 60;
-    sys.logon_time = "14:00";
-    board.write("PCB\\PCBOARD.SYS", sys.bytes());
     e2e::Run run;
-    run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
-    run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
-    run.caller = {{"Complete the script questionnaire", "N\r"}};
+    run.args = {"C:\\NOSUCH.CNF", "C:\\PCB", "LOCAL"};
+    run.env = {{"PC_CLOCK_RATE", "5"}};
+    auto start = std::chrono::steady_clock::now();
     e2e::Result r = e2e::run_quizzel(board, run);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    EXPECT_EQ(r.exit_code, 0) << r.caller_saw << r.screen_text();
-    EXPECT_EQ(r.steps_done, 1u);
-    EXPECT_TRUE(r.caller_saw_text("Quizzel 1.1 04-01-91")) << r.caller_saw;
-    EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait...")) << r.caller_saw;
-    EXPECT_TRUE(r.screen_has("Returning to system.  Please wait..."));
-    std::string written = board.read("PCB\\PCBOARD.SYS");
-    ASSERT_EQ(written.size(), 144u);
-    EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");  // handed back with the caller in it
+    EXPECT_EQ(r.exit_code, 99);
+    EXPECT_TRUE(r.screen_has("(15 second delay) Press (Enter):")) << r.screen_text();
+    EXPECT_GT(seconds, 2.5);
+    EXPECT_LT(seconds, 4.5);  // the pause counted in 100 ms steps ran to 6 seconds here
+}
+
+// JOHN SMITH on COM1, handed over in a PCBOARD.SYS written here or by make_board: the door takes
+// him over from the sample board as it stands and hands him back.
+TEST(WholeRun, RemoteCallerIsTakenOverAndHandedBack)
+{
+    for (bool by_make_board : {false, true}) {
+        e2e::Board board;
+        board.copy_example();
+        if (by_make_board) {
+            std::string command = std::string(QUIZZEL_BUILD_DIR) + "/make_board --dir '" + board.drive_c() +
+                                  "' --sys-only --caller 2 --connect 38400 --graphics N --logon 14:00";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+        } else {
+            board_files::PcboardSysImage sys = board_files::SmallBoard{}.caller(2);  // at 2400
+            sys.connect_speed = "2400";
+            sys.graphics_mode = 'N';
+            sys.logon_minute = 14 * 60;
+            sys.logon_time = "14:00";
+            board.write("PCB\\PCBOARD.SYS", sys.bytes());
+        }
+        e2e::Run run;
+        run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
+        run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
+        run.caller = {{"Complete the script questionnaire", "N\r"}};
+        e2e::Result r = e2e::run_quizzel(board, run);
+
+        EXPECT_EQ(r.exit_code, 0) << r.caller_saw << r.screen_text();
+        EXPECT_EQ(r.steps_done, 1u);
+        EXPECT_TRUE(r.caller_saw_text("Quizzel 1.1 04-01-91")) << r.caller_saw;
+        EXPECT_TRUE(r.caller_saw_text("Welcome to the Quizzel Sample Board questionnaire, JOHN.")) << r.caller_saw;
+        EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait...")) << r.caller_saw;
+        EXPECT_TRUE(r.screen_has("Returning to system.  Please wait..."));
+        std::string written = board.read("PCB\\PCBOARD.SYS");
+        ASSERT_EQ(written.size(), 144u);
+        EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");  // handed back with the caller in it
+    }
 }
 
 // The harness itself: a door left waiting for a key is stopped, and what it showed is kept.

@@ -85,15 +85,17 @@ inline void set_image_int16(std::uint8_t* image, std::uint16_t off, std::int32_t
 }
 
 struct PcboardSysState {  // pcboard_sys.cpp
-    std::uint8_t pcboard_sys[PCBOARD_SYS_SIZE] = {};
-    std::uint8_t pcboard_sys_ext[PCBOARD_SYS_EXT_SIZE] = {};
+    std::uint8_t pcboard_sys[PCBOARD_SYS_SIZE] = {};          // the main block, as read
+    std::uint8_t pcboard_sys_ext[PCBOARD_SYS_EXT_SIZE] = {};  // the bytes after it, carried unread
+    // Bytes read into each block: exactly these go back.
     std::uint16_t pcboard_sys_len = 0;
     std::uint16_t pcboard_sys_ext_len = 0;
-    BoundedString<8> caller_baud;
-    bool ansi_graphics = false;
+    // Taken from the image at start-up, trailing blanks and control characters removed.
+    BoundedString<8> caller_baud;  // the connect speed ("Local" on the BBS console)
+    bool ansi_graphics = false;    // the caller gets ANSI (mode 'Y'; LOCAL: local_graphics)
     BoundedString<20> first_name;
-    BoundedString<4> language;
-    BoundedString<30> user_name;
+    BoundedString<4> language;     // the language file extension
+    BoundedString<30> user_name;   // the caller's full name, set by load_user
 
     // Field access: a pointer to the field's first byte, and its 16-bit numbers.
     char* field(std::uint16_t off) { return reinterpret_cast<char*>(pcboard_sys + off); }
@@ -113,11 +115,12 @@ struct ConferenceInfo {
 };
 
 struct UserState {  // users.cpp
-    std::uint8_t user_record[USERS_RECORD_SIZE] = {};
+    std::uint8_t user_record[USERS_RECORD_SIZE] = {};  // written back whole at exit
+    // The level of this call (expiry and conference applied); the file gets byte 107.
     std::int16_t security_level = 0;
     std::int16_t current_conference = 0;
-    std::int16_t max_conference = 0;
-    ConferenceInfo conference_info;
+    std::int16_t max_conference = 0;  // conference data is never loaded: always 0
+    ConferenceInfo conference_info;   // never loaded: zero
 
     std::uint8_t byte(std::uint16_t off) const { return user_record[off]; }
     std::int16_t int16(std::uint16_t off) const { return image_int16(user_record, off); }
@@ -128,39 +131,39 @@ struct UserState {  // users.cpp
 struct ReadbasState {  // readbas.cpp
     TextFile readbas_file;
     std::uint8_t* readbas_buffer = nullptr;  // 8704-byte DOS block; null when no file is open
-    BoundedString<50> readbas_name;
-    char comment_char = '#';
+    BoundedString<50> readbas_name;          // the file most recently opened
+    char comment_char = '#';  // starts a comment; ';' from the first translation table on
 };
 
-struct BoardConfig {  // pcboard_dat.cpp: PCBOARD.DAT settings
+struct BoardConfig {  // pcboard_dat.cpp: PCBOARD.DAT settings (missing lines: Ctrl-Z, 0, false)
     HeapString sysop_name = nullptr;
-    bool local_graphics = false;
+    bool local_graphics = false;  // a LOCAL run gets ANSI graphics
     HeapString users_path = nullptr;
-    HeapString caller_log_path = nullptr;
+    HeapString caller_log_path = nullptr;  // empty: no log; the node id appended on a network
     HeapString limits_path = nullptr;
-    HeapString download_security_path = nullptr;
+    HeapString download_security_path = nullptr;  // the file-security list
     HeapString node_status_path = nullptr;
-    HeapString exit_display_file = nullptr;
+    HeapString exit_display_file = nullptr;  // shown by the exit report
     HeapString offhook_command = nullptr;
-    bool offhook_on_logoff = false;
-    bool allow_all_chars = false;
-    bool mark_sysop_flag = false;
+    bool offhook_on_logoff = false;  // take the modem off-hook when a logged-off call ends
+    bool allow_all_chars = false;    // the line editor accepts every character code
+    bool mark_sysop_flag = false;    // at exit a blank PCBOARD.SYS sysop flag becomes 'X'
     bool expiry_enforced = false;
-    std::int16_t keyboard_timeout = 0;
-    bool network_mode = false;
+    std::int16_t keyboard_timeout = 0;  // inactivity limit in minutes; 0 none
+    bool network_mode = false;          // several nodes
     HeapString node_id = nullptr;
-    std::int16_t node_poll_seconds = 0;
+    std::int16_t node_poll_seconds = 0;  // between looks for chat requests
     HeapString board_name = nullptr;
-    BoundedString<4> archive_ext = ".ZIP";
-    HeapString sysop_macros[10] = {};
+    BoundedString<4> archive_ext = ".ZIP";  // of the caller's scratch and mail files
+    HeapString sysop_macros[10] = {};        // the texts of the sysop's Shift-F1 .. Shift-F10
     bool event_active = false;
-    BoundedString<7> event_time;
-    std::int16_t event_lead_minutes = 0;
-    bool event_keeps_limit = false;
-    std::int16_t printer_port = 0;
+    BoundedString<7> event_time;             // "hh:mm"
+    std::int16_t event_lead_minutes = 0;     // callers must be off this long before the event
+    bool event_keeps_limit = false;          // the event never cuts the time limit
+    std::int16_t printer_port = 0;           // 1 for the first printer; 0 none
 };
 
-struct DoorNames {  // door_files.cpp
+struct DoorNames {  // door_files.cpp: what $SCRATCH$, $MAIL$ and $R$ show
     BoundedString<8> caller_file_number;
     BoundedString<50> scratch_name;
     BoundedString<50> mail_name;
@@ -168,12 +171,13 @@ struct DoorNames {  // door_files.cpp
 };
 
 struct CallerLogState {  // caller_log.cpp
-    bool printer_echo = false;
+    bool printer_echo = false;  // all caller output goes to the printer too (a sysop key)
 };
 
 struct TimeLimitState {  // time_limits.cpp
-    bool event_warning_pending = true;
-    std::int16_t last_warned_minutes = 99;
+    bool event_warning_pending = true;      // "Time limit reduced" not shown yet
+    std::int16_t last_warned_minutes = 99;  // time_left at the latest disconnect check
+    // Re-entry guards.
     bool in_check_time_exceeded = false;
     bool in_add_time_credit = false;
 };

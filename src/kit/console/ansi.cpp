@@ -5,10 +5,9 @@
 //   commands ......... ansi_execute, ansi_set_colour
 //
 // Text between sequences goes to the console device in one piece; a sequence is parsed
-// one character at a time and may end in the next write. The parser follows the
-// original's simple rules exactly: the character after ESC is skipped unseen, numbers
-// are kept to 8 bits, parameters past the tenth are dropped, and any letter ends a
-// sequence.
+// one character at a time and may end in the next write. The parser's rules are few and
+// exact: the character after ESC is skipped unseen, numbers are kept to 8 bits, parameters
+// past the tenth are dropped, and any letter ends a sequence.
 #include "kit/console/ansi.h"
 
 #include "kit/console/local_screen.h"

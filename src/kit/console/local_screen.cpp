@@ -9,8 +9,8 @@
 //   console device ... console_write
 //   keyboard ......... local_key_waiting, local_read_key
 //
-// The cursor lives in the BIOS, as with the CRT library the kit was built on: the window
-// functions read it back with the video service and count within the window from 1.
+// The cursor lives in the BIOS, with no copy of our own: the window functions read it back
+// with the video service and count within the window from 1.
 #include "kit/console/local_screen.h"
 
 #include <string>
@@ -19,6 +19,7 @@
 #include "kit/door_state.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
+#include "pc/terminal.h"
 #include "pc/video.h"
 
 namespace {
@@ -41,7 +42,7 @@ int win_left0() { return con().win_left - 1; }
 int win_bottom0() { return con().win_bottom - 1; }
 int win_right0() { return con().win_right - 1; }
 
-// CRT's Window: a window that does not fit the screen is refused.
+// A window that does not fit the screen is refused; the old one stays.
 void set_window(std::uint8_t left, std::uint8_t top, std::uint8_t right, std::uint8_t bottom)
 {
     if (left < 1 || top < 1 || left > right || top > bottom) return;
@@ -80,7 +81,8 @@ void local_init()
     std::string pcb = pc::getenv("PCB");
     c.direct_video = pcb.find("/BIO") == std::string::npos && pc::getenv("OVCRT").empty();
 
-    // The text attribute starts as the one under the cursor, as the CRT library takes it.
+    // The text attribute starts as the one under the cursor, so the door writes on in the
+    // colour already on the screen.
     if (std::uint16_t under_cursor = pc::video_read_cell()) c.text_attr = static_cast<std::uint8_t>(under_cursor >> 8);
     c.ansi_fg = c.text_attr & 0x07;
     c.ansi_bg = (c.text_attr >> 4) & 0x07;
@@ -88,6 +90,8 @@ void local_init()
     // An EGA or VGA in 43 or 50 lines: the text window takes every row above the status rows.
     if (c.direct_video && !(pc::ega_info_byte() & pc::EGA_INFO_INACTIVE))
         c.text_rows = static_cast<std::uint8_t>(pc::video_font_rows() - 1);
+    // The host terminal keeps the status rows below the text window on its own last rows.
+    pc::terminal_set_window_rows(c.text_rows);
 
     full_window();
     ansi_install(std_output);
@@ -99,7 +103,7 @@ void text_window(std::uint8_t n) { set_window(1, 1, SCREEN_WIDTH, n); }
 
 void goto_xy(std::int16_t column, std::int16_t row)
 {
-    // Below 1 becomes 1; then only the low byte counts, as the CRT's byte parameters take it.
+    // Below 1 becomes 1; then only the low byte counts: positions are bytes, so 300 is 44.
     int x = (column < 1 ? 1 : column) & 0xFF;
     int y = (row < 1 ? 1 : row) & 0xFF;
     if (x < 1 || y < 1) return;

@@ -2,14 +2,20 @@
 //
 //   the table ........ MACRO_TABLE: 71 tokens, each with where its value comes from
 //   values ........... macro_value and the computed values it calls
+//   the text ......... MacroText: the text under expansion, with the characters that came in
+//                      as text marked
 //   applying ......... apply_macro: values, sequences, actions, $IFMEMBER-, @X codes
 //   the scan ......... expand_macros: passes over the table in its fixed order
 //
 // The table's order is part of the behaviour: it decides which token is substituted first and
-// whether a substitution starts the scan again, so a value may itself hold tokens that get
-// expanded on the next pass, while the text slots come last and are taken literally.
+// whether a substitution starts the scan again, so a value from the sysop's own configuration
+// may itself hold tokens that get expanded on the next pass. What the caller wrote (a name, a
+// city, anything the BBS's records of the call hold) and the message slots go in as text: a
+// token is never found in them, nor across their edges, so a caller named "@CLS@EVE" is shown,
+// logged and reported as exactly that.
 #include "kit/display/macros.h"
 
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -65,11 +71,18 @@ struct MacroDef {
     const char* text = nullptr;
     ValueFn value = nullptr;
     ActionFn action = nullptr;
+    bool as_text = false;  // the value is the caller's (or a slot's): inserted as text
 };
 
 constexpr MacroDef from(const char* token, Source source, std::uint16_t arg = 0, std::uint8_t width = 0)
 {
     return {token, source, arg, width};
+}
+// A value that comes from the caller or from the records of the call, never from the sysop.
+constexpr MacroDef caller_text(MacroDef def)
+{
+    def.as_text = true;
+    return def;
 }
 constexpr MacroDef literal(const char* token, const char* text) { return {token, Source::LITERAL, 0, 0, text}; }
 constexpr MacroDef computed(const char* token, ValueFn value)
@@ -199,23 +212,23 @@ void beep() { out_bell(); }
 
 constexpr MacroDef MACRO_TABLE[] = {
     from("$DISP-", Source::LEFT),
-    from("$2$", Source::SLOT_TEXT, 2),
-    from("$3$", Source::SLOT_TEXT, 3),
-    from("$4$", Source::SLOT_TEXT, 4),
+    caller_text(from("$2$", Source::SLOT_TEXT, 2)),
+    caller_text(from("$3$", Source::SLOT_TEXT, 3)),
+    caller_text(from("$4$", Source::SLOT_TEXT, 4)),
     from("$5W$", Source::SLOT_NUMBER, 5),
     from("$6W$", Source::SLOT_NUMBER, 6),
     from("$7L$", Source::SLOT_NUMBER, 7),
     from("$8S$", Source::SLOT_SINGLE, 8),
-    from("$C$", Source::SYS_TRIMMED, SYS_CONNECT_SPEED, 5),
-    from("$B$", Source::SYS_TRIMMED, SYS_PORT_SPEED, 5),
+    caller_text(from("$C$", Source::SYS_TRIMMED, SYS_CONNECT_SPEED, 5)),
+    caller_text(from("$B$", Source::SYS_TRIMMED, SYS_PORT_SPEED, 5)),
     computed("$N$", com_port_value),
     computed("$R$", door_res_value),
     computed("$@$", door_nam_value),
-    computed("$FIRST$", first_name_value),
+    caller_text(computed("$FIRST$", first_name_value)),
     computed("$SCRATCH$", scratch_value),
     computed("$MAIL$", mail_value),
     computed("$SYSOP$", sysop_value),
-    computed("$NAME$", user_name_value),
+    caller_text(computed("$NAME$", user_name_value)),
     from("$CONF$", Source::USER_BYTE, USR_CONF_MACRO),
     from("$TIME$", Source::SYS_NUMBER, SYS_MINUTES_LEFT),
     computed("$NODE$", node_value),
@@ -223,17 +236,17 @@ constexpr MacroDef MACRO_TABLE[] = {
     computed("@BOARDNAME@", board_name_value),
     computed("@BYTELIMIT@", byte_limit_value),
     computed("@BYTESLEFT@", bytes_left_value),
-    from("@CITY@", Source::USER_TRIMMED, USR_CITY, 24),
-    from("@DATAPHONE@", Source::USER_TRIMMED, USR_DATA_PHONE, 13),
+    caller_text(from("@CITY@", Source::USER_TRIMMED, USR_CITY, 24)),
+    caller_text(from("@DATAPHONE@", Source::USER_TRIMMED, USR_DATA_PHONE, 13)),
     from("@DAYBYTES@", Source::USER_K, USR_DAY_BYTES),
     from("@DLBYTES@", Source::USER_K, USR_DL_BYTES),
     from("@DLFILES@", Source::USER_WORD, USR_DOWNLOADS),
-    from("@EXPDATE@", Source::USER_DATE, USR_EXPIRY_DATE),
-    computed("@FIRST@", first_name_value),
-    from("@HOMEPHONE@", Source::USER_TRIMMED, USR_HOME_PHONE, 13),
+    caller_text(from("@EXPDATE@", Source::USER_DATE, USR_EXPIRY_DATE)),
+    caller_text(computed("@FIRST@", first_name_value)),
+    caller_text(from("@HOMEPHONE@", Source::USER_TRIMMED, USR_HOME_PHONE, 13)),
     computed("@INCONF@", in_conf_value),
-    from("@LASTDATEON@", Source::USER_DATE, USR_LAST_DATE_ON),
-    from("@LASTTIMEON@", Source::USER_RAW, USR_LAST_TIME_ON, 5),
+    caller_text(from("@LASTDATEON@", Source::USER_DATE, USR_LAST_DATE_ON)),
+    caller_text(from("@LASTTIMEON@", Source::USER_RAW, USR_LAST_TIME_ON, 5)),
     literal("@NUMCALLS@", "-1"),  // the door keeps no system caller count
     from("@NUMTIMESON@", Source::USER_INT, USR_TIMES_ON),
     computed("@SECURITY@", security_value),
@@ -244,7 +257,7 @@ constexpr MacroDef MACRO_TABLE[] = {
     computed("@TIMEUSED@", time_used_value),
     from("@UPBYTES@", Source::USER_K, USR_UL_BYTES),
     from("@UPFILES@", Source::USER_WORD, USR_UPLOADS),
-    computed("@USER@", user_name_value),
+    caller_text(computed("@USER@", user_name_value)),
     literal("$LASTMSGNO$", "0"),  // no message-base counters in a door
     literal("$MSGCOUNT$", "0"),
     literal("$YES$", "YES"),
@@ -268,7 +281,7 @@ constexpr MacroDef MACRO_TABLE[] = {
     computed("$PLAY$", home_dir_value),
     from("@X", Source::COLOUR_CODE),
     action("@BEEP@", beep),
-    from("@BPS@", Source::SYS_TRIMMED, SYS_CONNECT_SPEED, 5),
+    caller_text(from("@BPS@", Source::SYS_TRIMMED, SYS_CONNECT_SPEED, 5)),
 };
 constexpr std::size_t MACRO_COUNT = std::size(MACRO_TABLE);
 static_assert(MACRO_COUNT == 71);
@@ -319,64 +332,134 @@ bool macro_value(const MacroDef& def, ValueText& v)
     }
 }
 
-void remove_all(BoundedString<255>& text, std::string_view token)
-{
-    for (std::size_t at = text.find(token); at != std::string_view::npos; at = text.find(token))
-        text.erase(at, token.size());
-}
+// The text under expansion. Every character that a value brought in as text is marked, and a
+// token is found only where none of its characters is marked: what the caller wrote can
+// neither hold a token nor complete one that the sysop's text begins.
+class MacroText {
+public:
+    explicit MacroText(const BoundedString<255>& text) : text_(text) {}
+
+    const BoundedString<255>& text() const { return text_; }
+    std::size_t length() const { return text_.length(); }
+    char operator[](std::size_t i) const { return text_[i]; }
+    bool is_text(std::size_t i) const { return i < text_.length() && as_text_[i]; }
+
+    // The first occurrence of token at or after from that lies wholly in unmarked characters.
+    std::size_t find(std::string_view token, std::size_t from = 0) const
+    {
+        for (std::size_t at = text_.find(token, from); at != std::string_view::npos; at = text_.find(token, at + 1))
+            if (unmarked(at, token.size())) return at;
+        return std::string_view::npos;
+    }
+
+    // count characters at `at` become value, marked when it is text; the result is cut to 255.
+    void replace(std::size_t at, std::size_t count, std::string_view value, bool as_text)
+    {
+        BoundedString<255> text(text_.substr(0, at));
+        text += value;
+        text += text_.substr(at + count);
+        std::array<bool, 255> marks{};
+        std::size_t n = std::min(at, text.length());
+        std::copy_n(as_text_.begin(), n, marks.begin());
+        for (std::size_t i = n; i < std::min(at + value.size(), text.length()); ++i) marks[i] = as_text;
+        for (std::size_t i = at + value.size(), j = at + count; i < text.length(); ++i, ++j) marks[i] = as_text_[j];
+        text_ = text;
+        as_text_ = marks;
+    }
+    void erase(std::size_t at, std::size_t count) { replace(at, count, {}, false); }
+
+    // Every occurrence of token becomes value, at most ten, searching again from the start
+    // after each one (so a value of the sysop's may bring the token back).
+    void replace_all(std::string_view token, std::string_view value, bool as_text)
+    {
+        constexpr int MAX_REPLACEMENTS = 10;
+        for (int i = 0; i < MAX_REPLACEMENTS; ++i) {
+            std::size_t at = find(token);
+            if (at == std::string_view::npos) return;
+            replace(at, token.size(), value, as_text);
+        }
+    }
+    void remove_all(std::string_view token)
+    {
+        for (std::size_t at = find(token); at != std::string_view::npos; at = find(token)) erase(at, token.size());
+    }
+
+private:
+    bool unmarked(std::size_t at, std::size_t count) const
+    {
+        for (std::size_t i = at; i < at + count; ++i)
+            if (as_text_[i]) return false;
+        return true;
+    }
+
+    BoundedString<255> text_;
+    std::array<bool, 255> as_text_{};
+};
 
 // The main board (conference 0) holds every caller; the door loads no registrations for the
 // others, so they answer no.
 bool registered_in(std::int32_t conference) { return conference == 0; }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // $IFMEMBER-12$: the number and its terminator go, and the token becomes YES or "NO ". Only the
 // first occurrence is taken, so each one is tested with its own number, pass by pass. A number
-// beyond the board's conferences is no conference of the caller's either: "NO ".
-void apply_ifmember(BoundedString<255>& text, std::string_view token)
+// beyond the board's conferences is no conference of the caller's either: "NO ". Digits or a
+// terminator that came in as text are not the sysop's: they stay.
+void apply_ifmember(MacroText& text, std::string_view token)
 {
     constexpr std::int32_t NUMBER_CAP = 100000;  // far above any conference; no overflow
     std::size_t at = text.find(token);
     std::size_t digits = at + token.size();
     std::size_t end = digits;
     std::int32_t conference = 0;
-    while (end < text.length() && text[end] >= '0' && text[end] <= '9') {
+    while (end < text.length() && is_digit(text[end]) && !text.is_text(end)) {
         if (conference < NUMBER_CAP) conference = conference * 10 + (text[end] - '0');
         ++end;
     }
-    text.erase(digits, end - digits + 1);  // the digits, then the terminator
+    if (end < text.length() && !text.is_text(end)) ++end;  // the terminator
+    text.erase(digits, end - digits);
     bool member = conference <= door.user.max_conference && registered_in(conference);
-    text.erase(at, token.size());
-    text.insert(at, member ? "YES" : "NO ");
+    text.replace(at, token.size(), member ? "YES" : "NO ", false);
 }
 
 // Each @X code found becomes its sequence everywhere it occurs, until none is left. Codes that
-// are not valid become nothing, so every pass removes at least the code it found.
-void apply_colour_codes(BoundedString<255>& text)
+// are not valid become nothing, so every pass removes at least the code it found. A code that
+// runs into text (or off the end) is cut short, and a short code is no colour: only it goes.
+void apply_colour_codes(MacroText& text)
 {
+    constexpr std::size_t CODE_SIZE = 4;  // @X, background digit, foreground digit
+    constexpr std::size_t PREFIX_SIZE = 2;
     for (std::size_t at = text.find("@X"); at != std::string_view::npos; at = text.find("@X")) {
-        BoundedString<20> code = text.substr(at, 4);
-        replace_all(text, code, pcb_colour(code));
+        std::size_t size = PREFIX_SIZE;
+        while (size < CODE_SIZE && at + size < text.length() && !text.is_text(at + size)) ++size;
+        if (size < CODE_SIZE) {
+            text.erase(at, size);
+            continue;
+        }
+        BoundedString<20> code = text.text().substr(at, CODE_SIZE);
+        text.replace_all(code, pcb_colour(code), false);
     }
 }
 
-void apply_macro(const MacroDef& def, BoundedString<255>& text)
+void apply_macro(const MacroDef& def, MacroText& text)
 {
     switch (def.source) {
     case Source::LEFT: return;
     case Source::IFMEMBER: apply_ifmember(text, def.token); return;
     case Source::COLOUR_CODE: apply_colour_codes(text); return;
     case Source::SEQUENCE:
-        replace_all(text, def.token, def.text);
+        text.replace_all(def.token, def.text, false);
         if (def.action) def.action();
-        remove_all(text, def.token);
+        text.remove_all(def.token);
         return;
     case Source::ACTION:
         def.action();
-        remove_all(text, def.token);
+        text.remove_all(def.token);
         return;
     default: {
         ValueText value;
-        if (macro_value(def, value)) replace_all(text, def.token, BoundedString<MACRO_VALUE_SIZE>(value));
+        if (macro_value(def, value)) text.replace_all(def.token, BoundedString<MACRO_VALUE_SIZE>(value), def.as_text);
         return;
     }
     }
@@ -395,7 +478,7 @@ void expand_macros(BoundedString<255>& text)
         return;
 
     // A text of its own: an action that shows text (@WAIT@) expands that text in turn.
-    BoundedString<255> work = text;
+    MacroText work(text);
     int pass = 1;
     std::size_t step = 0;
     while (step < MACRO_COUNT) {
@@ -411,5 +494,5 @@ void expand_macros(BoundedString<255>& text)
         }
         ++step;
     }
-    text = work;
+    text = work.text();
 }

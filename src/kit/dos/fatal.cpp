@@ -21,13 +21,18 @@
 #include "kit/serial/com_driver.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"
+#include "pc/host_report.h"
 #include "pc/process.h"
 
 namespace {
 
 constexpr int FATAL_EXIT_CODE = 99;
-constexpr int DELAY_STEPS = 150;  // of 100 ms: the sysop gets 15 seconds to read the screen
-constexpr std::int32_t DELAY_STEP_MS = 100;
+constexpr std::int32_t DELAY_MS = 15000;  // the sysop gets 15 seconds to read the screen
+constexpr std::int32_t CLOCK_UNIT_MS = 10;  // the clock of the day reads in hundredths
+// Output still waiting for the line on the fatal path is given up this much before the end of
+// the 15 seconds, so that a wait that notices a time slice late still ends within them.
+constexpr std::int32_t OUTPUT_MARGIN_MS = 100;
+constexpr std::int32_t DAY_MS = 24 * 3600 * 1000;
 
 // The error log lies in the current directory: the node's own directory on a multi-node board.
 constexpr const char* ERROR_LOG_NAME = "$door.err";
@@ -64,6 +69,9 @@ void kit_exit_handler()
     door.fatal.error_addr_set = false;
     fatal_exit(text);
 }
+
+// Milliseconds on the clock of the day since start, across midnight.
+std::int32_t ms_since(std::int32_t start) { return ((ms_now() - start) % DAY_MS + DAY_MS) % DAY_MS; }
 
 BoundedString<255> error_header()
 {
@@ -106,9 +114,12 @@ void fatal_exit(const BoundedString<255>& message)
     // A failure on the way out must not start the way out again.
     if (door.fatal.in_fatal_exit) pc::terminate(FATAL_EXIT_CODE);
     door.fatal.in_fatal_exit = true;
+    door.fatal.exit_started_ms = ms_now();
 
     BoundedString<255> text = message;
     expand_macros(text);
+    // The machine tells the person who started the door, once the terminal is back.
+    pc::note_fatal_error(text.view(), ERROR_LOG_NAME);
     BoundedString<255> header = error_header();
     append_error_log(header, text);
 
@@ -143,8 +154,23 @@ void delay_prompt()
 {
     text_write(std_output, "(15 second delay) Press (Enter): \a\a");
     text_flush(std_output);
+    // The pause is timed as a whole, from the start of the fatal path when it is on it: each
+    // time slice is measured, and none begins that could end past the 15 seconds. (Counting
+    // 150 waits of 100 ms instead let each run over by up to a slice and a clock unit.)
+    std::int32_t start = door.fatal.in_fatal_exit ? door.fatal.exit_started_ms : ms_now();
+    std::int32_t slice = 0;
     // The key is left unread: it only cuts the pause short.
-    for (int step = 0; step < DELAY_STEPS && !local_key_waiting(); ++step) delay_ms(DELAY_STEP_MS);
+    while (!local_key_waiting()) {
+        std::int32_t waited = ms_since(start);
+        if (waited + slice + CLOCK_UNIT_MS > DELAY_MS) break;
+        give_up_slice();
+        slice = ms_since(start) - waited;
+    }
+}
+
+bool fatal_wait_over()
+{
+    return door.fatal.in_fatal_exit && ms_since(door.fatal.exit_started_ms) >= DELAY_MS - OUTPUT_MARGIN_MS;
 }
 
 void count_input_error(std::int16_t limit)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/dos/text_file.h"
+#include "pc/host_report.h"
 #include "pc/memory.h"
 #include "pc/process.h"
 
@@ -17,10 +18,13 @@ constexpr int OUT_OF_MEMORY_EXIT = 99;
 [[noreturn]] void out_of_memory(std::uint16_t size, std::uint16_t largest_paragraphs)
 {
     std::uint32_t largest = static_cast<std::uint32_t>(largest_paragraphs) * PARAGRAPH;
+    std::string first = "dos_getmem: Can't allocate " + std::to_string(size) + " bytes.";
+    std::string second = "Largest available block is " + std::to_string(largest) + " bytes.";
     text_writeln(std_output);
-    text_writeln(std_output, "dos_getmem: Can't allocate " + std::to_string(size) + " bytes.");
-    text_write(std_output, "Largest available block is " + std::to_string(largest) + " bytes.");
+    text_writeln(std_output, first);
+    text_write(std_output, second);
     text_flush(std_output);
+    pc::note_fatal_error(first + " " + second, "");
     pc::terminate(OUT_OF_MEMORY_EXIT);
 }
 

@@ -6,6 +6,18 @@
 // A stream carries four operation slots, as the standard layer of a DOS compiler does. The disk
 // driver fills them on open; the local console installs its own (the ANSI interpreter) under
 // standard output. Every Write/Writeln ends with a call of the flush slot.
+//
+//   streams .......... TextMode, TextFile, the I/O results IO_*
+//   buffers .......... text_buffer, set_text_buffer
+//   disk driver ...... assign_text
+//   standard layer ... text_reset, text_rewrite, text_append, text_close, text_flush, text_eof,
+//                      text_eoln, text_readln, text_read_int, text_skip_line, text_read_char,
+//                      text_write, text_writeln, io_check
+//   standard output .. std_output, diag_write, diag_writeln
+//
+// The disk driver's flush does nothing, so a disk file receives its text when the buffer
+// fills and when the stream closes. Its failed reads end the input as if the file ended, and
+// its failed writes are only reported on diag_out (dos_files.h), never an I/O result.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +27,7 @@
 
 #include "kit/util/bounded_string.h"
 
+// append is asked for by text_append and becomes output once the stream is open.
 enum class TextMode : std::uint8_t { closed, input, output, append };
 
 // I/O results, numbered as a DOS compiler's runtime numbers them. A failed open answers the
@@ -39,15 +52,16 @@ using TextFunc = std::int16_t (*)(TextFile&);
 constexpr std::size_t TEXT_OWN_BUFFER = 128;
 
 struct TextFile {
-    std::int16_t handle = -1;
+    std::int16_t handle = -1;  // the DOS handle; -1 while not open
     TextMode mode = TextMode::closed;
     std::uint16_t buf_size = TEXT_OWN_BUFFER;
+    // Input: the next byte to read and the end of the bytes filled. Output: the bytes waiting.
     std::uint16_t buf_pos = 0;
     std::uint16_t buf_end = 0;
     std::uint8_t* buf_ptr = nullptr;  // a buffer installed by the user; null: own_buffer
-    TextFunc open_func = nullptr;
-    TextFunc inout_func = nullptr;
-    TextFunc flush_func = nullptr;
+    TextFunc open_func = nullptr;   // set by assign_text; installs the other three
+    TextFunc inout_func = nullptr;  // fills the buffer (input) or drains it (output)
+    TextFunc flush_func = nullptr;  // called after every write
     TextFunc close_func = nullptr;
     std::uint8_t own_buffer[TEXT_OWN_BUFFER] = {};
     char name[80] = {};  // up to 64 characters, zero-terminated
@@ -55,23 +69,34 @@ struct TextFile {
 
 // The buffer in use (the installed one, or the stream's own 128 bytes).
 std::uint8_t* text_buffer(TextFile& f);
-// Installs a larger buffer (the line reader's 8704 bytes); the stream does not own it.
+// Installs a larger buffer (the line reader's 8704 bytes); the stream does not own it. A null
+// buffer or a size of 0 puts the stream's own 128 bytes back. Either way the buffer starts
+// empty: bytes still waiting in it are dropped.
 void set_text_buffer(TextFile& f, std::uint8_t* buffer, std::uint16_t size);
 
-// The kit's disk driver: prepares a closed stream on the name (also the current DOS file name).
+// The kit's disk driver: prepares a closed stream on the name (cut to 64; also the current
+// DOS file name), with its own buffer. Opening it then opens the file shared: input through
+// dos_open; rewrite through dos_create; append opens an existing file for reading and writing
+// (a missing one is created, or opened when another node has just created it) and seeks over
+// a trailing Ctrl-Z (seek_before_eof_mark). A stream that is still open is forgotten, not
+// closed.
 void assign_text(TextFile& f, const BoundedString<64>& name);
 
 // Standard layer. Each returns the I/O result (0 = success) and leaves the stream usable as the
 // standard layer would. I/O results the callers do not test are turned into runtime errors with
 // io_check (the kit's code tests every result at once).
+//
+// Opening closes a stream that is still open first; a stream never assigned answers 102, and
+// a failed open leaves the stream closed.
 std::int16_t text_reset(TextFile& f);    // open for input
 std::int16_t text_rewrite(TextFile& f);  // create for output
 std::int16_t text_append(TextFile& f);   // open for appending (created when missing)
-std::int16_t text_close(TextFile& f);    // drains buffered output, then closes
-std::int16_t text_flush(TextFile& f);    // calls the flush slot
+std::int16_t text_close(TextFile& f);    // drains buffered output, then closes; 103 when closed
+std::int16_t text_flush(TextFile& f);    // calls the flush slot (output only); 103 when closed
 
 // A line ends at CR LF, at a lone CR or LF (files written on the host), or at the end of the
-// data; a Ctrl-Z ends the data.
+// data; a Ctrl-Z ends the data. The reading calls answer 103 on a closed stream and 104 on an
+// output stream.
 bool text_eof(TextFile& f);   // at the end of the data, or at a Ctrl-Z; true when not open for input
 bool text_eoln(TextFile& f);  // at a line end or the end of the data
 // Readln into a string: the characters up to the line end, cut to the capacity; the rest of
@@ -97,6 +122,8 @@ std::int16_t text_skip_line(TextFile& f);
 // Reads one character (Ctrl-Z at the end).
 std::int16_t text_read_char(TextFile& f, char& c);
 
+// Puts s (and CR LF) into the buffer, draining it through the in-out slot each time it fills,
+// then calls the flush slot. 103 on a closed stream, 105 on an input stream.
 std::int16_t text_write(TextFile& f, std::string_view s);
 std::int16_t text_writeln(TextFile& f, std::string_view s = {});
 
@@ -110,6 +137,7 @@ void io_check(std::int16_t result);
 extern TextFile std_output;
 
 // Writes to diag_out (door.out.diag_out: the file-out copy while it is open, standard output
-// otherwise): DOS-call diagnostics, traces and heap warnings.
+// otherwise): DOS-call diagnostics, traces and heap warnings. Never fails: a stream that
+// cannot take the text drops it.
 void diag_write(std::string_view text);
 void diag_writeln(std::string_view text);

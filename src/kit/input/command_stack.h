@@ -3,7 +3,14 @@
 
 #include "kit/util/bounded_string.h"
 
-// Removes the first word (cut to 128) and the one separator after it from line.
+// Separators are the characters up to code 32, ';' and ','.
+
+// Trims line at both ends, then removes its first word and the one separator after it and
+// gives the word, cut to 128 (word and line may be the same string).
 void split_token(BoundedString<255>& word, BoundedString<255>& line);
+// The next word of input_line into work_line (every byte beyond it 0) and its digits into
+// token_value; ends the stop a No at a page pause asked for (line_count 1000-1999 becomes 1).
 void next_token();
+// Puts work_line back in front of input_line with one blank between (nothing when it is
+// empty), then trims input_line's end.
 void unget_token();

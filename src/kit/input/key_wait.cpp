@@ -27,6 +27,8 @@ constexpr std::int32_t MAX_ELAPSED = 9999;
 // The caller hears bells in the last minute and a half before the keyboard limit.
 constexpr std::int32_t BELL_SECONDS = 90;
 constexpr std::int32_t CHAT_RESTART_SECONDS = 55;
+// Output that has not moved for this long is waiting on the caller: the call's limits act.
+constexpr std::int32_t OUTPUT_WAIT_SECONDS = 1;
 
 // A key that is already there: the sysop's type-ahead first, then the input file. Such keys
 // are taken without flushing output and without starting the inactivity clock.
@@ -107,6 +109,8 @@ std::uint8_t wait_for_key()
     if (queued_key(key)) return key;
 
     com_flush();
+    // Keys the sysop typed while the output waited for the line come first.
+    if (queued_key(key)) return key;
     // While the door waits, a Ctrl-S from the caller is a key like any other.
     door.serial.xoff_char = NO_XOFF;
 
@@ -170,4 +174,20 @@ void keyboard_time_expired()
     out_newline();
     display_and_log("Keyboard Time Expired!", true);
     door.life.forced_logoff = true;
+}
+
+bool output_wait_check(std::int32_t stalled)
+{
+    if (stalled < OUTPUT_WAIT_SECONDS) return true;
+    check_time_exceeded();
+    if (door.life.forced_logoff) return false;
+    poll_local_keyboard();
+    if (door.life.forced_logoff) return false;
+    // The sysop chatting with the caller is activity on the caller's behalf, as in a key wait.
+    std::int32_t limit = keyboard_limit();
+    if (limit > 0 && stalled >= limit && !door.sysop.chat_active) {
+        keyboard_time_expired();
+        return false;
+    }
+    return true;
 }

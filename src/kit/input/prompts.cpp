@@ -201,6 +201,13 @@ bool more_prompt()
     return stop;
 }
 
+std::int16_t line_count_after_newline(std::int16_t count)
+{
+    bool at_band_top = count == LINE_COUNT_STOPPED - 1 || count == LINE_COUNT_ABORTED - 1 ||
+                       count == LINE_COUNT_ABORT_PENDING || count == INT16_MAX;
+    return at_band_top ? count : static_cast<std::int16_t>(count + 1);
+}
+
 void force_more()
 {
     door.console.cursor_moved = false;

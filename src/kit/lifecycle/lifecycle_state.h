@@ -5,23 +5,30 @@
 
 #include "kit/util/bounded_string.h"
 
-struct LifecycleState {
+struct LifecycleState {  // startup.cpp, exit_report.cpp
+    // Shown in "$door.err", on the status line and in the shell's prompt: "Zandor" from
+    // init_door on, the program's own name once it takes over.
     BoundedString<20> door_name = "Durnix";
     BoundedString<37> kit_version;
     BoundedString<5> banner_version = "3.4";
+    // The first character of the third parameter ('-' without one, 'K' in a LOCAL run): which
+    // messages and limits apply.
     char mode_letter = '-';
-    bool suppress_more = false;
-    bool local_mode = false;
-    bool local_call = true;
-    BoundedString<50> start_dir;
-    BoundedString<50> home_dir;
-    bool ok_flag = false;
+    bool suppress_more = false;  // third parameter of two characters ending in G: no pauses
+    bool local_mode = false;     // a LOCAL run: no BBS files read or written
+    bool local_call = true;      // no modem: nothing goes to the serial port
+    BoundedString<50> start_dir;  // current directory at start; the shell comes back to it
+    BoundedString<50> home_dir;   // start_dir, as $PLAY$ shows it
+    bool ok_flag = false;         // the latest open made through the kit succeeded
+    // The call is over; set by the time, inactivity, carrier, input-error and sysop checks,
+    // never cleared. Every input routine then answers KEY_CALL_LOST.
     bool forced_logoff = false;
-    bool event_ran = false;
-    std::int16_t call_phase = -99;
+    bool shutting_down = false;  // close_door has begun: the door's part of the call is over
+    bool event_ran = false;         // the exit report prepared the event
+    std::int16_t call_phase = -99;  // -77 once the exit report has run
     std::int16_t param_count = 0;  // command-line parameters given
     BoundedString<50> config_file;
-    BoundedString<50> system_dir;
+    BoundedString<50> system_dir;  // a drive root "C:\" loses its backslash
     BoundedString<50> comspec;
     BoundedString<50> door_bat_path;
     BoundedString<50> pcboard_sys_path;

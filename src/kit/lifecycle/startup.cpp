@@ -222,6 +222,7 @@ void local_login()
 
 void close_door(bool show_banner)
 {
+    door.life.shutting_down = true;
     if (show_banner) {
         out_newline();
         out_expand("$GRAY$<ZANDOR " + door.life.banner_version + ">$WHITE$");

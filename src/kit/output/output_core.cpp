@@ -14,6 +14,7 @@
 #include "kit/display/macros.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/input/prompts.h"
 #include "kit/output/colour.h"
 #include "kit/serial/carrier.h"
 #include "kit/serial/com_driver.h"
@@ -28,13 +29,13 @@ constexpr char CR = 13;
 constexpr char LF = 10;
 constexpr char ESC = 27;
 
-// line_count above this means an output abort is pending (cancel_output sets 9000).
-constexpr std::int16_t ABORT_PENDING = 8000;
-// What an abort leaves behind once it has been shown: "output was stopped" for the prompts.
-constexpr std::int16_t ABORT_SHOWN = 2000;
+// The first byte of a two-character PCBOARD.SYS flag ("-1" on, " 0" off).
+char sys_flag(std::uint16_t offset) { return door.sys.flag(offset); }
 
-// One key from the local keyboard, taken while output runs, so the sysop's keys never wait for
-// the end of a long listing.
+}  // namespace
+
+// One key from the local keyboard, taken while output runs (and while it waits for the line),
+// so the sysop's keys never wait for the end of a long listing.
 void poll_local_keyboard()
 {
     if (!local_key_waiting()) return;
@@ -53,17 +54,14 @@ void poll_local_keyboard()
     }
 }
 
-// The first byte of a two-character PCBOARD.SYS flag ("-1" on, " 0" off).
-char sys_flag(std::uint16_t offset) { return door.sys.flag(offset); }
-
-}  // namespace
-
 void out_raw(const BoundedString<255>& text)
 {
     BoundedString<255> s = text;
 
-    if (door.out.line_count > ABORT_PENDING) {
-        door.out.line_count = ABORT_SHOWN;
+    // A pending abort (cancel_output sets 9000) shows, and leaves "output was stopped" behind
+    // for the prompts.
+    if (door.out.line_count > LINE_COUNT_ABORT_PENDING) {
+        door.out.line_count = LINE_COUNT_ABORTED;
         out_expand_line("^K");
     }
 
@@ -117,7 +115,7 @@ void out_newline()
     check_carrier();
     out_char(CR);
     out_char(LF);
-    ++door.out.line_count;
+    door.out.line_count = line_count_after_newline(door.out.line_count);
 }
 
 void out_bell() { out_char(BEL); }

@@ -99,7 +99,7 @@ void read_modem_reply()
 {
     BoundedString<255>& work = door.input.work_line;
     BoundedString<255>& reply = door.input.input_line;
-    com_flush();
+    com_flush_modem();
     std::int32_t start = seconds_now();
     work.clear();
     reply.clear();

@@ -9,9 +9,18 @@
 // The handler runs with interrupts off and owns the receive ring's head and the
 // transmit ring's tail; the main program touches the rings only between cli and sti,
 // one byte at a time, so a received Ctrl-K can empty them at any moment in between.
+//
+// The waits for the transmit ring (drain_to) know whom they wait on. While the call is on,
+// the call's limits run as in a key wait: a line that takes nothing for as long as the
+// keyboard limit ends the call as the keyboard time-out does, and the caller's own Ctrl-S
+// holds output for as long as the caller likes within those limits. After the call, a line
+// that takes nothing is given up. In the modem's dialogue after the hang-up, no carrier is
+// the normal state: only a modem that takes nothing ends the wait.
 #include "kit/serial/com_driver.h"
 
 #include "kit/door_state.h"
+#include "kit/dos/fatal.h"
+#include "kit/input/key_wait.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"
 #include "kit/util/strings.h"
@@ -63,9 +72,15 @@ constexpr std::uint8_t CTRL_K = 11;
 constexpr std::uint8_t CTRL_S = 0x13;
 constexpr std::uint16_t NOT_SET_UP = 0xFFFF;
 
-// The waits for the transmit ring give up when nothing has left for this long: a line
-// held by CTS or XOFF with nobody there would otherwise keep the node for ever.
+// After the call, a wait for the transmit ring gives up on a line that has taken nothing for
+// this long: a line held by CTS or XOFF with nobody there would otherwise keep the node.
 constexpr std::int32_t STALLED_SECONDS = 60;
+// A modem takes the off-hook command or it is not there: one that takes nothing for this long
+// (it resets for a moment after DTR drops, with CTS low) is given up.
+constexpr std::int32_t MODEM_STALLED_SECONDS = 5;
+
+// Whom a wait for the transmit ring waits on.
+enum class Party { caller, modem };
 
 struct ComDefault {
     std::uint16_t base;
@@ -120,6 +135,8 @@ void set_up()
     }
     st.rx.reset();
     st.tx.reset();
+    st.tx_moved = false;
+    st.tx_given_up = false;
     com_raise_dtr();
 }
 
@@ -131,8 +148,10 @@ void transmit_step()
     if (st.transmit_guard) return;
     st.transmit_guard = true;
     if (pc::inb(reg(REG_LSR)) & LSR_THR_EMPTY) {
-        if (!st.tx.empty() && !st.xoff_paused && (st.ignore_cts || (pc::inb(reg(REG_MSR)) & MSR_CTS)))
+        if (!st.tx.empty() && !st.xoff_paused && (st.ignore_cts || (pc::inb(reg(REG_MSR)) & MSR_CTS))) {
             pc::outb(reg(REG_DATA), st.tx.take());
+            st.tx_moved = true;
+        }
     }
     st.transmit_guard = false;
 }
@@ -189,28 +208,69 @@ void start_transmission()
     transmit_step();
 }
 
-// Keeps the transmitter going until the transmit ring holds no more than `limit` bytes.
-// Gives up, dropping what is queued, when the carrier is gone or nothing has left for
-// STALLED_SECONDS: nobody would ever read it.
-void drain_to(std::uint16_t limit)
+// The call is on while the door still serves the caller: not after the logoff, in the
+// shutdown or on the fatal path.
+bool call_is_on()
+{
+    return !door.life.forced_logoff && !door.life.shutting_down && !door.fatal.in_fatal_exit;
+}
+
+// Whether a wait for the caller's line goes on after `stalled` seconds in which it took
+// nothing. While the call is on, its limits decide (and may end it); a wait that begins
+// while they are being looked at (a message they show, a sysop function) counts as one
+// after the call, so that it cannot start them again.
+bool caller_wait_goes_on(std::int32_t stalled)
 {
     SerialState& st = s();
-    std::uint16_t last_count = st.tx.count;
-    std::int32_t since = seconds_now();
+    if (fatal_wait_over()) return false;
+    if (call_is_on() && !st.call_check_running) {
+        st.call_check_running = true;
+        bool on = output_wait_check(stalled);
+        st.call_check_running = false;
+        if (on) return true;
+    }
+    return !st.tx_given_up && stalled < STALLED_SECONDS;
+}
+
+// What is queued is dropped: nobody will read it. Until a byte leaves again, later waits on
+// the same line give up at once.
+void give_up_transmit_ring()
+{
+    SerialState& st = s();
+    InterruptsOff off;
+    st.tx.reset();
+    st.tx_moved = false;
+    st.tx_given_up = true;
+}
+
+// Keeps the transmitter going until the transmit ring holds no more than `limit` bytes, or
+// until the wait is given up. Without a carrier there is no caller: a wait for the caller
+// gives up at once, and the caller's Ctrl-S no longer holds the line. A caller's Ctrl-S
+// otherwise stays in force whatever ends the wait; only the character that resumes clears it.
+void drain_to(std::uint16_t limit, Party party)
+{
+    SerialState& st = s();
+    std::int32_t modem_since = seconds_now();
     while (st.tx.count > limit) {
         start_transmission();
         give_up_slice();
         if (st.tx.count <= limit) break;
         std::int32_t now = seconds_now();
-        if (st.tx.count != last_count || now < since) {
-            last_count = st.tx.count;
-            since = now;
+        if (st.tx_moved) {
+            st.tx_moved = false;
+            st.tx_given_up = false;
+            st.tx_stuck_since = now;
+            modem_since = now;
         }
+        // Midnight, or the clock was set back: the count starts again.
+        if (now < st.tx_stuck_since) st.tx_stuck_since = now;
+        if (now < modem_since) modem_since = now;
         bool carrier = (pc::inb(reg(REG_MSR)) & MSR_DCD) != 0;
-        if (!carrier || now - since >= STALLED_SECONDS) {
-            InterruptsOff off;
-            st.tx.reset();
-            st.xoff_paused = false;
+        if (!carrier) st.xoff_paused = false;
+        bool go_on = party == Party::modem ? now - modem_since < MODEM_STALLED_SECONDS
+                                           : carrier && caller_wait_goes_on(now - st.tx_stuck_since);
+        if (!go_on) {
+            give_up_transmit_ring();
             break;
         }
     }
@@ -317,7 +377,9 @@ void com_send(const BoundedString<255>& text)
         for (std::size_t i = 0; i < text.length(); ++i) pc::int14_send(bios_port(), text.byte(i));
         return;
     }
-    if (st.tx.count > TX_HIGH_WATER) drain_to(TX_LOW_WATER);
+    if (st.tx.count > TX_HIGH_WATER) drain_to(TX_LOW_WATER, Party::caller);
+    // A ring that was empty is not stuck: the line's time to take the text starts now.
+    if (st.tx.empty() && !st.tx_given_up) st.tx_stuck_since = seconds_now();
     for (std::size_t i = 0; i < text.length(); ++i) {
         InterruptsOff off;
         if (!st.tx.full()) st.tx.put(text.byte(i));
@@ -376,14 +438,22 @@ void com_flush()
 {
     if (s().bios_com) return;
     pc::sti();
-    drain_to(0);
+    drain_to(0, Party::caller);
+    if (s().com_port != 0) let_transmitter_empty();
+}
+
+void com_flush_modem()
+{
+    if (s().bios_com) return;
+    pc::sti();
+    drain_to(0, Party::modem);
     if (s().com_port != 0) let_transmitter_empty();
 }
 
 void com_wait_low_water()
 {
     if (s().bios_com) return;
-    drain_to(TX_LOW_WATER);
+    drain_to(TX_LOW_WATER, Party::caller);
 }
 
 void com_lower_dtr()

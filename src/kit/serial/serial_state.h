@@ -1,3 +1,4 @@
+// State of the serial driver and the carrier watch.
 #pragma once
 
 #include <cstdint>
@@ -7,24 +8,33 @@
 using InterruptHandler = void (*)();
 
 struct SerialState {  // com_driver.cpp, carrier.cpp
-    std::uint16_t com_port = 0;
-    std::uint16_t com_base = 0xFFFF;
-    std::uint16_t com_irq = 0xFFFF;
-    std::uint8_t com_vector = 0;
-    std::uint8_t com_irq_mask = 0;
-    InterruptHandler old_com_vector = nullptr;
+    std::uint16_t com_port = 0;         // COM 1-8 from PCBOARD.DAT; 0: no serial port
+    std::uint16_t com_base = 0xFFFF;    // UART base address; 0xFFFF until the port is set up
+    std::uint16_t com_irq = 0xFFFF;     // IRQ 0-7; 0xFFFF until set up
+    std::uint8_t com_vector = 0;        // 8 + com_irq
+    std::uint8_t com_irq_mask = 0;      // the IRQ's bit in the PIC mask
+    InterruptHandler old_com_vector = nullptr;  // the vector found at open; null when closed
+    // Registers found when the port opened, put back when it closes.
     std::uint8_t saved_lcr = 0;
     std::uint8_t saved_mcr = 0;
     std::uint8_t saved_ier = 0;
     std::uint8_t saved_pic_mask = 0;
     bool handler_installed = false;
+    // The BIOS path; false: the UART path (chosen by the driver line). com_close sets it again.
     bool bios_com = true;
+    // The received byte that pauses output: Ctrl-S after every send, 0xFF (none) in wait_key.
     std::uint8_t xoff_char = 0x13;
-    bool xoff_paused = false;
-    bool ignore_cts = false;
-    bool seven_bit = false;
+    bool xoff_paused = false;  // output paused by xoff_char until the next received byte
+    bool ignore_cts = false;   // PCBOARD.DAT: send without waiting for CTS
+    bool seven_bit = false;    // PCBOARD.SYS graphics mode '7': received bytes lose bit 7
+    // Set while a byte goes to the UART, so the handler and the main program never send at once.
     bool transmit_guard = false;
     RingBuffer rx;
     RingBuffer tx;
-    bool carrier_check_running = false;
+    bool carrier_check_running = false;  // check_carrier is on the stack (through out_newline)
+    // How the transmit ring is getting on, for the waits that a line taking nothing holds up.
+    bool tx_moved = false;            // a byte went to the UART since a wait last looked
+    std::int32_t tx_stuck_since = 0;  // seconds_now() when the ring last moved or was empty
+    bool tx_given_up = false;         // a wait gave up on the line, and nothing has left since
+    bool call_check_running = false;  // a wait is looking at the call's limits
 };

@@ -4,7 +4,8 @@
 // of a cleared string, which some callers rely on (the word taken by next_token).
 //
 // Positions inside the kit's algorithms count from 1; the accessors here count from 0
-// (operator[]) unless the name says otherwise (at1). Convert where the code meets a design step.
+// (operator[]) unless the name says otherwise (at1). Convert where a 1-based step of the kit
+// meets them, and say so there.
 #pragma once
 
 #include <algorithm>
@@ -59,8 +60,9 @@ public:
         data_[len_] = 0;
     }
 
-    // Characters. operator[] counts from 0; at1 counts from 1 as the design does and answers 0
-    // for a position outside the string.
+    // Characters. operator[] counts from 0 and does not check; at1 counts from 1, as the
+    // kit's algorithms do, and answers 0 for a position outside the string; front and back
+    // answer 0 for an empty string.
     char& operator[](std::size_t i) { return data_[i]; }
     char operator[](std::size_t i) const { return data_[i]; }
     char at1(std::size_t pos) const { return (pos >= 1 && pos <= len_) ? data_[pos - 1] : '\0'; }
@@ -137,7 +139,7 @@ private:
     char data_[N + 1];
 };
 
-// Concatenation yields a full-capacity string, cut at 255 as the design's string expressions are.
+// Concatenation yields a full-capacity string, cut at 255 whatever the capacities of its parts.
 template <std::size_t N>
 BoundedString<255> operator+(const BoundedString<N>& a, std::string_view b)
 {

@@ -6,13 +6,21 @@
 
 #include "kit/util/bounded_string.h"
 
+// Today's day of the month and month, two digits each ("04").
 BoundedString<2> day_str();
 BoundedString<2> month_str();
-BoundedString<2> year_str();  // year - 1900, two digits
-BoundedString<8> date_str();  // mm-dd-yy
-BoundedString<8> time_str();  // hh:mm
+BoundedString<2> year_str();  // year - 1900, two digits: 1991 gives "91", 2026 gives "26"
+BoundedString<8> date_str();  // mm-dd-yy: 1 April 1991 gives "04-01-91"
+BoundedString<8> time_str();  // hh:mm, 24-hour clock
+// Time of day since midnight: whole seconds; milliseconds to the hundredth (steps of 10);
+// minutes.
 std::int32_t seconds_now();
 std::int32_t ms_now();
 std::int16_t minutes_now();
+// Waits ms milliseconds, releasing the time slice all the while (no key, time or carrier
+// checks run). Ends early at midnight, when the clock starts again from 0.
 void delay_ms(std::int32_t ms);
+// Gives the rest of the time slice to the multitasker: the first call probes which one runs
+// (door.util.multitasker_kind), every call then uses its idle call, or does nothing without
+// one. Every waiting loop of the kit calls it; on this machine it is where the door sleeps.
 void give_up_slice();

@@ -8,13 +8,16 @@
 
 #include "kit/util/bounded_string.h"
 
+// The length byte at [0], the characters after it; null: no string.
 using HeapString = std::uint8_t*;
 
-// Releases the old string, warns on diag_out when the heap runs low, stores a copy of s.
+// Releases the old string, then stores a copy of s. When the largest free heap block is under
+// length + 100 bytes it first writes "out of heap, savestr: [s]" to diag_out and still tries;
+// an allocation that fails is runtime error 203 (the fatal path, no return).
 void savestr(HeapString& ref, const BoundedString<255>& s);
 // savestr of the current string followed by s, cut to 255.
 void append_str(HeapString& ref, const BoundedString<128>& s);
-// Releases the string's length + 1 bytes and makes the reference null.
+// Releases the string's length + 1 bytes and makes the reference null; null does nothing.
 void free_str(HeapString& ref);
 
 // Reading a heap string: the characters (empty for null), and whether there is one.

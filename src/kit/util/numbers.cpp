@@ -13,8 +13,8 @@ BoundedString<8> long_str(std::int32_t n) { return BoundedString<8>(std::to_stri
 
 BoundedString<8> word_str(std::uint16_t n) { return BoundedString<8>(std::to_string(n)); }
 
-// Each digit is written as '0' plus its value, as the original does, so a negative n gives
-// characters below '0' rather than a sign.
+// Each digit is written as '0' plus its value, with no sign handling: a negative n gives
+// characters below '0' rather than a sign (the dates and times it serves are never negative).
 BoundedString<2> two_digits(std::int32_t n)
 {
     BoundedString<2> r;

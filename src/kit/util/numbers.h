@@ -1,4 +1,9 @@
-// Numbers to text and text to numbers, in the kit's exact formats.
+// Numbers to text and text to numbers, in the kit's exact formats. None of them fails: text
+// results are cut to their capacity, and text that holds no number, or too large a one,
+// gives 0.
+//
+//   to text ..... int_str, long_str, word_str, two_digits, hex_word, real_str, insert_commas
+//   from text ... digits_value, digits_int, digits_word
 #pragma once
 
 #include <cstdint>
@@ -6,13 +11,23 @@
 #include "kit/util/bounded_string.h"
 #include "kit/util/mbf.h"
 
+// Decimal, no leading blanks, a minus sign for negative values.
 BoundedString<8> int_str(std::int16_t n);
 BoundedString<8> long_str(std::int32_t n);  // more than 8 characters: the first 8
 BoundedString<8> word_str(std::uint16_t n);
+// The tens digit (n / 10 % 10) and the units digit of n; each is '0' plus its value, so a
+// negative n gives characters below '0', never a sign.
 BoundedString<2> two_digits(std::int32_t n);
 BoundedString<8> hex_word(std::uint16_t n);  // exactly 4 upper-case digits
+// r rounded to `decimals` places (halves away from zero), fixed point, right-justified with
+// blanks to `width` (0: no blanks); a value that rounds to zero has no sign.
 BoundedString<20> real_str(const Real6& r, int width, int decimals);
+// Commas every three digits from the right: 1234567 gives 1,234,567; a trailing lower-case
+// k stays outside the groups (12345k gives 12,345k).
 BoundedString<128> insert_commas(const BoundedString<128>& s);
+// Only the characters '0'-'9' of s, in order, as a number ("-12a3" gives 123); 0 when there
+// are none or their value exceeds 2147483647.
 std::int32_t digits_value(const BoundedString<128>& s);
+// The low 16 bits of digits_value, signed and unsigned.
 std::int16_t digits_int(const BoundedString<128>& s);
 std::uint16_t digits_word(const BoundedString<128>& s);

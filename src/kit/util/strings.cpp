@@ -24,7 +24,7 @@ void fill_field(char* dest, const BoundedString<128>& s, std::size_t n)
 std::int16_t char_pos(char c, std::string_view s)
 {
     std::size_t at = s.find(c);
-    // The design's strings hold at most 255 characters; a longer view answers as if cut there.
+    // The kit's strings hold at most 255 characters; a longer view answers as if cut there.
     if (at == std::string_view::npos || at >= 255) return 0;
     return static_cast<std::int16_t>(at + 1);
 }

@@ -1,3 +1,4 @@
+// State of the text utilities: which multitasker give_up_slice releases its time slice to.
 #pragma once
 
 #include <cstdint>

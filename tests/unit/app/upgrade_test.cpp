@@ -75,7 +75,7 @@ TEST_F(Upgrade, WhoIsRaised)
         EXPECT_EQ(door.sys.int16(SYS_MINUTES_ALLOWED), c.minutes);
         EXPECT_EQ(door.sys.int16(SYS_DOWNLOAD_K_ALLOWED), c.download_k);
         EXPECT_EQ(logged(), c.message ? log_line(c.message) : "");
-        k.small = fixtures::SmallBoard{};
+        k.small = board_files::SmallBoard{};
     }
 }
 

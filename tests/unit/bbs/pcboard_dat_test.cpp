@@ -10,8 +10,8 @@
 
 namespace {
 
-using fixtures::PcboardDat;
-namespace line = fixtures::dat_line;
+using board_files::PcboardDat;
+namespace line = board_files::dat_line;
 
 const char* const WARNING = "Warning: not tested with this version of PCBoard!\r\n";
 const std::string EOF_LINE(1, '\x1a');

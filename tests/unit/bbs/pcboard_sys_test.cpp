@@ -4,14 +4,14 @@
 #include <string>
 
 #include "fixtures/kit_board.h"
-#include "fixtures/record_bytes.h"
+#include "board_files/record_bytes.h"
 #include "kit/bbs/pcboard_sys.h"
 #include "kit/door_state.h"
 #include "pc/files.h"
 
 namespace {
 
-using fixtures::PcboardSysImage;
+using board_files::PcboardSysImage;
 
 class PcboardSys : public ::testing::Test {
 protected:
@@ -55,7 +55,7 @@ TEST_F(PcboardSys, WriteBackIsTheFileAsReadWithTheConferenceNumber)
         write_pcboard_sys();
 
         std::string expected = in.substr(0, c.length_out);
-        if (c.length_out >= 144) fixtures::put_int16(expected, fixtures::sys_offset::conference_number, 7);
+        if (c.length_out >= 144) board_files::put_int16(expected, board_files::sys_offset::conference_number, 7);
         std::string out = k.read("PCBOARD.SYS");
         EXPECT_EQ(out.size(), c.length_out);
         EXPECT_EQ(out, expected);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fixtures/kit_board.h"
-#include "fixtures/record_bytes.h"
+#include "board_files/record_bytes.h"
 #include "kit/bbs/pcboard_sys.h"
 #include "kit/bbs/users.h"
 #include "kit/door_state.h"
@@ -30,7 +30,7 @@ protected:
         door.config.expiry_enforced = expiry_enforced;
         load_user();
     }
-    fixtures::UserRecord& record(int n) { return k.small.users[static_cast<std::size_t>(n - 1)]; }
+    board_files::UserRecord& record(int n) { return k.small.users[static_cast<std::size_t>(n - 1)]; }
 };
 
 TEST_F(Users, ExpiredSubscriptionGivesTheExpiredLevel)
@@ -106,7 +106,7 @@ TEST_F(Users, RecordGoesBackWholeAndOnlyItsOwn)
     door.user.user_record[USR_SECURITY_LEVEL] = 44;
     save_user();
 
-    std::string expected = fixtures::users_file(k.small.users);
+    std::string expected = board_files::users_file(k.small.users);
     expected[2 * 400 + USR_SECURITY_LEVEL] = 44;
     EXPECT_EQ(k.read("USERS"), expected);
 }
@@ -118,7 +118,7 @@ TEST_F(Users, RecordAfterTheLastIsAppendedOnWriting)
     save_user();
     std::string file = k.read("USERS");
     ASSERT_EQ(file.size(), 6u * 400);
-    EXPECT_EQ(file.substr(5 * 400), fixtures::users_file({k.small.users[1]}));
+    EXPECT_EQ(file.substr(5 * 400), board_files::users_file({k.small.users[1]}));
 }
 
 TEST_F(Users, FileErrorsAreFatal)
@@ -135,7 +135,7 @@ TEST_F(Users, FileErrorsAreFatal)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixtures::PcboardSysImage image = k.small.caller(2);
+        board_files::PcboardSysImage image = k.small.caller(2);
         image.user_number = c.user_number;
         k.write_sys(image);
         k.boot();
@@ -146,7 +146,7 @@ TEST_F(Users, FileErrorsAreFatal)
 
     // The file shrank while the door ran (the sysop packed it on another node).
     load(5);
-    k.write("USERS", fixtures::users_file({k.small.users[0], k.small.users[1], k.small.users[2]}));
+    k.write("USERS", board_files::users_file({k.small.users[0], k.small.users[1], k.small.users[2]}));
     k.expect_fatal([] { save_user(); }, "Error: ATTEMPTED WRITE BEYOND EOF, FN=C:\\PCB\\USERS N=4 EOF=3");
     k.expect_fatal(
         [] {

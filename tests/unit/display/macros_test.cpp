@@ -188,16 +188,61 @@ TEST_F(Macros, SlotsComeLastAndAreTakenLiterally)
     door.macro.param2_text = "$FIRST$";
     EXPECT_EQ(expand("$2$"), "$FIRST$");
 
-    // A value that reads $2$ is expanded on the next pass.
-    door.sys.first_name = "$2$";
-    door.macro.param2_text = "two";
-    EXPECT_EQ(expand("$FIRST$"), "two");
-
-    // Slot 2 is substituted before slot 3: its value may bring slot 3's token, not the reverse.
+    // Not even a later slot's token is taken from a slot's value.
     door.macro.param2_text = "<$3$>";
     door.macro.param3_text = "<$2$>";
-    EXPECT_EQ(expand("$2$"), "<<$2$>>");
+    EXPECT_EQ(expand("$2$"), "<$3$>");
     EXPECT_EQ(expand("$3$"), "<$2$>");
+    door.macro.param3_text = "@CLS@";
+    EXPECT_EQ(expand("($3$) wants to CHAT"), "(@CLS@) wants to CHAT");
+}
+
+// The caller's own fields (and the BBS's records of the call) go in as text: whatever tokens they
+// hold stay as written, and none forms across their edges. The sysop's texts keep their macros.
+TEST_F(Macros, CallerFieldsAreInsertedAsText)
+{
+    const ValueCase cases[] = {
+        {"$NAME$ Off", [] { door.sys.user_name = "@CLS@EVE"; }, "@CLS@EVE Off"},
+        {"($NODE$) @USER@ in", [] { door.sys.user_name = "$SYSOP$ @BOARDNAME@"; }, "(3) $SYSOP$ @BOARDNAME@ in"},
+        {"@USER@ in", [] { door.sys.user_name = "@WAIT@BOB"; }, "@WAIT@BOB in"},
+        {"$FIRST$", [] { door.macro.param2_text = "two"; door.sys.first_name = "$2$"; }, "$2$"},
+        {"@FIRST@ [$FIRST$]", [] { door.sys.first_name = "@X4F@BEEP@$NONSTOP$"; }, "@X4F@BEEP@$NONSTOP$ [@X4F@BEEP@$NONSTOP$]"},
+        {"@CITY@|@HOMEPHONE@|@DATAPHONE@",
+         [] {
+             put_user_text(USR_CITY, "$IFMEMBER-0$");
+             put_user_text(USR_HOME_PHONE, "@MORE@");
+             put_user_text(USR_DATA_PHONE, "@CLS@");
+         },
+         "$IFMEMBER-0$|@MORE@|@CLS@"},
+        {"@LASTTIMEON@", [] { put_user_text(USR_LAST_TIME_ON, "@CLS@"); }, "@CLS@"},
+        {"$C$", [] { door.sys.set_text(SYS_CONNECT_SPEED, "$YES$", 5); }, "$YES$"},
+        // A token begun by the sysop's text and finished by the caller's is no token.
+        {"$$FIRST$", [] { door.sys.first_name = "FIRST$"; }, "$FIRST$"},
+        {"$YE$FIRST$", [] { door.sys.first_name = "S$"; }, "$YES$"},
+        {"$IFMEMBER-$FIRST$", [] { door.sys.first_name = "0$"; }, "YES0$"},
+        // A colour code that runs into the caller's text is cut short: it goes, the text stays.
+        {"@X$FIRST$", [] { door.sys.first_name = "1FBOB"; }, "1FBOB"},
+        {"@X1$FIRST$ @X1F", [] { door.sys.first_name = "FBOB"; }, "FBOB " + ESC + "[0;1;44m"},
+        // The sysop's own texts are expanded again, as ever.
+        {"@BOARDNAME@", [] { savestr(door.config.board_name, "$FIRST$'s @X1FBoard"); },
+         "JOHN's " + ESC + "[0;1;44mBoard"},
+        {"$SYSOP$", [] { savestr(door.config.sysop_name, "$YES$"); }, "YES"},
+    };
+    for (const ValueCase& c : cases) {
+        reset_door_state();
+        SetUp();
+        door.sys.ansi_graphics = true;
+        savestr(door.config.node_id, "3");
+        screen.clear();
+        door.out.line_count = 5;
+        door.life.forced_logoff = true;  // an @WAIT@ that ran would not wait
+        c.setup();
+        EXPECT_EQ(expand(c.text), c.expected) << c.text;
+        // No action of the caller's text ran: no bell, no prompt, no page break or non-stop.
+        EXPECT_EQ(screen, "") << c.text;
+        EXPECT_EQ(door.out.line_count, 5) << c.text;
+        TearDown();
+    }
 }
 
 TEST_F(Macros, TenReplacementsPerApplication)
@@ -225,8 +270,8 @@ TEST_F(Macros, TenReplacementsPerApplication)
 TEST_F(Macros, PassLimitStopsAValueHoldingItsOwnToken)
 {
     // Twenty passes of ten replacements each.
-    door.sys.first_name = "$FIRST$!";
-    EXPECT_EQ(expand("$FIRST$"), "$FIRST$" + std::string(200, '!'));
+    savestr(door.config.board_name, "@BOARDNAME@!");
+    EXPECT_EQ(expand("@BOARDNAME@"), "@BOARDNAME@" + std::string(200, '!'));
 }
 
 TEST_F(Macros, ResultIsCutTo255)

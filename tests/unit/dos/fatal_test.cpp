@@ -23,6 +23,7 @@
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/line.h"
+#include "pc/process.h"
 #include "pc/uart.h"
 
 namespace {
@@ -86,6 +87,16 @@ protected:
         std::filesystem::remove_all(dir);
     }
     std::string screen() { return read_file(dir / "screen"); }
+    // A remote caller on COM1 over the scripted line, through the BIOS services or the UART driver.
+    static pc::ScriptedLine& remote_caller(bool uart)
+    {
+        pc::ScriptedLine& line = pc::attach_test_line(1);
+        door.serial.com_port = 1;
+        door.serial.bios_com = !uart;
+        door.life.local_call = false;
+        com_open();
+        return line;
+    }
     std::string error_log() { return read_file(dir / "$door.err"); }
     std::string caller_log() { return read_file(dir / "CALLER"); }
 };
@@ -110,12 +121,8 @@ void record_caller(pc::ScriptedLine&, std::string_view chunk)
 
 TEST_F(Fatal, RemoteCallerIsToldToo)
 {
-    pc::ScriptedLine& line = pc::attach_test_line(1);
-    line.set_responder(record_caller);
-    door.serial.com_port = 1;
-    door.life.local_call = false;
+    remote_caller(false).set_responder(record_caller);
     door.sys.ansi_graphics = true;
-    com_open();
     EXPECT_EXIT(fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
 
     EXPECT_EQ(error_log(), std::string(HEADER) + "\r\n Error: Something broke\r\n");
@@ -213,9 +220,34 @@ TEST_F(Fatal, DelayPromptWaitsFifteenSeconds)
     std::uint32_t start = pc::ms_since_midnight();
     delay_prompt();
     std::uint32_t waited = pc::ms_since_midnight() - start;
-    EXPECT_GE(waited, 15000u);
-    EXPECT_LT(waited, 31000u);
+    EXPECT_GE(waited, 14800u);
+    EXPECT_LE(waited, 15000u);
     EXPECT_EQ(screen(), DELAY);
+}
+
+// When a child's run ended, on the machine's clock: written by its last exit procedure.
+void note_end() { std::ofstream(dir / "end") << pc::ms_since_midnight(); }
+
+// The way out, from the error to the exit, never takes more than the 15 seconds of its pause:
+// neither the time slices of the pause nor the output still going to the caller add to it.
+TEST_F(Fatal, WholeWayOutEndsWithinFifteenSeconds)
+{
+    for (bool caller_line_stuck : {false, true}) {
+        SCOPED_TRACE(caller_line_stuck ? "a caller whose line takes nothing" : "a local call");
+        if (caller_line_stuck) {
+            remote_caller(true).set_cts(false);
+            com_send(std::string(255, '.'));
+        } else {
+            door.life.local_call = true;
+        }
+        pc::add_exit_proc(note_end);
+        std::uint32_t start = pc::ms_since_midnight();
+        EXPECT_EXIT(fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
+        std::uint32_t took = static_cast<std::uint32_t>(std::stoul(read_file(dir / "end"))) - start;
+        EXPECT_GE(took, 14800u);
+        EXPECT_LE(took, 15000u);
+        EXPECT_NE(screen().find(DELAY), std::string::npos);
+    }
 }
 
 TEST_F(Fatal, DelayPromptEndsOnALocalKey)

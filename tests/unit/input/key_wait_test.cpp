@@ -7,6 +7,8 @@
 
 #include "call_fixture.h"
 #include "kit/dos/text_file.h"
+#include "kit/output/output_core.h"
+#include "pc/video.h"
 
 namespace {
 
@@ -31,7 +33,37 @@ struct TimedKeys {
     }
 };
 
+// What the caller types at a chosen second of the machine's clock, sent from the idle call.
+struct TimedCaller {
+    static inline pc::ScriptedLine* line = nullptr;
+    static inline std::int32_t at = 0;
+    static inline std::string keys;
+    static void hook()
+    {
+        if (keys.empty() || static_cast<std::int32_t>(pc::ms_since_midnight() / 1000) < at) return;
+        line->inject(keys);
+        keys.clear();
+    }
+    static void type_at(pc::ScriptedLine& l, std::int32_t second, std::string k)
+    {
+        line = &l;
+        at = second;
+        keys = std::move(k);
+        pc::add_idle_hook(hook);
+    }
+};
+
+std::int32_t now_s() { return static_cast<std::int32_t>(pc::ms_since_midnight() / 1000); }
+
+bool screen_shows(const std::string& text)
+{
+    for (int row = 1; row <= 25; ++row)
+        if (pc::screen_text(row).find(text) != std::string::npos) return true;
+    return false;
+}
+
 using KeyWait = CallFixture;
+using OutputWait = CallFixture;
 
 TEST_F(KeyWait, KeyboardTimeOutRingsBellsThenLogsOffAtThreeMinutes)
 {
@@ -195,6 +227,93 @@ TEST_F(KeyWait, ActivityCodeIsPutBack)
     EXPECT_EQ(door.sysop.activity_code, '3');
     set_activity_code('7');
     EXPECT_EQ(door.sysop.activity_code, '7');
+}
+
+// ---- Output that waits for the line --------------------------------------------------------
+
+// A caller who keeps the line up but takes nothing: output waits while the call's limits run,
+// and a line that takes nothing for as long as the keyboard limit ends the call as the keyboard
+// time-out does. Output after the call then gives that line up at once.
+TEST_F(OutputWait, LineThatTakesNothingEndsTheCallAtTheKeyboardLimit)
+{
+    pc::set_clock_step(100);
+    door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
+    door.config.keyboard_timeout = 2;
+    line().set_accept_limit(0);
+    std::int32_t start = now_s();
+    for (int i = 0; i < 40 && !door.life.forced_logoff; ++i) out_line(std::string(200, '.'));
+    EXPECT_TRUE(door.life.forced_logoff);
+    EXPECT_GE(now_s() - start, 120);
+    EXPECT_LE(now_s() - start, 122);
+    EXPECT_TRUE(screen_shows("Keyboard Time Expired!"));
+
+    std::int32_t after = now_s();
+    for (int i = 0; i < 40; ++i) out_line(std::string(200, '.'));
+    com_flush();
+    EXPECT_LE(now_s() - after, 1);
+}
+
+// The caller's Ctrl-S holds output for as long as the caller likes within the call's limits:
+// nothing queued is lost, and the key that resumes is not taken as input. Held past the
+// keyboard limit it ends the call, and the pause stays the caller's.
+TEST_F(OutputWait, CallersCtrlSHoldsOutputWithinTheCallsLimits)
+{
+    pc::set_clock_step(1000);
+    door.config.keyboard_timeout = 3;
+    for (bool resumed : {true, false}) {
+        SCOPED_TRACE(resumed ? "resumed after 100 s" : "never resumed");
+        caller_types("\x13");
+        out_line("queued while paused");
+        ASSERT_TRUE(door.serial.xoff_paused);
+        std::int32_t start = now_s();
+        if (resumed) TimedCaller::type_at(line(), start + 100, "Y");
+        com_flush();  // as a key wait does before it waits
+        if (resumed) {
+            EXPECT_FALSE(door.life.forced_logoff);
+            EXPECT_GE(now_s() - start, 100);
+            EXPECT_EQ(take_received(), "queued while paused\r\n");
+            EXPECT_FALSE(door.serial.xoff_paused);
+            EXPECT_FALSE(com_char_ready()) << "the key that resumed is not delivered";
+        } else {
+            EXPECT_TRUE(door.life.forced_logoff);
+            EXPECT_GE(now_s() - start, 180);
+            EXPECT_LE(now_s() - start, 182);
+            EXPECT_TRUE(door.serial.xoff_paused);
+        }
+    }
+}
+
+// While output waits, the call's time limit and the sysop's keys act as in a key wait.
+TEST_F(OutputWait, TimeLimitAndSysopKeysActWhileOutputWaits)
+{
+    struct Case {
+        const char* name;
+        std::int16_t minutes_allowed;
+        std::string sysop_keys;
+        bool logged_off;
+        std::int32_t ends_by;
+    };
+    const Case cases[] = {
+        {"the call's time runs out", 1, "", true, 61},
+        {"the sysop's Ctrl-K cancels the output", 60, "\x0b", false, 6},
+        {"the sysop disconnects", 60, std::string("\0\x42", 2), true, 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_door_state();
+        TearDown();
+        SetUp();
+        pc::set_clock_step(1000);
+        door.sys.set_int16(SYS_MINUTES_ALLOWED, c.minutes_allowed);
+        caller_types("\x13");
+        out_line("held");
+        std::int32_t start = now_s();
+        if (!c.sysop_keys.empty()) TimedKeys::type_at(start + 5, c.sysop_keys);
+        com_flush();
+        EXPECT_EQ(door.life.forced_logoff, c.logged_off);
+        EXPECT_LE(now_s() - start, c.ends_by);
+        EXPECT_EQ(door.serial.tx.count, 0);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fixtures/e2e_run.h"
-#include "fixtures/small_board.h"
+#include "board_files/small_board.h"
 #include "kit/bbs/users.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
@@ -272,7 +272,7 @@ protected:
     void remote_run()
     {
         board.copy_example();
-        fixtures::PcboardSysImage sys = fixtures::SmallBoard{}.caller(2);
+        board_files::PcboardSysImage sys = board_files::SmallBoard{}.caller(2);
         sys.connect_speed = "Local";
         sys.logon_minute = 14 * 60 + 7;
         sys.logon_time = "14:07";

@@ -194,6 +194,35 @@ TEST_F(OutputCore, NewlineCountsLines)
     EXPECT_EQ(pc::screen_text(2), "two");
 }
 
+// Counting lines moves line_count on within the band it is in, never across into the next one:
+// a long listing is never taken for an answer of No or an abort, and never shows a stray ^K.
+TEST_F(OutputCore, LongOutputNeverCountsIntoAnotherMeaning)
+{
+    struct Case {
+        std::int16_t start;
+        int lines;
+        std::int16_t end;
+    };
+    const Case cases[] = {
+        {-10000, 18002, 999},  // an exit display without pauses
+        {-30000, 30000, 0},    // non-stop: the count comes back to the page after 30000 lines
+        {-30000, 31000, 999},
+        {1, 8001, 999},        // a caller who never pauses
+        {1000, 1500, 1999},    // an answer of No stays one
+        {2000, 7000, 8000},    // an abort already shown is not shown again
+    };
+    for (const Case& c : cases) {
+        door.out.line_count = c.start;
+        std::int16_t before = c.start;
+        for (int i = 0; i < c.lines; ++i) {
+            out_newline();
+            ASSERT_GE(door.out.line_count, before) << c.start << " after " << i + 1 << " lines";
+            before = door.out.line_count;
+        }
+        EXPECT_EQ(door.out.line_count, c.end) << c.start;
+    }
+}
+
 TEST_F(OutputCore, SpacesAndLiteralText)
 {
     pc::ScriptedLine& line = connect_caller();

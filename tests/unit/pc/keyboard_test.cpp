@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pc/env.h"
 #include "pc/idle.h"
@@ -94,25 +95,167 @@ TEST_F(Keyboard, TerminalSequencesMapToPcKeys)
         {"unknown sequences are dropped", "\x1b[99~a\x1b[?1;2cb", {u'a', u'b'}},
         {"UTF-8 to CP437", "\xc3\xa9\xe2\x96\x91", {0x82, 0xB0}},
         {"UTF-8 with no CP437 code is dropped", "\xe2\x82\xac.", {u'.'}},
-        {"a byte that is not UTF-8 is taken as it is", "\xe9x", {0xE9, u'x'}},
+        {"a byte that is not UTF-8 is 8-bit meta: Alt-I", "\xe9x", {extended_key(0x17), u'x'}},
         {"a sequence broken off by a control byte", "\x1b[1\ry", {13, u'y'}},
     };
     for (const SequenceCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes), c.keys) << c.what;
 }
 
+// xterm and the terminals that follow it (VTE, Konsole, tmux, screen): modifiers as a
+// second parameter, F11 and F12 as ESC [ 23 ~ and ESC [ 24 ~.
+TEST_F(Keyboard, XtermForms)
+{
+    const SequenceCase cases[] = {
+        {"F11, F12 and their Shift, Ctrl and Alt forms", "\x1b[23~\x1b[24;2~\x1b[23;5~\x1b[24;3~",
+         {extended_key(0x85), extended_key(0x88), extended_key(0x89), extended_key(0x8C)}},
+        {"Shift-F12, Ctrl-F5, Alt-F4", "\x1b[24;2~\x1b[15;5~\x1b[1;3S",
+         {extended_key(0x88), extended_key(0x62), extended_key(0x6B)}},
+        {"Alt wins over Ctrl, Ctrl over Shift", "\x1b[1;7P\x1b[1;6Q\x1b[1;4R",
+         {extended_key(0x68), extended_key(0x5F), extended_key(0x6A)}},
+        {"Meta is Alt", "\x1b[1;9P\x1b[17;9~", {extended_key(0x68), extended_key(0x6D)}},
+        {"old xterm: Ctrl-F1 and Alt-F4 as ESC O m", "\x1bO5P\x1bO3S", {extended_key(0x5E), extended_key(0x6B)}},
+        {"F13-F20 are Shift-F3 to Shift-F10", "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
+         {extended_key(0x56), extended_key(0x57), extended_key(0x58), extended_key(0x59), extended_key(0x5A),
+          extended_key(0x5B), extended_key(0x5C), extended_key(0x5D)}},
+        {"Ctrl and Alt with the cursor keys", "\x1b[1;5A\x1b[1;5B\x1b[1;3C\x1b[1;3D",
+         {extended_key(0x8D), extended_key(0x91), extended_key(0x9D), extended_key(0x9B)}},
+        {"Shift leaves a cursor key alone", "\x1b[1;2A\x1b[1;2F", {extended_key(0x48), extended_key(0x4F)}},
+        {"Ctrl-Home, Ctrl-End, Ctrl-PgDn, Alt-PgUp", "\x1b[1;5H\x1b[1;5F\x1b[6;5~\x1b[5;3~",
+         {extended_key(0x77), extended_key(0x75), extended_key(0x76), extended_key(0x99)}},
+        {"Ctrl-Ins, Ctrl-Del, Alt-Ins, Alt-Del", "\x1b[2;5~\x1b[3;5~\x1b[2;3~\x1b[3;3~",
+         {extended_key(0x92), extended_key(0x93), extended_key(0xA2), extended_key(0xA3)}},
+        {"End and Home in application mode", "\x1bOF\x1bOH", {extended_key(0x4F), extended_key(0x47)}},
+        {"the keypad in application mode", "\x1bOp\x1bOy\x1bOn\x1bOk\x1bOM", {u'0', u'9', u'.', u'+', 13}},
+        {"reports are no keys: a cursor position is not F3", "\x1b[12;5Rx", {u'x'}},
+        {"nor a bracketed paste or modifyOtherKeys", "\x1b[200~a\x1b[201~\x1b[27;5;13~", {u'a'}},
+        {"nor the Linux console's Pause", "\x1b[Pz", {u'z'}},
+    };
+    for (const SequenceCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes, pc::KeyForms::XTERM), c.keys) << c.what;
+}
+
+// The Linux console, rxvt and PuTTY: the VT220's numbers, where the shifted F1-F10 send
+// F11-F20, so that F11 and F12 are Shift-F1 and Shift-F2.
+TEST_F(Keyboard, Vt220Forms)
+{
+    const SequenceCase cases[] = {
+        {"Linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+         {extended_key(0x3B), extended_key(0x3C), extended_key(0x3D), extended_key(0x3E), extended_key(0x3F)}},
+        {"F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+         {extended_key(0x40), extended_key(0x41), extended_key(0x42), extended_key(0x43), extended_key(0x44)}},
+        {"Shift-F1 and Shift-F2 (F11 and F12 send the same)", "\x1b[23~\x1b[24~",
+         {extended_key(0x54), extended_key(0x55)}},
+        {"Shift-F3 to Shift-F10", "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
+         {extended_key(0x56), extended_key(0x57), extended_key(0x58), extended_key(0x59), extended_key(0x5A),
+          extended_key(0x5B), extended_key(0x5C), extended_key(0x5D)}},
+        {"rxvt F1-F4", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
+         {extended_key(0x3B), extended_key(0x3C), extended_key(0x3D), extended_key(0x3E)}},
+        {"rxvt Shift-F11 and Shift-F12", "\x1b[23$\x1b[24$", {extended_key(0x87), extended_key(0x88)}},
+        {"rxvt Ctrl-F1, Ctrl-F10, and Ctrl with a shifted F3", "\x1b[11^\x1b[21^\x1b[25^",
+         {extended_key(0x5E), extended_key(0x67), extended_key(0x60)}},
+        {"rxvt Alt: an Esc before the sequence", "\x1b\x1b[11~\x1b\x1b[A\x1b\x1b[6~",
+         {extended_key(0x68), extended_key(0x98), extended_key(0xA1)}},
+        {"rxvt Shift and Ctrl cursor keys", "\x1b[a\x1b[d\x1bOa\x1bOc",
+         {extended_key(0x48), extended_key(0x4B), extended_key(0x8D), extended_key(0x74)}},
+        {"rxvt Home and End with $ and ^", "\x1b[7~\x1b[8~\x1b[7$\x1b[7^\x1b[8^\x1b[5^",
+         {extended_key(0x47), extended_key(0x4F), extended_key(0x47), extended_key(0x77), extended_key(0x75),
+          extended_key(0x84)}},
+        {"Linux console editing keys", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
+         {extended_key(0x47), extended_key(0x52), extended_key(0x53), extended_key(0x4F), extended_key(0x49),
+          extended_key(0x51)}},
+        {"an xterm modifier on a shifted key", "\x1b[23;5~", {extended_key(0x5E)}},
+    };
+    for (const SequenceCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes, pc::KeyForms::VT220), c.keys) << c.what;
+}
+
+TEST_F(Keyboard, TermChoosesTheForms)
+{
+    for (const char* term : {"linux", "rxvt", "rxvt-unicode-256color", "putty", "putty-256color", "vt220"})
+        EXPECT_EQ(pc::key_forms_for(term), pc::KeyForms::VT220) << term;
+    for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "st-256color", ""})
+        EXPECT_EQ(pc::key_forms_for(term), pc::KeyForms::XTERM) << term;
+    // The keyboard takes them from TERM.
+    start({{"TERM", "linux"}});
+    pc::keyboard_push_terminal("\x1b[23~");
+    EXPECT_EQ(pc::keyboard_read_key(), extended_key(0x54));
+    start({{"TERM", "xterm-256color"}});
+    pc::keyboard_push_terminal("\x1b[23~");
+    EXPECT_EQ(pc::keyboard_read_key(), extended_key(0x85));
+}
+
+// Alt as an Esc prefix (most terminals) and as 8-bit meta (xterm in 8-bit mode: the key's
+// byte with bit 7 set). A typed accented letter on a UTF-8 terminal is UTF-8, so only a
+// byte that is not UTF-8 is meta; the door asks xterm to send the prefix (terminal.h).
+TEST_F(Keyboard, AltKeys)
+{
+    const SequenceCase cases[] = {
+        {"Alt-punctuation", "\x1b;\x1b,\x1b/\x1b[", {extended_key(0x27), extended_key(0x33), extended_key(0x35),
+                                                        extended_key(0x1A)}},
+        {"8-bit meta: Alt-N, Alt-X, Alt-B", "\xee\xf8\xe2", {extended_key(0x31), extended_key(0x2D), extended_key(0x30)}},
+        {"8-bit meta: Alt-1, Alt-=, and Alt-Shift-N (at the end: it could have begun UTF-8)", "\xb1\xbd\xce",
+         {extended_key(0x78), extended_key(0x83), extended_key(0x31)}},
+        {"a meta byte before a character that cannot continue it", "\xc2" "A", {extended_key(0x30), u'A'}},
+        {"the UTF-8 for \u00ee is the character, typed", "\xc3\xae", {0x8C}},
+        {"a meta byte with no Alt code is the byte", "\x8d", {0x8D}},
+    };
+    for (const SequenceCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes), c.keys) << c.what;
+}
+
+// A read may end anywhere in a key: the decoder holds the beginning until the rest comes,
+// and only a time-out (expire) makes an Esc on its own the Esc key.
 TEST_F(Keyboard, SequenceSplitAcrossReadsIsOneKey)
 {
-    std::u16string keys;
+    struct Split {
+        const char* what;
+        std::vector<std::string> reads;
+        std::u16string keys;
+        pc::KeyForms forms;
+    };
+    const Split cases[] = {
+        {"after the Esc", {"\x1b", "[15~"}, {extended_key(0x3F)}, pc::KeyForms::XTERM},
+        {"inside the number", {"\x1b[1", "5~"}, {extended_key(0x3F)}, pc::KeyForms::XTERM},
+        {"before the modifier", {"\x1b[1;", "5P"}, {extended_key(0x5E)}, pc::KeyForms::XTERM},
+        {"Linux console F1", {"\x1b[", "[", "A"}, {extended_key(0x3B)}, pc::KeyForms::VT220},
+        {"VT220 Shift-F1", {"\x1b[2", "3", "~"}, {extended_key(0x54)}, pc::KeyForms::VT220},
+        {"SS3", {"\x1bO", "P"}, {extended_key(0x3B)}, pc::KeyForms::XTERM},
+        {"rxvt Alt-Up after the first Esc", {"\x1b", "\x1b[A"}, {extended_key(0x98)}, pc::KeyForms::VT220},
+        {"rxvt Alt-Up after the second Esc", {"\x1b\x1b", "[A"}, {extended_key(0x98)}, pc::KeyForms::VT220},
+        {"half a UTF-8 character", {"\xc3", "\xbc"}, {0x81}, pc::KeyForms::XTERM},
+        {"a key, then half of the next", {"a\x1b[", "B"}, {u'a', extended_key(0x50)}, pc::KeyForms::XTERM},
+    };
     auto sink = [](std::uint16_t key, void* context) { static_cast<std::u16string*>(context)->push_back(key); };
-    pc::KeyDecoder decoder;
-    decoder.feed("\x1b[1", sink, &keys);
-    EXPECT_TRUE(keys.empty());
-    EXPECT_TRUE(decoder.holding());
-    decoder.feed("5~", sink, &keys);
-    EXPECT_EQ(keys, std::u16string({extended_key(0x3F)}));
-    decoder.feed("\xc3", sink, &keys);  // half a UTF-8 character waits too
-    decoder.feed("\xbc", sink, &keys);
-    EXPECT_EQ(keys.back(), 0x81);
+    for (const Split& c : cases) {
+        std::u16string keys;
+        pc::KeyDecoder decoder(c.forms);
+        for (std::size_t i = 0; i < c.reads.size(); ++i) {
+            decoder.feed(c.reads[i], sink, &keys);
+            if (i + 1 < c.reads.size()) {
+                EXPECT_TRUE(decoder.holding()) << c.what << " after read " << i;
+            }
+        }
+        EXPECT_FALSE(decoder.holding()) << c.what;
+        EXPECT_EQ(keys, c.keys) << c.what;
+    }
+}
+
+TEST_F(Keyboard, LoneEscOrCutSequenceOnTimeOut)
+{
+    const SequenceCase cases[] = {
+        {"Esc", "\x1b", {27}},
+        {"Esc Esc", "\x1b\x1b", {27, 27}},
+        {"ESC [ is Alt-[", "\x1b[", {extended_key(0x1A)}},
+        {"ESC O is Alt-O", "\x1bO", {extended_key(0x18)}},
+        {"a cut sequence: Alt-[, then the rest as typed", "\x1b[1", {extended_key(0x1A), u'1'}},
+        {"Esc, then a cut sequence", "\x1b\x1b[", {27, extended_key(0x1A)}},
+    };
+    auto sink = [](std::uint16_t key, void* context) { static_cast<std::u16string*>(context)->push_back(key); };
+    for (const SequenceCase& c : cases) {
+        std::u16string keys;
+        pc::KeyDecoder decoder;
+        decoder.feed(c.bytes, sink, &keys);
+        EXPECT_TRUE(keys.empty()) << c.what;  // nothing before the time-out
+        decoder.expire(sink, &keys);
+        EXPECT_EQ(keys, c.keys) << c.what;
+    }
 }
 
 TEST_F(Keyboard, LoneEscIsTheEscKeyAfterTheTimeOut)

@@ -20,42 +20,24 @@
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/child_run.h"
+#include "fixtures/host_files.h"
+#include "fixtures/pty.h"
 #include "pc/env.h"
 #include "pc/files.h"
 #include "pc/idle.h"
 
 namespace {
 
-struct Ended {
-    int status = 0;
-    std::string output;  // standard error of the child
-    bool exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-    bool killed(int signo) const { return WIFSIGNALED(status) && WTERMSIG(status) == signo; }
-};
+using Ended = fixtures::ChildEnd;
 
+// Whatever ends a process runs in a child booted for the test.
 Ended run_child(const std::function<void()>& body)
 {
-    int out[2];
-    EXPECT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 2);
-        close(out[0]);
-        int null = ::open("/dev/null", O_RDONLY);
-        dup2(null, 0);
+    return fixtures::run_in_child([&body] {
         pc::boot_for_test({});
-        // What escapes the body escapes the program: the test framework must not catch it.
-        [&body]() noexcept { body(); }();
-        _exit(0);
-    }
-    close(out[1]);
-    Ended ended;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) ended.output.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    waitpid(pid, &ended.status, 0);
-    return ended;
+        body();
+    });
 }
 
 void say(const char* text) { std::fputs(text, stderr); }
@@ -329,6 +311,54 @@ TEST_F(Shell, MissingInterpreterIsFileNotFound)
     pc::add_shell_hooks(before_shell, after_shell);
     EXPECT_EQ(pc::run_command_interpreter("C:\\COMMAND.COM"), pc::DOS_FILE_NOT_FOUND);
     EXPECT_EQ(shell_trace, "");
+}
+
+// A shell on a terminal, as the sysop's console is: the keys are typed at the pty's master.
+// What is typed after the line that should end the shell runs only when that line did not.
+struct TypedShell {
+    int status = -1;
+    std::string screen;
+};
+
+TypedShell type_at_shell(const std::string& comspec, const std::string& typed)
+{
+    fixtures::Pty pty;
+    TypedShell result;
+    if (!pty.open(true)) return result;
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        for (int fd = 0; fd <= 2; ++fd) dup2(pty.slave, fd);
+        _exit(pc::run_command_interpreter(comspec));
+    }
+    ::write(pty.master, typed.data(), typed.size());
+    for (int waited = 0; waited < 1000; ++waited) {  // ten seconds at most
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::read(pty.master, buffer, sizeof buffer)) > 0) result.screen.append(buffer, static_cast<std::size_t>(n));
+        if (waitpid(child, &result.status, WNOHANG) == child) return result;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &result.status, 0);
+    return result;
+}
+
+TEST_F(Shell, TakesExitInCapitalsAsTheDoorAsksAndStillReadsTheSysopsOwnStartUpFile)
+{
+    std::ofstream(root + "/own.rc") << "echo from the sysop > own.txt\n";
+    pc::setenv("ENV", root + "/own.rc");
+    for (const std::string typed : {"EXIT\n", "Exit\n", "exit\n"}) {
+        ::unlink((root + "/after.txt").c_str());
+        TypedShell shell = type_at_shell("", typed + "echo still here > after.txt\nexit\n");
+        EXPECT_TRUE(WIFEXITED(shell.status) && WEXITSTATUS(shell.status) == 0) << typed << shell.screen;
+        EXPECT_FALSE(fixtures::host_file_exists(root + "/after.txt")) << typed << shell.screen;
+    }
+    EXPECT_EQ(fixtures::read_host_file(root + "/own.txt"), "from the sysop\n");
+    if (access("/bin/bash", X_OK) == 0) {
+        TypedShell shell = type_at_shell("/bin/bash", "EXIT\necho still here > after.txt\nexit\n");
+        EXPECT_FALSE(fixtures::host_file_exists(root + "/after.txt")) << shell.screen;
+    }
 }
 
 TEST_F(Shell, EmptyComspecRunsTheHostShell)

@@ -246,6 +246,47 @@ TEST_F(Carrier, OffHookWithNoAnswerMakesOneAttempt)
     EXPECT_LE(spent, 12100u);
 }
 
+// After the hang-up there is no carrier, which is no reason to drop what goes to the modem:
+// the dialogue waits for a modem that holds CTS low a moment while it resets, and only one that
+// takes nothing for five seconds ends a wait.
+std::uint32_t cts_back_at = 0;
+void cts_returns()
+{
+    if (pc::ms_since_midnight() >= cts_back_at) modem->set_cts(true);
+}
+
+TEST_F(Carrier, OffHookWaitsForAModemThatHoldsCtsLowAMoment)
+{
+    line_->set_dcd(false);
+    line_->set_cts(false);
+    modem = line_;
+    cts_back_at = now() + 1500;
+    pc::add_idle_hook(cts_returns);
+    line_->set_responder([](pc::ScriptedLine& modem_line, std::string_view chunk) {
+        if (chunk.find("ATH1\r") != std::string_view::npos) modem_line.inject("ATH1\r\r\nOK\r\n");
+    });
+    modem_off_hook();
+    pc::remove_idle_hook(cts_returns);
+    EXPECT_EQ(line_->sent(), "\rATH1\r");
+    EXPECT_EQ(screen(), "Going Off-Hook ...OK|");
+}
+
+TEST_F(Carrier, OffHookGivesUpOnAModemThatTakesNothing)
+{
+    line_->set_dcd(false);
+    line_->set_cts(false);
+    std::uint32_t start = now();
+    modem_off_hook();
+    std::uint32_t spent = now() - start;
+    EXPECT_EQ(line_->sent(), "");
+    EXPECT_EQ(door.serial.tx.count, 0);
+    EXPECT_EQ(screen(), "Going Off-Hook ...?|");
+    // For the carriage return and the command: five seconds for the modem to take it, then
+    // the five-second wait for a reply.
+    EXPECT_GE(spent, 20000u);
+    EXPECT_LE(spent, 22500u);
+}
+
 TEST_F(Carrier, OffHookRetriesAnErrorSixTimesInAll)
 {
     line_->set_dcd(false);

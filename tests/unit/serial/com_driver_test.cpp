@@ -348,22 +348,36 @@ TEST_F(ComDriver, SendWaitsAboveHighWaterUntilLowWater)
     EXPECT_EQ(line.sent().size(), pc::UART_BATCH_SIZE + 12u * 255);
 }
 
-TEST_F(ComDriver, FlushGivesUpOnALineThatNeverDrains)
+// After the call a line that takes nothing is given up: after a minute, or at once while it has
+// taken nothing since it was last given up, or at once without a carrier. The caller's Ctrl-S
+// outlives the give-up; a lost carrier takes it away.
+TEST_F(ComDriver, AfterTheCallALineThatNeverDrainsIsGivenUp)
 {
     pc::ScriptedLine& line = open_port(1);
-    line.set_cts(false);
+    door.life.forced_logoff = true;
+    line.inject("\x13");
     com_send("held");
+    ASSERT_TRUE(door.serial.xoff_paused);
     std::uint32_t start = pc::ms_since_midnight();
     com_flush();
     EXPECT_EQ(door.serial.tx.count, 0);
     EXPECT_GE(pc::ms_since_midnight() - start, 60000u);
+    EXPECT_LT(pc::ms_since_midnight() - start, 61000u);
+    EXPECT_TRUE(door.serial.xoff_paused);
 
-    com_send("held");
-    line.set_dcd(false);
+    com_send("held again");
     start = pc::ms_since_midnight();
     com_flush();
     EXPECT_EQ(door.serial.tx.count, 0);
     EXPECT_LT(pc::ms_since_midnight() - start, 1000u);
+
+    line.set_dcd(false);
+    com_send("nobody there");
+    start = pc::ms_since_midnight();
+    com_flush();
+    EXPECT_EQ(door.serial.tx.count, 0);
+    EXPECT_LT(pc::ms_since_midnight() - start, 1000u);
+    EXPECT_FALSE(door.serial.xoff_paused);
     EXPECT_EQ(line.sent(), "");
 }
 

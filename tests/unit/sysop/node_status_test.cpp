@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "fixtures/node_status_file.h"
+#include "board_files/node_status_file.h"
 #include "kit/sysop/sysop_keys.h"
 #include "pc/files.h"
 #include "sysop_fixture.h"
 
 namespace {
 
-using fixtures::NodeRecord;
+using board_files::NodeRecord;
 
 // A record as the BBS writes it. The node number text is left-aligned: a blank first
 // character marks an empty slot.
@@ -59,7 +59,7 @@ protected:
         SysopFixture::TearDown();
     }
 
-    void nodes(const std::vector<NodeRecord>& records) const { write("NODES.DAT", fixtures::node_status_file(records)); }
+    void nodes(const std::vector<NodeRecord>& records) const { write("NODES.DAT", board_files::node_status_file(records)); }
 
     static void count_reads()
     {

@@ -1,5 +1,6 @@
 // The status line: the four pages as the sysop sees them on the two bottom rows, the
-// cursor and colours put back afterwards, and the edge cases of the record figures.
+// cursor and colours put back afterwards, and the record figures at their limits (left out at
+// level 0, overlong ones kept on their row).
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,0 +1,58 @@
+// host_report: what the machine itself tells the person who started it, on the host's
+// standard error. What the program shows and logs is its own business; this is the host's
+// side of it, in the host's terms (host paths, PC_* settings), written where a shell user
+// or a BBS's log looks.
+//
+//   bad settings ..... report_bad_setting: one line, then the start is refused with
+//                      EXIT_BAD_SETTING
+//   fatal ends ....... note_fatal_error, then after the exit chain one short paragraph:
+//                      the error as shown, the host path of the error log, and for a DOS
+//                      path that could not be opened, the host path tried and the drive
+//                      setting behind it
+//
+// A fatal paragraph looks like this:
+//
+//   quizzel: fatal error (exit code 99):
+//     Error: [108] Can't open: C:\PCB\PCBOARD.DAT
+//     C:\PCB\PCBOARD.DAT was looked for as /PCB/PCBOARD.DAT: there is no directory
+//     /PCB (C: is / because PC_DRIVE_C is not set).
+//     The error log is /srv/bbs/node1/$door.err
+//
+// It is not written when standard error is the caller's line (PC_COMn=stdio on the same
+// terminal, say): host paths are for the sysop, not for a caller.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// The exit code of a start the machine refuses for a wrong host setting, before the
+// program has run at all: EX_CONFIG of sysexits.h (a configuration error). The program's
+// own codes are 0 after an orderly end and 99 after a fatal error.
+constexpr int EXIT_BAD_SETTING = 78;
+
+// The name messages begin with: the last component of the host's argv[0] ("quizzel"
+// before boot or without one).
+void set_program_name(std::string_view argv0);
+const std::string& program_name();
+
+// A host setting the machine cannot use: "quizzel: NAME=value: problem" on standard error.
+// At a real start (boot) the process then ends with EXIT_BAD_SETTING, the exit chain given
+// back whatever was taken already; a test boot goes on without the setting.
+void report_bad_setting(std::string_view name, std::string_view value, std::string_view problem);
+void set_bad_settings_end_start(bool end);
+
+// The program's fatal path says what it shows (CP437 text) and the DOS name of the error log
+// it appends to ("" when it keeps none), before it ends. The failed open of the moment
+// (files.h) and the host path of the log are taken now, as they stand. When the process
+// then ends through terminate(), the paragraph follows the exit chain.
+void note_fatal_error(std::string_view message, std::string_view error_log);
+// The paragraph a fatal end with exit code `code` writes, "" before note_fatal_error.
+// UTF-8, lines ending in '\n'.
+std::string fatal_paragraph(int code);
+// Installs the exit report (process.h) that writes the paragraph after a fatal end, and
+// forgets any earlier note. Every boot calls it.
+void install_host_report();
+
+}  // namespace pc
