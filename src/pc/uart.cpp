@@ -72,10 +72,11 @@ public:
         unannounced_ = line_->changes_unannounced();
         if (unannounced_) service_every_point(true);
     }
+    // The PIC is told by reset_serial, which takes the ports down; at the end of the
+    // process the PIC may be gone before the ports are.
     ~Uart()
     {
         if (unannounced_) service_every_point(false);
-        pic_disconnect(this);
     }
 
     std::uint16_t base() const { return base_; }
@@ -703,6 +704,7 @@ void reset_serial()
     for (auto& u : uarts) {
         u->release();
         unregister_ports(u->base());
+        pic_disconnect(u.get());
     }
     uarts.clear();
     last_used = nullptr;
