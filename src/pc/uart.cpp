@@ -62,8 +62,9 @@ long long monotonic_ns() { return read_machine_clock(); }
 
 class Uart {
 public:
-    Uart(std::uint16_t base, int irq, std::unique_ptr<Line> line, UartType type)
-        : base_(base), irq_(irq), type_(type), line_(std::move(line))
+    // The IRQ is the PIC's business: attach_uart connects the chip's interrupt line there.
+    Uart(std::uint16_t base, std::unique_ptr<Line> line, UartType type)
+        : base_(base), type_(type), line_(std::move(line))
     {
         mcr_ = static_cast<std::uint8_t>((line_->initial_modem_control() & (UART_MCR_DTR | UART_MCR_RTS)) |
                                          UART_MCR_OUT2);
@@ -226,7 +227,6 @@ private:
     std::uint8_t receiving_cause() const;
 
     std::uint16_t base_;
-    int irq_;
     UartType type_;
     std::unique_ptr<Line> line_;
     bool released_ = false;
@@ -621,7 +621,7 @@ bool attach_uart(std::uint16_t base, int irq, std::unique_ptr<Line> line, UartTy
         line->release();
         return false;
     }
-    auto uart = std::make_unique<Uart>(base, irq, std::move(line), type);
+    auto uart = std::make_unique<Uart>(base, std::move(line), type);
     if (!register_device_ports(base, UART_PORT_COUNT, REGISTER_READS, REGISTER_WRITES, uart.get())) {
         uart->release();
         return false;
