@@ -24,13 +24,13 @@ demo:
 
 call:
 	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS) --target quizzel make_board dial
+	cmake --build --preset default -j $(JOBS) --target quizzel quizzel-door make_board dial
 	sh tools/call.sh
 
 # PREFIX (default /usr/local) and DESTDIR as usual: make install DESTDIR=/tmp/stage PREFIX=/usr
 install:
 	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS) --target quizzel make_board dial
+	cmake --build --preset default -j $(JOBS) --target quizzel quizzel-door make_board dial
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 bench:

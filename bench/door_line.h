@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -81,6 +82,9 @@ inline void print_build(const char* name)
                 QUIZZEL_BENCH_BUILD);
 }
 
+// How many runs a whole-process benchmark takes: RUNS from the environment, default 20.
+inline int runs() { return setting("RUNS", 20); }
+
 // The p-th percentile (0..100) of the values, nearest rank.
 inline double percentile(std::vector<double> v, double p)
 {
@@ -120,24 +124,40 @@ public:
     // sysop's keys in a file. False when the pty or the process cannot be had.
     bool start(const e2e::Board& board, bool local = false, const std::string& keys = "")
     {
-        if (!local && !pty_.open(false)) return false;
-        std::string key_file = board.work_dir() + "/keys";
-        if (FILE* f = std::fopen(key_file.c_str(), "wb")) {
-            std::fwrite(keys.data(), 1, keys.size(), f);
-            std::fclose(f);
-        }
-        std::vector<std::string> env{"PC_DRIVE_C=" + board.drive_c(), "PC_CONSOLE=none", "PC_KEYS=" + key_file,
-                                     "PC_CLOCK=1991-04-01 14:05:00"};
+        if (!local && !open_line()) return false;
+        std::vector<std::string> env = board_environment(board, keys);
         if (!local) env.push_back("PC_COM1=" + pty_.slave_name);
         std::vector<std::string> args{door_binary(), "C:\\QUIZZEL.CNF", "C:\\PCB"};
         if (local) args.push_back("LOCAL");
-        return launch(args, env, board.drive_c(), board.work_dir() + "/stderr");
+        return start_command(board, args, env, board.drive_c());
+    }
+
+    // The caller's line alone: a raw pty whose slave the program is to open (line_name).
+    bool open_line() { return pty_.open(false); }
+    const std::string& line_name() const { return pty_.slave_name; }
+
+    // The environment of a run on the board (PATH is added at the start): drive C:, no
+    // console, the sysop's keys in a file, the clock of the sample calls.
+    static std::vector<std::string> board_environment(const e2e::Board& board, const std::string& keys = "")
+    {
+        std::string key_file = board.work_dir() + "/keys";
+        fixtures::write_host_file(key_file, keys);
+        return {"PC_DRIVE_C=" + board.drive_c(), "PC_CONSOLE=none", "PC_KEYS=" + key_file,
+                "PC_CLOCK=1991-04-01 14:05:00"};
+    }
+
+    // Starts a program (args[0]) with that environment in `dir`, its standard error in the
+    // board's work directory; the clock of started() runs from the fork.
+    bool start_command(const e2e::Board& board, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env, const std::string& dir)
+    {
+        return launch(args, env, dir, board.work_dir() + "/stderr");
     }
 
     // Starts the floor on the board's sample script, with the caller on the pty.
     bool start_floor(const e2e::Board& board)
     {
-        if (!pty_.open(false)) return false;
+        if (!open_line()) return false;
         return launch({floor_binary(), pty_.slave_name, board.path("QUIZ\\SAMPLE.QUZ"), board.path("QUIZ\\FLOOR.TXT")},
                       {}, board.drive_c(), board.work_dir() + "/floor-stderr");
     }

@@ -46,7 +46,7 @@ bool remote_run(bool floor, Times& t)
 int main()
 {
     bench::print_build("startup");
-    int n = bench::setting("RUNS", 20);
+    int n = bench::runs();
     Times door, floor;
     std::vector<double> local_exit;
     for (int i = 0; i < n; ++i)

@@ -18,14 +18,16 @@ std::vector<pollfd> fds;
 std::vector<IdleHook> hooks;
 bool woken = false;
 int wake_limit_ms = -1;  // a device or hook's wake_within for this call; -1 for none
+WaitCheck wait_check = nullptr;
 
-// How long this idle call may sleep: not at all when something is ready; IDLE_TIMEOUT_MS
-// when the program times something finer than a second; otherwise until the clock's next
-// second, before which nothing the program looks at can change but what poll() waits for.
-int sleep_ms()
+// How long this idle call may sleep: not at all when something is ready or the clock is
+// stepped instead; IDLE_TIMEOUT_MS when the program times something finer than a second;
+// otherwise until the clock's next second, before which nothing the program looks at can
+// change but what poll() waits for.
+int sleep_ms(bool stepping)
 {
     bool fine = clock_read_finely();
-    if (woken || clock_step() > 0) return 0;
+    if (woken || stepping) return 0;
     std::int64_t ms = fine ? IDLE_TIMEOUT_MS : std::min<std::int64_t>(host_ms_to_next_second(), IDLE_SLEEP_MAX_MS);
     if (wake_limit_ms >= 0 && wake_limit_ms < ms) ms = wake_limit_ms;
     return static_cast<int>(ms);
@@ -42,7 +44,8 @@ void idle_once()
     for (std::size_t i = 0; i < hooks.size(); ++i) hooks[i]();
 
     std::int64_t step = clock_step();
-    int timeout = sleep_ms();
+    if (step == 0 && wait_check && !wait_check()) step = IDLE_TIMEOUT_MS;
+    int timeout = sleep_ms(step > 0);
     woken = false;
     wake_limit_ms = -1;
     for (pollfd& p : fds) p.revents = 0;
@@ -108,12 +111,15 @@ void wake_within(int ms)
     if (wake_limit_ms < 0 || ms < wake_limit_ms) wake_limit_ms = ms;
 }
 
+void set_wait_check(WaitCheck check) { wait_check = check; }
+
 void reset_idle()
 {
     fds.clear();
     hooks.clear();
     woken = false;
     wake_limit_ms = -1;
+    wait_check = nullptr;
     multitasker = Multitasker::INT15;
 }
 

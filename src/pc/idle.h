@@ -12,6 +12,7 @@
 //   probes ........... int15_probe_1022, dos_e4_probe, set_multitasker
 //   idle calls ....... int15_idle, int_fe_idle
 //   what idle serves . add_idle_fd, remove_idle_fd, idle_revents, add_idle_hook, wake
+//   nobody waiting ... set_wait_check
 //
 // One idle call: the services run (cpu.h: a UART hands its gathered output to the line),
 // then the idle hooks (the keyboard types the next PC_KEYS key, the screen dumps
@@ -65,6 +66,14 @@ void wake();
 // time-out, modem lines that change without a host event): the current (or next) idle
 // call sleeps no longer. 0 is wake().
 void wake_within(int ms);
+
+// Asked at every idle call whether anybody can tell how long the door waits. While it
+// answers false (the caller's line is gone and had no modem to hang up: uart.h), the idle
+// call does not sleep but moves the clock on by IDLE_TIMEOUT_MS, so the door's own waits
+// (the pauses of a hang-up, a modem's reply that will never come) pass at once and
+// every time it reads stays as it would have been. nullptr: always somebody.
+using WaitCheck = bool (*)();
+void set_wait_check(WaitCheck check);
 
 // Test support: no descriptors, no hooks, multitasker INT15.
 void reset_idle();

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include "pc/line_host.h"
+#include "pc/line_setting.h"
+#include "pc/telnet_line.h"
+#include "pc/utf8_line.h"
 
 namespace pc {
 
@@ -22,20 +25,6 @@ public:
     void set_modem_control(std::uint8_t) override {}
 };
 
-// "fd:N" with N a plain decimal number; false for anything else.
-bool parse_fd(std::string_view setting, int& fd)
-{
-    if (!setting.starts_with("fd:") || setting.size() == 3 || setting.size() > 12) return false;
-    long value = 0;
-    for (char c : setting.substr(3)) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value > 0x7FFFFFFF) return false;
-    fd = static_cast<int>(value);
-    return true;
-}
-
 bool descriptor_open(int fd) { return fcntl(fd, F_GETFL) != -1; }
 
 // A device path the door can open for reading and writing.
@@ -48,59 +37,49 @@ std::string device_problem(const std::string& path)
     return {};
 }
 
-// What may follow the line, after a comma: no options yet.
-std::string option_problem(std::string_view option)
-{
-    if (option.empty()) return "an empty option after a comma";
-    return "unknown option " + std::string(option);
-}
-
 }  // namespace
 
-std::string line_setting_problem(std::string_view setting)
+std::string line_setting_problem(std::string_view text)
 {
-    std::string_view line = setting.substr(0, setting.find(','));
-    if (line.size() < setting.size()) {
-        std::string_view options = setting.substr(line.size() + 1);
-        while (true) {
-            std::string_view option = options.substr(0, options.find(','));
-            std::string problem = option_problem(option);
-            if (!problem.empty()) return problem;
-            if (option.size() == options.size()) break;
-            options.remove_prefix(option.size() + 1);
-        }
-    }
-    if (line.empty()) return "no line named";
-    if (line == "none") return {};
-    if (line == "stdio") {
+    LineSetting setting;
+    std::string problem = parse_line_setting(text, setting);
+    if (!problem.empty()) return problem;
+    if (setting.host == "none") return {};
+    if (setting.host == "stdio") {
         if (!descriptor_open(0) || !descriptor_open(1)) return "standard input or output is not open";
         return {};
     }
-    int fd = -1;
-    if (parse_fd(line, fd)) {
-        if (!descriptor_open(fd)) return "descriptor " + std::to_string(fd) + " is not open";
+    if (setting.fd >= 0) {
+        if (!descriptor_open(setting.fd)) return "descriptor " + std::to_string(setting.fd) + " is not open";
         return {};
     }
-    if (line.starts_with("fd:")) return "not a descriptor number";
-    return device_problem(std::string(line));
+    return device_problem(setting.host);
 }
 
-std::unique_ptr<Line> open_host_line(std::string_view setting, std::string& error)
+std::unique_ptr<Line> open_host_line(std::string_view text, std::string& error)
 {
-    error.clear();
-    if (setting.empty()) {
-        error = "no line named";
-        return nullptr;
-    }
-    if (setting == "none") return std::make_unique<NullLine>();
-    if (setting == "stdio") return open_stdio_line(error);
-    int fd = -1;
-    if (parse_fd(setting, fd)) return open_fd_line(fd, error);
-    if (setting.starts_with("fd:")) {
-        error = "not a descriptor number: " + std::string(setting);
-        return nullptr;
-    }
-    return open_device_line(std::string(setting), error);
+    LineSetting setting;
+    error = parse_line_setting(text, setting);
+    if (!error.empty()) return nullptr;
+    std::unique_ptr<Line> line;
+    if (setting.host == "none") line = std::make_unique<NullLine>();
+    else if (setting.host == "stdio") line = open_stdio_line(error);
+    else if (setting.fd >= 0) line = open_fd_line(setting.fd, error);
+    else line = open_device_line(setting.host, error);
+    if (!line) return nullptr;
+    // Telnet next to the wire, UTF-8 next to the UART: the telnet layer sees the bytes as
+    // they travel, the UTF-8 layer the caller's characters inside them.
+    if (setting.telnet) line = make_telnet_line(std::move(line));
+    if (setting.utf8_in || setting.utf8_out) line = make_utf8_line(std::move(line), setting.utf8_in, setting.utf8_out);
+    return line;
+}
+
+void Line::hang_up_by_host()
+{
+    hung_up_by_host_ = true;
+    if (has_modem()) return;
+    receive_gone_ = true;
+    transmit_gone_ = true;
 }
 
 }  // namespace pc

@@ -2,7 +2,9 @@
 //
 //   lines ............ LINE_* bits (modem status in, modem control out)
 //   the far end ...... Line: receive, transmit, modem_status, set_modem_control
-//   host lines ....... open_host_line: a device path, "fd:N", "stdio"
+//   hang-ups ......... receive_gone, transmit_gone, has_modem, hang_up_by_host
+//   host lines ....... open_host_line: a device path, "fd:N", "stdio", with options
+//                      (line_setting.h) that put layers over it (utf8_line.h, telnet_line.h)
 //   tests ............ ScriptedLine: inject bytes, read what was sent, drive DCD/CTS
 //
 // A UART (uart.h) talks to its far end only through the few operations of Line, never
@@ -14,6 +16,12 @@
 // nothing more will come) and transmit_gone (EPIPE: nothing more can leave). Either one
 // drops DCD for a line without real modem lines (pty, socket, pipe), which is how a
 // caller who went away looks to the door: the carrier was lost.
+//
+// The host can hang a line up too: a BBS ends a native door's call with a signal
+// (SIGHUP, then SIGTERM), and the machine passes it to the line the door is using
+// (hang_up_by_host). A line without a modem is gone from then on; a serial line with a
+// modem only reads as having lost its carrier, since the door must still drop DTR to the
+// modem to end the call there.
 #pragma once
 
 #include <cstddef>
@@ -72,25 +80,34 @@ public:
     // True when the line is standard input and output.
     virtual bool uses_stdio() const { return false; }
 
-    bool receive_gone() const { return receive_gone_; }
-    bool transmit_gone() const { return transmit_gone_; }
+    virtual bool receive_gone() const { return receive_gone_; }
+    virtual bool transmit_gone() const { return transmit_gone_; }
     // True for a line whose far end changes between two calls of the UART with no host
     // event to announce it (the scripted test line, which the test drives): the UART then
     // takes its input at every delivery point and reads its modem lines at every register
     // access that shows them. Any other line changes only in the UART's calls (a hang-up
-    // seen by receive, transmit or poll_result), or, for a serial port's real modem lines,
-    // unannounced but slowly: the UART reads those once a millisecond.
+    // seen by receive, transmit or poll_result) or by the host's hang-up (hang_up_by_host,
+    // which the UART is told of), or, for a serial port's real modem lines, unannounced
+    // but slowly: the UART reads those once a millisecond, and has the idle call look
+    // again every IDLE_TIMEOUT_MS, as no host event wakes it for them.
     virtual bool changes_unannounced() const { return false; }
-    // True for a line with real modem lines (a serial port): they change without a host
-    // event to wake the idle call, so the UART has it look again every IDLE_TIMEOUT_MS.
-    virtual bool has_modem_lines() const { return false; }
     // How many writes reached the host (each delivered at least one byte): the measure
     // of "large writes, not one per byte" for tests and benchmarks.
-    int write_calls() const { return write_calls_; }
+    virtual int write_calls() const { return write_calls_; }
+
+    // True when a modem sits at the far end (a serial tty with modem lines): its carrier,
+    // DTR and the pauses of a hang-up then mean something. A pty, a socket or a pipe has
+    // none, so once such a line is gone nobody can tell how long the door takes to end.
+    virtual bool has_modem() const { return false; }
+    // The host hung the line up (a BBS's hang-up signal). DCD reads off from now on; a
+    // line without a modem is also gone both ways (nothing arrives, output is dropped).
+    virtual void hang_up_by_host();
+    bool hung_up_by_host() const { return hung_up_by_host_; }
 
 protected:
     bool receive_gone_ = false;
     bool transmit_gone_ = false;
+    bool hung_up_by_host_ = false;
     int write_calls_ = 0;
 };
 
@@ -101,8 +118,10 @@ protected:
 //                     or a pipe
 //   "stdio" ......... standard input and output (the caller, as a BBS hands a native door)
 //   "none" .......... nothing plugged in: no carrier, output vanishes
+// then options after commas (line_setting.h): "stdio,utf8", "fd:5,telnet,utf8,utf8out".
 // A terminal is put in raw 8-bit mode for the run and given back as found by release().
-// nullptr, with a one-line reason in `error`, when the line cannot be opened.
+// nullptr, with a one-line reason in `error`, when the setting is wrong or the line
+// cannot be opened.
 std::unique_ptr<Line> open_host_line(std::string_view setting, std::string& error);
 // What keeps a PC_COMn setting from naming a line that can be opened, in a few words
 // ("descriptor 9 is not open", "unknown option utf9"); "" when nothing does. Looks at
@@ -152,11 +171,19 @@ public:
     void hang_up_receive() { receive_gone_ = true; }
     void hang_up_transmit() { transmit_gone_ = true; }
 
+    // The scripted far end is a modem unless a test says otherwise (then it stands for
+    // a pty or a socket: gone once a side is hung up).
+    void set_has_modem(bool on) { has_modem_ = on; }
+
     std::size_t receive(std::uint8_t* bytes, std::uint8_t* errors, std::size_t room) override;
     std::size_t transmit(const std::uint8_t* bytes, std::size_t count) override;
-    std::uint8_t modem_status() override { return status_; }
+    std::uint8_t modem_status() override
+    {
+        return hung_up_by_host_ ? static_cast<std::uint8_t>(status_ & ~LINE_DCD) : status_;
+    }
     void set_modem_control(std::uint8_t lines) override;
     bool changes_unannounced() const override { return true; }
+    bool has_modem() const override { return has_modem_; }
 
 private:
     void set_status(std::uint8_t bit, bool on)
@@ -173,6 +200,7 @@ private:
     std::uint8_t control_ = LINE_DTR | LINE_RTS;
     std::vector<ControlChange> changes_;
     Responder responder_;
+    bool has_modem_ = true;
 };
 
 }  // namespace pc

@@ -105,7 +105,7 @@ public:
     void poll_result(short revents) override;
     void release() override;
     bool uses_stdio() const override { return stdio_; }
-    bool has_modem_lines() const override { return modem_fd_ >= 0; }
+    bool has_modem() const override { return modem_fd_ >= 0; }
 
 private:
     struct SavedTerminal {
@@ -230,7 +230,7 @@ std::size_t HostLine::transmit(const std::uint8_t* bytes, std::size_t count)
 
 std::uint8_t HostLine::modem_status()
 {
-    bool gone = receive_gone_ || transmit_gone_ || released_;
+    bool gone = receive_gone_ || transmit_gone_ || released_ || hung_up_by_host_;
     if (modem_fd_ < 0) return static_cast<std::uint8_t>(LINE_CTS | LINE_DSR | (gone ? 0 : LINE_DCD));
     long long now = monotonic_ns();
     if (!status_valid_ || now - status_read_at_ >= MODEM_STATUS_INTERVAL_NS) {

@@ -2,7 +2,8 @@
 //
 //   exit chain ....... add_exit_proc, run_exit_chain, terminate
 //   run-time errors .. fault_handler (signals), terminate_handler (exceptions)
-//   signals .......... termination_handler notes SIGTERM/SIGHUP, check_termination acts
+//   signals .......... termination_handler and break_handler note host signals,
+//                      check_termination acts (hang-up or the end of the process)
 //   shell ............ run_command_interpreter, EXIT for a POSIX shell
 #include "pc/process.h"
 
@@ -36,6 +37,8 @@ bool chain_from_atexit = false;        // std::exit must not be called again fro
 volatile sig_atomic_t in_fault = 0;    // a fault or an escaped exception is being reported
 volatile sig_atomic_t noted_signal = 0;
 bool terminating = false;
+bool hung_up = false;                  // a host signal hung the caller's line up
+HangUpHandler hang_up_handler = nullptr;
 RuntimeErrorHandler runtime_handler = nullptr;
 bool fault_handlers_installed = false;
 bool signal_handlers_installed = false;
@@ -168,6 +171,28 @@ void install_fault_handlers()
 
 void termination_handler(int signo) { noted_signal = signo; }
 
+// SIGINT: a Ctrl-C from the terminal is a key and does nothing; one sent by a process
+// (kill, as a BBS hangs up) is noted like the others.
+void break_handler(int signo, siginfo_t* info, void*)
+{
+    if (info && info->si_code == SI_KERNEL) return;
+    noted_signal = signo;
+}
+
+// Takes the noted signal (0 when none) with the signals held off, so that one arriving
+// meanwhile is never lost.
+int take_noted_signal()
+{
+    sigset_t block, old;
+    sigemptyset(&block);
+    for (int signo : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&block, signo);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    int signo = noted_signal;
+    noted_signal = 0;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return signo;
+}
+
 // ---- The command interpreter ------------------------------------------------------
 
 std::string find_interpreter(std::string_view comspec)
@@ -254,7 +279,16 @@ void set_runtime_error_handler(RuntimeErrorHandler handler)
     install_fault_handlers();
 }
 
-void ignore_break() { signal(SIGINT, SIG_IGN); }
+void ignore_break()
+{
+    struct sigaction action{};
+    action.sa_sigaction = break_handler;
+    action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocking wait returns and reaches a delivery point
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void set_hang_up_handler(HangUpHandler handler) { hang_up_handler = handler; }
 
 void add_shell_hooks(ShellHook before, ShellHook after) { shell_hooks.push_back({before, after}); }
 
@@ -350,8 +384,14 @@ void install_signal_handlers()
 void check_termination()
 {
     if (!noted_signal || terminating || in_fault) return;
+    int signo = take_noted_signal();
+    if (signo == 0 || hung_up) return;  // the call is ending already; the signal changes nothing
+    if (hang_up_handler && hang_up_handler()) {
+        hung_up = true;
+        return;
+    }
+    if (signo == SIGINT) return;  // Ctrl-Break with no caller to hang up: ignored, as ever
     terminating = true;
-    int signo = noted_signal;
     current_exit_code = 128 + signo;
     run_exit_chain();
     std::fflush(nullptr);

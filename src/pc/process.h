@@ -4,7 +4,8 @@
 //
 //   exit chain ....... add_exit_proc, terminate, exit_code, set_exit_report
 //   run-time errors .. set_runtime_error_handler, RUNTIME_* codes
-//   signals .......... ignore_break (SIGINT), SIGTERM/SIGHUP (at the delivery point)
+//   signals .......... ignore_break (SIGINT), SIGTERM/SIGHUP (at the delivery point),
+//                      set_hang_up_handler (a signal while a caller is on is a hang-up)
 //   shell ............ add_shell_hooks, run_command_interpreter
 //
 // Run-time error codes, as the language runtime of a DOS program numbers them:
@@ -26,11 +27,22 @@
 // even after a stack overflow; if the handler returns, the process ends with code 99.
 // A fault inside the handler ends the process with code 99 at once.
 //
-// SIGTERM and SIGHUP: the handler only notes the signal; the next delivery point (cpu.h)
-// runs the exit chain and then ends the process by the same signal, so the terminals are
-// given back as they were found. Every wait of the door reaches a delivery point within
-// an idle timeout. SIGPIPE is ignored from boot on: a line that went away shows up as a
-// failed write, as a dropped carrier does on a modem.
+// Host signals. A BBS ends a native door's call with SIGHUP (then SIGTERM, then SIGKILL),
+// and may use SIGINT the same way; a Ctrl-C typed at a terminal in cooked mode (the
+// console during the sysop's DOS shell, a BBS's pty before the door takes it raw) comes
+// as a SIGINT from the kernel and is a key, never a hang-up. The handlers only note a
+// signal; the next delivery point (cpu.h) acts on it:
+//   - while a caller is on (the hang-up handler, which the serial ports register, finds
+//     a line the door is using), the signal hangs that line up (Line::hang_up_by_host):
+//     the door's own carrier watch then ends the call the orderly way, with its log
+//     lines, exit report and write-back. Every later signal is noted and does nothing,
+//     so a BBS that repeats the hang-up does not cut that short;
+//   - otherwise SIGTERM and SIGHUP run the exit chain and end the process by the same
+//     signal, so the terminals are given back as they were found; SIGINT is ignored
+//     once ignore_break has been called.
+// Every wait of the door reaches a delivery point within an idle timeout. SIGPIPE is
+// ignored from boot on: a line that went away shows up as a failed write, as a dropped
+// carrier does on a modem.
 #pragma once
 
 #include <cstdint>
@@ -70,8 +82,14 @@ int exit_code();
 using RuntimeErrorHandler = void (*)(int code, std::uint16_t segment, std::uint16_t offset);
 void set_runtime_error_handler(RuntimeErrorHandler handler);
 
-// Ctrl-C and Ctrl-Break do nothing from now on (SIGINT ignored).
+// Ctrl-C and Ctrl-Break do nothing from now on: a SIGINT from the terminal is ignored; one
+// sent by another process is a host signal as above.
 void ignore_break();
+
+// The hang-up handler: hangs up the lines a caller is on and answers true, or answers
+// false when there is none. nullptr: never a caller.
+using HangUpHandler = bool (*)();
+void set_hang_up_handler(HangUpHandler handler);
 
 // The sysop's DOS shell. `before` runs just before the shell starts (the terminal owner
 // gives the console back in cooked mode), `after` once it has ended (raw mode again).
@@ -92,8 +110,8 @@ int run_command_interpreter(std::string_view comspec);
 // Machine start-up (boot() calls it): SIGTERM and SIGHUP noted, SIGPIPE ignored, the
 // exit chain run when main returns.
 void install_signal_handlers();
-// Acts on a noted SIGTERM or SIGHUP: runs the exit chain and ends the process by that
-// signal. Called at every delivery point (cpu.h); does nothing otherwise.
+// Acts on a noted host signal as above. Called at every delivery point (cpu.h); does
+// nothing otherwise.
 void check_termination();
 
 }  // namespace pc

@@ -86,6 +86,7 @@ public:
     // By register offset; a constant offset picks its register at compile time.
     std::uint8_t read(std::uint16_t offset)
     {
+        used_ = true;
         switch (offset & 7) {
         case UART_RBR: return read_rbr();
         case UART_IER: return read_ier();
@@ -99,6 +100,7 @@ public:
     }
     void write(std::uint16_t offset, std::uint8_t value)
     {
+        used_ = true;
         switch (offset & 7) {
         case UART_THR: write_thr(value); break;
         case UART_IER: write_ier(value); break;
@@ -118,6 +120,23 @@ public:
     bool irq_line() const
     {
         return (mcr_ & UART_MCR_OUT2) && !loopback() && pending_cause() != UART_IIR_NO_INT;
+    }
+
+    // The program has reached this port's registers: a driver is talking to a caller on
+    // it (a LOCAL run, or a caller at the BBS's own console, never touches the port).
+    bool used() const { return used_; }
+    // The host hung the line up (Line::hang_up_by_host): the modem lines read as they now
+    // are from the next register access on.
+    void host_hung_up()
+    {
+        line_->hang_up_by_host();
+        refresh_modem_status();
+    }
+    // The line is gone and had no modem: nobody at its far end can tell how long the
+    // program still waits.
+    bool far_end_gone() const
+    {
+        return !released_ && !line_->has_modem() && (line_->receive_gone() || line_->transmit_gone());
     }
 
     void service();
@@ -231,6 +250,7 @@ private:
     std::unique_ptr<Line> line_;
     bool released_ = false;
     bool unannounced_ = false;  // the line changes between two calls (Line::changes_unannounced)
+    bool used_ = false;
 
     std::uint8_t ier_ = 0, lcr_ = UART_LCR_WORD, mcr_ = 0, scr_ = 0;
     std::uint8_t dll_ = 0x0C, dlm_ = 0;  // 9600 bps until the BBS says otherwise
@@ -493,7 +513,7 @@ void Uart::before_idle()
     // of a burst would wait that long for its echo.
     if (had_output && batch_pending() == 0) wake();
     // A far end that changes with no descriptor to wait on is looked at again soon.
-    if (unannounced_ || line_->has_modem_lines()) wake_within(IDLE_TIMEOUT_MS);
+    if (unannounced_ || line_->has_modem()) wake_within(IDLE_TIMEOUT_MS);
     int in = line_->input_fd();
     int out = line_->output_fd();
     short in_events = (!line_->receive_gone() && rx_count_ < rx_capacity()) ? POLLIN : 0;
@@ -584,6 +604,26 @@ void serial_exit()
     for (auto& u : uarts) u->release();
 }
 
+// A hang-up signal from the host: the lines the program is using are hung up, and the
+// carrier watch of the door's driver ends the call its own way.
+bool serial_hang_up()
+{
+    bool any = false;
+    for (auto& u : uarts) {
+        if (!u->used()) continue;
+        u->host_hung_up();
+        any = true;
+    }
+    return any;
+}
+
+bool serial_waits_matter()
+{
+    for (auto& u : uarts)
+        if (u->used() && u->far_end_gone()) return false;
+    return true;
+}
+
 struct StandardAddress {
     std::uint16_t base;
     int irq;
@@ -631,6 +671,8 @@ bool attach_uart(std::uint16_t base, int irq, std::unique_ptr<Line> line, UartTy
     uarts.push_back(std::move(uart));
     add_service(serial_service);
     add_idle_hook(serial_idle);
+    set_wait_check(serial_waits_matter);
+    set_hang_up_handler(serial_hang_up);
     if (!exit_proc_added) {
         add_exit_proc(serial_exit);
         exit_proc_added = true;
@@ -710,6 +752,8 @@ void reset_serial()
     last_used = nullptr;
     remove_service(serial_service);
     remove_idle_hook(serial_idle);
+    set_wait_check(nullptr);
+    set_hang_up_handler(nullptr);
     reset_pic();
 }
 

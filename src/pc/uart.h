@@ -4,6 +4,8 @@
 //   registers ...... offsets 0-7 from the base, named bits below (UART_LSR_THRE ...)
 //   ports .......... com_standard_address, attach_uart, attach_test_line
 //   machine ........ serial_boot (PC_COM1..8), serial_uses_stdio, reset_serial
+//   hang-ups ........ a host signal hangs up the lines in use (process.h); once such a
+//                     line is gone and had no modem, the idle call stops sleeping (idle.h)
 //
 // The program reaches the registers with inb/outb. Between the UART and the host line:
 // received bytes are taken from the host at delivery points (cpu.h) as the receive FIFO

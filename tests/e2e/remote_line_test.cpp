@@ -4,7 +4,6 @@
 // way, which ends the call as a forced logoff.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "fixtures/e2e_run.h"
@@ -24,21 +23,6 @@ std::string caller_log_line(const std::string& text)
     std::string s = text;
     s.resize(62, ' ');
     return s + "\r\n";
-}
-
-// The text with its ESC [ ... letter sequences taken out.
-std::string without_sequences(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-            i += 2;
-            while (i < text.size() && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
 }
 
 // Caller 2 (JOHN SMITH, level 10) on COM1 at 2400, logged on at 14:00.
@@ -83,7 +67,7 @@ TEST(RemoteLine, CallerWithGraphicsCompletesTheQuestionnaire)
     EXPECT_TRUE(r.screen_has("Returning to system.  Please wait..."));
     // Echo: each typed character came back once, in the caller's own case (with the default
     // colour sent again before each echo).
-    EXPECT_NE(without_sequences(r.caller_saw).find("? More doors\r\n"), std::string::npos);
+    EXPECT_NE(e2e::without_sequences(r.caller_saw).find("? More doors\r\n"), std::string::npos);
 
     std::string answers = call.board.read("QUIZ\\ANSWERS.TXT");
     EXPECT_EQ(answers.substr(0, 64), STARS + "\r\n");

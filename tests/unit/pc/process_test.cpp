@@ -23,9 +23,12 @@
 #include "fixtures/child_run.h"
 #include "fixtures/host_files.h"
 #include "fixtures/pty.h"
+#include "pc/cpu.h"
 #include "pc/env.h"
 #include "pc/files.h"
 #include "pc/idle.h"
+#include "pc/line.h"
+#include "pc/uart.h"
 
 namespace {
 
@@ -239,6 +242,75 @@ TEST(Signals, CtrlCIsIgnored)
     });
     EXPECT_TRUE(ended.exited(0));
     EXPECT_EQ(ended.output, "still here");
+}
+
+// A caller on COM1: the driver has reached the UART (a LOCAL run never does).
+pc::ScriptedLine& caller_on_com1()
+{
+    pc::ScriptedLine& line = pc::attach_test_line(1);
+    pc::inb(0x3F8 + pc::UART_MSR);
+    return line;
+}
+
+bool carrier(pc::ScriptedLine& line) { return (line.modem_status() & pc::LINE_DCD) != 0; }
+
+TEST(Signals, WithACallerOnAHostSignalHangsTheLineUpAndTheProcessGoesOn)
+{
+    for (int signo : {SIGHUP, SIGTERM, SIGINT}) {
+        Ended ended = run_child([signo] {
+            pc::add_exit_proc(restored);
+            pc::ignore_break();
+            pc::ScriptedLine& line = caller_on_com1();
+            if (!carrier(line)) say("no carrier before\n");
+            kill(getpid(), signo);  // as the BBS sends it
+            pc::int15_idle();
+            if (line.hung_up_by_host() && !carrier(line)) say("hung up\n");
+            // The BBS repeats itself (SIGHUP, then SIGTERM): the orderly end goes on.
+            kill(getpid(), SIGTERM);
+            kill(getpid(), SIGHUP);
+            pc::int15_idle();
+            say("still here\n");
+            pc::terminate(0);
+        });
+        EXPECT_TRUE(ended.exited(0)) << signo;
+        EXPECT_EQ(ended.output, "hung up\nstill here\nrestored\n") << signo;
+    }
+}
+
+TEST(Signals, ALineWithAModemOnlyLosesItsCarrierOneWithoutIsGone)
+{
+    for (bool modem : {true, false}) {
+        Ended ended = run_child([modem] {
+            pc::ScriptedLine& line = caller_on_com1();
+            line.set_has_modem(modem);
+            raise(SIGHUP);
+            pc::int15_idle();
+            std::fprintf(stderr, "dcd %d receive %d transmit %d", carrier(line), line.receive_gone(),
+                         line.transmit_gone());
+        });
+        EXPECT_TRUE(ended.exited(0));
+        EXPECT_EQ(ended.output, modem ? "dcd 0 receive 0 transmit 0" : "dcd 0 receive 1 transmit 1");
+    }
+}
+
+// A Ctrl-C at a terminal in cooked mode is a key, even with a caller on: the terminal driver
+// sends that SIGINT, not a process.
+TEST(Signals, CtrlCFromTheTerminalIsNeverAHangUp)
+{
+    Ended ended = run_child([] {
+        fixtures::Pty terminal;
+        if (!terminal.open(true)) _exit(2);
+        setsid();
+        int tty = ::open(terminal.slave_name.c_str(), O_RDWR);  // our controlling terminal, ISIG on
+        if (tty < 0) _exit(3);
+        pc::ignore_break();
+        pc::ScriptedLine& line = caller_on_com1();
+        if (write(terminal.master, "\x03", 1) != 1) _exit(4);
+        for (int i = 0; i < 10; ++i) pc::int15_idle();
+        say(line.hung_up_by_host() ? "hung up" : "a key");
+    });
+    EXPECT_TRUE(ended.exited(0));
+    EXPECT_EQ(ended.output, "a key");
 }
 
 TEST(Signals, ALineThatWentAwayIsAFailedWrite)

@@ -1,7 +1,9 @@
 // Carrier watch, hang-up and the off-hook dialogue with a scripted modem, on the machine's
 // stepped clock (a five-second reply wait takes milliseconds).
+#include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -324,6 +326,57 @@ TEST_F(Carrier, OffHookNeedsAModemLine)
         modem_off_hook();
         EXPECT_EQ(line_->sent(), "");
         EXPECT_EQ(screen(), "");
+    }
+}
+
+// ---- Hang-ups from the host -----------------------------------------------------------------
+
+// The BBS's hang-up signal is a lost carrier to the door: the carrier watch ends the call with
+// its message and log line, and the door goes on to its orderly end.
+TEST_F(Carrier, HostSignalIsALostCarrier)
+{
+    door.life.mode_letter = '-';
+    kill(getpid(), SIGHUP);
+    EXPECT_TRUE(com_carrier()) << "the signal is taken at the next delivery point";
+    run(1);
+    EXPECT_FALSE(com_carrier());
+    check_carrier();
+    EXPECT_TRUE(door.life.forced_logoff);
+    const std::string line = "      Carrier Lost ...";
+    EXPECT_EQ(caller_log(), line + std::string(62 - line.size(), ' ') + "\r\n");
+    EXPECT_TRUE(line_->hung_up_by_host());
+}
+
+// Once a line without a modem is gone, nobody can tell how long the door waits: the carrier
+// watch's second and the hang-up's pauses pass on the machine's clock without passing in real
+// time. With a modem at the far end they take as long as ever.
+TEST_F(Carrier, WaitsOnAGoneLineWithoutAModemPassAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    pc::set_clock_step(0);  // real time, as a door runs
+    for (bool modem : {false, true}) {
+        SCOPED_TRACE(modem ? "a modem" : "no modem");
+        door.life.forced_logoff = false;
+        line_->set_has_modem(modem);
+        line_->set_dcd(false);
+        line_->hang_up_receive();
+        // The speeds of a telnet call differ: the long pause, where it counts.
+        door.sys.set_text(SYS_PORT_SPEED, "38400", 5);
+        door.sys.set_text(SYS_CONNECT_SPEED, modem ? "38400" : "Telne", 5);
+        auto real_start = Clock::now();
+        std::uint32_t start = now();
+        check_carrier();
+        hang_up();
+        std::uint32_t machine_ms = now() - start;
+        auto real_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - real_start).count();
+        EXPECT_TRUE(door.life.forced_logoff);
+        if (modem) {
+            EXPECT_GE(machine_ms, 2000u);  // 1000 + 500 + 500
+            EXPECT_GE(real_ms, 1900);
+        } else {
+            EXPECT_GE(machine_ms, 6500u);  // 1000 + 5000 + 500
+            EXPECT_LT(real_ms, 1000) << "the waits took real time";
+        }
     }
 }
 

@@ -1,0 +1,30 @@
+// hand_back: after the run, the level a completed questionnaire earned goes back to the BBS
+// in the file it reads: USERS.SYS (the level at byte 145, its "updated" byte 39 set to 1)
+// or DOOR.SYS (line 15 alone). Only a raised level goes back: one above what the door's
+// record held at the start and above the caller's level on the BBS, so the hand-back never
+// lowers a level (a BBS takes a lower one as readily) and never touches a caller the door
+// did not upgrade. DOOR32.SYS is not read back by any BBS: nothing goes back then.
+#pragma once
+
+#include <string>
+
+namespace launcher {
+
+enum class HandBackTarget { NONE, USERS_SYS, DOOR_SYS };
+
+struct HandBackPlan {
+    HandBackTarget target = HandBackTarget::NONE;
+    std::string target_path;     // the BBS's file
+    std::string target_bytes;    // ... as it was before the run
+    int bbs_level = 0;           // the caller's level on the BBS
+    std::string record_path;     // the USERS file the door used
+    long record_index = 0;       // the caller's record in it, from 0
+    int record_level_before = 0; // its stored level before the run
+};
+
+// Looks at the door's record and hands a raised level back. `raised` tells whether the
+// BBS's file was written. Answers "" or "path: what went wrong" (the BBS's file is then
+// as it was).
+std::string hand_back(const HandBackPlan& plan, bool& raised);
+
+}  // namespace launcher

@@ -1,0 +1,368 @@
+// launch: one call planned from the configuration and the drop file.
+//
+//   configuration .. the board, the questionnaire's configuration, PCBOARD.DAT, the door
+//   drop file ...... found in the node directory or named; read into a Caller
+//   the line ....... from the drop file (auto) or the configuration
+//   the record ..... the node's own USERS file, or the board's at the caller's number
+//   the plan ....... node files, the door's command, the hand-back
+#include "launch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "caller.h"
+#include "door32_sys_file.h"
+#include "door_sys_file.h"
+#include "drop_text.h"
+#include "host_file.h"
+#include "launcher_config.h"
+#include "pcboard_sys_file.h"
+#include "user_record.h"
+#include "users_sys_file.h"
+
+namespace launcher {
+
+namespace {
+
+constexpr std::size_t MAX_TEXT_FILE = 64 * 1024;
+constexpr std::size_t MAX_USERS_FILE = 64u * 1024 * 1024;
+constexpr std::size_t MAX_DOOR_PATH = 50;  // the door keeps its configuration's name in 50 characters
+constexpr int MAX_NODE = 255;
+constexpr int MAX_USER_NUMBER = 32767;
+constexpr const char* DOOR_PROGRAM = "quizzel";
+
+struct DropFile {
+    DropKind kind;
+    const char* name;
+};
+constexpr DropFile DROP_FILES[] = {
+    {DropKind::PCBOARD_SYS, "PCBOARD.SYS"},
+    {DropKind::DOOR32_SYS, "DOOR32.SYS"},
+    {DropKind::DOOR_SYS, "DOOR.SYS"},
+};
+
+bool fail(LaunchError& error, int code, const std::string& message)
+{
+    error.code = code;
+    error.message = message;
+    return false;
+}
+
+bool is_regular_file(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Standard input can carry a caller: a terminal, a socket or a pipe (not /dev/null, not a file).
+bool stdio_is_a_line()
+{
+    struct stat info {};
+    if (fstat(0, &info) != 0 || fcntl(1, F_GETFD) == -1) return false;
+    return S_ISSOCK(info.st_mode) || S_ISFIFO(info.st_mode) || (S_ISCHR(info.st_mode) && isatty(0));
+}
+
+// The questionnaire's configuration as the door names it: a DOS path, or a path on the board.
+std::string door_path_of(const std::string& board, const std::string& setting)
+{
+    if (setting.size() >= 2 && setting[1] == ':') return setting;
+    std::string rel = setting;
+    if (!rel.empty() && rel.front() == '/') {
+        if (rel.compare(0, board.size() + 1, board + "/") != 0) return {};
+        rel = rel.substr(board.size() + 1);
+    }
+    for (char& c : rel)
+        if (c == '/') c = '\\';
+    return "C:\\" + rel;
+}
+
+struct Setup {
+    LauncherConfig config;
+    Drives drives;
+    std::string door_config;   // DOS path
+    std::string pcboard_dat;   // its bytes
+    std::string program;
+};
+
+bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& error)
+{
+    const std::string& file = options.config_file;
+    std::string text;
+    std::string why = read_small_file(file, MAX_TEXT_FILE, text);
+    if (!why.empty()) return fail(error, EXIT_CONFIG, file + ": " + why);
+    why = parse_launcher_config(text, s.config);
+    if (!why.empty()) return fail(error, EXIT_CONFIG, file + ": " + why);
+    LauncherConfig& c = s.config;
+
+    c.board = absolute_path(c.board);
+    if (!is_directory(c.board)) return fail(error, EXIT_CONFIG, file + ": board " + c.board + " is not a directory");
+    s.drives['C'] = c.board;
+    for (auto& [letter, dir] : c.drives) {
+        dir = absolute_path(dir);
+        if (!is_directory(dir))
+            return fail(error, EXIT_CONFIG, file + ": drive_" + static_cast<char>(std::tolower(letter)) + " " + dir + " is not a directory");
+        s.drives[letter] = dir;
+    }
+    c.nodes = c.nodes.empty() ? join_path(c.board, "NODES") : absolute_path(c.nodes);
+
+    s.door_config = door_path_of(c.board, c.config);
+    std::string host = s.door_config.empty() ? std::string() : host_path_of(s.drives, s.door_config);
+    if (s.door_config.empty() || host.empty())
+        return fail(error, EXIT_CONFIG, file + ": config " + c.config + " is not on the board or a drive of it");
+    if (s.door_config.size() > MAX_DOOR_PATH)
+        return fail(error, EXIT_CONFIG, file + ": config " + s.door_config + " is longer than the door's 50 characters");
+    if (!is_regular_file(host)) return fail(error, EXIT_CONFIG, file + ": config " + s.door_config + ": no such file (" + host + ")");
+
+    std::string dat = join_path(c.board, c.pcboard_dat);
+    why = read_small_file(dat, MAX_TEXT_FILE, s.pcboard_dat);
+    if (!why.empty()) return fail(error, EXIT_CONFIG, dat + ": " + why);
+
+    if (!c.door.empty()) {
+        s.program = c.door;
+        if (s.program.find('/') != std::string::npos && !is_executable_file(s.program))
+            return fail(error, EXIT_CONFIG, file + ": door " + s.program + " is not an executable file");
+    } else {
+        std::string beside = join_path(options.program_dir, DOOR_PROGRAM);
+        s.program = !options.program_dir.empty() && is_executable_file(beside) ? beside : DOOR_PROGRAM;
+    }
+    return true;
+}
+
+// The drop file: named, or the one found in the node directory (the newest of them when the
+// BBS left several, since a node directory keeps the files of earlier doors).
+bool find_drop_file(const LaunchOptions& options, const LauncherConfig& c, std::string& path, DropKind& kind,
+                    LaunchError& error)
+{
+    std::string given = absolute_path(options.drop.empty() ? std::string(".") : options.drop);
+    auto kind_of_choice = [&c](DropKind& k) {
+        if (c.dropfile == DropChoice::AUTO) return false;
+        k = c.dropfile == DropChoice::PCBOARD_SYS ? DropKind::PCBOARD_SYS
+            : c.dropfile == DropChoice::DOOR32_SYS ? DropKind::DOOR32_SYS : DropKind::DOOR_SYS;
+        return true;
+    };
+    if (!is_directory(given)) {
+        if (!is_regular_file(given)) return fail(error, EXIT_NO_INPUT, given + ": no such file");
+        path = given;
+        std::string name = upper(name_of(given));
+        for (const DropFile& d : DROP_FILES)
+            if (name == d.name) {
+                kind = d.kind;
+                return true;
+            }
+        if (kind_of_choice(kind)) return true;
+        return fail(error, EXIT_USAGE, given + ": not named PCBOARD.SYS, DOOR32.SYS or DOOR.SYS; set dropfile in " +
+                                           options.config_file);
+    }
+    long long newest = -1;
+    for (const DropFile& d : DROP_FILES) {
+        DropKind wanted;
+        if (kind_of_choice(wanted) && wanted != d.kind) continue;
+        std::string found = find_name(given, d.name);
+        if (found.empty()) continue;
+        std::string candidate = join_path(given, found);
+        long long when = modified_ns(candidate);
+        if (is_regular_file(candidate) && when > newest) {
+            newest = when;
+            path = candidate;
+            kind = d.kind;
+        }
+    }
+    if (newest >= 0) return true;
+    DropKind wanted;
+    if (kind_of_choice(wanted)) {
+        for (const DropFile& d : DROP_FILES)
+            if (d.kind == wanted) return fail(error, EXIT_NO_INPUT, join_path(given, d.name) + ": no such file");
+    }
+    return fail(error, EXIT_NO_INPUT, given + ": no PCBOARD.SYS, DOOR32.SYS or DOOR.SYS in it");
+}
+
+bool same_name(const std::string& a, const std::string& b) { return upper(trim(a)) == upper(trim(b)); }
+
+struct DropFacts {
+    Caller caller;
+    std::string pcboard_sys;     // the BBS's own PCBOARD.SYS; "" when it wrote another file
+    std::string drop_bytes;      // the drop file as read
+    std::string users_sys_path;  // "" when there is none
+    std::string users_sys;
+};
+
+bool read_drop_file(const std::string& path, DropKind kind, const LauncherConfig& c, DropFacts& facts, LaunchError& error)
+{
+    std::size_t limit = kind == DropKind::PCBOARD_SYS ? PCBOARD_SYS_MAX_SIZE + 1 : MAX_TEXT_FILE;
+    std::string why = read_small_file(path, limit, facts.drop_bytes);
+    if (!why.empty()) return fail(error, EXIT_DATA, path + ": " + why);
+    switch (kind) {
+    case DropKind::DOOR32_SYS: why = parse_door32_sys(facts.drop_bytes, facts.caller); break;
+    case DropKind::DOOR_SYS: why = parse_door_sys(facts.drop_bytes, facts.caller); break;
+    case DropKind::PCBOARD_SYS:
+        why = parse_pcboard_sys(facts.drop_bytes, facts.caller);
+        facts.pcboard_sys = facts.drop_bytes;
+        break;
+    }
+    if (!why.empty()) return fail(error, EXIT_DATA, path + ": " + why);
+    if (kind != DropKind::PCBOARD_SYS) return true;
+
+    // Beside PCBOARD.SYS the BBS writes the caller's record in USERS.SYS.
+    std::string dir = directory_of(path);
+    std::string found = find_name(dir, "USERS.SYS");
+    if (found.empty()) {
+        if (c.users == UsersChoice::BOARD) return true;
+        return fail(error, EXIT_NO_INPUT, join_path(dir, "USERS.SYS") + ": no such file (the caller's record comes from it)");
+    }
+    facts.users_sys_path = join_path(dir, found);
+    why = read_small_file(facts.users_sys_path, MAX_TEXT_FILE, facts.users_sys);
+    if (why.empty()) {
+        // A USERS.SYS left from another caller must not take this one's level.
+        std::string name = facts.caller.name;
+        facts.caller.name.clear();
+        why = parse_users_sys(facts.users_sys, facts.caller);
+        if (why.empty() && !same_name(facts.caller.name, name))
+            why = "holds " + shown(facts.caller.name) + ", not " + shown(name) + " of PCBOARD.SYS";
+        facts.caller.name = name;
+    }
+    if (!why.empty()) return fail(error, EXIT_DATA, facts.users_sys_path + ": " + why);
+    return true;
+}
+
+// The PC_COMn text of the caller's line ("" for none), and whether the run is a LOCAL one.
+//
+// A caller the BBS hands over on standard I/O is put there whenever it can carry one, even
+// when the drop file calls the call local (a BBS that runs its doors on standard I/O writes
+// DOOR32.SYS comm type 0): the sysop's console, with its function keys and DOS shell, is never
+// given to whoever is on that line. Only with nobody there does a local call run LOCAL.
+bool choose_line(const LauncherConfig& c, const Caller& caller, DropKind kind, const std::string& drop_path,
+                 std::string& line, bool& local_run, int& keep_fd, LaunchError& error)
+{
+    keep_fd = -1;
+    line.clear();
+    local_run = false;
+    if (c.line == LineChoice::LOCAL) {
+        local_run = true;
+        return true;
+    }
+    if (c.line == LineChoice::GIVEN) {
+        line = c.line_text;
+        if (c.line_setting.fd >= 0) keep_fd = c.line_setting.fd;
+        return true;
+    }
+    if (caller.comm == CommType::STDIO) {
+        if (!stdio_is_a_line()) {
+            if (!caller.local)
+                return fail(error, EXIT_NO_INPUT, drop_path + ": the caller is on no line: standard input is not a "
+                                                              "terminal, a socket or a pipe (see line in the configuration)");
+            // PCBOARD.SYS says "Local" to the door itself; the others need a LOCAL run.
+            local_run = kind != DropKind::PCBOARD_SYS;
+            return true;
+        }
+        line = "stdio";
+    } else {
+        if (fcntl(caller.comm_handle, F_GETFD) == -1)
+            return fail(error, EXIT_DATA, drop_path + ": line 2: descriptor " + std::to_string(caller.comm_handle) +
+                                              " is not open in quizzel-door");
+        keep_fd = caller.comm_handle;
+        line = "fd:" + std::to_string(caller.comm_handle);
+        if (caller.comm == CommType::TELNET) line += ",telnet";
+    }
+    const pc::LineSetting& extra = c.line_setting;
+    if (extra.telnet && line.find(",telnet") == std::string::npos) line += ",telnet";
+    if (extra.utf8_in) line += ",utf8";
+    if (extra.utf8_out) line += ",utf8out";
+    return true;
+}
+
+}  // namespace
+
+bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& error)
+{
+    plan = LaunchPlan{};
+    Setup s;
+    if (!read_configuration(options, s, error)) return false;
+    const LauncherConfig& c = s.config;
+
+    std::string drop_path;
+    DropKind kind = DropKind::PCBOARD_SYS;
+    if (!find_drop_file(options, c, drop_path, kind, error)) return false;
+    DropFacts facts;
+    if (!read_drop_file(drop_path, kind, c, facts, error)) return false;
+    Caller& caller = facts.caller;
+
+    if (options.node > 0) caller.node = options.node;
+    if (caller.node < 1 || caller.node > MAX_NODE)
+        return fail(error, EXIT_DATA, drop_path + ": no node number in it; give one with -n");
+
+    std::string line;
+    int keep_fd = -1;
+    if (!choose_line(c, caller, kind, drop_path, line, plan.local, keep_fd, error)) return false;
+
+    plan.node.dir = join_path(c.nodes, std::to_string(caller.node));
+    HandBackPlan& back = plan.hand_back;
+    if (c.users == UsersChoice::NODE) {
+        // The caller's record, alone, in the node's USERS file: record 1.
+        caller.user_number = 1;
+        plan.node.user_record = make_user_record(caller);
+        back.record_path = join_path(plan.node.dir, NODE_USERS);
+        back.record_index = 0;
+        back.record_level_before = user_record_level(plan.node.user_record);
+        plan.node.pcboard_dat = node_pcboard_dat(s.pcboard_dat, caller.node, NODE_USERS_DOS_PATH);
+    } else {
+        std::vector<TextLine> dat = split_lines(s.pcboard_dat);
+        std::string users_dos = dat.size() >= DAT_LINE_USERS ? trim(dat[DAT_LINE_USERS - 1].text) : std::string();
+        std::string users_host = host_path_of(s.drives, users_dos);
+        if (users_host.empty())
+            return fail(error, EXIT_CONFIG, "PCBOARD.DAT: line 29 \"" + shown(users_dos) + "\" names no file on the board's drives");
+        std::string users;
+        std::string why = read_small_file(users_host, MAX_USERS_FILE, users);
+        if (!why.empty()) return fail(error, EXIT_CONFIG, users_host + ": " + why);
+        long records = static_cast<long>(users.size() / USER_RECORD_SIZE);
+        int number = plan.local ? 1 : caller.user_number;
+        if (number < 1 || number > MAX_USER_NUMBER || number > records)
+            return fail(error, EXIT_DATA, users_host + ": no record " + std::to_string(number) + " for the caller of " +
+                                              drop_path + " (it holds " + std::to_string(records) + ")");
+        back.record_path = users_host;
+        back.record_index = number - 1;
+        back.record_level_before = user_record_level(users.substr(static_cast<std::size_t>(back.record_index) * USER_RECORD_SIZE,
+                                                                  USER_RECORD_SIZE));
+        plan.node.pcboard_dat = node_pcboard_dat(s.pcboard_dat, caller.node, "");
+    }
+
+    if (!facts.pcboard_sys.empty()) {
+        plan.node.pcboard_sys = facts.pcboard_sys;
+        set_pcboard_sys_user_number(plan.node.pcboard_sys, caller.user_number);
+    } else {
+        plan.node.pcboard_sys = make_pcboard_sys(caller, door_clock_now());
+    }
+
+    if (kind == DropKind::DOOR_SYS) {
+        back.target = HandBackTarget::DOOR_SYS;
+        back.target_path = drop_path;
+        back.target_bytes = facts.drop_bytes;
+        back.bbs_level = caller.level;
+    } else if (!facts.users_sys_path.empty()) {
+        back.target = HandBackTarget::USERS_SYS;
+        back.target_path = facts.users_sys_path;
+        back.target_bytes = facts.users_sys;
+        back.bbs_level = users_sys_level(facts.users_sys);
+    }
+
+    DoorCommand& door = plan.door;
+    door.program = s.program;
+    door.args = {s.door_config, NODE_SYSTEM_DIR};
+    if (plan.local) door.args.push_back("LOCAL");
+    door.cwd = plan.node.dir;
+    door.keep_fd = keep_fd;
+    for (const auto& [letter, dir] : s.drives) door.env.emplace_back(std::string("PC_DRIVE_") + letter, dir);
+    door.env.emplace_back(std::string("PC_DRIVE_") + NODE_DRIVE, plan.node.dir);
+    door.env.emplace_back("PC_COM1", line);
+    // Under a BBS nobody sits at a console of the node: whatever terminal the door may have
+    // on its standard I/O is never the sysop's, so it gets no local screen and keys (and no
+    // DOS shell) unless the BBS's environment names a console.
+    if (!plan.local && !std::getenv("PC_CONSOLE")) door.env.emplace_back("PC_CONSOLE", "none");
+    return true;
+}
+
+}  // namespace launcher

@@ -1,0 +1,32 @@
+// Any bytes as quizzel-door's configuration file: refused with a one-line reason or read into
+// settings that hold together (a board, a known line choice whose text parses again).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "launcher/launcher_config.h"
+#include "pc/line_setting.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string text(reinterpret_cast<const char*>(data), size);
+    launcher::LauncherConfig config;
+    std::string error = launcher::parse_launcher_config(text, config);
+    if (error.find('\n') != std::string::npos || error.find('\r') != std::string::npos) std::abort();
+    if (!error.empty()) return 0;
+    if (config.board.empty()) std::abort();
+    for (const auto& [letter, dir] : config.drives)
+        if (letter < 'A' || letter > 'Z' || letter == 'C' || letter == launcher::NODE_DRIVE || dir.empty()) std::abort();
+    if (!config.line_text.empty()) {
+        pc::LineSetting again;
+        if (!pc::parse_line_setting(config.line_text, again).empty() || again.host != config.line_setting.host) std::abort();
+    }
+
+    // The line setting alone, as PC_COMn holds it.
+    pc::LineSetting setting;
+    error = pc::parse_line_setting(text, setting);
+    if (error.find('\n') != std::string::npos) std::abort();
+    if (error.empty() && setting.host.empty()) std::abort();
+    return 0;
+}

@@ -1,0 +1,82 @@
+// The node's own system directory: its PCBOARD.DAT made from the board's (the node, COM1 and
+// the node's USERS file filled in, every other byte kept), and its files written.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fixtures/host_files.h"
+#include "launcher/node_dir.h"
+
+namespace {
+
+std::string numbered_lines(int count, const std::string& end)
+{
+    std::string s;
+    for (int i = 1; i <= count; ++i) s += "line " + std::to_string(i) + end;
+    return s;
+}
+
+std::string line_of(const std::string& file, int n, const std::string& end = "\r\n")
+{
+    std::size_t at = 0;
+    for (int i = 1; i < n; ++i) at = file.find(end, at) + end.size();
+    return file.substr(at, file.find(end, at) - at);
+}
+
+TEST(NodeDir, PcboardDatWithTheNodesLines)
+{
+    std::string board = numbered_lines(150, "\r\n");
+    std::string node = launcher::node_pcboard_dat(board, 3, "N:\\USERS");
+    EXPECT_EQ(line_of(node, 29), "N:\\USERS");
+    EXPECT_EQ(line_of(node, 52), "COM1");
+    EXPECT_EQ(line_of(node, 91), "3");
+    std::string expected = board;
+    for (auto [n, text] : {std::pair{29, "N:\\USERS"}, {52, "COM1"}, {91, "3"}}) {
+        std::string old = "line " + std::to_string(n);
+        expected.replace(expected.find(old + "\r\n"), old.size(), text);
+    }
+    EXPECT_EQ(node, expected) << "every other byte kept";
+
+    // The board's USERS file kept: line 29 as it was.
+    EXPECT_EQ(line_of(launcher::node_pcboard_dat(board, 3, ""), 29), "line 29");
+    // A short file with LF line ends gets the lines it lacks, in its own line end; what follows
+    // a Ctrl-Z stays.
+    std::string short_lf = numbered_lines(40, "\n") + "\x1a";
+    std::string grown = launcher::node_pcboard_dat(short_lf, 12, "");
+    EXPECT_EQ(line_of(grown, 52, "\n"), "COM1");
+    EXPECT_EQ(line_of(grown, 91, "\n"), "12");
+    EXPECT_EQ(grown.substr(0, numbered_lines(40, "\n").size()), numbered_lines(40, "\n"));
+    EXPECT_EQ(grown.back(), '\x1a');
+    EXPECT_EQ(grown.find('\r'), std::string::npos);
+}
+
+TEST(NodeDir, TheFilesAreWritten)
+{
+    std::string root = fixtures::new_temp_dir("node_dir");
+    std::string dir = root + "/nodes/3";
+    launcher::NodeFiles files{dir, std::string(144, 'S'), "dat\r\n", std::string(400, 'U')};
+    ASSERT_EQ(launcher::write_node_files(files), "");
+    EXPECT_EQ(fixtures::read_host_file(dir + "/PCBOARD.SYS"), files.pcboard_sys);
+    EXPECT_EQ(fixtures::read_host_file(dir + "/PCBOARD.DAT"), files.pcboard_dat);
+    EXPECT_EQ(fixtures::read_host_file(dir + "/USERS"), files.user_record);
+
+    files.user_record.clear();  // the board's USERS file: none here, and an old one is left alone
+    files.pcboard_sys = std::string(144, 'T');
+    struct stat before {}, after {};
+    stat((dir + "/PCBOARD.DAT").c_str(), &before);
+    ASSERT_EQ(launcher::write_node_files(files), "");
+    stat((dir + "/PCBOARD.DAT").c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same PCBOARD.DAT is not written again";
+    EXPECT_EQ(fixtures::read_host_file(dir + "/PCBOARD.SYS"), files.pcboard_sys);
+    EXPECT_EQ(fixtures::read_host_file(dir + "/USERS"), std::string(400, 'U'));
+
+    fixtures::write_host_file(dir + "/blocked", "");
+    files.dir = dir + "/blocked/5";
+    EXPECT_NE(launcher::write_node_files(files).find(dir + "/blocked/5: "), std::string::npos);
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
