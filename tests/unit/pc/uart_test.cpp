@@ -2,6 +2,7 @@
 // against a busy host, and the BIOS serial service over it.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/child_run.h"
 #include "pc/bios_serial.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
@@ -376,7 +378,7 @@ public:
     std::uint8_t modem_status() override
     {
         ++status_reads;
-        return pc::LINE_DCD | pc::LINE_CTS | pc::LINE_DSR;
+        return (hung_up_by_host() ? 0 : pc::LINE_DCD) | pc::LINE_CTS | pc::LINE_DSR;
     }
     void set_modem_control(std::uint8_t) override {}
     int input_fd() const override { return in_[0]; }
@@ -439,6 +441,24 @@ TEST_F(Uart, NoReadAfterAWakeUpWithNothingToRead)
     EXPECT_GT(line.receives, receives);
     EXPECT_TRUE(in(pc::UART_LSR) & pc::UART_LSR_DR);
     EXPECT_EQ(in(pc::UART_RBR), 'k');
+}
+
+// A host line's modem lines are read again after the UART's own calls into it, and after the
+// BBS's hang-up signal, which comes from outside: the very next MSR read shows it.
+TEST_F(Uart, HostHangUpShowsInTheModemLinesAtOnce)
+{
+    fixtures::ChildEnd ended = fixtures::run_in_child([] {
+        CountingLine& line = attach_counting_line();
+        if (!(in(pc::UART_MSR) & pc::UART_MSR_DCD)) std::fprintf(stderr, "no carrier before");
+        kill(getpid(), SIGHUP);
+        pc::delivery_point();  // where the machine acts on a signal
+        int reads = line.status_reads;
+        std::uint8_t msr = in(pc::UART_MSR);
+        std::fprintf(stderr, "dcd %d delta %d reads %d", (msr & pc::UART_MSR_DCD) != 0,
+                     (msr & pc::UART_MSR_DDCD) != 0, line.status_reads - reads);
+    });
+    EXPECT_TRUE(ended.exited(0));
+    EXPECT_EQ(ended.output, "dcd 0 delta 1 reads 0") << "the lines as the hang-up left them, from no new look";
 }
 
 TEST_F(Uart, ABatchLeftAloneLeavesOnceOld)
