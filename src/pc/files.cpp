@@ -401,12 +401,27 @@ int noted(std::string_view dos_path, int error)
 
 // ---- Handles ----------------------------------------------------------------------
 
+// Small reads that follow one another (a text stream's 128 bytes at a time) are served
+// from one host read of this size: the descriptor is read, and checked for another
+// node's lock, once for all of them.
+constexpr std::size_t READ_AHEAD_SIZE = 8192;
+
 struct OpenFile {
     int fd = -1;
     int access = 0;
     bool append_locked = false;
     dev_t device = 0;
     ino_t inode = 0;
+    // The handle's position, and the descriptor's, which is further on while bytes read
+    // ahead wait in `ahead` (file offsets ahead_start .. ahead_start + ahead_length).
+    // After a write the descriptor's position is the handle's, and is asked for again.
+    long position = 0;
+    long host_position = 0;
+    bool position_after_write = false;
+    long last_read_end = -1;  // where the latest read ended: a read from there continues it
+    std::vector<std::uint8_t> ahead;
+    long ahead_start = 0;
+    std::size_t ahead_length = 0;
 };
 std::array<OpenFile, MAX_HANDLES> handles;
 
@@ -444,6 +459,56 @@ int open_host(const std::string& host, int flags, int access, int& handle)
     f.inode = info.st_ino;
     handle = h;
     return DOS_OK;
+}
+
+// Learns the handle's position again after a write moved it.
+bool know_position(OpenFile& file)
+{
+    if (!file.position_after_write) return true;
+    long at = calls.lseek(file.fd, 0, SEEK_CUR);
+    if (at < 0) return false;
+    file.position = file.host_position = at;
+    file.position_after_write = false;
+    return true;
+}
+
+// Puts the descriptor where the handle is, for a host read or write there.
+bool sync_position(OpenFile& file)
+{
+    if (!know_position(file)) return false;
+    if (file.host_position == file.position) return true;
+    if (calls.lseek(file.fd, file.position, SEEK_SET) < 0) return false;
+    file.host_position = file.position;
+    return true;
+}
+
+// A write goes where the handle is; what was read ahead may be overwritten, and the
+// descriptor moves on by what the write took.
+bool before_write(OpenFile& file)
+{
+    if (!sync_position(file)) return false;
+    file.ahead_length = 0;
+    file.last_read_end = -1;
+    file.position_after_write = true;
+    return true;
+}
+
+// Reads up to count bytes at the descriptor's position; the count read, or -1.
+long host_read_at_position(OpenFile& file, std::uint8_t* bytes, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        long n = calls.read(file.fd, bytes + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (done == 0) return -1;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    file.host_position += static_cast<long>(done);
+    return static_cast<long>(done);
 }
 
 // ---- Locks ------------------------------------------------------------------------
@@ -787,20 +852,45 @@ int read_file(int handle, void* buffer, std::uint16_t count, std::uint16_t& done
     if (!file) return DOS_INVALID_HANDLE;
     if (file->access == OPEN_WRITE) return DOS_ACCESS_DENIED;
     if (count == 0) return DOS_OK;
-    if (!file->append_locked && !we_hold_append_lock(*file)) {
-        long position = calls.lseek(file->fd, 0, SEEK_CUR);
-        if (position >= 0 && range_locked(*file, position, count)) return DOS_ACCESS_DENIED;
-    }
+    if (!know_position(*file)) return dos_error_from(errno);
     auto* bytes = static_cast<std::uint8_t*>(buffer);
-    while (done < count) {
-        long n = calls.read(file->fd, bytes + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done ? DOS_OK : dos_error_from(errno);
-        }
-        if (n == 0) break;
-        done = static_cast<std::uint16_t>(done + n);
+    // Bytes read ahead by an earlier read come first.
+    long ahead_end = file->ahead_start + static_cast<long>(file->ahead_length);
+    if (file->ahead_length > 0 && file->position >= file->ahead_start && file->position < ahead_end) {
+        std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(ahead_end - file->position));
+        std::copy_n(file->ahead.data() + (file->position - file->ahead_start), n, bytes);
+        done = static_cast<std::uint16_t>(n);
+        file->position += static_cast<long>(n);
+        file->last_read_end = file->position;
+        if (done == count) return DOS_OK;
     }
+    file->ahead_length = 0;
+    std::size_t wanted = count - done;
+    // A small read that continues the one before is likely one of many: read ahead.
+    bool read_ahead = file->position == file->last_read_end && wanted < READ_AHEAD_SIZE;
+    if (!file->append_locked && !we_hold_append_lock(*file)) {
+        if (read_ahead && range_locked(*file, file->position, READ_AHEAD_SIZE)) read_ahead = false;
+        if (!read_ahead && range_locked(*file, file->position, static_cast<unsigned>(wanted)))
+            return done ? DOS_OK : DOS_ACCESS_DENIED;
+    }
+    if (!sync_position(*file)) return done ? DOS_OK : dos_error_from(errno);
+    long n;
+    if (read_ahead) {
+        file->ahead.resize(READ_AHEAD_SIZE);
+        file->ahead_start = file->position;
+        n = host_read_at_position(*file, file->ahead.data(), READ_AHEAD_SIZE);
+        if (n > 0) {
+            file->ahead_length = static_cast<std::size_t>(n);
+            n = std::min<long>(n, static_cast<long>(wanted));
+            std::copy_n(file->ahead.data(), n, bytes + done);
+        }
+    } else {
+        n = host_read_at_position(*file, bytes + done, wanted);
+    }
+    if (n < 0) return done ? DOS_OK : dos_error_from(errno);
+    done = static_cast<std::uint16_t>(done + n);
+    file->position += n;
+    file->last_read_end = file->position;
     return DOS_OK;
 }
 
@@ -812,6 +902,7 @@ int write_file(int handle, const void* buffer, std::uint16_t count, std::uint16_
     OpenFile* file = handle_file(handle);
     if (!file) return DOS_INVALID_HANDLE;
     if (file->access == OPEN_READ) return DOS_ACCESS_DENIED;
+    if (!before_write(*file)) return dos_error_from(errno);
     if (count == 0) {
         long position = calls.lseek(file->fd, 0, SEEK_CUR);
         if (position < 0 || calls.ftruncate(file->fd, position) != 0) return dos_error_from(errno);
@@ -840,9 +931,10 @@ int seek_file(int handle, std::int32_t offset, int method, std::uint32_t& positi
     OpenFile* file = handle_file(handle);
     if (!file) return DOS_INVALID_HANDLE;
     if (method == SEEK_FROM_END && file->access != OPEN_READ && !take_append_lock(*file)) return DOS_ACCESS_DENIED;
+    if (!know_position(*file)) return dos_error_from(errno);
     long base = 0;
     if (method == SEEK_FROM_CURRENT) {
-        base = calls.lseek(file->fd, 0, SEEK_CUR);
+        base = file->position;
     } else if (method == SEEK_FROM_END) {
         struct stat info {};
         base = calls.fstat(file->fd, &info) == 0 ? static_cast<long>(info.st_size) : -1;
@@ -851,6 +943,7 @@ int seek_file(int handle, std::int32_t offset, int method, std::uint32_t& positi
     long target = base + offset;
     if (target < 0 || target > 0xFFFFFFFFl) return DOS_SEEK_ERROR;
     if (calls.lseek(file->fd, target, SEEK_SET) < 0) return dos_error_from(errno);
+    file->position = file->host_position = target;
     position = static_cast<std::uint32_t>(target);
     return DOS_OK;
 }

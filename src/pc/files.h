@@ -33,6 +33,12 @@
 // holds the lock reads without the lock check. The seek waits for another process's lock
 // for APPEND_LOCK_WAIT_MS, as DOS retries a sharing conflict a few times itself, and then
 // answers error 5, as a locked region does: the kit retries and reports it.
+//
+// Reads. A small read that continues the one before it (a text stream's 128 bytes at a
+// time) reads a whole 8 KB block from the host, checked for another process's lock once,
+// and the reads after it are served from that block; a read of its own elsewhere, a
+// seek or a write on the handle ends that. So a locked range is seen when the host read
+// that covers it is made, and bytes another process writes are seen from the next block.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 // file is written in as few calls as possible while this node holds it.
 #include "kit/dos/text_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kit/door_state.h"
@@ -220,15 +221,24 @@ void take_line_end(TextFile& f, std::int16_t& r)
     if (c == CR && peek(f, c, r) && c == LF) ++f.buf_pos;
 }
 
-// Reads up to the line end (not taking it); keeps at most capacity characters in out when
-// out is given.
-std::int16_t read_to_line_end(TextFile& f, std::string* out, std::size_t capacity)
+// Reads up to the line end (not taking it), a buffer at a time, and hands the line's
+// characters to `keep` (pointer and count), at most capacity of them in all.
+template <typename Keep>
+std::int16_t read_to_line_end(TextFile& f, std::size_t capacity, Keep keep)
 {
     std::int16_t r = 0;
     char c = 0;
-    while (peek(f, c, r) && !is_line_end(c) && c != CTRL_Z) {
-        if (out && out->size() < capacity) out->push_back(c);
-        ++f.buf_pos;
+    std::size_t kept = 0;
+    while (peek(f, c, r)) {
+        const std::uint8_t* buffer = text_buffer(f);
+        std::uint16_t start = f.buf_pos;
+        std::uint16_t end = start;
+        while (end < f.buf_end && !is_line_end(static_cast<char>(buffer[end])) && buffer[end] != CTRL_Z) ++end;
+        std::size_t n = std::min<std::size_t>(end - start, capacity - kept);
+        if (n > 0) keep(reinterpret_cast<const char*>(buffer + start), n);
+        kept += n;
+        f.buf_pos = end;
+        if (end < f.buf_end) break;  // at the line end, or at a Ctrl-Z
     }
     return r;
 }
@@ -264,9 +274,14 @@ std::int16_t put(TextFile& f, std::string_view s)
     std::uint8_t* buffer = text_buffer(f);
     std::uint16_t capacity = buffer_capacity(f);
     if (capacity == 0) return 0;
-    for (char c : s) {
-        buffer[f.buf_pos++] = static_cast<std::uint8_t>(c);
-        if (f.buf_pos < capacity) continue;
+    while (!s.empty()) {
+        if (f.buf_pos < capacity) {
+            std::size_t n = std::min<std::size_t>(capacity - f.buf_pos, s.size());
+            std::memcpy(buffer + f.buf_pos, s.data(), n);
+            f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + n);
+            s.remove_prefix(n);
+            if (f.buf_pos < capacity) continue;
+        }
         std::int16_t r = f.inout_func ? f.inout_func(f) : 0;
         if (r != 0) return r;
         if (f.buf_pos >= capacity) f.buf_pos = 0;  // a slot that kept the bytes must not overrun
@@ -389,7 +404,19 @@ std::int16_t text_readln(TextFile& f, std::string& out, std::size_t capacity)
 {
     out.clear();
     if (std::int16_t state = input_state(f)) return state;
-    std::int16_t r = read_to_line_end(f, &out, capacity);
+    std::int16_t r = read_to_line_end(f, capacity, [&out](const char* p, std::size_t n) { out.append(p, n); });
+    if (r == 0) take_line_end(f, r);
+    return r;
+}
+
+std::int16_t text_readln(TextFile& f, char* out, std::size_t capacity, std::size_t& length)
+{
+    length = 0;
+    if (std::int16_t state = input_state(f)) return state;
+    std::int16_t r = read_to_line_end(f, capacity, [out, &length](const char* p, std::size_t n) {
+        std::memcpy(out + length, p, n);
+        length += n;
+    });
     if (r == 0) take_line_end(f, r);
     return r;
 }
@@ -397,7 +424,7 @@ std::int16_t text_readln(TextFile& f, std::string& out, std::size_t capacity)
 std::int16_t text_skip_line(TextFile& f)
 {
     if (std::int16_t state = input_state(f)) return state;
-    std::int16_t r = read_to_line_end(f, nullptr, 0);
+    std::int16_t r = read_to_line_end(f, 0, [](const char*, std::size_t) {});
     if (r == 0) take_line_end(f, r);
     return r;
 }

@@ -119,12 +119,15 @@ bool text_eoln(TextFile& f);  // at a line end or the end of the data
 // Readln into a string: the characters up to the line end, cut to the capacity; the rest of
 // the line and its end are skipped.
 std::int16_t text_readln(TextFile& f, std::string& out, std::size_t capacity);
+// The same into `capacity` characters at out; `length` of them are the line's.
+std::int16_t text_readln(TextFile& f, char* out, std::size_t capacity, std::size_t& length);
 template <std::size_t N>
 std::int16_t text_readln(TextFile& f, BoundedString<N>& s)
 {
-    std::string t;
-    std::int16_t r = text_readln(f, t, N);
-    s = t;
+    char line[N];
+    std::size_t length = 0;
+    std::int16_t r = text_readln(f, line, N, length);
+    s = std::string_view(line, length);
     return r;
 }
 // Read of an integer: skips blanks, tabs and line ends, takes the next run of non-blank

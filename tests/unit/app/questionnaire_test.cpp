@@ -1,6 +1,8 @@
 // The questionnaire run at the console: a script, keys typed at the local keyboard, and what
 // the caller saw captured through the file-out copy (everything sent to the caller).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "kit/output/output_core.h"
 #include "pc/clock.h"
 #include "pc/env.h"
+#include "pc/files.h"
 #include "pc/keyboard.h"
 
 namespace {
@@ -111,6 +114,42 @@ TEST_F(Questionnaire, RecordGoesAfterTheLastOneOverAnEndOfFileMark)
     write_host_file(dir + "/ANSWERS.TXT", "old record\r\n\x1a");
     run("y\rBob\r");
     EXPECT_EQ(answers(), "old record\r\n" + STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\nQ: Name?\r\nA: Bob\r\n");
+}
+
+// The script is read for the question lines before the answers file is opened: its lock,
+// which holds every other node's record off, is never held while the script is read.
+bool answers_locked = false;
+int script_reads_under_lock = 0;
+int lock_call(int fd, int command, struct flock* lock)
+{
+    int result = ::fcntl(fd, command, lock);
+    if ((command == F_OFD_SETLK || command == F_OFD_SETLKW || command == F_SETLK || command == F_SETLKW) && lock->l_type == F_WRLCK && result == 0)
+        answers_locked = true;
+    return result;
+}
+long read_call(int fd, void* buffer, unsigned long count)
+{
+    long n = ::read(fd, buffer, count);
+    if (answers_locked && n > 0 && std::string_view(static_cast<char*>(buffer), n).find(";info") != std::string_view::npos)
+        ++script_reads_under_lock;
+    return n;
+}
+
+TEST_F(Questionnaire, AnswersFileIsLockedOnlyWhileTheRecordIsAppended)
+{
+    std::string info;
+    while (info.size() < 40000) info += ";information, read in many blocks\r\n";
+    script("First?\r\n" + info + "Second?\r\n" + info);
+    answers_locked = false;
+    script_reads_under_lock = 0;
+    pc::host_calls().fcntl_lock = lock_call;
+    pc::host_calls().read = read_call;
+    pc::keyboard_push("y\rone\rtwo\r");
+    run_questionnaire("C:\\SCRIPT.TXT", "C:\\ANSWERS.TXT");
+    pc::reset_host_calls();
+    EXPECT_TRUE(answers_locked);
+    EXPECT_EQ(script_reads_under_lock, 0);
+    EXPECT_EQ(answers(), STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\nQ: First?\r\nA: one\r\nQ: Second?\r\nA: two\r\n");
 }
 
 TEST_F(Questionnaire, DeclinedConsentSavesNothing)

@@ -507,6 +507,87 @@ TEST_F(Files, ReadOverARangeLockedByAnotherProcessIsDenied)
     pc::close_file(handle);
 }
 
+// Host calls made by the reads of a handle, counted.
+int host_reads = 0, host_seeks = 0, host_lock_checks = 0;
+long counting_read(int fd, void* buffer, unsigned long count)
+{
+    ++host_reads;
+    return ::read(fd, buffer, count);
+}
+long counting_lseek(int fd, long offset, int whence)
+{
+    ++host_seeks;
+    return ::lseek(fd, offset, whence);
+}
+int counting_lock(int fd, int command, struct flock* lock)
+{
+    ++host_lock_checks;
+    return ::fcntl(fd, command, lock);
+}
+
+TEST_F(Files, SmallReadsInARowShareOneHostReadAndLockCheck)
+{
+    std::string text;
+    for (int i = 0; text.size() < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    write_host(root + "/DATA/SCRIPT", text);
+    int handle = open_ok("C:\\DATA\\SCRIPT", pc::OPEN_READ);
+    host_reads = host_seeks = host_lock_checks = 0;
+    pc::host_calls().read = counting_read;
+    pc::host_calls().lseek = counting_lseek;
+    pc::host_calls().fcntl_lock = counting_lock;
+    std::string got;
+    char buffer[128];
+    std::uint16_t done = 0;
+    do {
+        ASSERT_EQ(pc::read_file(handle, buffer, sizeof buffer, done), 0);
+        got.append(buffer, done);
+    } while (done == sizeof buffer);
+    EXPECT_EQ(got, text);
+    // The first read is exact; the rest come 8 KB to a host read (and one that finds the end).
+    int blocks = 1 + static_cast<int>(text.size() / 8192) + 3;
+    EXPECT_LE(host_reads, blocks);
+    EXPECT_LE(host_lock_checks, blocks);
+    EXPECT_EQ(host_seeks, 0);
+    pc::close_file(handle);
+}
+
+// Bytes read ahead are only a view of the file: a seek, a write or a read elsewhere sees
+// the file as it is.
+TEST_F(Files, SeeksAndWritesAfterReadingAhead)
+{
+    write_host(root + "/DATA/RECORDS", std::string(10000, '.'));
+    int handle = open_ok("C:\\DATA\\RECORDS", pc::OPEN_READ_WRITE);
+    char buffer[16];
+    std::uint16_t done = 0;
+    std::uint32_t position = 0;
+    ASSERT_EQ(pc::read_file(handle, buffer, 10, done), 0);
+    ASSERT_EQ(pc::read_file(handle, buffer, 10, done), 0);  // reads ahead
+    ASSERT_EQ(pc::write_file(handle, "W", 1, done), 0);     // at 20, not where the host read stopped
+    ASSERT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_CURRENT, position), 0);
+    EXPECT_EQ(position, 21u);
+    ASSERT_EQ(pc::read_file(handle, buffer, 4, done), 0);
+    EXPECT_EQ(std::string(buffer, done), "....");
+    ASSERT_EQ(pc::seek_file(handle, 18, pc::SEEK_FROM_START, position), 0);
+    ASSERT_EQ(pc::read_file(handle, buffer, 4, done), 0);
+    EXPECT_EQ(std::string(buffer, done), "..W.");
+    pc::close_file(handle);
+    EXPECT_EQ(read_host(root + "/DATA/RECORDS"), std::string(20, '.') + "W" + std::string(9979, '.'));
+}
+
+TEST_F(Files, ReadingAheadStopsShortOfAnotherProcesssLock)
+{
+    write_host(root + "/DATA/USERS", std::string(100, 'u'));
+    int handle = open_ok("C:\\DATA\\USERS", pc::OPEN_READ);
+    fixtures::LockingPeer peer(root + "/DATA/USERS", 10, 10);
+    char buffer[8];
+    std::uint16_t done = 0;
+    ASSERT_EQ(pc::read_file(handle, buffer, 5, done), 0);
+    EXPECT_EQ(pc::read_file(handle, buffer, 5, done), 0) << "bytes 5-9 are free, though a read ahead is not";
+    EXPECT_EQ(done, 5);
+    EXPECT_EQ(pc::read_file(handle, buffer, 5, done), pc::DOS_ACCESS_DENIED);
+    pc::close_file(handle);
+}
+
 // The kit's append: open read/write, seek to the end, read the last block, seek back,
 // write, close. The pause between reading the end and writing is where an unlocked
 // append loses lines.
