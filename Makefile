@@ -49,4 +49,4 @@ sanitize:
 	ctest --test-dir build-sanitize -j $(JOBS) --output-on-failure --timeout 600
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-clang
+	rm -rf build build-bench build-sanitize build-fuzz build-clang

@@ -12,6 +12,7 @@
 
 #include "door_line.h"
 #include "board_files/drop_files.h"
+#include "board_files/pcboard_sys_image.h"
 #include "fixtures/host_files.h"
 
 namespace {
@@ -82,6 +83,7 @@ bool time_call(bool through_launcher, Timing& t)
 
 int main()
 {
+    bench::print_build("launcher_startup");
     int n = bench::runs();
     Timing alone, launched;
     for (int i = 0; i < n; ++i) {

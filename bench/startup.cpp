@@ -1,8 +1,7 @@
-// Start-up of the real door: from fork to the first byte on the caller's line and to the
-// consent question, and from fork to the exit of a call whose caller answers No at once; and
-// the same exit for a LOCAL run whose sysop answers from a key file. Medians over RUNS runs
-// (default 20), each on a fresh copy of the sample board.
-#include <cstdlib>
+// Start-up of the real door against the floor in the same run: from fork to the first byte on
+// the caller's line and to the consent question, for a remote call whose caller answers No at
+// once; then the door's exit after No, and a LOCAL run's exit. Door and floor take turns, RUNS
+// times each (default 20), each on a fresh copy of the sample board; medians.
 #include <cstdio>
 #include <vector>
 
@@ -12,36 +11,46 @@ namespace {
 
 constexpr const char* CONSENT = "Complete the script questionnaire";
 
+struct Times {
+    std::vector<double> first, prompt, exit;
+};
+
+bool remote_run(bool floor, Times& t)
+{
+    e2e::Board board;
+    bench::remote_board(board);
+    bench::DoorCall call;
+    if (!(floor ? call.start_floor(board) : call.start(board))) {
+        std::fprintf(stderr, "startup: cannot start %s\n", floor ? "the floor" : bench::door_binary().c_str());
+        return false;
+    }
+    if (!call.wait_for(CONSENT)) {
+        std::fprintf(stderr, "startup: no consent question; it sent:\n%s\n", call.saw().c_str());
+        return false;
+    }
+    auto asked = bench::Clock::now();
+    call.send("N\r");
+    int rc = call.wait_exit();
+    if (rc != 0) {
+        std::fprintf(stderr, "startup: %s ended with %d\n", floor ? "the floor" : "the door", rc);
+        return false;
+    }
+    t.first.push_back(bench::ms_between(call.started(), call.first_byte()));
+    t.prompt.push_back(bench::ms_between(call.started(), asked));
+    t.exit.push_back(bench::ms_between(call.started(), call.ended()));
+    return true;
+}
+
 }  // namespace
 
 int main()
 {
+    bench::print_build("startup");
     int n = bench::runs();
-    std::vector<double> first, prompt, remote_exit, last_byte, local_exit;
-    for (int i = 0; i < n; ++i) {
-        e2e::Board board;
-        bench::remote_board(board);
-        bench::DoorCall call;
-        if (!call.start(board)) {
-            std::fprintf(stderr, "startup: cannot start %s\n", bench::door_binary().c_str());
-            return 1;
-        }
-        if (!call.wait_for(CONSENT)) {
-            std::fprintf(stderr, "startup: the door never asked for consent; it sent:\n%s\n", call.saw().c_str());
-            return 1;
-        }
-        auto asked = bench::Clock::now();
-        call.send("N\r");
-        int rc = call.wait_exit();
-        if (rc != 0) {
-            std::fprintf(stderr, "startup: remote run ended with %d\n", rc);
-            return 1;
-        }
-        first.push_back(bench::ms_between(call.started(), call.first_byte()));
-        prompt.push_back(bench::ms_between(call.started(), asked));
-        remote_exit.push_back(bench::ms_between(call.started(), call.ended()));
-        last_byte.push_back(bench::ms_between(call.started(), call.last_byte()));
-    }
+    Times door, floor;
+    std::vector<double> local_exit;
+    for (int i = 0; i < n; ++i)
+        if (!remote_run(false, door) || !remote_run(true, floor)) return 1;
     for (int i = 0; i < n; ++i) {
         e2e::Board board;
         board.copy_example();
@@ -54,10 +63,14 @@ int main()
         }
         local_exit.push_back(bench::ms_between(call.started(), call.ended()));
     }
-    std::printf("startup: remote: first byte %.2f ms, consent question %.2f ms, last byte %.2f ms, exit after No %.2f ms; "
-                "LOCAL with keys N Enter: exit %.2f ms (medians of %d runs)\n",
-                bench::percentile(first, 50), bench::percentile(prompt, 50),
-                bench::percentile(last_byte, 50), bench::percentile(remote_exit, 50),
-                bench::percentile(local_exit, 50), n);
+    double door_first = bench::percentile(door.first, 50), floor_first = bench::percentile(floor.first, 50);
+    std::printf("startup: first byte at the caller: door %.2f ms, floor %.2f ms; door - floor %+.2f ms "
+                "(target within 1 ms; medians of %d runs each)\n",
+                door_first, floor_first, door_first - floor_first, n);
+    std::printf("startup: consent question: door %.2f ms, floor %.2f ms; exit after No: door %.2f ms, floor %.2f ms; "
+                "LOCAL run with keys N Enter: exit %.2f ms\n",
+                bench::percentile(door.prompt, 50), bench::percentile(floor.prompt, 50),
+                bench::percentile(door.exit, 50), bench::percentile(floor.exit, 50),
+                bench::percentile(local_exit, 50));
     return 0;
 }

@@ -6,6 +6,9 @@
 //   A: <answer as typed>
 #include "app/answers.h"
 
+#include <string>
+#include <vector>
+
 #include "app/quiz_state.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
@@ -19,22 +22,28 @@ TextFile answers_out;
 const char* const SEPARATOR = "**************************************************************";
 }  // namespace
 
+// The caller is told that the answers were saved once they are: a record that could not be
+// written (the file unopenable, the disk full) is not claimed. A write that fails is an I/O
+// error, which ends the run; the record is then not in the file at all, never in part.
 void write_answers()
 {
-    // The caller is told first, before the file is touched.
-    display_and_log("Questionnaire Information Saved ...", true);
-
     assign_text(script_in, quiz.script_file);
     if (text_reset(script_in) != 0) return;
     BoundedString<128> line;
     for (int i = 0; i < HEADER_LINES; ++i) io_check(text_readln(script_in, line));
+    // The question lines are read before the answers file is opened: its lock, which holds
+    // every other node's record off, is held only while this record is appended.
+    std::vector<std::string> questions;
+    while (!text_eof(script_in)) {
+        io_check(text_readln(script_in, line));
+        if (line.front() == ';' || line.front() == '\\') continue;
+        questions.emplace_back(line.view());
+    }
+    io_check(text_close(script_in));
 
     assign_text(answers_out, quiz.answers_file);
-    if (text_append(answers_out) != 0) {
-        // Bad path, read-only file or a conflict that outlasted the retries: no record, no message.
-        io_check(text_close(script_in));
-        return;
-    }
+    // Bad path, read-only file or a conflict that outlasted the retries: no record, no message.
+    if (text_append_record(answers_out) != 0) return;
 
     io_check(text_writeln(answers_out, SEPARATOR));
     BoundedString<255> from("From: ");
@@ -46,13 +55,13 @@ void write_answers()
     from += ")";
     io_check(text_writeln(answers_out, from));
 
+    // n counts the answers written, not the question lines: a script may hold more of those
+    // than any counter, and only the first answer_count have answers.
     std::int16_t n = 0;
-    while (!text_eof(script_in)) {
-        io_check(text_readln(script_in, line));
-        if (line.front() == ';' || line.front() == '\\') continue;
-        io_check(text_writeln(answers_out, BoundedString<255>("Q: ") + line.view()));
-        ++n;
-        if (n <= quiz.answer_count) {
+    for (const std::string& question : questions) {
+        io_check(text_writeln(answers_out, BoundedString<255>("Q: ") + question));
+        if (n < quiz.answer_count) {
+            ++n;
             io_check(text_writeln(answers_out, BoundedString<255>("A: ") + heap_view(quiz.answer_store[n])));
             free_str(quiz.answer_store[n]);
         } else {
@@ -60,5 +69,5 @@ void write_answers()
         }
     }
     io_check(text_close(answers_out));
-    io_check(text_close(script_in));
+    display_and_log("Questionnaire Information Saved ...", true);
 }

@@ -17,21 +17,27 @@ constexpr std::int16_t INVALID_NUMERIC_FORMAT = 106;
 // Every I/O result is checked at once: a configuration that cannot be read ends the run on the
 // runtime-error path (a remote run has already failed on a missing file while reading the
 // driver line). Missing lines read as empty, and a file that ends before the level grants 0.
-void read_questionnaire_config()
+void read_questionnaire_config() { io_check(load_questionnaire_config(door.life.config_file)); }
+
+std::int16_t load_questionnaire_config(const BoundedString<64>& name)
 {
     TextFile config;
-    assign_text(config, door.life.config_file);
-    io_check(text_reset(config));
-    io_check(text_readln(config, quiz.config_line1));
-    io_check(text_readln(config, quiz.script_file));
-    io_check(text_readln(config, quiz.answers_file));
+    assign_text(config, name);
+    if (std::int16_t r = text_reset(config)) return r;
+    // The first step that fails ends the reading; the file is closed all the same.
+    std::int16_t r = text_readln(config, quiz.config_line1);
+    if (r == 0) r = text_readln(config, quiz.script_file);
+    if (r == 0) r = text_readln(config, quiz.answers_file);
 
     std::int32_t level = 0;
-    io_check(text_read_int(config, level));
+    if (r == 0) r = text_read_int(config, level);
     // The level is a 16-bit number: a larger one must not wrap into some other level.
-    if (level < std::numeric_limits<std::int16_t>::min() || level > std::numeric_limits<std::int16_t>::max())
-        io_check(INVALID_NUMERIC_FORMAT);
-    quiz.upgrade_level = static_cast<std::int16_t>(level);
-    io_check(text_skip_line(config));
-    io_check(text_close(config));
+    if (r == 0 && (level < std::numeric_limits<std::int16_t>::min() || level > std::numeric_limits<std::int16_t>::max()))
+        r = INVALID_NUMERIC_FORMAT;
+    if (r == 0) {
+        quiz.upgrade_level = static_cast<std::int16_t>(level);
+        r = text_skip_line(config);
+    }
+    std::int16_t closed = text_close(config);
+    return r != 0 ? r : closed;
 }

@@ -10,6 +10,10 @@
 // found past blanks and line ends (0 when the file ends first). Missing lines read as empty.
 // Any I/O error, a level that is no 16-bit number included, is a runtime error.
 void read_questionnaire_config();
+// Reads the configuration file's four lines into the questionnaire's fields: the I/O result of
+// the first step that failed (the file is closed then too), or 0. read_questionnaire_config
+// reads config_file so and turns a failure into a runtime error.
+std::int16_t load_questionnaire_config(const BoundedString<64>& name);
 // Clears the answer store, sets ok_flag, runs the script, and appends the answers
 // (write_answers) when the questionnaire was completed (ok_flag still true).
 void run_questionnaire(const BoundedString<64>& script_path, const BoundedString<64>& answers_path);

@@ -5,6 +5,7 @@
 
 #include "app/quiz_state.h"
 #include "kit/bbs/caller_log.h"
+#include "kit/bbs/pcboard_dat.h"
 #include "kit/bbs/readbas.h"
 #include "kit/door_state.h"
 #include "kit/dos/fatal.h"
@@ -63,7 +64,7 @@ void apply_level_limits()
 {
     const std::int16_t wanted = door.user.security_level;
     openfile(heap_str(door.config.limits_path));
-    if (!door.life.ok_flag) fatal_open_error(20000);
+    if (!door.life.ok_flag) fatal_dat_file_error(20000, DAT_LIMITS_LINE, heap_str(door.config.limits_path));
     LevelLimits limits;
     do {
         limits = split_limits(read_line(LIMITS_LINE_SIZE));

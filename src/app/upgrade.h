@@ -9,5 +9,5 @@ void upgrade_security();
 // Sets PCBOARD.SYS's time and download limits from the first line of the board's
 // security-level file ("name level minutes download-K") whose level is security_level; a
 // level the file does not list gets 0 and 0. Fatal "[20000] Can't open: <file>" when the file
-// cannot be opened.
+// cannot be opened (fatal_dat_file_error, pcboard_dat.h, when PCBOARD.DAT names none).
 void apply_level_limits();

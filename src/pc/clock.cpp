@@ -24,6 +24,7 @@ std::int64_t base_ms = 0;         // virtual mode: civil time at the anchor
 std::int64_t anchor_ms = 0;       // monotonic time when base_ms held
 double rate = 1.0;
 std::int64_t step_ms = 0;         // > 0: clock-step mode
+bool read_finely = true;          // the program looked at the clock finer than seconds
 
 constexpr std::int64_t MS_PER_DAY = 86400000;
 
@@ -60,16 +61,25 @@ void civil_from_days(std::int64_t z, int& y, int& m, int& d)
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+// The host's local time. The zone's offset is looked up again once a minute (a change of
+// offset, summer time, falls on a whole minute): the look-up costs far more than the clock.
 std::int64_t host_civil_ms()
 {
+    static time_t offset_minute = -1;
+    static std::int64_t offset_ms = 0;
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     time_t secs = ts.tv_sec;
-    tm local{};
-    localtime_r(&secs, &local);
-    std::int64_t days = days_from_civil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return days * MS_PER_DAY + local.tm_hour * 3600000LL + local.tm_min * 60000LL + local.tm_sec * 1000LL +
-           ts.tv_nsec / 1000000;
+    if (secs / 60 != offset_minute) {
+        tm local{};
+        localtime_r(&secs, &local);
+        std::int64_t days = days_from_civil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        std::int64_t local_ms = days * MS_PER_DAY + local.tm_hour * 3600000LL + local.tm_min * 60000LL +
+                                local.tm_sec * 1000LL;
+        offset_ms = local_ms - static_cast<std::int64_t>(secs) * 1000;
+        offset_minute = secs / 60;
+    }
+    return static_cast<std::int64_t>(secs) * 1000 + offset_ms + ts.tv_nsec / 1000000;
 }
 
 std::int64_t now_ms()
@@ -77,6 +87,12 @@ std::int64_t now_ms()
     if (mode == Mode::HOST) return host_civil_ms() + host_offset_ms;
     if (step_ms > 0) return base_ms;
     return base_ms + static_cast<std::int64_t>(static_cast<double>(monotonic_ms() - anchor_ms) * rate);
+}
+
+std::uint32_t civil_ms_of_day()
+{
+    std::int64_t now = now_ms();
+    return static_cast<std::uint32_t>(now - floor_div(now, MS_PER_DAY) * MS_PER_DAY);
 }
 
 // Leaves the clock where it stands now, as a virtual clock anchored here.
@@ -111,22 +127,43 @@ DosDate get_date()
 
 DosTime get_time()
 {
-    std::uint32_t ms = ms_since_midnight();
+    std::uint32_t ms = civil_ms_of_day();
     DosTime time;
     time.hour = static_cast<int>(ms / 3600000);
     time.minute = static_cast<int>(ms / 60000 % 60);
     time.second = static_cast<int>(ms / 1000 % 60);
-    time.hundredths = static_cast<int>(ms % 1000 / 10);
+    time.hundredths_value = static_cast<int>(ms % 1000 / 10);
     return time;
+}
+
+int DosTime::hundredths() const
+{
+    read_finely = true;
+    return hundredths_value;
 }
 
 std::uint32_t ms_since_midnight()
 {
-    std::int64_t now = now_ms();
-    return static_cast<std::uint32_t>(now - floor_div(now, MS_PER_DAY) * MS_PER_DAY);
+    read_finely = true;
+    return civil_ms_of_day();
 }
 
 std::uint32_t bios_ticks() { return ms_since_midnight() / 55; }
+
+bool clock_read_finely()
+{
+    bool fine = read_finely;
+    read_finely = false;
+    return fine;
+}
+
+std::int64_t host_ms_to_next_second()
+{
+    if (step_ms > 0) return 0;
+    std::int64_t ms_left = 1000 - civil_ms_of_day() % 1000;
+    auto host_ms = static_cast<std::int64_t>(static_cast<double>(ms_left) / rate + 0.999);
+    return host_ms < 1 ? 1 : host_ms;
+}
 
 namespace {
 

@@ -25,7 +25,12 @@ struct DosTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
-    int hundredths = 0;
+    // The hundredths (DL). A program that reads them times something finer than a second,
+    // and the machine's idle calls then wake often enough for it; otherwise an idle call
+    // sleeps until the clock's next second, the finest change the program can see.
+    int hundredths() const;
+
+    int hundredths_value = 0;
 };
 
 DosDate get_date();
@@ -34,6 +39,14 @@ DosTime get_time();
 std::uint32_t ms_since_midnight();
 // Interrupt 1Ah, function 0: ticks since midnight, one per 55 ms (18.2 a second).
 std::uint32_t bios_ticks();
+
+// For the idle call (idle.h): whether the program has looked at the clock finer than in
+// whole seconds (the hundredths, the tick count, the milliseconds) since the last call of
+// this, which starts the watch again; and how many host milliseconds remain until the
+// machine's clock shows its next whole second (at least 1; 0 in the clock-step mode, where
+// idle calls move the clock instead of sleeping).
+bool clock_read_finely();
+std::int64_t host_ms_to_next_second();
 
 // Starts the virtual clock at a time given as "YYYY-MM-DD HH:MM:SS"; false (clock
 // unchanged) when the text is not such a time.

@@ -4,37 +4,69 @@
 // re-entry from a handler or a service, not against other threads.
 #include "pc/cpu.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <memory>
 #include <vector>
 
 #include "pc/process.h"
 
 namespace pc {
 
+namespace detail {
+
+CpuState cpu;
+const PortSlot* port_table[0x10000] = {};
+
+}  // namespace detail
+
 namespace {
 
+using detail::cpu;
+
+// A claimed range: a slot for each port, which the port table points at, so ranges never
+// move.
 struct PortRange {
     std::uint16_t first;
     std::uint16_t count;
-    PortRead read;
-    PortWrite write;
+    PortRead plain_read;
+    PortWrite plain_write;
+    std::vector<detail::PortSlot> slots;
 };
 
-bool interrupt_flag = true;
 std::array<Handler, 256> vectors{};
-std::vector<PortRange> port_ranges;
+std::vector<std::unique_ptr<PortRange>> port_ranges;
 std::vector<Service> services;
 std::bitset<256> held_back;
-bool handler_running = false;
-bool services_running = false;
+int held_count = 0;  // bits set in held_back
+bool service_wanted = false;
+long long machine_time_ns = 0;
+Service interrupt_controller = nullptr;
 
-const PortRange* find_port(std::uint16_t port)
+// A claimed port without a reader floats as an unclaimed one; one without a writer
+// ignores what is written. Every slot has both, so a port access tests one pointer.
+std::uint8_t floating_read(void*, std::uint16_t) { return 0xFF; }
+void ignored_write(void*, std::uint16_t, std::uint8_t) {}
+
+// Plain handlers reach their device through the range they were registered with.
+std::uint8_t plain_read(void* range, std::uint16_t port) { return static_cast<PortRange*>(range)->plain_read(port); }
+void plain_write(void* range, std::uint16_t port, std::uint8_t value)
 {
-    for (const PortRange& r : port_ranges)
-        if (port >= r.first && port - r.first < r.count) return &r;
-    return nullptr;
+    static_cast<PortRange*>(range)->plain_write(port, value);
+}
+
+bool add_range(std::unique_ptr<PortRange> range)
+{
+    std::uint32_t first = range->first, count = range->count;
+    if (count == 0 || first + count > 0x10000) return false;
+    for (std::uint32_t port = first; port < first + count; ++port)
+        if (detail::port_table[port]) return false;
+    for (std::uint32_t port = first; port < first + count; ++port) detail::port_table[port] = &range->slots[port - first];
+    port_ranges.push_back(std::move(range));
+    return true;
 }
 
 // Runs one handler as the processor would: flags pushed, interrupts off, IRET restores.
@@ -42,35 +74,85 @@ void run_handler(int vector)
 {
     Handler handler = vectors[static_cast<std::size_t>(vector)];
     if (!handler) return;
-    bool saved_flag = interrupt_flag;
-    interrupt_flag = false;
-    handler_running = true;
+    bool saved_flag = cpu.interrupt_flag;
+    cpu.interrupt_flag = false;
+    cpu.handler_running = true;
     handler();
-    handler_running = false;
-    interrupt_flag = saved_flag;
+    cpu.handler_running = false;
+    cpu.interrupt_flag = saved_flag;
+}
+
+void hold_back(int vector)
+{
+    if (held_back.test(static_cast<std::size_t>(vector))) return;
+    held_back.set(static_cast<std::size_t>(vector));
+    ++held_count;
 }
 
 void deliver_held_back()
 {
-    while (held_back.any() && interrupt_flag && !handler_running) {
+    while (held_count > 0 && cpu.interrupt_flag && !cpu.handler_running) {
         int vector = 0;
         while (!held_back.test(static_cast<std::size_t>(vector))) ++vector;
         held_back.reset(static_cast<std::size_t>(vector));
+        --held_count;
         run_handler(vector);
     }
 }
 
-}  // namespace
-
-void cli() { interrupt_flag = false; }
-
-void sti()
+// The controller looks once a point; it asks again for the next one when it leaves a
+// request it could deliver. A point with interrupts off, or inside a handler, leaves the
+// request standing.
+void deliver_requests()
 {
-    interrupt_flag = true;
-    delivery_point();
+    if (!cpu.controller_wanted || !cpu.interrupt_flag || cpu.handler_running) return;
+    cpu.controller_wanted = false;
+    if (interrupt_controller) interrupt_controller();
+    deliver_held_back();
 }
 
-bool interrupts_enabled() { return interrupt_flag; }
+long long coarse_clock_ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
+}
+
+void run_services()
+{
+    cpu.points_left = SERVICE_INTERVAL;
+    service_wanted = false;
+    machine_time_ns = coarse_clock_ns();
+    cpu.services_running = true;
+    // By index: a service that removes one (a device closing down) at worst makes the
+    // next one wait for the next round.
+    for (std::size_t i = 0; i < services.size(); ++i) services[i]();
+    cpu.services_running = false;
+}
+
+void update_attention() { cpu.attention = held_count > 0 || cpu.controller_wanted || service_wanted; }
+
+void point(bool full)
+{
+    if (cpu.handler_running || cpu.services_running) return;
+    deliver_held_back();
+    deliver_requests();
+    if (full || service_wanted || cpu.every_point > 0 || cpu.points_left <= 0) {
+        run_services();
+        deliver_held_back();
+        deliver_requests();
+        check_termination();
+    }
+    update_attention();
+}
+
+}  // namespace
+
+namespace detail {
+
+void slow_point() { point(false); }
+
+}  // namespace detail
 
 void set_vector(int vector, Handler handler)
 {
@@ -86,59 +168,70 @@ Handler get_vector(int vector)
 
 bool register_ports(std::uint16_t first, std::uint16_t count, PortRead read, PortWrite write)
 {
-    if (count == 0 || first + static_cast<std::uint32_t>(count) > 0x10000) return false;
-    for (const PortRange& r : port_ranges)
-        if (first < r.first + r.count && r.first < first + count) return false;
-    port_ranges.push_back({first, count, read, write});
-    return true;
+    auto range = std::make_unique<PortRange>(PortRange{first, count, read, write, {}});
+    range->slots.assign(count, {read ? plain_read : floating_read, write ? plain_write : ignored_write, range.get()});
+    return add_range(std::move(range));
+}
+
+bool register_device_ports(std::uint16_t first, std::uint16_t count, const DevicePortRead* reads,
+                           const DevicePortWrite* writes, void* device)
+{
+    auto range = std::make_unique<PortRange>(PortRange{first, count, nullptr, nullptr, {}});
+    for (std::uint16_t i = 0; i < count; ++i)
+        range->slots.push_back({reads[i] ? reads[i] : floating_read, writes[i] ? writes[i] : ignored_write, device});
+    return add_range(std::move(range));
 }
 
 void unregister_ports(std::uint16_t first)
 {
-    std::erase_if(port_ranges, [first](const PortRange& r) { return r.first == first; });
-}
-
-std::uint8_t inb(std::uint16_t port)
-{
-    const PortRange* range = find_port(port);
-    std::uint8_t value = range && range->read ? range->read(port) : 0xFF;
-    delivery_point();
-    return value;
-}
-
-void outb(std::uint16_t port, std::uint8_t value)
-{
-    const PortRange* range = find_port(port);
-    if (range && range->write) range->write(port, value);
-    delivery_point();
+    std::erase_if(port_ranges, [first](const std::unique_ptr<PortRange>& r) {
+        if (r->first != first) return false;
+        for (std::uint32_t port = r->first; port < static_cast<std::uint32_t>(r->first) + r->count; ++port)
+            detail::port_table[port] = nullptr;
+        return true;
+    });
 }
 
 void add_service(Service service)
 {
-    if (service && std::find(services.begin(), services.end(), service) == services.end())
+    if (service && std::find(services.begin(), services.end(), service) == services.end()) {
         services.push_back(service);
+        request_service();
+    }
 }
 
 void remove_service(Service service) { std::erase(services, service); }
 
-void delivery_point()
+void request_service()
 {
-    if (handler_running || services_running) return;
-    deliver_held_back();
-    services_running = true;
-    // By index, without a copy: this runs on every port access. A service that removes
-    // one (a device closing down) at worst makes the next one wait for the next point.
-    for (std::size_t i = 0; i < services.size(); ++i) services[i]();
-    services_running = false;
-    deliver_held_back();
-    check_termination();
+    service_wanted = true;
+    cpu.attention = true;
 }
+
+void service_every_point(bool on)
+{
+    if (on) ++cpu.every_point;
+    else if (cpu.every_point > 0) --cpu.every_point;
+}
+
+long long machine_ns() { return machine_time_ns; }
+
+long long read_machine_clock()
+{
+    machine_time_ns = coarse_clock_ns();
+    return machine_time_ns;
+}
+
+void set_interrupt_controller(Service deliver) { interrupt_controller = deliver; }
+
+void delivery_point() { point(true); }
 
 bool raise_interrupt(int vector)
 {
     if (vector < 0 || vector > 255) return false;
-    if (!interrupt_flag || handler_running) {
-        held_back.set(static_cast<std::size_t>(vector));
+    if (!cpu.interrupt_flag || cpu.handler_running) {
+        hold_back(vector);
+        cpu.attention = true;
         return false;
     }
     run_handler(vector);
@@ -147,20 +240,24 @@ bool raise_interrupt(int vector)
 
 void cancel_interrupt(int vector)
 {
-    if (vector >= 0 && vector <= 255) held_back.reset(static_cast<std::size_t>(vector));
+    if (vector < 0 || vector > 255 || !held_back.test(static_cast<std::size_t>(vector))) return;
+    held_back.reset(static_cast<std::size_t>(vector));
+    --held_count;
 }
-
-bool in_interrupt() { return handler_running; }
 
 void reset_cpu()
 {
-    interrupt_flag = true;
     vectors.fill(nullptr);
+    for (const auto& r : port_ranges)
+        for (std::uint32_t port = r->first; port < static_cast<std::uint32_t>(r->first) + r->count; ++port)
+            detail::port_table[port] = nullptr;
     port_ranges.clear();
     services.clear();
     held_back.reset();
-    handler_running = false;
-    services_running = false;
+    held_count = 0;
+    service_wanted = false;
+    interrupt_controller = nullptr;
+    cpu = detail::CpuState{};
 }
 
 }  // namespace pc

@@ -4,15 +4,22 @@
 //
 //   interrupt flag ... cli, sti, interrupts_enabled
 //   vectors .......... set_vector, get_vector
-//   ports ............ register_ports, inb, outb
-//   delivery ......... add_service, delivery_point, raise_interrupt, in_interrupt
+//   ports ............ register_ports, register_device_ports, inb, outb
+//   delivery ......... delivery_point, raise_interrupt, in_interrupt, request_attention
+//   services ......... add_service, request_service, SERVICE_INTERVAL, machine_ns
 //
 // There is one thread. Devices do not run on their own: whenever the program enters pc
-// (port I/O, sti, the idle call, a BIOS service) pc reaches a delivery point, where it
-// delivers interrupts that were held back and runs every registered service. A service
-// is how a device such as the UART moves bytes between the host line and its FIFO and
-// raises its interrupt request. Interrupt delivery itself (which IRQ wins, masks,
-// end-of-interrupt) is the PIC's business; it calls raise_interrupt with the vector.
+// (port I/O, sti, the idle call, a BIOS service) it reaches a delivery point, where
+// interrupts that are due are delivered at once. The services, by which a device such as
+// the UART moves bytes between the host line and its FIFO, run at some of these points:
+// at the first one after a service asked for it, at every SERVICE_INTERVAL-th one, and at
+// every full delivery point (the idle call runs two, and delivery_point() is one). A port
+// access therefore costs a table look-up and the device's register, not a clock read and a
+// host call: the program reaches pc several times for every byte it sends.
+//
+// Interrupt delivery (which IRQ wins, masks, end-of-interrupt) is the interrupt
+// controller's business (pic.h): it is called at every delivery point that follows its
+// request_attention, and raises the winning vector with raise_interrupt.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +29,63 @@ namespace pc {
 // A hardware or software interrupt handler: runs on the program's own thread.
 using Handler = void (*)();
 
+// Port handlers. A plain handler gets the port; a device handler also gets the device
+// it was registered with, so one function serves every instance of a chip.
+using PortRead = std::uint8_t (*)(std::uint16_t port);
+using PortWrite = void (*)(std::uint16_t port, std::uint8_t value);
+using DevicePortRead = std::uint8_t (*)(void* device, std::uint16_t port);
+using DevicePortWrite = void (*)(void* device, std::uint16_t port, std::uint8_t value);
+
+using Service = void (*)();
+
+// How many delivery points may pass before the services run again without being asked.
+constexpr int SERVICE_INTERVAL = 256;
+
+namespace detail {
+
+// The machine state the inline fast paths below look at. Nothing outside cpu.h/cpu.cpp
+// touches it.
+struct CpuState {
+    bool interrupt_flag = true;
+    bool handler_running = false;
+    bool services_running = false;
+    bool attention = false;          // an interrupt or a service waits for the next point
+    bool controller_wanted = false;  // the interrupt controller has a request to look at
+    int every_point = 0;             // devices that need the services at every point
+    int points_left = SERVICE_INTERVAL;
+};
+extern CpuState cpu;
+
+struct PortSlot {
+    DevicePortRead read;    // never null: a port without one floats
+    DevicePortWrite write;  // never null: a port without one ignores writes
+    void* device;
+};
+// One entry per port, null where nobody claimed it. Only the pages holding claimed ports
+// are ever touched.
+extern const PortSlot* port_table[0x10000];
+
+void slow_point();
+
+// The delivery point after a port access or sti: nothing but a count, unless something
+// waits or the services are due.
+inline void quick_point()
+{
+    if (cpu.handler_running) return;
+    if (cpu.attention || cpu.every_point > 0 || --cpu.points_left <= 0) slow_point();
+}
+
+}  // namespace detail
+
 // The interrupt flag. Starts enabled, as DOS hands it to a program.
 // cli is not a delivery point (the kit brackets ring work with it); sti is one.
-void cli();
-void sti();
-bool interrupts_enabled();
+inline void cli() { detail::cpu.interrupt_flag = false; }
+inline void sti()
+{
+    detail::cpu.interrupt_flag = true;
+    detail::quick_point();
+}
+inline bool interrupts_enabled() { return detail::cpu.interrupt_flag; }
 
 // Interrupt vectors 0-255; all start empty (nullptr). Out-of-range numbers are ignored
 // by set_vector and answer nullptr from get_vector.
@@ -37,24 +96,64 @@ Handler get_vector(int vector);
 // writer (either may be nullptr). A claim that overlaps an earlier one is refused
 // (false). Unclaimed ports read 0xFF, as a floating ISA bus does, and ignore writes.
 // inb and outb reach the device first, then make a delivery point.
-using PortRead = std::uint8_t (*)(std::uint16_t port);
-using PortWrite = void (*)(std::uint16_t port, std::uint8_t value);
 bool register_ports(std::uint16_t first, std::uint16_t count, PortRead read, PortWrite write);
+// The same with a reader and a writer for each port of the range in turn (arrays of
+// `count`), for one device: every register has a function of its own, and each place
+// in the program that reads a register calls the same one every time.
+bool register_device_ports(std::uint16_t first, std::uint16_t count, const DevicePortRead* reads,
+                           const DevicePortWrite* writes, void* device);
 void unregister_ports(std::uint16_t first);
-std::uint8_t inb(std::uint16_t port);
-void outb(std::uint16_t port, std::uint8_t value);
 
-// Services: device callbacks run at every delivery point, in the order added.
-// Adding the same function twice has no further effect.
-using Service = void (*)();
+inline std::uint8_t inb(std::uint16_t port)
+{
+    const detail::PortSlot* slot = detail::port_table[port];
+    std::uint8_t value = slot ? slot->read(slot->device, port) : 0xFF;
+    detail::quick_point();
+    return value;
+}
+
+inline void outb(std::uint16_t port, std::uint8_t value)
+{
+    const detail::PortSlot* slot = detail::port_table[port];
+    if (slot) slot->write(slot->device, port, value);
+    detail::quick_point();
+}
+
+// Services: device callbacks, run in the order added whenever the services run (above).
+// Adding the same function twice has no further effect; a service added runs at the
+// next delivery point.
 void add_service(Service service);
 void remove_service(Service service);
+// The services run at the next delivery point (a device has work for them).
+void request_service();
+// A device whose far end can change between any two looks without a host descriptor to
+// wait on (the scripted test line) has the services run at every delivery point while
+// it is there; each call with true needs one with false.
+void service_every_point(bool on);
+// The host's monotonic clock in nanoseconds, read coarsely (a few milliseconds'
+// resolution) once at the start of each service round: what a service uses to time
+// retries and ages without reading the clock itself.
+long long machine_ns();
+// Reads the coarse clock now (for a device that starts timing something between rounds).
+long long read_machine_clock();
 
-// The delivery point. Held-back interrupts are delivered (when the flag is set), then
-// the services run, then a termination request (SIGTERM, SIGHUP) is acted on.
-// Nothing happens while a handler runs or while the services are already running:
-// inside a handler port I/O goes straight to the device, as the handler runs with
-// interrupts off anyway.
+// The interrupt controller's delivery: called at every delivery point that follows a
+// request_attention (and can deliver: the flag set, no handler running), until the
+// controller finds nothing more to deliver.
+void set_interrupt_controller(Service deliver);
+// The next delivery point looks at the interrupt controller (a request came up, a mask or
+// an end of interrupt let one through).
+inline void request_attention()
+{
+    detail::cpu.controller_wanted = true;
+    detail::cpu.attention = true;
+}
+
+// A full delivery point: held-back interrupts are delivered (when the flag is set), then
+// every service runs, then a termination request (SIGTERM, SIGHUP) is acted on. Nothing
+// happens while a handler runs or while the services are already running: inside a
+// handler port I/O goes straight to the device, as the handler runs with interrupts off
+// anyway.
 void delivery_point();
 
 // Asks for the interrupt `vector` now. When the flag is set and no handler is running,
@@ -67,7 +166,7 @@ bool raise_interrupt(int vector);
 // Forgets a held-back request (for a device whose request line dropped meanwhile).
 void cancel_interrupt(int vector);
 // True while a handler runs.
-bool in_interrupt();
+inline bool in_interrupt() { return detail::cpu.handler_running; }
 
 // Test support: back to the power-on state (flag set, no vectors, ports or services).
 void reset_cpu();

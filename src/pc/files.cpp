@@ -7,13 +7,14 @@
 //   failed opens ....... where the latest open or create that failed looked on the host
 //   handles ............ the job file table, open/create/read/write/seek/close
 //   locks .............. the read check and the append lock
-//   names .............. rename, delete, find
+//   names .............. rename, replace, delete, find
 //   directories ........ current directory per drive
 #include "pc/files.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -46,6 +48,7 @@ int host_stat(const char* path, struct stat* info) { return ::stat(path, info); 
 int host_rename(const char* from, const char* to) { return ::rename(from, to); }
 int host_link(const char* from, const char* to) { return ::link(from, to); }
 int host_unlink(const char* path) { return ::unlink(path); }
+int host_chmod(const char* path, unsigned mode) { return ::chmod(path, static_cast<mode_t>(mode)); }
 
 int host_list_dir(const char* path, std::string* names)
 {
@@ -64,7 +67,7 @@ int host_list_dir(const char* path, std::string* names)
 
 constexpr HostCalls POSIX_CALLS = {host_open,       host_close, host_read,      host_write, host_lseek,
                                    host_ftruncate,  host_fcntl_lock, host_fstat, host_stat,  host_rename,
-                                   host_link,       host_unlink, host_list_dir};
+                                   host_link,       host_unlink, host_chmod, host_list_dir};
 HostCalls calls = POSIX_CALLS;
 
 // The DOS code for a failed host call.
@@ -398,12 +401,27 @@ int noted(std::string_view dos_path, int error)
 
 // ---- Handles ----------------------------------------------------------------------
 
+// Small reads that follow one another (a text stream's 128 bytes at a time) are served
+// from one host read of this size: the descriptor is read, and checked for another
+// node's lock, once for all of them.
+constexpr std::size_t READ_AHEAD_SIZE = 8192;
+
 struct OpenFile {
     int fd = -1;
     int access = 0;
     bool append_locked = false;
     dev_t device = 0;
     ino_t inode = 0;
+    // The handle's position, and the descriptor's, which is further on while bytes read
+    // ahead wait in `ahead` (file offsets ahead_start .. ahead_start + ahead_length).
+    // After a write the descriptor's position is the handle's, and is asked for again.
+    long position = 0;
+    long host_position = 0;
+    bool position_after_write = false;
+    long last_read_end = -1;  // where the latest read ended: a read from there continues it
+    std::vector<std::uint8_t> ahead;
+    long ahead_start = 0;
+    std::size_t ahead_length = 0;
 };
 std::array<OpenFile, MAX_HANDLES> handles;
 
@@ -443,6 +461,56 @@ int open_host(const std::string& host, int flags, int access, int& handle)
     return DOS_OK;
 }
 
+// Learns the handle's position again after a write moved it.
+bool know_position(OpenFile& file)
+{
+    if (!file.position_after_write) return true;
+    long at = calls.lseek(file.fd, 0, SEEK_CUR);
+    if (at < 0) return false;
+    file.position = file.host_position = at;
+    file.position_after_write = false;
+    return true;
+}
+
+// Puts the descriptor where the handle is, for a host read or write there.
+bool sync_position(OpenFile& file)
+{
+    if (!know_position(file)) return false;
+    if (file.host_position == file.position) return true;
+    if (calls.lseek(file.fd, file.position, SEEK_SET) < 0) return false;
+    file.host_position = file.position;
+    return true;
+}
+
+// A write goes where the handle is; what was read ahead may be overwritten, and the
+// descriptor moves on by what the write took.
+bool before_write(OpenFile& file)
+{
+    if (!sync_position(file)) return false;
+    file.ahead_length = 0;
+    file.last_read_end = -1;
+    file.position_after_write = true;
+    return true;
+}
+
+// Reads up to count bytes at the descriptor's position; the count read, or -1.
+long host_read_at_position(OpenFile& file, std::uint8_t* bytes, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        long n = calls.read(file.fd, bytes + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (done == 0) return -1;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    file.host_position += static_cast<long>(done);
+    return static_cast<long>(done);
+}
+
 // ---- Locks ------------------------------------------------------------------------
 
 // Some other handle of ours holds the append lock on this file: nobody else can hold a
@@ -477,25 +545,95 @@ bool range_locked(const OpenFile& file, long start, unsigned count)
     return lock.l_type != F_UNLCK;
 }
 
-// The append lock: exclusive, on the whole file, waited for, kept until the handle
-// closes. A lock the host cannot give (no lock service on a network drive) leaves
-// the append unlocked rather than failing it.
-void take_append_lock(OpenFile& file)
+// The wait for the append lock blocks in fcntl, and a timer interrupts it every
+// LOCK_WAIT_TICK_MS so that it can give up at its bound. The timer is periodic: one that
+// fired just before the wait began would otherwise leave it waiting for good. Where no
+// timer can be made, the wait polls instead.
+constexpr long LOCK_WAIT_TICK_MS = 20;
+constexpr long LOCK_POLL_MS = 5;
+
+void lock_wait_tick(int) {}
+
+struct LockTimer {
+    bool tried = false;
+    bool ready = false;
+    timer_t id{};
+};
+LockTimer lock_timer;
+
+bool lock_timer_ready()
 {
-    if (file.append_locked || we_hold_append_lock(file)) return;
+    if (lock_timer.tried) return lock_timer.ready;
+    lock_timer.tried = true;
+    struct sigaction action {};
+    action.sa_handler = lock_wait_tick;
+    action.sa_flags = 0;  // no SA_RESTART: the tick must end the wait in fcntl
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGRTMIN, &action, nullptr) != 0) return false;
+    sigevent event {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGRTMIN;
+    lock_timer.ready = timer_create(CLOCK_MONOTONIC, &event, &lock_timer.id) == 0;
+    return lock_timer.ready;
+}
+
+void set_lock_timer(bool on)
+{
+    itimerspec spec {};
+    if (on) spec.it_value.tv_nsec = spec.it_interval.tv_nsec = LOCK_WAIT_TICK_MS * 1000000;
+    timer_settime(lock_timer.id, 0, &spec, nullptr);
+}
+
+enum class LockWait { LOCKED, HELD, NO_SERVICE };
+
+// Takes `lock`, waiting at most APPEND_LOCK_WAIT_MS for another process to let go.
+LockWait wait_for_lock(int fd, struct flock& lock)
+{
+    if (lock_call(fd, F_OFD_SETLK, F_SETLK, lock) == 0) return LockWait::LOCKED;
+    if (errno != EAGAIN && errno != EACCES) return LockWait::NO_SERVICE;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(APPEND_LOCK_WAIT_MS);
+    bool ticking = lock_timer_ready();
+    if (ticking) set_lock_timer(true);
+    LockWait result = LockWait::HELD;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int taken = ticking ? lock_call(fd, F_OFD_SETLKW, F_SETLKW, lock) : lock_call(fd, F_OFD_SETLK, F_SETLK, lock);
+        if (taken == 0) {
+            result = LockWait::LOCKED;
+            break;
+        }
+        if (errno == EINTR) {
+            if (ticking) set_lock_timer(false);
+            check_termination();
+            if (ticking) set_lock_timer(true);
+        } else if (errno == EAGAIN || errno == EACCES || errno == EDEADLK) {
+            timespec pause{0, LOCK_POLL_MS * 1000000};
+            nanosleep(&pause, nullptr);
+        } else {
+            result = LockWait::NO_SERVICE;
+            break;
+        }
+    }
+    if (ticking) set_lock_timer(false);
+    return result;
+}
+
+// The append lock: exclusive, on the whole file, kept until the handle closes. False when
+// another process held the file for longer than the wait. A lock the host cannot give (no
+// lock service on a network drive) leaves the append unlocked rather than failing it.
+bool take_append_lock(OpenFile& file)
+{
+    if (file.append_locked || we_hold_append_lock(file)) return true;
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    for (;;) {
-        if (lock_call(file.fd, F_OFD_SETLKW, F_SETLKW, lock) == 0) {
-            file.append_locked = true;
-            return;
-        }
-        if (errno != EINTR) return;
-        check_termination();
+    switch (wait_for_lock(file.fd, lock)) {
+    case LockWait::LOCKED: file.append_locked = true; return true;
+    case LockWait::NO_SERVICE: return true;
+    case LockWait::HELD: return false;
     }
+    return false;
 }
 
 // ---- Find -------------------------------------------------------------------------
@@ -563,6 +701,22 @@ int next_match(FindResult& result)
         return DOS_OK;
     }
     return DOS_NO_MORE_FILES;
+}
+
+// ---- Renames ----------------------------------------------------------------------
+
+// The two names of a rename: an existing file or directory and a name on the same drive.
+int resolve_rename(std::string_view old_path, std::string_view new_path, ResolvedPath& from, DosPath& to_path,
+                   ResolvedPath& to)
+{
+    if (int error = injected(Op::RENAME)) return error;
+    DosPath from_path;
+    std::vector<std::string> found;
+    if (int error = resolve(old_path, from_path, from, found)) return error;
+    if (!from.exists) return from_path.ends_with_name ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+    if (int error = resolve(new_path, to_path, to, found)) return error;
+    if (to_path.drive != from_path.drive) return DOS_NOT_SAME_DEVICE;
+    return DOS_OK;
 }
 
 // Open and create; the public calls note a failure for last_failed_open.
@@ -698,20 +852,45 @@ int read_file(int handle, void* buffer, std::uint16_t count, std::uint16_t& done
     if (!file) return DOS_INVALID_HANDLE;
     if (file->access == OPEN_WRITE) return DOS_ACCESS_DENIED;
     if (count == 0) return DOS_OK;
-    if (!file->append_locked && !we_hold_append_lock(*file)) {
-        long position = calls.lseek(file->fd, 0, SEEK_CUR);
-        if (position >= 0 && range_locked(*file, position, count)) return DOS_ACCESS_DENIED;
-    }
+    if (!know_position(*file)) return dos_error_from(errno);
     auto* bytes = static_cast<std::uint8_t*>(buffer);
-    while (done < count) {
-        long n = calls.read(file->fd, bytes + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done ? DOS_OK : dos_error_from(errno);
-        }
-        if (n == 0) break;
-        done = static_cast<std::uint16_t>(done + n);
+    // Bytes read ahead by an earlier read come first.
+    long ahead_end = file->ahead_start + static_cast<long>(file->ahead_length);
+    if (file->ahead_length > 0 && file->position >= file->ahead_start && file->position < ahead_end) {
+        std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(ahead_end - file->position));
+        std::copy_n(file->ahead.data() + (file->position - file->ahead_start), n, bytes);
+        done = static_cast<std::uint16_t>(n);
+        file->position += static_cast<long>(n);
+        file->last_read_end = file->position;
+        if (done == count) return DOS_OK;
     }
+    file->ahead_length = 0;
+    std::size_t wanted = count - done;
+    // A small read that continues the one before is likely one of many: read ahead.
+    bool read_ahead = file->position == file->last_read_end && wanted < READ_AHEAD_SIZE;
+    if (!file->append_locked && !we_hold_append_lock(*file)) {
+        if (read_ahead && range_locked(*file, file->position, READ_AHEAD_SIZE)) read_ahead = false;
+        if (!read_ahead && range_locked(*file, file->position, static_cast<unsigned>(wanted)))
+            return done ? DOS_OK : DOS_ACCESS_DENIED;
+    }
+    if (!sync_position(*file)) return done ? DOS_OK : dos_error_from(errno);
+    long n;
+    if (read_ahead) {
+        file->ahead.resize(READ_AHEAD_SIZE);
+        file->ahead_start = file->position;
+        n = host_read_at_position(*file, file->ahead.data(), READ_AHEAD_SIZE);
+        if (n > 0) {
+            file->ahead_length = static_cast<std::size_t>(n);
+            n = std::min<long>(n, static_cast<long>(wanted));
+            std::copy_n(file->ahead.data(), n, bytes + done);
+        }
+    } else {
+        n = host_read_at_position(*file, bytes + done, wanted);
+    }
+    if (n < 0) return done ? DOS_OK : dos_error_from(errno);
+    done = static_cast<std::uint16_t>(done + n);
+    file->position += n;
+    file->last_read_end = file->position;
     return DOS_OK;
 }
 
@@ -723,6 +902,7 @@ int write_file(int handle, const void* buffer, std::uint16_t count, std::uint16_
     OpenFile* file = handle_file(handle);
     if (!file) return DOS_INVALID_HANDLE;
     if (file->access == OPEN_READ) return DOS_ACCESS_DENIED;
+    if (!before_write(*file)) return dos_error_from(errno);
     if (count == 0) {
         long position = calls.lseek(file->fd, 0, SEEK_CUR);
         if (position < 0 || calls.ftruncate(file->fd, position) != 0) return dos_error_from(errno);
@@ -750,10 +930,11 @@ int seek_file(int handle, std::int32_t offset, int method, std::uint32_t& positi
     if (method < SEEK_FROM_START || method > SEEK_FROM_END) return DOS_INVALID_FUNCTION;
     OpenFile* file = handle_file(handle);
     if (!file) return DOS_INVALID_HANDLE;
-    if (method == SEEK_FROM_END && file->access != OPEN_READ) take_append_lock(*file);
+    if (method == SEEK_FROM_END && file->access != OPEN_READ && !take_append_lock(*file)) return DOS_ACCESS_DENIED;
+    if (!know_position(*file)) return dos_error_from(errno);
     long base = 0;
     if (method == SEEK_FROM_CURRENT) {
-        base = calls.lseek(file->fd, 0, SEEK_CUR);
+        base = file->position;
     } else if (method == SEEK_FROM_END) {
         struct stat info {};
         base = calls.fstat(file->fd, &info) == 0 ? static_cast<long>(info.st_size) : -1;
@@ -762,6 +943,7 @@ int seek_file(int handle, std::int32_t offset, int method, std::uint32_t& positi
     long target = base + offset;
     if (target < 0 || target > 0xFFFFFFFFl) return DOS_SEEK_ERROR;
     if (calls.lseek(file->fd, target, SEEK_SET) < 0) return dos_error_from(errno);
+    file->position = file->host_position = target;
     position = static_cast<std::uint32_t>(target);
     return DOS_OK;
 }
@@ -780,14 +962,9 @@ int close_file(int handle)
 
 int rename_file(std::string_view old_path, std::string_view new_path)
 {
-    if (int error = injected(Op::RENAME)) return error;
-    DosPath from_path, to_path;
+    DosPath to_path;
     ResolvedPath from, to;
-    std::vector<std::string> found;
-    if (int error = resolve(old_path, from_path, from, found)) return error;
-    if (!from.exists) return from_path.ends_with_name ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-    if (int error = resolve(new_path, to_path, to, found)) return error;
-    if (to_path.drive != from_path.drive) return DOS_NOT_SAME_DEVICE;
+    if (int error = resolve_rename(old_path, new_path, from, to_path, to)) return error;
     if (!to_path.ends_with_name || to.exists) return DOS_ACCESS_DENIED;
     // DOS never replaces a file by renaming: link fails when the name is taken, even
     // when another node takes it in between. Where the host has no links, rename.
@@ -798,6 +975,24 @@ int rename_file(std::string_view old_path, std::string_view new_path)
         }
         if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
             return dos_error_from(errno);
+    }
+    if (calls.rename(from.host.c_str(), to.host.c_str()) != 0) return dos_error_from(errno);
+    return DOS_OK;
+}
+
+int replace_file(std::string_view new_path, std::string_view old_path)
+{
+    DosPath to_path;
+    ResolvedPath from, to;
+    if (int error = resolve_rename(new_path, old_path, from, to_path, to)) return error;
+    if (from.directory || !to_path.ends_with_name || to.directory) return DOS_ACCESS_DENIED;
+    if (to.exists) {
+        // A read-only file is not replaced, as it would not be overwritten.
+        struct stat info {};
+        if (calls.stat(to.host.c_str(), &info) == 0) {
+            if ((info.st_mode & 0222) == 0) return DOS_ACCESS_DENIED;
+            calls.chmod(from.host.c_str(), info.st_mode & 07777);
+        }
     }
     if (calls.rename(from.host.c_str(), to.host.c_str()) != 0) return dos_error_from(errno);
     return DOS_OK;

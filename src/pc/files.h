@@ -3,7 +3,7 @@
 //   error codes ...... DOS_* constants
 //   paths ............ resolve_path, drives and current directories
 //   handles .......... open_file, create_file, read_file, write_file, seek_file, close_file
-//   names ............ rename_file, delete_file, find_first, find_next
+//   names ............ rename_file, replace_file, delete_file, find_first, find_next
 //   directories ...... get_current_dir, current_dir, change_dir, default drive
 //   failed opens ..... last_failed_open
 //   host calls ....... HostCalls (the replaceable table), fail_call, reset_faults
@@ -27,10 +27,18 @@
 // answers error 5, as DOS does for a region another node has locked; the kit retries.
 // Appending is atomic across processes: when a handle opened for writing seeks relative
 // to the end (method 2), it takes an exclusive lock on the whole file (an fcntl lock on
-// the open file, waiting as long as it takes) and holds it until the handle is closed.
-// The kit's append path (open read/write, seek to the end, read the last block, seek,
-// write, close) is then one step against other nodes appending the same way, on NFS as
-// on a local disk. A handle that holds the lock reads without the lock check.
+// the open file) and holds it until the handle is closed. The kit's append path (open
+// read/write, seek to the end, read the last block, seek, write, close) is then one step
+// against other nodes appending the same way, on NFS as on a local disk. A handle that
+// holds the lock reads without the lock check. The seek waits for another process's lock
+// for APPEND_LOCK_WAIT_MS, as DOS retries a sharing conflict a few times itself, and then
+// answers error 5, as a locked region does: the kit retries and reports it.
+//
+// Reads. A small read that continues the one before it (a text stream's 128 bytes at a
+// time) reads a whole 8 KB block from the host, checked for another process's lock once,
+// and the reads after it are served from that block; a read of its own elsewhere, a
+// seek or a write on the handle ends that. So a locked range is seen when the host read
+// that covers it is made, and bytes another process writes are seen from the next block.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +75,9 @@ constexpr int DOS_FILE_EXISTS = 80;
 constexpr int DOS_DISK_FULL = 39;
 
 constexpr int MAX_HANDLES = 20;   // the size of a DOS job file table
+// How long a seek to the end waits for another process's append lock: appends hold a file
+// for a few milliseconds, so theirs never show; a lock held longer is a sharing conflict.
+constexpr int APPEND_LOCK_WAIT_MS = 1000;
 constexpr int FIRST_FILE_HANDLE = 5;
 
 // Open modes: access in bits 0-2, sharing in bits 4-6 (accepted, never refused).
@@ -146,7 +157,8 @@ int read_file(int handle, void* buffer, std::uint16_t count, std::uint16_t& done
 int write_file(int handle, const void* buffer, std::uint16_t count, std::uint16_t& done);
 // Function 42h: moves the position by offset from the start, the current position or
 // the end, and gives the new position. Method 2 on a handle open for writing takes the
-// append lock (above). Errors: 1 (method above 2), 6, 25 (a position before the start).
+// append lock (above). Errors: 1 (method above 2), 5 (another process held the append
+// lock through the wait), 6, 25 (a position before the start).
 int seek_file(int handle, std::int32_t offset, int method, std::uint32_t& position);
 // Function 3Eh. Releases the append lock. Errors: 6.
 int close_file(int handle);
@@ -156,6 +168,13 @@ int close_file(int handle);
 // Function 56h: renames or moves a file within a drive; never replaces one.
 // Errors: 2 (no such file), 3, 5 (the new name exists), 17 (another drive).
 int rename_file(std::string_view old_path, std::string_view new_path);
+// Renames a new file over an existing one in one step, as the host's rename does: at every
+// moment the old name names the old file or the new one, never neither and never a part, so
+// a file replaced this way is found whole by every reader and survives a crash or a full
+// disk. The new file takes the old one's permission bits. A missing old file is no error
+// (the new file then takes the name as given). Errors: 2 (no new file), 3, 5 (the old file
+// is read-only or a directory, or the new name is a directory), 17 (another drive).
+int replace_file(std::string_view new_path, std::string_view old_path);
 // Function 41h. Errors: 2, 3, 5 (a directory, or not permitted).
 int delete_file(std::string_view dos_path);
 
@@ -216,6 +235,7 @@ struct HostCalls {
     int (*rename)(const char* from, const char* to);
     int (*link)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    int (*chmod)(const char* path, unsigned mode);
     // Lists the names in a directory (without . and ..) into `names`, separated by
     // 0 bytes; answers 0 or -1 with errno set.
     int (*list_dir)(const char* path, std::string* names);
@@ -224,6 +244,7 @@ HostCalls& host_calls();         // the table in use; entries may be replaced
 void reset_host_calls();         // back to the POSIX calls
 
 // The DOS operations fault injection counts.
+// Op::RENAME counts rename_file and replace_file.
 enum class Op { OPEN, CREATE, READ, WRITE, SEEK, CLOSE, RENAME, DELETE, FIND, CHDIR };
 
 // Makes the nth call of `op` from now (1 = the next one) fail with `dos_error`, for

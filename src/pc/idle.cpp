@@ -17,18 +17,37 @@ Multitasker multitasker = Multitasker::INT15;
 std::vector<pollfd> fds;
 std::vector<IdleHook> hooks;
 bool woken = false;
+int wake_limit_ms = -1;  // a device or hook's wake_within for this call; -1 for none
 WaitCheck wait_check = nullptr;
+
+// How long this idle call may sleep: not at all when something is ready or the clock is
+// stepped instead; IDLE_TIMEOUT_MS when the program times something finer than a second;
+// otherwise until the clock's next second, before which nothing the program looks at can
+// change but what poll() waits for.
+int sleep_ms(bool stepping)
+{
+    bool fine = clock_read_finely();
+    if (woken || stepping) return 0;
+    std::int64_t ms = fine ? IDLE_TIMEOUT_MS : std::min<std::int64_t>(host_ms_to_next_second(), IDLE_SLEEP_MAX_MS);
+    if (wake_limit_ms >= 0 && wake_limit_ms < ms) ms = wake_limit_ms;
+    return static_cast<int>(ms);
+}
+
+bool before_poll = false;
 
 void idle_once()
 {
+    before_poll = true;
     delivery_point();
-    std::vector<IdleHook> current = hooks;  // a hook may remove itself (key file at its end)
-    for (IdleHook hook : current) hook();
+    before_poll = false;
+    // By index: a hook may remove itself (the key file at its end).
+    for (std::size_t i = 0; i < hooks.size(); ++i) hooks[i]();
 
     std::int64_t step = clock_step();
     if (step == 0 && wait_check && !wait_check()) step = IDLE_TIMEOUT_MS;
-    int timeout = (woken || step > 0) ? 0 : IDLE_TIMEOUT_MS;
+    int timeout = sleep_ms(step > 0);
     woken = false;
+    wake_limit_ms = -1;
     for (pollfd& p : fds) p.revents = 0;
     // EINTR (a termination signal) simply ends the sleep; the delivery point acts on it.
     poll(fds.empty() ? nullptr : fds.data(), static_cast<nfds_t>(fds.size()), timeout);
@@ -79,7 +98,18 @@ void add_idle_hook(IdleHook hook)
 
 void remove_idle_hook(IdleHook hook) { std::erase(hooks, hook); }
 
+bool idle_poll_follows() { return before_poll; }
+
 void wake() { woken = true; }
+
+void wake_within(int ms)
+{
+    if (ms <= 0) {
+        wake();
+        return;
+    }
+    if (wake_limit_ms < 0 || ms < wake_limit_ms) wake_limit_ms = ms;
+}
 
 void set_wait_check(WaitCheck check) { wait_check = check; }
 
@@ -88,6 +118,7 @@ void reset_idle()
     fds.clear();
     hooks.clear();
     woken = false;
+    wake_limit_ms = -1;
     wait_check = nullptr;
     multitasker = Multitasker::INT15;
 }

@@ -2,8 +2,12 @@
 // multitasker once and then releases its time slice in every waiting loop; this machine
 // answers as one that supports the interrupt 15h idle call, so the kit picks that kind,
 // and the idle call is where the door sleeps: in poll() on the host descriptors of the
-// devices (line, keyboard), for at most IDLE_TIMEOUT_MS, waking at once on input.
-// A door that waits therefore uses no measurable CPU.
+// devices (line, keyboard), waking at once on input. How long it sleeps follows what the
+// program can see change: IDLE_TIMEOUT_MS while it times something finer than a second
+// (it read the hundredths, the tick count or the milliseconds since the last idle call),
+// otherwise until the clock's next whole second (a wait for a key, whose time checks and
+// status line count seconds), and never past a device's or hook's wake_within. A door
+// that waits therefore uses no measurable CPU and wakes only when something is due.
 //
 //   probes ........... int15_probe_1022, dos_e4_probe, set_multitasker
 //   idle calls ....... int15_idle, int_fe_idle
@@ -23,6 +27,8 @@
 namespace pc {
 
 constexpr int IDLE_TIMEOUT_MS = 20;
+// The longest one idle call sleeps (a clock running slower than real time).
+constexpr int IDLE_SLEEP_MAX_MS = 1000;
 
 // Interrupt 15h, AX = 1022h, BX = 0: the answer in BX. Non-zero: the idle call is there.
 std::uint16_t int15_probe_1022();
@@ -44,6 +50,9 @@ void add_idle_fd(int fd, short events);
 void remove_idle_fd(int fd);
 // What poll() reported for fd in the latest idle call (0 when nothing or not registered).
 short idle_revents(int fd);
+// True in the services an idle call runs before its poll(): a device need not look at a
+// descriptor then, as the poll() that follows waits for it and wakes at once if it is ready.
+bool idle_poll_follows();
 
 // Hooks run once per idle call, in the order added; adding one twice has no effect.
 using IdleHook = void (*)();
@@ -53,6 +62,10 @@ void remove_idle_hook(IdleHook hook);
 // Called by a hook or a service that made something ready: the current (or next) idle
 // call returns without sleeping.
 void wake();
+// Called by a hook or a service that needs to look again within ms (a held Esc key's
+// time-out, modem lines that change without a host event): the current (or next) idle
+// call sleeps no longer. 0 is wake().
+void wake_within(int ms);
 
 // Asked at every idle call whether anybody can tell how long the door waits. While it
 // answers false (the caller's line is gone and had no modem to hang up: uart.h), the idle

@@ -517,6 +517,7 @@ void pump()
     if (kb.decoder.holding() &&
         Clock::now() - kb.last_terminal_byte >= std::chrono::milliseconds(KEY_ESC_TIMEOUT_MS))
         kb.decoder.expire(put_decoded, nullptr);
+    if (kb.decoder.holding()) wake_within(KEY_ESC_TIMEOUT_MS);  // the idle call looks again then
 }
 
 // One key of the key file, read when the program has taken the previous one.

@@ -82,6 +82,15 @@ public:
 
     virtual bool receive_gone() const { return receive_gone_; }
     virtual bool transmit_gone() const { return transmit_gone_; }
+    // True for a line whose far end changes between two calls of the UART with no host
+    // event to announce it (the scripted test line, which the test drives): the UART then
+    // takes its input at every delivery point and reads its modem lines at every register
+    // access that shows them. Any other line changes only in the UART's calls (a hang-up
+    // seen by receive, transmit or poll_result) or by the host's hang-up (hang_up_by_host,
+    // which the UART is told of), or, for a serial port's real modem lines, unannounced
+    // but slowly: the UART reads those once a millisecond, and has the idle call look
+    // again every IDLE_TIMEOUT_MS, as no host event wakes it for them.
+    virtual bool changes_unannounced() const { return false; }
     // How many writes reached the host (each delivered at least one byte): the measure
     // of "large writes, not one per byte" for tests and benchmarks.
     virtual int write_calls() const { return write_calls_; }
@@ -173,6 +182,7 @@ public:
         return hung_up_by_host_ ? static_cast<std::uint8_t>(status_ & ~LINE_DCD) : status_;
     }
     void set_modem_control(std::uint8_t lines) override;
+    bool changes_unannounced() const override { return true; }
     bool has_modem() const override { return has_modem_; }
 
 private:

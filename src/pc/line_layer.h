@@ -33,6 +33,7 @@ public:
     bool transmit_gone() const override { return inner_->transmit_gone(); }
     int write_calls() const override { return inner_->write_calls(); }
     bool has_modem() const override { return inner_->has_modem(); }
+    bool changes_unannounced() const override { return inner_->changes_unannounced(); }
     void hang_up_by_host() override
     {
         hung_up_by_host_ = true;

@@ -1,14 +1,17 @@
 // memory: the DOS memory arena and the heap accounting.
 //
-// The arena is one byte vector; the allocated blocks are a map from segment to size in
-// paragraphs, kept in address order, so first fit and the largest free block are one
-// walk over the gaps between blocks.
+// The arena is address space, mapped but touched only as blocks are handed out, so a door
+// that uses little of its DOS memory costs little resident memory; the allocated blocks
+// are a map from segment to size in paragraphs, kept in address order, so first fit and
+// the largest free block are one walk over the gaps between blocks.
 #include "pc/memory.h"
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
-#include <vector>
 
 namespace pc {
 
@@ -16,11 +19,24 @@ namespace {
 
 constexpr std::uint8_t FRESH_ARENA_FILL = 0xF6;
 
-std::vector<std::uint8_t> arena;
+std::uint8_t* arena = nullptr;
+std::size_t arena_size = 0;
+// Bytes below this have been handed out before and hold what was left there; the rest
+// is still fresh (and untouched).
+std::size_t fresh_from = 0;
 std::map<std::uint16_t, std::uint16_t> blocks;  // segment -> paragraphs
 bool arena_ready = false;
 
-std::uint32_t arena_paragraphs() { return static_cast<std::uint32_t>(arena.size() / 16); }
+std::uint32_t arena_paragraphs() { return static_cast<std::uint32_t>(arena_size / 16); }
+
+// The first use of fresh memory: it reads as a fresh arena does.
+void touch(std::size_t from, std::size_t to)
+{
+    if (to <= fresh_from) return;
+    std::size_t start = std::max(from, fresh_from);
+    std::memset(arena + start, FRESH_ARENA_FILL, to - start);
+    fresh_from = to;
+}
 
 void ensure_arena()
 {
@@ -74,6 +90,7 @@ int dos_allocate(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t
     }
     segment = static_cast<std::uint16_t>(FIRST_SEGMENT + found);
     blocks[segment] = static_cast<std::uint16_t>(wanted);
+    touch(static_cast<std::size_t>(found) * 16, static_cast<std::size_t>(found + wanted) * 16);
     largest = dos_largest_free();
     return 0;
 }
@@ -89,17 +106,17 @@ int dos_free(std::uint16_t segment)
 std::uint8_t* dos_block(std::uint16_t segment)
 {
     if (blocks.find(segment) == blocks.end()) return nullptr;
-    return arena.data() + static_cast<std::size_t>(segment - FIRST_SEGMENT) * 16;
+    return arena + static_cast<std::size_t>(segment - FIRST_SEGMENT) * 16;
 }
 
 std::uint16_t dos_segment_of(const std::uint8_t* block)
 {
-    if (!block || arena.empty()) return 0;
+    if (!block || !arena) return 0;
     auto at = reinterpret_cast<std::uintptr_t>(block);
-    auto base = reinterpret_cast<std::uintptr_t>(arena.data());
+    auto base = reinterpret_cast<std::uintptr_t>(arena);
     if (at < base) return 0;
     std::size_t offset = at - base;
-    if (offset % 16 != 0 || offset >= arena.size()) return 0;
+    if (offset % 16 != 0 || offset >= arena_size) return 0;
     auto segment = static_cast<std::uint16_t>(FIRST_SEGMENT + offset / 16);
     return blocks.find(segment) == blocks.end() ? 0 : segment;
 }
@@ -118,7 +135,17 @@ std::uint16_t dos_largest_free()
 void set_dos_memory(std::uint32_t bytes)
 {
     bytes = std::min(bytes, MAX_DOS_MEMORY) / 16 * 16;
-    arena.assign(bytes, FRESH_ARENA_FILL);
+    if (arena) munmap(arena, arena_size);
+    arena = nullptr;
+    arena_size = 0;
+    fresh_from = 0;
+    if (bytes > 0) {
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (mapped != MAP_FAILED) {
+            arena = static_cast<std::uint8_t*>(mapped);
+            arena_size = bytes;
+        }
+    }
     blocks.clear();
     arena_ready = true;
 }

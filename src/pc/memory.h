@@ -4,7 +4,8 @@
 //   heap ......... heap_alloc, heap_free, heap_maxavail, heap_used, set_heap
 //
 // DOS memory is a fixed arena of PC_DOS_MEMORY bytes (default DEFAULT_DOS_MEMORY),
-// handed out first fit in 16-byte paragraphs. Blocks are named by their segment, which
+// handed out first fit in 16-byte paragraphs. It is address space: a page becomes
+// resident memory only when a block that covers it is first handed out. Blocks are named by their segment, which
 // is never 0. The arena keeps no block headers inside it, so an arena of 40000 bytes
 // has one free block of exactly 2500 paragraphs. It holds at most MAX_DOS_MEMORY bytes
 // (segments stay 16-bit). A new block holds whatever was there before, as under DOS

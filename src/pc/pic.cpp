@@ -3,6 +3,9 @@
 // interrupt and the OCW3 read selection.
 #include "pc/pic.h"
 
+#include <bit>
+#include <vector>
+
 #include "pc/cpu.h"
 
 namespace pc {
@@ -17,18 +20,47 @@ constexpr std::uint8_t OCW2_LEVEL = 0x07;
 // rather than in a tight loop here.
 constexpr int MAX_DELIVERIES_PER_CALL = 8;
 
+struct Connection {
+    int irq;
+    PicLine line;
+    void* device;
+};
+
 bool booted = false;
 std::uint8_t imr = PIC_BOOT_MASK;
-std::uint8_t irr = 0;
+std::uint8_t irr = 0;  // the lines set by pic_request
 std::uint8_t isr = 0;
 bool read_isr = false;  // OCW3: what a read of port 0x20 gives
+std::vector<Connection> connections;
 
 // The highest-priority IRQ set in bits, 8 when none. IRQ 0 has the highest priority.
-int highest(std::uint8_t bits)
+int highest(std::uint8_t bits) { return bits ? std::countr_zero(bits) : 8; }
+
+// The request register: the lines set by pic_request and those of the connected devices
+// as they stand now (devices on one IRQ share the line, any one raising it).
+std::uint8_t requests()
 {
-    for (int irq = 0; irq < 8; ++irq)
-        if (bits & (1u << irq)) return irq;
-    return 8;
+    std::uint8_t r = irr;
+    for (const Connection& c : connections)
+        if (c.line(c.device)) r |= static_cast<std::uint8_t>(1u << c.irq);
+    return r;
+}
+
+// The IRQ that would be delivered now, 8 when none: requested, not masked, not held up by
+// one in service of equal or higher priority, and with a handler at its vector (nobody
+// there would send the end of interrupt; the request stays as an IRET at the vector would
+// leave it, without blocking the IRQ for good).
+int deliverable()
+{
+    int irq = highest(static_cast<std::uint8_t>(requests() & ~imr));
+    if (irq >= 8 || highest(isr) <= irq || !get_vector(PIC_VECTOR_BASE + irq)) return 8;
+    return irq;
+}
+
+// The processor looks at the controller at its next delivery point when a request can go.
+void note_change()
+{
+    if (deliverable() < 8) request_attention();
 }
 
 void end_of_interrupt(std::uint8_t command)
@@ -48,13 +80,19 @@ void write_command(std::uint16_t, std::uint8_t value)
         if (value & 0x02) read_isr = (value & 0x01) != 0;
         return;
     }
-    if ((value & OCW2_EOI_MASK) == PIC_EOI || (value & OCW2_EOI_MASK) == PIC_SPECIFIC_EOI)
+    if ((value & OCW2_EOI_MASK) == PIC_EOI || (value & OCW2_EOI_MASK) == PIC_SPECIFIC_EOI) {
         end_of_interrupt(value);
+        note_change();
+    }
 }
 
-std::uint8_t read_command(std::uint16_t) { return read_isr ? isr : irr; }
+std::uint8_t read_command(std::uint16_t) { return read_isr ? isr : requests(); }
 
-void write_mask(std::uint16_t, std::uint8_t value) { imr = value; }
+void write_mask(std::uint16_t, std::uint8_t value)
+{
+    imr = value;
+    note_change();
+}
 
 std::uint8_t read_mask(std::uint16_t) { return imr; }
 
@@ -69,7 +107,7 @@ void pic_boot()
             if (port == PIC_COMMAND) write_command(port, value);
             else write_mask(port, value);
         });
-        add_service(pic_deliver);
+        set_interrupt_controller(pic_deliver);
         booted = true;
     }
     imr = PIC_BOOT_MASK;
@@ -84,41 +122,54 @@ void pic_request(int irq, bool level)
 {
     if (irq < 0 || irq > 7) return;
     std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
-    irr = level ? (irr | bit) : static_cast<std::uint8_t>(irr & ~bit);
+    if (!level) {
+        irr = static_cast<std::uint8_t>(irr & ~bit);
+        return;
+    }
+    irr |= bit;
+    note_change();
 }
 
 void pic_deliver()
 {
-    // Every delivery point comes here; most find nothing requested.
-    if (!(irr & ~imr)) return;
     for (int n = 0; n < MAX_DELIVERIES_PER_CALL; ++n) {
-        if (!interrupts_enabled() || in_interrupt()) return;
-        int irq = highest(static_cast<std::uint8_t>(irr & ~imr));
-        // One in service of equal or higher priority holds the request back.
-        if (irq >= 8 || highest(isr) <= irq) return;
-        // Nobody at the vector would send the end of interrupt; the request is dropped
-        // as an IRET at the vector would leave it, without blocking the IRQ for good.
-        if (!get_vector(PIC_VECTOR_BASE + irq)) return;
+        if (!interrupts_enabled() || in_interrupt()) break;
+        int irq = deliverable();
+        if (irq >= 8) return;
         isr |= static_cast<std::uint8_t>(1u << irq);
         raise_interrupt(PIC_VECTOR_BASE + irq);
     }
+    note_change();
 }
 
 std::uint8_t pic_mask() { return imr; }
 std::uint8_t pic_in_service() { return isr; }
-std::uint8_t pic_requests() { return irr; }
+std::uint8_t pic_requests() { return requests(); }
+
+void pic_connect(int irq, PicLine line, void* device)
+{
+    if (irq < 0 || irq > 7 || !line) return;
+    connections.push_back({irq, line, device});
+    note_change();
+}
+
+void pic_disconnect(void* device)
+{
+    std::erase_if(connections, [device](const Connection& c) { return c.device == device; });
+}
 
 void reset_pic()
 {
     if (booted) {
         unregister_ports(PIC_COMMAND);
-        remove_service(pic_deliver);
+        set_interrupt_controller(nullptr);
         booted = false;
     }
     imr = PIC_BOOT_MASK;
     irr = 0;
     isr = 0;
     read_isr = false;
+    connections.clear();
 }
 
 }  // namespace pc

@@ -10,9 +10,17 @@
 // line: one that drops before it is delivered is forgotten, one that stays up is
 // delivered again after the end of interrupt, so a handler that leaves a cause pending
 // is called again rather than the line going dead.
+//
+// A device's line is either set with pic_request at each change, or connected
+// (pic_connect): the PIC then reads the line itself whenever it looks at its requests,
+// and the device only says when its line may have gone up. A UART's line goes down and up
+// again for every byte its handler sends, while that IRQ is in service and nothing could
+// be delivered anyway; a connected line costs nothing then.
 #pragma once
 
 #include <cstdint>
+
+#include "pc/cpu.h"
 
 namespace pc {
 
@@ -31,7 +39,14 @@ void pic_boot();
 bool pic_booted();
 // A device's interrupt line for IRQ 0-7.
 void pic_request(int irq, bool level);
-// Delivers what can be delivered now (also run at every delivery point).
+// A connected line: `line(device)` tells whether the device's interrupt output is up.
+using PicLine = bool (*)(void* device);
+void pic_connect(int irq, PicLine line, void* device);
+void pic_disconnect(void* device);
+// A connected device whose line may have gone up: the PIC looks at the next delivery point.
+inline void pic_line_may_have_risen() { request_attention(); }
+// Delivers what can be delivered now: the processor calls it at the delivery point after
+// a request could go (a request came up, the mask or an end of interrupt let one through).
 void pic_deliver();
 
 // For tests and the devices: the registers.

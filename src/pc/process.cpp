@@ -378,6 +378,8 @@ void install_signal_handlers()
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f) then fails the write with EFBIG, a short write the DOS layer reports.
+    signal(SIGXFSZ, SIG_IGN);
     std::atexit(run_chain_at_exit);
 }
 

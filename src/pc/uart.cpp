@@ -2,7 +2,7 @@
 //
 //   the chip ........ class Uart: one handler per register, the receive FIFO, the
 //                     transmit batch, the modem status deltas, the interrupt causes
-//   host side ....... service (every delivery point), before_idle (the idle hook),
+//   host side ....... service (the service rounds of cpu.h), before_idle (the idle hook),
 //                     write_batch
 //   the machine ..... port dispatch, attach_uart, serial_boot, the exit procedure
 //
@@ -15,6 +15,12 @@
 // transmit ring; the batch leaves in one write when the program goes idle, when it fills,
 // when it is 10 ms old, or before DTR or RTS change, so that a hang-up never overtakes
 // the text before it.
+//
+// Cost. The driver reaches these registers several times for every byte it sends, so a
+// register access does no host call and reads no clock: the modem lines are looked at again
+// only when the line says they may have changed (and once a millisecond for a serial port's
+// real lines, in the service rounds), and the interrupt line goes to the PIC only when its
+// level changes.
 #include "pc/uart.h"
 
 #include <poll.h>
@@ -42,54 +48,90 @@ constexpr std::size_t FIFO_SIZE = 16;
 // real FIFO would take it), up to this many beyond the batch size; then it is lost, as
 // a transmitter overrun loses it.
 constexpr std::size_t BATCH_SLACK = FIFO_SIZE;
+constexpr std::size_t BATCH_CAPACITY = UART_BATCH_SIZE + BATCH_SLACK;
 constexpr long long BATCH_MAX_AGE_NS = 10'000'000;
 constexpr long long RETRY_INTERVAL_NS = 1'000'000;      // a busy host, an empty read
 constexpr int CONTROL_FLUSH_WAIT_MS = 1000;              // before DTR/RTS change
 constexpr int FINAL_FLUSH_WAIT_MS = 2000;                // at the end of the run
 constexpr std::array<std::uint8_t, 4> TRIGGER_LEVELS = {1, 4, 8, 14};
 
-// The coarse clock (a few milliseconds' resolution) is enough for the batch's age and
-// the retry intervals, and costs far less: the service runs at every port access.
-long long monotonic_ns()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
-}
+// The machine's coarse clock (cpu.h) times the batch's age and the retry intervals.
+long long monotonic_ns() { return read_machine_clock(); }
 
 }  // namespace
 
 class Uart {
 public:
-    Uart(std::uint16_t base, int irq, std::unique_ptr<Line> line, UartType type)
-        : base_(base), irq_(irq), type_(type), line_(std::move(line))
+    // The IRQ is the PIC's business: attach_uart connects the chip's interrupt line there.
+    Uart(std::uint16_t base, std::unique_ptr<Line> line, UartType type)
+        : base_(base), type_(type), line_(std::move(line))
     {
         mcr_ = static_cast<std::uint8_t>((line_->initial_modem_control() & (UART_MCR_DTR | UART_MCR_RTS)) |
                                          UART_MCR_OUT2);
         control_sent_ = line_outputs();
         msr_lines_ = static_cast<std::uint8_t>(line_->modem_status() & 0xF0);
+        unannounced_ = line_->changes_unannounced();
+        if (unannounced_) service_every_point(true);
+    }
+    // The PIC is told by reset_serial, which takes the ports down; at the end of the
+    // process the PIC may be gone before the ports are.
+    ~Uart()
+    {
+        if (unannounced_) service_every_point(false);
     }
 
     std::uint16_t base() const { return base_; }
     Line& line() { return *line_; }
 
+    // By register offset; a constant offset picks its register at compile time.
     std::uint8_t read(std::uint16_t offset)
     {
         used_ = true;
-        std::uint8_t value = (this->*READERS[offset & 7])();
-        update_irq();
-        return value;
+        switch (offset & 7) {
+        case UART_RBR: return read_rbr();
+        case UART_IER: return read_ier();
+        case UART_IIR: return read_iir();
+        case UART_LCR: return read_lcr();
+        case UART_MCR: return read_mcr();
+        case UART_LSR: return read_lsr();
+        case UART_MSR: return read_msr();
+        default: return read_scr();
+        }
     }
     void write(std::uint16_t offset, std::uint8_t value)
     {
         used_ = true;
-        (this->*WRITERS[offset & 7])(value);
-        update_irq();
+        switch (offset & 7) {
+        case UART_THR: write_thr(value); break;
+        case UART_IER: write_ier(value); break;
+        case UART_FCR: write_fcr(value); break;
+        case UART_LCR: write_lcr(value); break;
+        case UART_MCR: write_mcr(value); break;
+        case UART_LSR: write_lsr(value); break;
+        case UART_MSR: write_msr(value); break;
+        default: write_scr(value); break;
+        }
+        // A write can raise a cause (the holding register, IER, OUT2): the PIC looks again.
+        pic_line_may_have_risen();
+    }
+
+    // The chip's interrupt output, as the PIC reads it. On a PC it reaches the PIC only
+    // through OUT2.
+    bool irq_line() const
+    {
+        return (mcr_ & UART_MCR_OUT2) && !loopback() && pending_cause() != UART_IIR_NO_INT;
     }
 
     // The program has reached this port's registers: a driver is talking to a caller on
     // it (a LOCAL run, or a caller at the BBS's own console, never touches the port).
     bool used() const { return used_; }
+    // The host hung the line up (Line::hang_up_by_host): the modem lines read as they now
+    // are from the next register access on.
+    void host_hung_up()
+    {
+        line_->hang_up_by_host();
+        refresh_modem_status();
+    }
     // The line is gone and had no modem: nobody at its far end can tell how long the
     // program still waits.
     bool far_end_gone() const
@@ -103,29 +145,58 @@ public:
     void release();
 
 private:
-    using Reader = std::uint8_t (Uart::*)();
-    using Writer = void (Uart::*)(std::uint8_t);
-    static const Reader READERS[UART_PORT_COUNT];
-    static const Writer WRITERS[UART_PORT_COUNT];
-
     bool dlab() const { return (lcr_ & UART_LCR_DLAB) != 0; }
     bool loopback() const { return (mcr_ & UART_MCR_LOOP) != 0; }
     bool has_fifo() const { return type_ == UartType::UART_16550A; }
 
     // ---- Registers ----
     std::uint8_t read_rbr();
-    void write_thr(std::uint8_t value);
+    // The hot registers, read or written for every byte the driver sends, take their
+    // common case here and the rest in the functions after the class.
+    void write_thr(std::uint8_t value)
+    {
+        std::size_t end = batch_end_;
+        if (end != 0 && end < BATCH_CAPACITY && end - batch_sent_ + 1 < UART_BATCH_SIZE &&
+            !(lcr_ & (UART_LCR_DLAB)) && !(mcr_ & UART_MCR_LOOP)) {
+            batch_[end] = value;  // a byte for a batch under way that has room
+            batch_end_ = end + 1;
+            thre_irq_ = true;
+            return;
+        }
+        write_thr_otherwise(value);
+    }
+    void write_thr_otherwise(std::uint8_t value);
     std::uint8_t read_ier() { return dlab() ? dlm_ : ier_; }
     void write_ier(std::uint8_t value);
-    std::uint8_t read_iir();
+    // IIR: the highest-priority pending cause.
+    std::uint8_t read_iir()
+    {
+        watch_modem_status();  // a modem status change is a cause as soon as it happens
+        std::uint8_t cause = pending_cause();
+        if (cause == UART_IIR_THRI) thre_irq_ = false;  // reading takes a transmit-empty cause
+        return static_cast<std::uint8_t>(cause | (fifo_enabled_ ? UART_IIR_FIFO_ON : 0));
+    }
     void write_fcr(std::uint8_t value);
     std::uint8_t read_lcr() { return lcr_; }
     void write_lcr(std::uint8_t value) { lcr_ = value; }
     std::uint8_t read_mcr() { return mcr_; }
     void write_mcr(std::uint8_t value);
-    std::uint8_t read_lsr();
+    // LSR: see read_lsr_receiving; with nothing received only the transmitter shows.
+    std::uint8_t read_lsr()
+    {
+        if (rx_count_ == 0 && !overrun_) return transmitter_status();
+        return read_lsr_receiving();
+    }
+    std::uint8_t read_lsr_receiving();
     void write_lsr(std::uint8_t) {}  // factory test only
-    std::uint8_t read_msr();
+    // MSR: the lines now, and what changed since the last read.
+    std::uint8_t read_msr()
+    {
+        watch_modem_status();
+        std::uint8_t msr = static_cast<std::uint8_t>(msr_lines_ | msr_deltas_);
+        msr_deltas_ = 0;  // the deltas are cleared by reading
+        return msr;
+    }
     void write_msr(std::uint8_t) {}
     // The 8250 has no scratch register: the bus floats.
     std::uint8_t read_scr() { return type_ == UartType::UART_8250 ? 0xFF : scr_; }
@@ -135,11 +206,17 @@ private:
     std::size_t rx_capacity() const { return fifo_enabled_ ? FIFO_SIZE : 1; }
     void clear_rx() { rx_head_ = rx_count_ = 0; }
     void push_received(std::uint8_t value, std::uint8_t errors);
-    void take_from_line(bool readable);
+    void take_from_line(short in_events, bool after_poll);
 
     // ---- Transmit side ----
-    std::size_t batch_pending() const { return batch_.size() - batch_sent_; }
+    std::size_t batch_pending() const { return batch_end_ - batch_sent_; }
     bool thr_empty() const { return loopback() || batch_pending() < UART_BATCH_SIZE; }
+    // LSR's transmitter bits: the holding register empty, and the whole transmitter.
+    std::uint8_t transmitter_status() const
+    {
+        if (!thr_empty()) return 0;
+        return batch_pending() == 0 ? UART_LSR_THRE | UART_LSR_TEMT : UART_LSR_THRE;
+    }
 
     // ---- Modem lines ----
     std::uint8_t line_outputs() const
@@ -148,16 +225,31 @@ private:
         return loopback() ? 0 : static_cast<std::uint8_t>(mcr_ & (UART_MCR_DTR | UART_MCR_RTS));
     }
     void refresh_modem_status();
+    // A register that shows the lines: a line driven from outside is looked at each time.
+    void watch_modem_status()
+    {
+        if (unannounced_) refresh_modem_status();
+    }
 
     // ---- Interrupts ----
-    std::uint8_t pending_cause() const;
-    void update_irq();
+    // The interrupt causes in the chip's priority order; UART_IIR_NO_INT when none.
+    std::uint8_t pending_cause() const
+    {
+        if (rx_count_ == 0 && !overrun_) {
+            // Nothing received: the usual case while text goes out.
+            if ((ier_ & UART_IER_THRI) && thre_irq_) return UART_IIR_THRI;
+            if ((ier_ & UART_IER_MSI) && msr_deltas_) return UART_IIR_MSI;
+            return UART_IIR_NO_INT;
+        }
+        return receiving_cause();
+    }
+    std::uint8_t receiving_cause() const;
 
     std::uint16_t base_;
-    int irq_;
     UartType type_;
     std::unique_ptr<Line> line_;
     bool released_ = false;
+    bool unannounced_ = false;  // the line changes between two calls (Line::changes_unannounced)
     bool used_ = false;
 
     std::uint8_t ier_ = 0, lcr_ = UART_LCR_WORD, mcr_ = 0, scr_ = 0;
@@ -171,8 +263,10 @@ private:
     std::uint8_t last_rbr_ = 0;
     bool overrun_ = false;
     long long last_empty_read_ = 0;
+    bool polled_for_input_ = false;  // the idle call's poll() waited for input on the line
 
-    std::vector<std::uint8_t> batch_;
+    std::array<std::uint8_t, BATCH_CAPACITY> batch_{};
+    std::size_t batch_end_ = 0;
     std::size_t batch_sent_ = 0;
     long long batch_started_ = 0;
     long long last_blocked_ = 0;
@@ -184,15 +278,6 @@ private:
     long long modem_seen_at_ = 0;
 
     bool after_poll_ = false;  // the next service follows the idle call's poll()
-};
-
-const Uart::Reader Uart::READERS[UART_PORT_COUNT] = {
-    &Uart::read_rbr, &Uart::read_ier, &Uart::read_iir, &Uart::read_lcr,
-    &Uart::read_mcr, &Uart::read_lsr, &Uart::read_msr, &Uart::read_scr,
-};
-const Uart::Writer Uart::WRITERS[UART_PORT_COUNT] = {
-    &Uart::write_thr, &Uart::write_ier, &Uart::write_fcr, &Uart::write_lcr,
-    &Uart::write_mcr, &Uart::write_lsr, &Uart::write_msr, &Uart::write_scr,
 };
 
 // RBR (DLAB 0): the oldest received byte; reading an empty receiver gives the last one
@@ -209,7 +294,7 @@ std::uint8_t Uart::read_rbr()
 
 // THR (DLAB 0): the byte goes onto the wire (the batch), or back to the receiver in
 // loopback. DLL with DLAB 1.
-void Uart::write_thr(std::uint8_t value)
+void Uart::write_thr_otherwise(std::uint8_t value)
 {
     if (dlab()) {
         dll_ = value;
@@ -220,9 +305,15 @@ void Uart::write_thr(std::uint8_t value)
         thre_irq_ = true;
         return;
     }
-    if (batch_pending() >= UART_BATCH_SIZE + BATCH_SLACK) return;
+    if (batch_pending() >= BATCH_CAPACITY) return;
     if (batch_pending() == 0) batch_started_ = monotonic_ns();
-    batch_.push_back(value);
+    if (batch_end_ == BATCH_CAPACITY) {
+        // Room at the front (what the host took of a partial write): the rest moves there.
+        std::copy(batch_.begin() + static_cast<std::ptrdiff_t>(batch_sent_), batch_.end(), batch_.begin());
+        batch_end_ -= batch_sent_;
+        batch_sent_ = 0;
+    }
+    batch_[batch_end_++] = value;
     if (batch_pending() >= UART_BATCH_SIZE) write_batch(0);
     thre_irq_ = thr_empty();
 }
@@ -238,15 +329,6 @@ void Uart::write_ier(std::uint8_t value)
     std::uint8_t before = ier_;
     ier_ = value & 0x0F;
     if (!(before & UART_IER_THRI) && (ier_ & UART_IER_THRI) && thr_empty()) thre_irq_ = true;
-}
-
-// IIR: the highest-priority pending cause. Reading it clears a transmit-empty cause.
-std::uint8_t Uart::read_iir()
-{
-    refresh_modem_status();  // a modem status change is a cause as soon as it happens
-    std::uint8_t cause = pending_cause();
-    if (cause == UART_IIR_THRI) thre_irq_ = false;
-    return static_cast<std::uint8_t>(cause | (fifo_enabled_ ? UART_IIR_FIFO_ON : 0));
 }
 
 // FCR (16550A only; the older chips have no register there). Turning the FIFO on or off
@@ -279,34 +361,21 @@ void Uart::write_mcr(std::uint8_t value)
 
 // LSR: data ready, the errors of the byte at the head of the FIFO (reported once), the
 // transmitter. Reading clears the error bits.
-std::uint8_t Uart::read_lsr()
+std::uint8_t Uart::read_lsr_receiving()
 {
     std::uint8_t lsr = 0;
-    if (fifo_enabled_) {
-        for (std::size_t i = 0; i < rx_count_; ++i)
-            if (rx_error_[(rx_head_ + i) % FIFO_SIZE]) lsr |= UART_LSR_FIFO_ERROR;
-    }
     if (rx_count_ > 0) {
+        if (fifo_enabled_) {
+            for (std::size_t i = 0; i < rx_count_; ++i)
+                if (rx_error_[(rx_head_ + i) % FIFO_SIZE]) lsr |= UART_LSR_FIFO_ERROR;
+        }
         lsr |= UART_LSR_DR;
         lsr |= rx_error_[rx_head_];
         rx_error_[rx_head_] = 0;
     }
     if (overrun_) lsr |= UART_LSR_OE;
     overrun_ = false;
-    if (thr_empty()) {
-        lsr |= UART_LSR_THRE;
-        if (batch_pending() == 0) lsr |= UART_LSR_TEMT;
-    }
-    return lsr;
-}
-
-// MSR: the lines now, and what changed since the last read (cleared by reading).
-std::uint8_t Uart::read_msr()
-{
-    refresh_modem_status();
-    std::uint8_t msr = static_cast<std::uint8_t>(msr_lines_ | msr_deltas_);
-    msr_deltas_ = 0;
-    return msr;
+    return static_cast<std::uint8_t>(lsr | transmitter_status());
 }
 
 void Uart::push_received(std::uint8_t value, std::uint8_t errors)
@@ -321,21 +390,28 @@ void Uart::push_received(std::uint8_t value, std::uint8_t errors)
     ++rx_count_;
 }
 
-// Takes what the FIFO has room for. A host descriptor is read at most once a
-// millisecond after an empty read, unless poll() just said it is readable.
-void Uart::take_from_line(bool readable)
+// Takes what the FIFO has room for. A host descriptor is read when poll() just said it is
+// readable, never right after a poll() that waited for input and saw none nor right before
+// one, and otherwise at most once a millisecond after an empty read.
+void Uart::take_from_line(short in_events, bool after_poll)
 {
     std::size_t room = rx_capacity() - rx_count_;
     if (room == 0 || loopback() || released_ || line_->receive_gone()) return;
-    long long now = 0;
-    if (line_->input_fd() >= 0 && !readable) {
-        now = monotonic_ns();
-        if (now - last_empty_read_ < RETRY_INTERVAL_NS) return;
+    long long now = machine_ns();
+    if (line_->input_fd() >= 0 && !(in_events & (POLLIN | POLLHUP | POLLERR))) {
+        if (after_poll && polled_for_input_) {
+            last_empty_read_ = now;
+            return;
+        }
+        if (idle_poll_follows() || now - last_empty_read_ < RETRY_INTERVAL_NS) return;
     }
     std::array<std::uint8_t, FIFO_SIZE> bytes{}, errors{};
     std::size_t n = line_->receive(bytes.data(), errors.data(), room);
     for (std::size_t i = 0; i < n; ++i) push_received(bytes[i], errors[i]);
-    if (n == 0) last_empty_read_ = now ? now : monotonic_ns();
+    if (n > 0) return;
+    last_empty_read_ = now;
+    // Nothing came: perhaps because the other side hung up, which drops the carrier.
+    if (line_->receive_gone()) refresh_modem_status();
 }
 
 // Hands the batch to the host: as much as it takes now, or, with wait_ms, waiting up
@@ -347,6 +423,7 @@ void Uart::write_batch(int wait_ms)
     while (batch_pending() > 0 && !released_) {
         std::size_t n = line_->transmit(batch_.data() + batch_sent_, batch_pending());
         batch_sent_ += n;
+        if (line_->transmit_gone()) refresh_modem_status();
         if (n > 0) continue;
         last_blocked_ = monotonic_ns();
         int fd = line_->output_fd();
@@ -354,15 +431,11 @@ void Uart::write_batch(int wait_ms)
         pollfd p{fd, POLLOUT, 0};
         poll(&p, 1, static_cast<int>((deadline - last_blocked_) / 1'000'000) + 1);
     }
-    if (batch_sent_ == batch_.size()) {
-        batch_.clear();
-        batch_sent_ = 0;
-    } else if (batch_sent_ >= UART_BATCH_SIZE) {
-        batch_.erase(batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(batch_sent_));
-        batch_sent_ = 0;
+    if (batch_sent_ == batch_end_) batch_end_ = batch_sent_ = 0;
+    if (!was_empty && thr_empty()) {
+        thre_irq_ = true;
+        pic_line_may_have_risen();
     }
-    if (!was_empty && thr_empty()) thre_irq_ = true;
-    update_irq();
 }
 
 void Uart::refresh_modem_status()
@@ -383,10 +456,11 @@ void Uart::refresh_modem_status()
     if (changed & UART_MSR_DCD) msr_deltas_ |= UART_MSR_DDCD;
     if ((msr_lines_ & UART_MSR_RI) && !(lines & UART_MSR_RI)) msr_deltas_ |= UART_MSR_TERI;
     msr_lines_ = lines;
+    if (msr_deltas_) pic_line_may_have_risen();
 }
 
-// The interrupt causes in the chip's priority order; UART_IIR_NO_INT when none.
-std::uint8_t Uart::pending_cause() const
+// The causes while something was received (or overrun), in the chip's priority order.
+std::uint8_t Uart::receiving_cause() const
 {
     bool line_error = overrun_ || (rx_count_ > 0 && rx_error_[rx_head_] != 0);
     if ((ier_ & UART_IER_RLSI) && line_error) return UART_IIR_RLSI;
@@ -401,13 +475,6 @@ std::uint8_t Uart::pending_cause() const
     return UART_IIR_NO_INT;
 }
 
-// On a PC the chip's interrupt output reaches the PIC only through OUT2.
-void Uart::update_irq()
-{
-    bool level = pending_cause() != UART_IIR_NO_INT && (mcr_ & UART_MCR_OUT2) && !loopback();
-    pic_request(irq_, level);
-}
-
 void Uart::service()
 {
     if (released_) return;
@@ -415,23 +482,23 @@ void Uart::service()
     after_poll_ = false;
     short in_events = after_poll ? idle_revents(line_->input_fd()) : 0;
     short out_events = after_poll ? idle_revents(line_->output_fd()) : 0;
+    long long now = machine_ns();
 
     if (batch_pending() > 0) {
-        long long now = monotonic_ns();
         bool due = batch_pending() >= UART_BATCH_SIZE || now - batch_started_ >= BATCH_MAX_AGE_NS;
         if ((out_events & POLLOUT) || (due && now - last_blocked_ >= RETRY_INTERVAL_NS)) write_batch(0);
     }
-    take_from_line((in_events & POLLIN) != 0);
+    take_from_line(in_events, after_poll);
     short trouble = static_cast<short>((in_events | out_events) & (POLLHUP | POLLERR | POLLNVAL));
     if (trouble) line_->poll_result(trouble);
-    // MSR and IIR reads look at the lines themselves; here they are only watched for the
-    // modem status interrupt and its deltas, which a millisecond's delay does not change.
-    long long now = monotonic_ns();
-    if (after_poll || trouble || now - modem_seen_at_ >= RETRY_INTERVAL_NS) {
+    // The lines change in the calls above (a hang-up), or for a line driven from outside
+    // at any time; a serial port's real lines are read again once a millisecond, for the
+    // modem status interrupt and its deltas.
+    if (unannounced_ || after_poll || trouble || now - modem_seen_at_ >= RETRY_INTERVAL_NS) {
         refresh_modem_status();
         modem_seen_at_ = now;
     }
-    update_irq();
+    if (irq_line()) pic_line_may_have_risen();
 }
 
 // The program goes idle: everything gathered leaves now, and the idle call's poll()
@@ -445,10 +512,13 @@ void Uart::before_idle()
     // finds it gone: it must not also sleep a whole idle slice, or every key after the first
     // of a burst would wait that long for its echo.
     if (had_output && batch_pending() == 0) wake();
+    // A far end that changes with no descriptor to wait on is looked at again soon.
+    if (unannounced_ || line_->has_modem()) wake_within(IDLE_TIMEOUT_MS);
     int in = line_->input_fd();
     int out = line_->output_fd();
     short in_events = (!line_->receive_gone() && rx_count_ < rx_capacity()) ? POLLIN : 0;
     short out_events = (!line_->transmit_gone() && batch_pending() > 0) ? POLLOUT : 0;
+    polled_for_input_ = in >= 0 && in_events != 0;
     if (in >= 0 && in == out) {
         in_events = static_cast<short>(in_events | out_events);
         out_events = 0;
@@ -497,21 +567,31 @@ Uart* uart_for_port(std::uint16_t port)
     return nullptr;
 }
 
-std::uint8_t read_port(std::uint16_t port)
+// A reader and a writer for each register, by offset.
+template <std::uint16_t OFFSET>
+std::uint8_t read_register(void* device, std::uint16_t)
 {
-    Uart* u = uart_for_port(port);
-    return u ? u->read(static_cast<std::uint16_t>(port - u->base())) : 0xFF;
+    return static_cast<Uart*>(device)->read(OFFSET);
 }
+template <std::uint16_t OFFSET>
+void write_register(void* device, std::uint16_t, std::uint8_t value)
+{
+    static_cast<Uart*>(device)->write(OFFSET, value);
+}
+constexpr DevicePortRead REGISTER_READS[UART_PORT_COUNT] = {
+    read_register<0>, read_register<1>, read_register<2>, read_register<3>,
+    read_register<4>, read_register<5>, read_register<6>, read_register<7>,
+};
+constexpr DevicePortWrite REGISTER_WRITES[UART_PORT_COUNT] = {
+    write_register<0>, write_register<1>, write_register<2>, write_register<3>,
+    write_register<4>, write_register<5>, write_register<6>, write_register<7>,
+};
 
-void write_port(std::uint16_t port, std::uint8_t value)
-{
-    if (Uart* u = uart_for_port(port)) u->write(static_cast<std::uint16_t>(port - u->base()), value);
-}
+bool uart_irq_line(void* device) { return static_cast<const Uart*>(device)->irq_line(); }
 
 void serial_service()
 {
     for (auto& u : uarts) u->service();
-    pic_deliver();
 }
 
 void serial_idle()
@@ -531,7 +611,7 @@ bool serial_hang_up()
     bool any = false;
     for (auto& u : uarts) {
         if (!u->used()) continue;
-        u->line().hang_up_by_host();
+        u->host_hung_up();
         any = true;
     }
     return any;
@@ -577,12 +657,18 @@ bool com_standard_address(int com, std::uint16_t& base, int& irq)
 bool attach_uart(std::uint16_t base, int irq, std::unique_ptr<Line> line, UartType type)
 {
     if (!line) return false;
-    if (irq < 0 || irq > 7 || !register_ports(base, UART_PORT_COUNT, read_port, write_port)) {
+    if (irq < 0 || irq > 7) {
         line->release();
         return false;
     }
+    auto uart = std::make_unique<Uart>(base, std::move(line), type);
+    if (!register_device_ports(base, UART_PORT_COUNT, REGISTER_READS, REGISTER_WRITES, uart.get())) {
+        uart->release();
+        return false;
+    }
     if (!pic_booted()) pic_boot();
-    uarts.push_back(std::make_unique<Uart>(base, irq, std::move(line), type));
+    pic_connect(irq, uart_irq_line, uart.get());
+    uarts.push_back(std::move(uart));
     add_service(serial_service);
     add_idle_hook(serial_idle);
     set_wait_check(serial_waits_matter);
@@ -660,6 +746,7 @@ void reset_serial()
     for (auto& u : uarts) {
         u->release();
         unregister_ports(u->base());
+        pic_disconnect(u.get());
     }
     uarts.clear();
     last_used = nullptr;

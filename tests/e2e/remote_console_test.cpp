@@ -158,6 +158,49 @@ TEST(RemoteConsole, FatalErrorsWriteNothingBack)
     }
 }
 
+// Under a file-size limit (ulimit -f) every write past it fails: the door is not killed for it
+// (SIGXFSZ), it sees a failed write. Nothing is torn and nothing claimed: the answers record is
+// not in the file at all and "Saved" was never shown; PCBOARD.SYS is the BBS's own, whole. (Two
+// Enters after the answers: the fatal path's output takes the first into the type-ahead while
+// the report of the failed write pauses, the second ends the fatal pause.)
+TEST(RemoteConsole, FileSizeLimitTearsNothingAndClaimsNothing)
+{
+    constexpr long LIMIT = 64 * 1024;
+    {
+        SCOPED_TRACE("answers file at the limit");
+        ConsoleCall call(2);
+        const std::string earlier(LIMIT - 100, 'e');
+        call.board.write("QUIZ\\ANSWERS.TXT", earlier);
+        call.run.file_size_limit = LIMIT;
+        e2e::Result r = call.go(std::string(COMPLETE) + "\r\r");
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exit_code, 99) << r.screen_text();
+        EXPECT_EQ(call.board.read("QUIZ\\ANSWERS.TXT"), earlier);
+        EXPECT_FALSE(r.screen_has("Questionnaire Information Saved")) << r.screen_text();
+        EXPECT_NE(call.board.read("$door.err").find("Runtime error: 101"), std::string::npos);
+        EXPECT_EQ(call.board.read("PCB\\CALLER").find("Saved"), std::string::npos);
+        EXPECT_EQ(call.board.read("PCB\\USERS"), call.users_in);
+        EXPECT_EQ(call.board.read("PCB\\PCBOARD.SYS"), call.sys_in);
+    }
+    {
+        SCOPED_TRACE("PCBOARD.SYS longer than the limit");
+        ConsoleCall call(2);
+        call.sys_in += std::string(800, 'x');  // 1144 bytes: all of it goes back
+        call.board.write("PCB\\PCBOARD.SYS", call.sys_in);
+        call.run.file_size_limit = 1000;
+        e2e::Result r = call.go(std::string(COMPLETE) + "\r\r");
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exit_code, 99) << r.screen_text();
+        EXPECT_NE(call.board.read("$door.err").find("WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS"), std::string::npos)
+            << call.board.read("$door.err");
+        EXPECT_EQ(call.board.read("PCB\\PCBOARD.SYS"), call.sys_in);
+        EXPECT_FALSE(call.board.exists("PCB\\PCBOARD.$$$"));
+        // What was written whole before stays: the record, the raised level.
+        EXPECT_NE(call.board.read("QUIZ\\ANSWERS.TXT").find("A: 1985\r\n"), std::string::npos);
+        EXPECT_EQ(call.board.read("PCB\\USERS")[board_files::USER_RECORD_SIZE + usr::security_level], 20);
+    }
+}
+
 // A caller whose name reads like macros is shown, logged and reported by that name: nothing
 // in it clears a screen, pauses the way out or brings in the sysop's name.
 TEST(RemoteConsole, CallerNameIsNeverTakenForMacros)

@@ -12,6 +12,7 @@
 
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
+#include "kit/dos/dos_files.h"
 #include "kit/dos/text_file.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/util/heap_string.h"
@@ -60,6 +61,15 @@ inline void fresh_state()
     std_output.inout_func = discard;
     std_output.flush_func = discard;
     pc::set_clock(2026, 3, 5, 12, 0, 0);
+}
+
+// A handle number that is free when no file of the door is open: the one the DOS layer gives
+// an open of `existing` (a file that is there). An input that left a file open moves it on.
+inline std::int16_t free_handle(const char* existing)
+{
+    std::int16_t h = dos_open(existing, 0);
+    dos_close(h);
+    return h;
 }
 
 inline std::string_view bytes(const std::uint8_t* data, std::size_t size)

@@ -54,14 +54,6 @@ std::string_view take(std::string_view& rest, int width)
 
 void put(const char* name, std::string_view bytes) { fixtures::write_host_file(drive() + "/" + name, bytes); }
 
-// A handle number that is free when no file of the door is open.
-std::int16_t free_handle()
-{
-    std::int16_t h = dos_open("C:\\FSEC", 0);
-    dos_close(h);
-    return h;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -92,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put("DURXMORE", table);
 
     const std::int32_t memory = dos_maxavail();
-    const std::int16_t handle = free_handle();
+    const std::int16_t handle = fuzz_env::free_handle("C:\\FSEC");
 
     // Typed characters only: a 0 byte would start an extended key, and those are the sysop's
     // function keys (chat, shell), not answers.
@@ -107,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     door.input.input_line = rest;
     translate_command("DURXMORE");
 
-    if (dos_maxavail() != memory || free_handle() != handle) __builtin_trap();
+    if (dos_maxavail() != memory || fuzz_env::free_handle("C:\\FSEC") != handle) __builtin_trap();
     pc::set_dos_memory(pc::DEFAULT_DOS_MEMORY);
     return 0;
 }

@@ -50,8 +50,9 @@ void log_line(const BoundedString<255>& text)
 
     TextFile log;
     assign_text(log, BoundedString<64>(path));
-    // A log that cannot be opened (locked, bad path) costs the line and nothing else.
-    if (text_append(log) != 0) return;
+    // A log that cannot be opened (locked, bad path) or written (a full disk) costs the line
+    // and nothing else: a line that cannot be written whole is not written at all.
+    if (text_append_record(log) != 0) return;
     // pad_to takes the text cut to 80, then pads and cuts it to the field.
     BoundedString<80> field = pad_to(line, LOG_LINE_WIDTH);
     text_writeln(log, field.view());

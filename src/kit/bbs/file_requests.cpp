@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kit/bbs/caller_log.h"
+#include "kit/bbs/pcboard_dat.h"
 #include "kit/bbs/readbas.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
@@ -31,11 +32,14 @@ std::int16_t failure_code(std::int16_t otherwise)
 
 // The copy itself: 0 when the destination holds the whole source, otherwise an I/O result
 // saying why not. Every failure but a missing source has been told or reported on the way.
+// The destination (EVENT.BAT for the BBS) is replaced whole or not at all: the copy goes to a
+// new file beside it, which takes its place only once it is complete.
 std::int16_t copy_result(const BoundedString<65>& source, const BoundedString<65>& destination)
 {
     std::int16_t in = dos_open(source, pc::OPEN_READ);
     if (in == -1) return failure_code(pc::DOS_FILE_NOT_FOUND);
-    std::int16_t out = dos_create(destination);
+    BoundedString<255> fresh = replacement_name(destination);
+    std::int16_t out = dos_create(fresh);
     if (out == -1) {
         std::int16_t code = failure_code(pc::DOS_ACCESS_DENIED);
         dos_close(in);
@@ -70,10 +74,15 @@ std::int16_t copy_result(const BoundedString<65>& source, const BoundedString<65
     dos_freemem(buffer);
     dos_close(in);
     dos_close(out);
-    if (result == IO_DISK_WRITE_ERROR) {
-        dos_delete(destination);
-        display_and_log(BoundedString<128>(BoundedString<255>("Sorry, no disk space for ") + destination.view()), true);
+    if (result == 0 && dos_replace(fresh, destination) != 0) {
+        // Reported as the create of the destination would have been (a read-only one).
+        result = failure_code(IO_DISK_WRITE_ERROR);
+        set_dos_file_name(destination);
+        report_dos_error(OP_CREAT);
     }
+    if (result != 0) dos_delete(fresh);
+    if (result == IO_DISK_WRITE_ERROR)
+        display_and_log(BoundedString<128>(BoundedString<255>("Sorry, no disk space for ") + destination.view()), true);
     return result;
 }
 
@@ -99,7 +108,8 @@ std::int16_t move_file(const BoundedString<65>& source, const BoundedString<65>&
     std::uint8_t first = 0;
     std::int32_t got = dos_read(handle, &first, 1);
     dos_seek(handle, 0, pc::SEEK_FROM_START);
-    std::int16_t result = got < 0 ? failure_code(IO_DISK_READ_ERROR) : 0;
+    // A file of no bytes has no first byte: the read fails as a read past the end does.
+    std::int16_t result = got < 0 ? failure_code(IO_DISK_READ_ERROR) : got == 0 ? IO_DISK_READ_ERROR : 0;
     if (got == 1) {
         dos_write(handle, &first, 1);
         if (door.dos.short_write) result = failure_code(IO_DISK_WRITE_ERROR);
@@ -143,7 +153,7 @@ bool check_file_request(const BoundedString<128>& file_name, const BoundedString
     BoundedString<50> name = strip_path(file_name);
 
     openfile(list_path);
-    if (!door.life.ok_flag) fatal_open_error(701);
+    if (!door.life.ok_flag) fatal_dat_file_error(701, DAT_DOWNLOAD_SECURITY_LINE, list_path);
 
     while (!readbas_eof()) {
         BoundedString<65> entry_dir = read_path_token();

@@ -7,7 +7,9 @@
 #include "kit/dos/fatal.h"
 #include "kit/dos/text_file.h"
 #include "kit/util/heap_string.h"
+#include "kit/util/numbers.h"
 #include "kit/util/paths.h"
+#include "kit/util/strings.h"
 
 namespace {
 
@@ -60,10 +62,10 @@ void read_config_line(std::int16_t line, ColourLines& colours)
     switch (line) {
     case 2: read_text_line(c.sysop_name); break;
     case 5: c.local_graphics = read_bool_line(); break;
-    case 29: read_text_line(c.users_path); break;
+    case DAT_USERS_LINE: read_text_line(c.users_path); break;
     case 30: read_text_line(c.caller_log_path); break;
-    case 32: read_text_line(c.limits_path); break;
-    case 33: read_text_line(c.download_security_path); break;
+    case DAT_LIMITS_LINE: read_text_line(c.limits_path); break;
+    case DAT_DOWNLOAD_SECURITY_LINE: read_text_line(c.download_security_path); break;
     case 41: read_text_line(c.node_status_path); break;
     case 47: read_text_line(c.exit_display_file); break;
     case 52:
@@ -99,9 +101,24 @@ void read_config_line(std::int16_t line, ColourLines& colours)
 
 }  // namespace
 
+BoundedString<50> pcboard_dat_path() { return path_join(door.life.system_dir, "PCBOARD.DAT"); }
+
+void fatal_dat_file_error(std::uint16_t code, std::int16_t line, const BoundedString<255>& name)
+{
+    // Trimmed as the DOS calls trim a name: an end-of-file mark names nothing either.
+    BoundedString<255> trimmed = name;
+    trim_right(trimmed);
+    if (!trimmed.empty()) fatal_open_error(code);
+    BoundedString<128> where("no file named on line ");
+    where += int_str(line);
+    where += " of ";
+    where += pcboard_dat_path();
+    fatal_open_error(code, where);
+}
+
 void read_pcboard_dat()
 {
-    BoundedString<50> path = path_join(door.life.system_dir, "PCBOARD.DAT");
+    BoundedString<50> path = pcboard_dat_path();
     openfile(path);
     if (!door.life.ok_flag) fatal_open_error(108);
 

@@ -76,13 +76,11 @@ void write_pcboard_sys()
 {
     auto& sys = door.sys;
     sys.set_int16(SYS_CONFERENCE_NUMBER, door.user.byte(USR_CONFERENCE_BYTE));
-    std::int16_t handle = dos_create(door.life.pcboard_sys_path);
-    if (handle == -1) fatal_open_error(112);
     // A file shorter than the main block goes back just as short, so the conference number at
-    // 142 reaches it only as far as the file did.
-    if (sys.pcboard_sys_len > 0) write_exact(handle, sys.pcboard_sys, sys.pcboard_sys_len);
-    if (sys.pcboard_sys_ext_len > 0) write_exact(handle, sys.pcboard_sys_ext, sys.pcboard_sys_ext_len);
-    dos_close(handle);
+    // 142 reaches it only as far as the file did. The BBS gets the file whole or keeps the one
+    // it wrote: created anew in place, a full disk would leave it empty.
+    replace_whole(door.life.pcboard_sys_path, 112,
+                  {{sys.pcboard_sys, sys.pcboard_sys_len}, {sys.pcboard_sys_ext, sys.pcboard_sys_ext_len}});
 }
 
 void write_pcboard_sys_logoff()

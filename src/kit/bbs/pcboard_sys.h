@@ -72,9 +72,10 @@ void read_pcboard_sys();
 // ends on the fatal path with "Not Logged In or Invalid User Number in PCBOARD.SYS! U=<n>".
 // Then sets local_call, caller_baud, ansi_graphics, first_name and language from the record.
 void load_pcboard_sys();
-// Sets the conference number (offset 142) from the user record's conference byte, creates the
-// file anew and writes exactly the bytes that were read. Fatal "[112] Can't open: <path>" when
-// it cannot be created; a short write is a fatal WRITE FAILURE.
+// Sets the conference number (offset 142) from the user record's conference byte and replaces
+// the file whole with exactly the bytes that were read (replace_whole, dos_files.h: a new file
+// beside it renamed over it, so the BBS finds its own file on any failure). Fatal "[112] Can't
+// open: <path>" when it cannot be created or replaced; a short write is a fatal WRITE FAILURE.
 void write_pcboard_sys();
 // Blanks bytes 9-127 (the caller) first, so the BBS finds nobody on the node: the write-back
 // after a forced logoff.

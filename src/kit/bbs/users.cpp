@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "kit/bbs/pcboard_dat.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
 #include "kit/util/dates.h"
@@ -40,16 +41,27 @@ std::int16_t checked_conference()
     return conference;
 }
 
+// The USERS file as PCBOARD.DAT names it. A line that names none (a PCBOARD.DAT too short to
+// have it) cannot be opened, and the message says where the name should have been.
+BoundedString<255> users_file(std::uint16_t open_code)
+{
+    BoundedString<255> path = heap_str(door.config.users_path);
+    BoundedString<255> trimmed = path;
+    trim_right(trimmed);
+    if (trimmed.empty()) fatal_dat_file_error(open_code, DAT_USERS_LINE, path);
+    return path;
+}
+
 }  // namespace
 
 void read_user_record(std::uint8_t* buffer, std::int16_t n)
 {
-    read_record(heap_str(door.config.users_path), record_index(n), buffer, USERS_RECORD_SIZE);
+    read_record(users_file(RECORD_READ_OPEN_CODE), record_index(n), buffer, USERS_RECORD_SIZE);
 }
 
 void write_user_record(const std::uint8_t* buffer, std::int16_t n)
 {
-    write_record(heap_str(door.config.users_path), record_index(n), buffer, USERS_RECORD_SIZE);
+    write_record(users_file(RECORD_WRITE_OPEN_CODE), record_index(n), buffer, USERS_RECORD_SIZE);
 }
 
 void load_user()

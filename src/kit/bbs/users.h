@@ -1,6 +1,7 @@
 // The caller's 400-byte USERS record. The file (PCBOARD.DAT's users path) is opened per
 // access, never held open; every failure is fatal through read_record and write_record
-// (dos_files.h): open codes 9999 and 9998, beyond the end, short read or write.
+// (dos_files.h): open codes 9999 and 9998, beyond the end, short read or write. A PCBOARD.DAT
+// that names no USERS file gives the open codes with where the name should have been.
 #pragma once
 
 #include <cstdint>

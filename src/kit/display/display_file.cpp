@@ -289,7 +289,7 @@ bool translate_word(const BoundedString<50>& table)
             trace += " ";
             trace += door.input.input_line;
             trace += "]";
-            io_check(text_writeln(door.out.file_out, trace));
+            check_file_out(text_writeln(door.out.file_out, trace));
         }
         work_line = line;
         matched = true;

@@ -2,16 +2,18 @@
 //
 //   naming and reporting ... set_dos_file_name, report_dos_error, the texts of the diagnostics
 //   plain calls ............ open (retried), create, read (retried), write, seek, close, delete,
-//                            exists, rename, current directory
+//                            exists, rename, replace, current directory
 //   append support ......... seek_before_eof_mark
 //   tick clock ............. tick_clock_ms, tick_delay_ms
-//   fatal variants ......... open_or_fail, read_exact, write_exact, read_record, write_record
+//   fatal variants ......... open_or_fail, read_exact, write_exact, replace_whole, read_record,
+//                            write_record
 //
 // A file another node holds for a moment is normal on a multi-node board, so a failure is
 // written as one line naming the file and the operation, followed by a three-second pause
 // that gives the other node time to finish; opens and locked reads are then tried again.
 #include "kit/dos/dos_files.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/door_state.h"
@@ -70,6 +72,17 @@ bool name_file(const BoundedString<255>& name)
     return false;
 }
 
+// A call that takes two names (rename, replace), both trimmed as names are: its DOS code.
+std::uint16_t rename_call(int (*call)(std::string_view, std::string_view), const BoundedString<255>& from,
+                          const BoundedString<255>& to)
+{
+    BoundedString<255> target(to);
+    trim_right(target);
+    if (!name_file(from) || target.empty()) return pc::DOS_FILE_NOT_FOUND;
+    door.dos.last_dos_error = static_cast<std::uint16_t>(call(door.dos.dos_file_name.view(), target.view()));
+    return door.dos.last_dos_error;
+}
+
 void write_report(const BoundedString<64>& file, DosOp op)
 {
     std::string line(" DOS error [");
@@ -101,20 +114,32 @@ bool check_handle(int code, DosOp op, std::int16_t handle)
     return false;
 }
 
-// One write: the count written, -1 after an error.
+// One write: the count written, -1 after an error. A full disk (or a file-size limit) gives
+// DOS a short write and no error; it is a write failure all the same, reported as a full disk.
 std::int32_t write_count(std::int16_t handle, const void* buffer, std::uint16_t count)
 {
     std::uint16_t done = 0;
     if (!check_handle(pc::write_file(handle, buffer, count, done), OP_WRITE, handle)) return -1;
+    if (done < count) check_handle(pc::DOS_DISK_FULL, OP_WRITE, handle);
     return done;
 }
 
-// The records a file holds, from a seek to its end.
-std::uint32_t record_count(std::int16_t handle, std::uint16_t size)
+[[noreturn]] void write_failure(const BoundedString<64>& name, std::int32_t written, std::uint16_t count)
+{
+    door.macro.param4_text = name;
+    door.macro.param5_word = static_cast<std::uint16_t>(written);
+    door.macro.param6_word = count;
+    fatal_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+}
+
+// The records a file holds, from a seek to its end; -1 when the seek failed (on a handle open
+// for writing: another node held the file through every retry).
+std::int64_t record_count(std::int16_t handle, std::uint16_t size)
 {
     dos_seek(handle, 0, pc::SEEK_FROM_END);
     std::int32_t end = dos_position();
-    if (end <= 0 || size == 0) return 0;
+    if (end < 0) return -1;
+    if (end == 0 || size == 0) return 0;
     return static_cast<std::uint32_t>(end) / size;
 }
 
@@ -222,11 +247,18 @@ void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count)
     door.dos.short_write = write_count(handle, buffer, count) != count;
 }
 
+// A seek to the end on a handle open for writing holds off other nodes' appends, and waits for
+// theirs: a node that holds the file longer is a sharing conflict, retried as a locked read is.
 void dos_seek(std::int16_t handle, std::int32_t offset, std::uint8_t method)
 {
-    std::uint32_t position = 0;
-    bool ok = check_handle(pc::seek_file(handle, offset, method, position), OP_LSEEK, handle);
-    door.dos.dos_position = ok ? static_cast<std::int32_t>(position) : -1;
+    std::int16_t attempts = door.dos.retry_count < 1 ? 1 : door.dos.retry_count;
+    for (std::int16_t attempt = 1;; ++attempt) {
+        std::uint32_t position = 0;
+        int code = pc::seek_file(handle, offset, method, position);
+        bool ok = check_handle(code, OP_LSEEK, handle);
+        door.dos.dos_position = ok ? static_cast<std::int32_t>(position) : -1;
+        if (ok || code != pc::DOS_ACCESS_DENIED || attempt >= attempts) return;
+    }
 }
 
 void dos_seek_record(std::int16_t handle, std::uint16_t index, std::uint16_t size, std::uint8_t method)
@@ -265,12 +297,12 @@ bool dos_exists(const BoundedString<255>& name)
 
 std::uint16_t dos_rename(const BoundedString<255>& from, const BoundedString<255>& to)
 {
-    BoundedString<255> target(to);
-    trim_right(target);
-    if (!name_file(from) || target.empty()) return pc::DOS_FILE_NOT_FOUND;
-    door.dos.last_dos_error =
-        static_cast<std::uint16_t>(pc::rename_file(door.dos.dos_file_name.view(), target.view()));
-    return door.dos.last_dos_error;
+    return rename_call(pc::rename_file, from, to);
+}
+
+std::uint16_t dos_replace(const BoundedString<255>& from, const BoundedString<255>& to)
+{
+    return rename_call(pc::replace_file, from, to);
 }
 
 BoundedString<64> dos_current_dir() { return BoundedString<64>(pc::current_dir()); }
@@ -286,22 +318,25 @@ std::uint16_t dos_change_dir(const BoundedString<255>& dir)
 // Text files written by DOS programs often end in a Ctrl-Z; appended text goes over it, or
 // readers would stop there. Only the last 128-byte block is looked at. On a handle open for
 // writing the seek to the end also holds other nodes' appends off until the handle closes.
-void seek_before_eof_mark(std::int16_t handle)
+bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size)
 {
     dos_seek(handle, 0, pc::SEEK_FROM_END);
     std::int32_t size = dos_position();
-    if (size <= 0) return;
+    if (file_size) *file_size = size;
+    if (size < 0) return false;
+    if (size == 0) return true;
     std::int32_t p = (size - 1) / LAST_BLOCK_SIZE * LAST_BLOCK_SIZE;
     dos_seek(handle, p, pc::SEEK_FROM_START);
     std::uint8_t block[LAST_BLOCK_SIZE];
     std::int32_t n = dos_read(handle, block, LAST_BLOCK_SIZE);
     if (n < 0) {
         dos_seek(handle, 0, pc::SEEK_FROM_END);
-        return;
+        return dos_position() >= 0;
     }
     std::int32_t i = 0;
     while (i < n && block[i] != CTRL_Z) ++i;
     dos_seek(handle, p + i, pc::SEEK_FROM_START);
+    return dos_position() >= 0;
 }
 
 std::int32_t tick_clock_ms() { return static_cast<std::int32_t>(pc::bios_ticks() * MS_PER_TICK); }
@@ -341,18 +376,52 @@ void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count)
 {
     std::int32_t written = write_count(handle, buffer, count);
     door.dos.short_write = written != count;
-    if (!door.dos.short_write) return;
-    door.macro.param4_text = handle_name(handle);
-    door.macro.param5_word = static_cast<std::uint16_t>(written);
-    door.macro.param6_word = count;
-    fatal_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+    if (door.dos.short_write) write_failure(handle_name(handle), written, count);
+}
+
+BoundedString<255> replacement_name(const BoundedString<255>& name)
+{
+    BoundedString<255> trimmed(name);
+    trim_right(trimmed);
+    std::string_view text = trimmed.view();
+    std::size_t base = text.find_last_of("\\/:");
+    base = base == std::string_view::npos ? 0 : base + 1;
+    std::size_t dot = text.find('.', base);
+    BoundedString<255> fresh(text.substr(0, dot == std::string_view::npos ? text.size() : dot));
+    fresh += REPLACEMENT_EXTENSION;
+    return fresh;
+}
+
+void replace_whole(const BoundedString<255>& name, std::uint16_t open_code, std::initializer_list<WriteBlock> blocks)
+{
+    BoundedString<255> fresh = replacement_name(name);
+    std::int16_t handle = dos_create(fresh);
+    if (handle == -1) {
+        set_dos_file_name(name);
+        fatal_open_error(open_code);
+    }
+    for (const WriteBlock& block : blocks) {
+        if (block.count == 0) continue;
+        std::int32_t written = write_count(handle, block.data, block.count);
+        door.dos.short_write = written != block.count;
+        if (!door.dos.short_write) continue;
+        dos_close(handle);
+        dos_delete(fresh);
+        set_dos_file_name(name);
+        write_failure(door.dos.dos_file_name, written, block.count);
+    }
+    dos_close(handle);
+    if (dos_replace(fresh, name) == 0) return;
+    dos_delete(fresh);
+    set_dos_file_name(name);
+    fatal_open_error(open_code);
 }
 
 // An index equal to the number of records passes the test and then fails as a short read.
 void read_record(const BoundedString<255>& name, std::uint16_t index, void* buffer, std::uint16_t size)
 {
-    std::int16_t handle = open_or_fail(name, pc::OPEN_READ, 9999);
-    std::uint32_t records = record_count(handle, size);
+    std::int16_t handle = open_or_fail(name, pc::OPEN_READ, RECORD_READ_OPEN_CODE);
+    std::uint32_t records = static_cast<std::uint32_t>(std::max<std::int64_t>(record_count(handle, size), 0));
     if (index > records) beyond_eof(handle, index, records, "ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
     dos_seek_record(handle, index, size, pc::SEEK_FROM_START);
     read_exact(handle, buffer, size);
@@ -361,15 +430,21 @@ void read_record(const BoundedString<255>& name, std::uint16_t index, void* buff
 
 void write_record(const BoundedString<255>& name, std::uint16_t index, const void* buffer, std::uint16_t size)
 {
-    std::int16_t handle = open_or_fail(name, pc::OPEN_READ_WRITE, 9998);
+    std::int16_t handle = open_or_fail(name, pc::OPEN_READ_WRITE, RECORD_WRITE_OPEN_CODE);
     write_record_at(handle, index, buffer, size);
     dos_close(handle);
 }
 
-// An index equal to the number of records appends one.
+// An index equal to the number of records appends one. A file that another node held through
+// every retry of the seek to its end cannot be written, as one that could not be opened.
 void write_record_at(std::int16_t handle, std::uint16_t index, const void* buffer, std::uint16_t size)
 {
-    std::uint32_t records = record_count(handle, size);
+    std::int64_t count = record_count(handle, size);
+    if (count < 0) {
+        set_dos_file_name(handle_name(handle));
+        fatal_open_error(RECORD_WRITE_OPEN_CODE);
+    }
+    auto records = static_cast<std::uint32_t>(count);
     if (index > records) beyond_eof(handle, index, records, "ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
     dos_seek_record(handle, index, size, pc::SEEK_FROM_START);
     write_exact(handle, buffer, size);

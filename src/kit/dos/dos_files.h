@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "kit/util/bounded_string.h"
 
@@ -51,10 +52,13 @@ std::int16_t dos_create_new(const BoundedString<255>& name);
 // node holds locked (error 5) is retried, up to retry_count attempts in all.
 std::int32_t dos_read(std::int16_t handle, void* buffer, std::uint16_t count);  // bytes read, or -1
 // Writes count bytes, one attempt (an error is reported); short_write is set when fewer were
-// written, a full disk included.
-void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count);   // sets short_write
+// written. A short write (a full disk, a file-size limit) is reported as a failed one, with the
+// code DOS_DISK_FULL.
+void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count);
 // Moves the position (reported as LSEEK); dos_position then gives it, or -1 after a failure.
-void dos_seek(std::int16_t handle, std::int32_t offset, std::uint8_t method);   // 0 start, 1 current, 2 end
+// 0 start, 1 current, 2 end. On a handle open for writing a seek to the end waits for other
+// nodes' appends: one that holds the file too long is reported and retried, as a locked read.
+void dos_seek(std::int16_t handle, std::int32_t offset, std::uint8_t method);
 // dos_seek to index * size (32-bit), reported as RSEEK.
 void dos_seek_record(std::int16_t handle, std::uint16_t index, std::uint16_t size, std::uint8_t method);
 // The position the latest seek left (-1 when it failed).
@@ -66,14 +70,23 @@ void dos_delete(const BoundedString<255>& name);     // no report
 bool dos_exists(const BoundedString<255>& name);
 // Renames (DOS function 56h); the DOS error code, 0 on success. No report.
 std::uint16_t dos_rename(const BoundedString<255>& from, const BoundedString<255>& to);
+// Renames a new file over an existing one in one step (pc::replace_file); the DOS error code,
+// 0 on success. No report.
+std::uint16_t dos_replace(const BoundedString<255>& from, const BoundedString<255>& to);
+// The new file that replaces `name` whole is written beside it, under its name with this
+// extension: "C:\PCB\PCBOARD.SYS" is replaced by "C:\PCB\PCBOARD.$$$".
+constexpr const char* REPLACEMENT_EXTENSION = ".$$$";
+BoundedString<255> replacement_name(const BoundedString<255>& name);
 // Current directory of the default drive as "C:\DIR", and changing it (the DOS error code, 0
 // on success; no report).
 BoundedString<64> dos_current_dir();
 std::uint16_t dos_change_dir(const BoundedString<255>& dir);
 // For appending: positions the handle on the first Ctrl-Z of the file's last 128-byte block,
-// or at the end when that block has none (or cannot be read). On a handle open for writing
-// the seek to the end takes the append lock, which holds until the handle is closed.
-void seek_before_eof_mark(std::int16_t handle);
+// or at the end when that block has none (or cannot be read); the file's size goes to
+// file_size when given. On a handle open for writing the seek to the end takes the append
+// lock, which holds until the handle is closed. False when that seek failed (another node held
+// the file through every retry).
+bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size = nullptr);
 
 // Milliseconds since midnight from the BIOS tick count (55 ms steps).
 std::int32_t tick_clock_ms();
@@ -81,12 +94,25 @@ std::int32_t tick_clock_ms();
 void tick_delay_ms(std::int32_t ms);
 
 // Fatal variants.
+// The "Can't open" codes of the record files (USERS): opened for reading, for writing.
+constexpr std::uint16_t RECORD_READ_OPEN_CODE = 9999;
+constexpr std::uint16_t RECORD_WRITE_OPEN_CODE = 9998;
 // dos_open, or fatal_open_error(code): "Error: [code] Can't open: name".
 std::int16_t open_or_fail(const BoundedString<255>& name, std::uint8_t mode, std::uint16_t code);
 // Exactly count bytes, or fatal "READ FAILURE, FN=name B=count N=read P=position".
 void read_exact(std::int16_t handle, void* buffer, std::uint16_t count);
 // Exactly count bytes, or fatal "WRITE FAILURE, FN=name AX=written CX=count".
 void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count);
+// Replaces a file whole: the blocks go to a new file beside it (replacement_name), which is
+// renamed over it only once every byte is written, so a full disk, a file-size limit or a
+// crash leaves the file as it was. The failures end the run as creating and writing the file
+// itself would, naming it: "[open_code] Can't open" when the new file cannot be created or put
+// in its place, WRITE FAILURE after a short write. The new file is deleted first.
+struct WriteBlock {
+    const void* data;
+    std::uint16_t count;
+};
+void replace_whole(const BoundedString<255>& name, std::uint16_t open_code, std::initializer_list<WriteBlock> blocks);
 // Record `index` (from 0) of `size` bytes of the named file, opened and closed here. Open
 // failure: code 9999; an index beyond the records: "ATTEMPTED READ BEYOND EOF, FN= N= EOF=";
 // an index equal to the count passes and fails as a READ FAILURE.
@@ -94,5 +120,6 @@ void read_record(const BoundedString<255>& name, std::uint16_t index, void* buff
 // write_record_at on the named file, opened (code 9998 on failure) and closed here.
 void write_record(const BoundedString<255>& name, std::uint16_t index, const void* buffer, std::uint16_t size);
 // Writes record `index` on an open handle; an index equal to the count appends one record, a
-// larger one is fatal "ATTEMPTED WRITE BEYOND EOF, FN= N= EOF=".
+// larger one is fatal "ATTEMPTED WRITE BEYOND EOF, FN= N= EOF=", and a file another node held
+// through every retry of the seek to its end fails as one that cannot be opened (9998).
 void write_record_at(std::int16_t handle, std::uint16_t index, const void* buffer, std::uint16_t size);

@@ -84,12 +84,12 @@ BoundedString<255> error_header()
 }
 
 // Appended under the shared open of the text-file driver, so nodes that fail at the same time
-// keep their lines apart; a log that cannot be written is skipped.
+// keep their lines apart; a log that cannot be written is skipped, both lines or neither.
 void append_error_log(const BoundedString<255>& header, const BoundedString<255>& message)
 {
     TextFile log;
     assign_text(log, ERROR_LOG_NAME);
-    if (text_append(log) != 0) return;
+    if (text_append_record(log) != 0) return;
     text_writeln(log, header.view());
     text_writeln(log, " " + message);
     text_close(log);
@@ -140,9 +140,11 @@ void fatal_error(const BoundedString<255>& message)
     fatal_exit("Error: " + message);
 }
 
-void fatal_open_error(std::uint16_t code)
+void fatal_open_error(std::uint16_t code) { fatal_open_error(code, door.dos.dos_file_name); }
+
+void fatal_open_error(std::uint16_t code, const BoundedString<128>& name)
 {
-    door.macro.param3_text = door.dos.dos_file_name;
+    door.macro.param3_text = name;
     door.macro.param5_word = code;
     fatal_error("[$5W$] Can't open: $3$");
 }

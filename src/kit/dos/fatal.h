@@ -19,9 +19,9 @@
 // runtime_error ends on the fatal path as "Runtime error: <code> PC=ssss:oooo".
 void install_error_hooks();
 // Expands the message's macros; appends the "@SYSDATE@ @SYSTIME@ ($NODE$) @USER@ in <door>
-// <version>" header and the message (one blank before it) to "$door.err" (skipped when it
-// cannot be opened); shows the header on the local console and the message to caller and
-// sysop and in the caller log; tells a remote caller "Fatal Error!  Returning to system...";
+// <version>" header and the message (one blank before it) to "$door.err" (skipped, both
+// lines, when it cannot be opened or written whole); shows the header on the local console
+// and the message to caller and sysop and in the caller log; tells a remote caller "Fatal Error!  Returning to system...";
 // closes the serial port and the file-out copy; runs delay_prompt; exits with code 99. A
 // second fatal error on the way out exits with 99 at once.
 [[noreturn]] void fatal_exit(const BoundedString<255>& message);
@@ -29,6 +29,8 @@ void install_error_hooks();
 [[noreturn]] void fatal_error(const BoundedString<255>& message);
 // fatal_error of "[$5W$] Can't open: $3$": the code and the current DOS file name.
 [[noreturn]] void fatal_open_error(std::uint16_t code);
+// The same, naming `name` instead of the latest DOS file name.
+[[noreturn]] void fatal_open_error(std::uint16_t code, const BoundedString<128>& name);
 // "(15 second delay) Press (Enter): " and two bells on the local console, then a wait of up
 // to 15 seconds that a local key ends early (the key is left unread). On the fatal path the
 // 15 seconds count from its start: its waits (output still going to the caller, then this

@@ -11,6 +11,7 @@
 // file is written in as few calls as possible while this node holds it.
 #include "kit/dos/text_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kit/door_state.h"
@@ -45,16 +46,38 @@ std::int16_t disk_fill(TextFile& f)
     return 0;
 }
 
-// An empty buffer is not written: a DOS write of no bytes cuts the file at the position.
-std::int16_t disk_drain(TextFile& f)
+// Puts the file back as it was when the record began: the bytes that followed its start are
+// written again and the file is cut at its old size. Those bytes were the file's before, so
+// their space is there even on a full disk.
+void put_back_record(TextFile& f)
 {
-    if (f.buf_pos > 0) dos_write(f.handle, text_buffer(f), f.buf_pos);
-    f.buf_pos = 0;
-    f.buf_end = 0;
-    return 0;
+    dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
+    auto tail = static_cast<std::uint16_t>(f.record_end - f.record_start);
+    if (tail > 0) dos_write(f.handle, f.record_tail, tail);
+    dos_seek(f.handle, f.record_end, pc::SEEK_FROM_START);
+    dos_write(f.handle, f.record_tail, 0);  // a write of no bytes cuts the file here
 }
 
-std::int16_t disk_flush(TextFile&) { return 0; }
+// An empty buffer is not written: a DOS write of no bytes cuts the file at the position. The
+// buffer is emptied before the write, so that nothing written while the write reports its
+// failure can run past its end.
+std::int16_t disk_drain(TextFile& f)
+{
+    std::uint16_t count = f.buf_pos;
+    f.buf_pos = 0;
+    f.buf_end = 0;
+    if (f.write_failed) return IO_DISK_WRITE_ERROR;
+    if (count == 0) return 0;
+    f.draining = true;
+    dos_write(f.handle, text_buffer(f), count);
+    f.draining = false;
+    if (!door.dos.short_write) return 0;
+    f.write_failed = true;
+    if (f.whole_record) put_back_record(f);
+    return IO_DISK_WRITE_ERROR;
+}
+
+std::int16_t disk_flush(TextFile& f) { return f.write_failed ? IO_DISK_WRITE_ERROR : 0; }
 
 std::int16_t disk_close(TextFile& f)
 {
@@ -62,7 +85,24 @@ std::int16_t disk_close(TextFile& f)
     f.handle = -1;
     f.buf_pos = 0;
     f.buf_end = 0;
-    return 0;
+    return f.write_failed ? IO_DISK_WRITE_ERROR : 0;
+}
+
+// Where a record begins, for putting the file back: the position the append starts at, the
+// file's size, and the bytes between (at most the last block's).
+bool note_record_start(TextFile& f, std::int32_t file_size)
+{
+    f.record_start = dos_position();
+    f.record_end = file_size;
+    if (f.record_start < 0 || f.record_end < f.record_start ||
+        f.record_end - f.record_start > static_cast<std::int32_t>(sizeof f.record_tail))
+        return false;
+    if (f.record_end == f.record_start) return true;
+    auto tail = static_cast<std::uint16_t>(f.record_end - f.record_start);
+    dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
+    if (dos_read(f.handle, f.record_tail, tail) != tail) return false;
+    dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
+    return dos_position() == f.record_start;
 }
 
 // Appending from several nodes at once. The file is opened for writing and the seek to its
@@ -70,7 +110,7 @@ std::int16_t disk_close(TextFile& f)
 // closes, so lines neither interleave nor overwrite each other. A missing file is created
 // only if nobody created it meanwhile: a plain create would cut away what another node
 // has just appended. Either way the new handle goes through the same seek.
-std::int16_t open_for_append(const BoundedString<255>& name)
+std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_size)
 {
     bool exists = dos_exists(name);
     std::int16_t handle = exists ? dos_open(name, pc::OPEN_READ_WRITE) : -1;
@@ -78,7 +118,12 @@ std::int16_t open_for_append(const BoundedString<255>& name)
         handle = dos_create_new(name);
         if (handle < 0 && door.dos.last_dos_error == pc::DOS_FILE_EXISTS) handle = dos_open(name, pc::OPEN_READ_WRITE);
     }
-    if (handle >= 0) seek_before_eof_mark(handle);
+    if (handle >= 0 && !seek_before_eof_mark(handle, &file_size)) {
+        std::uint16_t error = door.dos.last_dos_error;
+        dos_close(handle);
+        door.dos.last_dos_error = error;  // the open answers the seek's error
+        handle = -1;
+    }
     return handle;
 }
 
@@ -88,15 +133,24 @@ std::int16_t disk_open(TextFile& f)
     f.close_func = disk_close;
     BoundedString<255> name(std::string_view(f.name, strnlen(f.name, sizeof f.name)));
     std::int16_t handle = -1;
+    std::int32_t file_size = 0;
     switch (f.mode) {
     case TextMode::input:
         handle = dos_open(name, pc::OPEN_READ);
         f.inout_func = disk_fill;
         break;
     case TextMode::append:
-        handle = open_for_append(name);
+        handle = open_for_append(name, file_size);
         f.mode = TextMode::output;
         f.inout_func = disk_drain;
+        f.handle = handle;
+        if (handle >= 0 && f.whole_record && !note_record_start(f, file_size)) {
+            // A record that could not be put back is not begun.
+            std::uint16_t error = door.dos.last_dos_error;
+            dos_close(handle);
+            door.dos.last_dos_error = error != 0 ? error : static_cast<std::uint16_t>(pc::DOS_GENERAL_FAILURE);
+            handle = -1;
+        }
         break;
     default:
         handle = dos_create(name);
@@ -167,15 +221,24 @@ void take_line_end(TextFile& f, std::int16_t& r)
     if (c == CR && peek(f, c, r) && c == LF) ++f.buf_pos;
 }
 
-// Reads up to the line end (not taking it); keeps at most capacity characters in out when
-// out is given.
-std::int16_t read_to_line_end(TextFile& f, std::string* out, std::size_t capacity)
+// Reads up to the line end (not taking it), a buffer at a time, and hands the line's
+// characters to `keep` (pointer and count), at most capacity of them in all.
+template <typename Keep>
+std::int16_t read_to_line_end(TextFile& f, std::size_t capacity, Keep keep)
 {
     std::int16_t r = 0;
     char c = 0;
-    while (peek(f, c, r) && !is_line_end(c) && c != CTRL_Z) {
-        if (out && out->size() < capacity) out->push_back(c);
-        ++f.buf_pos;
+    std::size_t kept = 0;
+    while (peek(f, c, r)) {
+        const std::uint8_t* buffer = text_buffer(f);
+        std::uint16_t start = f.buf_pos;
+        std::uint16_t end = start;
+        while (end < f.buf_end && !is_line_end(static_cast<char>(buffer[end])) && buffer[end] != CTRL_Z) ++end;
+        std::size_t n = std::min<std::size_t>(end - start, capacity - kept);
+        if (n > 0) keep(reinterpret_cast<const char*>(buffer + start), n);
+        kept += n;
+        f.buf_pos = end;
+        if (end < f.buf_end) break;  // at the line end, or at a Ctrl-Z
     }
     return r;
 }
@@ -211,9 +274,14 @@ std::int16_t put(TextFile& f, std::string_view s)
     std::uint8_t* buffer = text_buffer(f);
     std::uint16_t capacity = buffer_capacity(f);
     if (capacity == 0) return 0;
-    for (char c : s) {
-        buffer[f.buf_pos++] = static_cast<std::uint8_t>(c);
-        if (f.buf_pos < capacity) continue;
+    while (!s.empty()) {
+        if (f.buf_pos < capacity) {
+            std::size_t n = std::min<std::size_t>(capacity - f.buf_pos, s.size());
+            std::memcpy(buffer + f.buf_pos, s.data(), n);
+            f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + n);
+            s.remove_prefix(n);
+            if (f.buf_pos < capacity) continue;
+        }
         std::int16_t r = f.inout_func ? f.inout_func(f) : 0;
         if (r != 0) return r;
         if (f.buf_pos >= capacity) f.buf_pos = 0;  // a slot that kept the bytes must not overrun
@@ -234,6 +302,8 @@ std::int16_t open_stream(TextFile& f, TextMode mode)
     f.mode = mode;
     f.buf_pos = 0;
     f.buf_end = 0;
+    f.write_failed = false;
+    f.draining = false;
     std::int16_t r = f.open_func(f);
     if (r != 0) f.mode = TextMode::closed;
     return r;
@@ -275,6 +345,9 @@ void assign_text(TextFile& f, const BoundedString<64>& name)
     f.inout_func = nullptr;
     f.flush_func = nullptr;
     f.close_func = nullptr;
+    f.write_failed = false;
+    f.draining = false;
+    f.whole_record = false;
     std::memset(f.name, 0, sizeof f.name);
     std::memcpy(f.name, name.data(), name.length() < MAX_NAME ? name.length() : MAX_NAME);
     set_dos_file_name(name);
@@ -282,7 +355,17 @@ void assign_text(TextFile& f, const BoundedString<64>& name)
 
 std::int16_t text_reset(TextFile& f) { return open_stream(f, TextMode::input); }
 std::int16_t text_rewrite(TextFile& f) { return open_stream(f, TextMode::output); }
-std::int16_t text_append(TextFile& f) { return open_stream(f, TextMode::append); }
+std::int16_t text_append(TextFile& f)
+{
+    f.whole_record = false;
+    return open_stream(f, TextMode::append);
+}
+
+std::int16_t text_append_record(TextFile& f)
+{
+    f.whole_record = true;
+    return open_stream(f, TextMode::append);
+}
 
 std::int16_t text_close(TextFile& f)
 {
@@ -321,7 +404,19 @@ std::int16_t text_readln(TextFile& f, std::string& out, std::size_t capacity)
 {
     out.clear();
     if (std::int16_t state = input_state(f)) return state;
-    std::int16_t r = read_to_line_end(f, &out, capacity);
+    std::int16_t r = read_to_line_end(f, capacity, [&out](const char* p, std::size_t n) { out.append(p, n); });
+    if (r == 0) take_line_end(f, r);
+    return r;
+}
+
+std::int16_t text_readln(TextFile& f, char* out, std::size_t capacity, std::size_t& length)
+{
+    length = 0;
+    if (std::int16_t state = input_state(f)) return state;
+    std::int16_t r = read_to_line_end(f, capacity, [out, &length](const char* p, std::size_t n) {
+        std::memcpy(out + length, p, n);
+        length += n;
+    });
     if (r == 0) take_line_end(f, r);
     return r;
 }
@@ -329,7 +424,7 @@ std::int16_t text_readln(TextFile& f, std::string& out, std::size_t capacity)
 std::int16_t text_skip_line(TextFile& f)
 {
     if (std::int16_t state = input_state(f)) return state;
-    std::int16_t r = read_to_line_end(f, nullptr, 0);
+    std::int16_t r = read_to_line_end(f, 0, [](const char*, std::size_t) {});
     if (r == 0) take_line_end(f, r);
     return r;
 }
@@ -386,15 +481,20 @@ void io_check(std::int16_t result)
     if (result != 0) runtime_error(static_cast<std::uint16_t>(result));
 }
 
-// Diagnostics never end the run themselves: a stream that cannot take them drops them.
-void diag_write(std::string_view text)
+namespace {
+
+// Diagnostics about the diagnostics stream itself (the file-out copy on a full disk) go to the
+// local console: the stream is busy with the write being reported, or can take nothing more.
+TextFile& diag_stream()
 {
-    TextFile& out = door.out.diag_out ? *door.out.diag_out : std_output;
-    text_write(out, text);
+    TextFile* out = door.out.diag_out;
+    if (!out || out->draining || out->write_failed) return std_output;
+    return *out;
 }
 
-void diag_writeln(std::string_view text)
-{
-    TextFile& out = door.out.diag_out ? *door.out.diag_out : std_output;
-    text_writeln(out, text);
-}
+}  // namespace
+
+// Diagnostics never end the run themselves: a stream that cannot take them drops them.
+void diag_write(std::string_view text) { text_write(diag_stream(), text); }
+
+void diag_writeln(std::string_view text) { text_writeln(diag_stream(), text); }

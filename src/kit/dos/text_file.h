@@ -10,14 +10,15 @@
 //   streams .......... TextMode, TextFile, the I/O results IO_*
 //   buffers .......... text_buffer, set_text_buffer
 //   disk driver ...... assign_text
-//   standard layer ... text_reset, text_rewrite, text_append, text_close, text_flush, text_eof,
-//                      text_eoln, text_readln, text_read_int, text_skip_line, text_read_char,
-//                      text_write, text_writeln, io_check
+//   standard layer ... text_reset, text_rewrite, text_append, text_append_record, text_close,
+//                      text_flush, text_eof, text_eoln, text_readln, text_read_int,
+//                      text_skip_line, text_read_char, text_write, text_writeln, io_check
 //   standard output .. std_output, diag_write, diag_writeln
 //
 // The disk driver's flush does nothing, so a disk file receives its text when the buffer
-// fills and when the stream closes. Its failed reads end the input as if the file ended, and
-// its failed writes are only reported on diag_out (dos_files.h), never an I/O result.
+// fills and when the stream closes. Its failed reads end the input as if the file ended. A
+// failed or short write is reported on diag_out (dos_files.h) and fails the stream with
+// IO_DISK_WRITE_ERROR; a record appended with text_append_record is then taken back whole.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +37,7 @@ enum class TextMode : std::uint8_t { closed, input, output, append };
 constexpr std::int16_t IO_FILE_NOT_FOUND = 2;            // the open of a file that is not there
 constexpr std::int16_t IO_DISK_READ_ERROR = 100;         // a fill slot that cannot read (not the disk
                                                          // driver: its failed reads end the input)
-constexpr std::int16_t IO_DISK_WRITE_ERROR = 101;        // a drain slot that cannot write (not the disk
-                                                         // driver: its failed writes are only reported)
+constexpr std::int16_t IO_DISK_WRITE_ERROR = 101;        // a drain slot that cannot write all it holds
 constexpr std::int16_t IO_FILE_NOT_ASSIGNED = 102;       // opened without assign_text (no open slot)
 constexpr std::int16_t IO_FILE_NOT_OPEN = 103;           // read, write or close of a closed stream
 constexpr std::int16_t IO_NOT_OPEN_FOR_INPUT = 104;      // a read from an output stream
@@ -65,6 +65,18 @@ struct TextFile {
     TextFunc close_func = nullptr;
     std::uint8_t own_buffer[TEXT_OWN_BUFFER] = {};
     char name[80] = {};  // up to 64 characters, zero-terminated
+
+    // The disk driver's writing. A write that fails or comes up short fails the stream: it
+    // writes nothing more, and every later write and the close answer IO_DISK_WRITE_ERROR.
+    bool write_failed = false;
+    bool draining = false;  // a write is under way (diagnostics about it go elsewhere)
+    // A stream opened with text_append_record: where the record began, the file's size then
+    // and the bytes between the two (an end-of-file mark and what followed it in the last
+    // block), so that a failed write can put the file back as it was.
+    bool whole_record = false;
+    std::int32_t record_start = 0;
+    std::int32_t record_end = 0;
+    std::uint8_t record_tail[TEXT_OWN_BUFFER] = {};
 };
 
 // The buffer in use (the installed one, or the stream's own 128 bytes).
@@ -91,6 +103,11 @@ void assign_text(TextFile& f, const BoundedString<64>& name);
 std::int16_t text_reset(TextFile& f);    // open for input
 std::int16_t text_rewrite(TextFile& f);  // create for output
 std::int16_t text_append(TextFile& f);   // open for appending (created when missing)
+// Opens for appending one record that reaches the file whole or not at all (a caller-log line,
+// an answers record, an error-log entry): when a write fails, the file is put back as it was
+// at the open, so a full disk or a file-size limit never leaves a torn record for the next one
+// to be glued to.
+std::int16_t text_append_record(TextFile& f);
 std::int16_t text_close(TextFile& f);    // drains buffered output, then closes; 103 when closed
 std::int16_t text_flush(TextFile& f);    // calls the flush slot (output only); 103 when closed
 
@@ -102,12 +119,15 @@ bool text_eoln(TextFile& f);  // at a line end or the end of the data
 // Readln into a string: the characters up to the line end, cut to the capacity; the rest of
 // the line and its end are skipped.
 std::int16_t text_readln(TextFile& f, std::string& out, std::size_t capacity);
+// The same into `capacity` characters at out; `length` of them are the line's.
+std::int16_t text_readln(TextFile& f, char* out, std::size_t capacity, std::size_t& length);
 template <std::size_t N>
 std::int16_t text_readln(TextFile& f, BoundedString<N>& s)
 {
-    std::string t;
-    std::int16_t r = text_readln(f, t, N);
-    s = t;
+    char line[N];
+    std::size_t length = 0;
+    std::int16_t r = text_readln(f, line, N, length);
+    s = std::string_view(line, length);
     return r;
 }
 // Read of an integer: skips blanks, tabs and line ends, takes the next run of non-blank

@@ -80,7 +80,7 @@ void write_file_out_header()
     line += door.sys.caller_baud;
     line += ") ";
     line += door.sys.user_name;
-    io_check(text_writeln(door.out.file_out, line.view()));
+    check_file_out(text_writeln(door.out.file_out, line.view()));
 }
 
 }  // namespace

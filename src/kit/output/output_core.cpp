@@ -65,7 +65,7 @@ void out_raw(const BoundedString<255>& text)
     if (s.empty()) return;
 
     if (!door.life.local_call) com_send(s);
-    if (door.out.file_out_open) io_check(text_write(door.out.file_out, s.view()));
+    if (door.out.file_out_open) check_file_out(text_write(door.out.file_out, s.view()));
     if (door.log.printer_echo) print_text(s);
 
     // The local console keeps quiet when the BBS says so; the caller heard the bell already.
@@ -161,4 +161,11 @@ void close_file_out()
     door.out.debug_trace = false;
     door.out.diag_out = nullptr;
     io_check(text_close(door.out.file_out));
+}
+
+void check_file_out(std::int16_t result)
+{
+    if (result == 0) return;
+    close_file_out();
+    io_check(result);
 }

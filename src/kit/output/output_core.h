@@ -5,14 +5,14 @@
 //   the primitive .... out_raw
 //   thin layers ...... out_char, out_text, out_line, out_expand, out_expand_line, out_newline,
 //                      out_bell, out_spaces, out_space, erase_line
-//   file-out copy .... open_file_out, close_file_out
+//   file-out copy .... open_file_out, close_file_out, check_file_out
 //
 // Text with macros or colour tokens ($RED$, @USER@, @X1F) must go through out_expand or
 // out_expand_line; the others send it literally. Arguments are cut to 255 characters. The I/O
 // results of the file-out copy and the local screen are checked, a non-zero one being a
-// runtime error (the fatal path); a failed disk write of the copy is only reported on
-// diag_out (text_file.h). After a lost carrier the calls go on working, into the void;
-// callers look at forced_logoff.
+// runtime error (the fatal path); a failed disk write of the copy (reported on diag_out,
+// text_file.h) closes the copy first. After a lost carrier the calls go on working, into the
+// void; callers look at forced_logoff.
 #pragma once
 
 #include <cstdint>
@@ -54,3 +54,7 @@ void open_file_out();
 // Closes the copy when it is open: file_out_open and debug_trace off, diag_out back on
 // standard output. A failing close is a runtime error. Nothing when the copy is closed.
 void close_file_out();
+// Tests the I/O result of a write to the file-out copy: a copy that cannot be written is
+// closed first, so the runtime error that follows finds it off and the fatal path can still
+// tell the caller and the sysop.
+void check_file_out(std::int16_t result);

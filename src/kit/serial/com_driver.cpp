@@ -406,6 +406,10 @@ std::uint8_t com_read_char()
         }
         return st.rx.empty() ? KEY_CALL_LOST : st.rx.take();
     }
+    // A key seen waiting can be taken away before it is read: a Ctrl-K received meanwhile
+    // empties the ring. The read then ends with no key (the key wait takes KEY_CALL_LOST from
+    // here for none), so that the wait goes on with its limits and sees the abort.
+    const bool key_was_waiting = !st.rx.empty();
     for (;;) {
         start_transmission();
         if (!st.rx.empty()) {
@@ -417,6 +421,7 @@ std::uint8_t com_read_char()
             if (st.seven_bit) b &= 0x7F;
             return b;
         }
+        if (key_was_waiting) return KEY_CALL_LOST;
         give_up_slice();
         if (!(pc::inb(reg(REG_MSR)) & MSR_DCD)) {
             st.xoff_paused = false;

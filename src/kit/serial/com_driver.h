@@ -35,7 +35,8 @@ void com_send(const BoundedString<255>& s);
 // True when a received byte waits (keeping the transmitter going, or polling the BIOS once).
 bool com_char_ready();
 // The next received byte (bit 7 cleared on the UART path when seven_bit), waiting for it;
-// KEY_CALL_LOST once the carrier is gone with nothing received, or with no port.
+// KEY_CALL_LOST once the carrier is gone with nothing received, or with no port, and at once
+// when a byte was waiting but a Ctrl-K received meanwhile emptied the ring (no key then).
 std::uint8_t com_read_char();
 // The modem's carrier detect; false with no port.
 bool com_carrier();

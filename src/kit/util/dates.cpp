@@ -58,7 +58,7 @@ std::int32_t seconds_now()
 std::int32_t ms_now()
 {
     pc::DosTime t = pc::get_time();
-    return t.hour * 3600000 + t.minute * 60000 + t.second * 1000 + t.hundredths * 10;
+    return t.hour * 3600000 + t.minute * 60000 + t.second * 1000 + t.hundredths() * 10;
 }
 
 std::int16_t minutes_now()

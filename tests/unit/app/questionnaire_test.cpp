@@ -1,19 +1,24 @@
 // The questionnaire run at the console: a script, keys typed at the local keyboard, and what
 // the caller saw captured through the file-out copy (everything sent to the caller).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/questionnaire.h"
+#include "fixtures/full_disk.h"
 #include "fixtures/host_files.h"
+#include "fixtures/locking_peer.h"
 #include "app/quiz_state.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/output/output_core.h"
 #include "pc/clock.h"
 #include "pc/env.h"
+#include "pc/files.h"
 #include "pc/keyboard.h"
 
 namespace {
@@ -57,6 +62,22 @@ protected:
     }
 
     std::string answers() { return read_host_file(dir + "/ANSWERS.TXT"); }
+
+    // "<prefix>1" to "<prefix>n", each followed by `end`: question lines, or answers typed.
+    static std::string numbered(const std::string& prefix, int n, const char* end)
+    {
+        std::string lines;
+        for (int i = 1; i <= n; ++i) lines += prefix + std::to_string(i) + end;
+        return lines;
+    }
+    // Keys typed from an input file (the sysop's Alt-I): more than the key buffer holds.
+    void type_from_file(const std::string& keys)
+    {
+        write_host_file(dir + "/KEYS.TXT", keys);
+        assign_text(door.input.input_file, "C:\\KEYS.TXT");
+        ASSERT_EQ(text_reset(door.input.input_file), 0);
+        door.input.input_file_open = true;
+    }
 };
 
 TEST_F(Questionnaire, CompletedScriptIsAppendedRecordForRecord)
@@ -95,6 +116,42 @@ TEST_F(Questionnaire, RecordGoesAfterTheLastOneOverAnEndOfFileMark)
     EXPECT_EQ(answers(), "old record\r\n" + STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\nQ: Name?\r\nA: Bob\r\n");
 }
 
+// The script is read for the question lines before the answers file is opened: its lock,
+// which holds every other node's record off, is never held while the script is read.
+bool answers_locked = false;
+int script_reads_under_lock = 0;
+int lock_call(int fd, int command, struct flock* lock)
+{
+    int result = ::fcntl(fd, command, lock);
+    if ((command == F_OFD_SETLK || command == F_OFD_SETLKW || command == F_SETLK || command == F_SETLKW) && lock->l_type == F_WRLCK && result == 0)
+        answers_locked = true;
+    return result;
+}
+long read_call(int fd, void* buffer, unsigned long count)
+{
+    long n = ::read(fd, buffer, count);
+    if (answers_locked && n > 0 && std::string_view(static_cast<char*>(buffer), n).find(";info") != std::string_view::npos)
+        ++script_reads_under_lock;
+    return n;
+}
+
+TEST_F(Questionnaire, AnswersFileIsLockedOnlyWhileTheRecordIsAppended)
+{
+    std::string info;
+    while (info.size() < 40000) info += ";information, read in many blocks\r\n";
+    script("First?\r\n" + info + "Second?\r\n" + info);
+    answers_locked = false;
+    script_reads_under_lock = 0;
+    pc::host_calls().fcntl_lock = lock_call;
+    pc::host_calls().read = read_call;
+    pc::keyboard_push("y\rone\rtwo\r");
+    run_questionnaire("C:\\SCRIPT.TXT", "C:\\ANSWERS.TXT");
+    pc::reset_host_calls();
+    EXPECT_TRUE(answers_locked);
+    EXPECT_EQ(script_reads_under_lock, 0);
+    EXPECT_EQ(answers(), STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\nQ: First?\r\nA: one\r\nQ: Second?\r\nA: two\r\n");
+}
+
 TEST_F(Questionnaire, DeclinedConsentSavesNothing)
 {
     script("Name?\r\n");
@@ -125,16 +182,8 @@ TEST_F(Questionnaire, TenthInvalidAnswerAbortsTheScript)
 
 TEST_F(Questionnaire, OnlyTheFirstTwoHundredQuestionsAreAsked)
 {
-    std::string body;
-    for (int i = 1; i <= 250; ++i) body += "Q" + std::to_string(i) + "\r\n";
-    script(body);
-    // Answers come from an input file (the sysop's Alt-I), more than the key buffer holds.
-    std::string keys = "y\r";
-    for (int i = 1; i <= 200; ++i) keys += "a" + std::to_string(i) + "\r";
-    write_host_file(dir + "/KEYS.TXT", keys);
-    assign_text(door.input.input_file, "C:\\KEYS.TXT");
-    ASSERT_EQ(text_reset(door.input.input_file), 0);
-    door.input.input_file_open = true;
+    script(numbered("Q", 250, "\r\n"));
+    type_from_file("y\r" + numbered("a", 200, "\r"));
     std::string seen = run("");
 
     EXPECT_TRUE(door.life.ok_flag);
@@ -145,14 +194,66 @@ TEST_F(Questionnaire, OnlyTheFirstTwoHundredQuestionsAreAsked)
     EXPECT_NE(a.find("Q: Q250\r\nA: \r\n"), std::string::npos);
 }
 
-TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedSilently)
+// More question lines than a 16-bit count holds: every one is written with its answer or an
+// empty one, and the record ends whole.
+TEST_F(Questionnaire, ScriptOfMoreThan32767QuestionsIsWrittenWhole)
+{
+    constexpr int QUESTIONS = 33000;
+    script(numbered("Q", QUESTIONS, "\r\n"));
+    type_from_file("y\r" + numbered("a", 200, "\r"));
+    std::string seen = run("");
+
+    EXPECT_TRUE(door.life.ok_flag);
+    EXPECT_NE(seen.find("Questionnaire Information Saved ..."), std::string::npos);
+    std::string a = answers();
+    std::string expected = STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\n";
+    for (int i = 1; i <= QUESTIONS; ++i)
+        expected += "Q: Q" + std::to_string(i) + "\r\nA: " + (i <= 200 ? "a" + std::to_string(i) : "") + "\r\n";
+    EXPECT_EQ(a.size(), expected.size());
+    EXPECT_TRUE(a == expected);
+}
+
+// Nothing is claimed that was not saved.
+TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedAndNotClaimed)
 {
     script("Name?\r\n");
     pc::keyboard_push("y\rBob\r");
     run_questionnaire("C:\\SCRIPT.TXT", "C:\\NO\\SUCH\\DIR\\ANSWERS.TXT");
     close_file_out();
     EXPECT_TRUE(door.life.ok_flag);  // the upgrade still follows
-    EXPECT_NE(read_host_file(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+    EXPECT_EQ(read_host_file(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+}
+
+// Another node holds the answers file far longer than an append takes: the door waits for the
+// DOS layer's retries only, then goes on without the record, and claims nothing.
+TEST_F(Questionnaire, AnswersFileHeldElsewhereIsWaitedForOnlyThroughTheRetries)
+{
+    script("Name?\r\n");
+    write_host_file(dir + "/ANSWERS.TXT", "old record\r\n");
+    door.dos.retry_count = 1;
+    fixtures::LockingPeer peer(dir + "/ANSWERS.TXT", 0, 0);
+    std::string seen = run("y\rBob\r");
+    EXPECT_TRUE(door.life.ok_flag);
+    EXPECT_EQ(answers(), "old record\r\n");
+    EXPECT_EQ(seen.find("Questionnaire Information Saved ..."), std::string::npos);
+    EXPECT_NE(seen.find(" DOS error [ACCESS DENIED] on file [C:\\ANSWERS.TXT] during [LSEEK]"), std::string::npos);
+}
+
+// The disk of the answers file fills up half-way through the record: the write failure ends
+// the run as an I/O error, the file holds the records before it and not a byte of this one, and
+// the caller was never told it was saved.
+TEST_F(Questionnaire, FullDiskLeavesNoPartOfTheRecordAndClaimsNothing)
+{
+    script(numbered("Question number ", 30, "?\r\n"));
+    const std::string before = "old record\r\n";
+    write_host_file(dir + "/ANSWERS.TXT", before);
+    type_from_file("y\r" + numbered("answer ", 30, "\r"));
+    fixtures::fill_disk_of(dir + "/ANSWERS.TXT", before.size() + 500);
+
+    EXPECT_EXIT(run(""), ::testing::ExitedWithCode(99), "");
+    EXPECT_EQ(answers(), before);
+    EXPECT_EQ(read_host_file(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+    EXPECT_NE(read_host_file(dir + "/$door.err").find("Runtime error: 101"), std::string::npos);
 }
 
 TEST_F(Questionnaire, TimeOutWhileAnsweringLeavesItIncomplete)

@@ -15,6 +15,7 @@
 #include "kit/util/heap_string.h"
 #include "pc/clock.h"
 #include "pc/env.h"
+#include "pc/files.h"
 
 namespace {
 
@@ -102,6 +103,18 @@ TEST_F(CallerLog, UnopenableOrUnsetLogDropsTheLine)
     display_and_log("shown but not logged", true);
     EXPECT_FALSE(std::filesystem::exists(dir / "CALLER"));
     EXPECT_NE(screen.find("shown but not logged\r\n"), std::string::npos);
+}
+
+// A full disk costs the line, whole: never half a line for the next one to be glued to.
+TEST_F(CallerLog, LineThatCannotBeWrittenWholeIsDropped)
+{
+    pc::set_clock_step(100);  // the DOS layer pauses after reporting the short write
+    std::ofstream(dir / "CALLER", std::ios::binary) << log_line_of("earlier");
+    pc::fail_call(pc::Op::WRITE, 1, pc::DOS_DISK_FULL);
+    log_line("lost");
+    EXPECT_EQ(log(), log_line_of("earlier"));
+    log_line("later");
+    EXPECT_EQ(log(), log_line_of("earlier") + log_line_of("later"));
 }
 
 TEST_F(CallerLog, DisplayAndLogShowsInWhite)

@@ -9,6 +9,7 @@
 
 #include "kit/bbs/file_requests.h"
 #include "kit/dos/memory_blocks.h"
+#include "kit/dos/text_file.h"
 #include "pc/files.h"
 #include "pc/memory.h"
 
@@ -116,8 +117,28 @@ TEST_F(FileCopy, FullDiskDeletesTheDestination)
     pc::fail_call(pc::Op::WRITE, 2, pc::DOS_DISK_FULL);
     copy_file("C:\\SOURCE", "C:\\DEST");
     EXPECT_FALSE(fixtures::host_file_exists(host("DEST")));
-    EXPECT_EQ(seen(), "Sorry, no disk space for C:\\DEST\r\n");
+    EXPECT_FALSE(fixtures::host_file_exists(host("DEST.$$$")));
+    // The short write is reported as a failed one (the file-out copy carries diagnostics).
+    EXPECT_EQ(seen(), " DOS error [39] on file [C:\\DEST.$$$] during [WRITE]\r\n"
+                      "Sorry, no disk space for C:\\DEST\r\n");
     EXPECT_NE(log().find("      Sorry, no disk space for C:\\DEST"), std::string::npos);
+}
+
+// The destination is replaced whole or not at all: a copy that cannot complete, or cannot take
+// the old file's place, leaves the old one as it was.
+TEST_F(FileCopy, CopyThatCannotCompleteLeavesTheOldDestination)
+{
+    file("SOURCE", bytes(40000));
+    file("DEST", "old");
+    pc::fail_call(pc::Op::WRITE, 2, pc::DOS_DISK_FULL);
+    copy_file("C:\\SOURCE", "C:\\DEST");
+    EXPECT_EQ(fixtures::read_host_file(host("DEST")), "old");
+
+    chmod(host("DEST").c_str(), 0444);  // a read-only destination is not replaced
+    copy_file("C:\\SOURCE", "C:\\DEST");
+    EXPECT_EQ(fixtures::read_host_file(host("DEST")), "old");
+    EXPECT_FALSE(fixtures::host_file_exists(host("DEST.$$$")));
+    EXPECT_NE(seen().find(" DOS error [ACCESS DENIED] on file [C:\\DEST] during [CREAT]\r\n"), std::string::npos);
 }
 
 TEST_F(FileCopy, MissingSourceDoesNothing)
@@ -140,6 +161,15 @@ TEST_F(FileCopy, MoveRenamesAndGivesTheFileTheTimeOfTheMove)
     EXPECT_GT(info.st_mtime, old.modtime);
 }
 
+TEST_F(FileCopy, MoveOfAnEmptyFileAnswersTheFailedReadOfItsFirstByte)
+{
+    file("EVENT.SYS", "");
+    EXPECT_EQ(move_file("C:\\EVENT.SYS", "C:\\EVENT.BAT"), IO_DISK_READ_ERROR);
+    EXPECT_FALSE(fixtures::host_file_exists(host("EVENT.SYS")));
+    EXPECT_TRUE(fixtures::host_file_exists(host("EVENT.BAT")));  // moved all the same
+    EXPECT_EQ(fixtures::read_host_file(host("EVENT.BAT")), "");
+}
+
 TEST_F(FileCopy, MoveOntoAnExistingFileCopiesAndDeletes)
 {
     file("EVENT.SYS", "new event");
@@ -156,7 +186,7 @@ TEST_F(FileCopy, MoveThatCannotCopyKeepsTheSource)
     pc::fail_call(pc::Op::WRITE, 2, pc::DOS_DISK_FULL);
     EXPECT_NE(move_file("C:\\EVENT.SYS", "C:\\EVENT.BAT"), 0);
     EXPECT_EQ(fixtures::read_host_file(host("EVENT.SYS")), bytes(40000));
-    EXPECT_FALSE(fixtures::host_file_exists(host("EVENT.BAT")));
+    EXPECT_EQ(fixtures::read_host_file(host("EVENT.BAT")), "old");  // not replaced, not emptied
     EXPECT_NE(seen().find("Sorry, no disk space for C:\\EVENT.BAT"), std::string::npos);
     // Nothing to move is no success either.
     EXPECT_NE(move_file("C:\\NONE.SYS", "C:\\EVENT.BAT"), 0);

@@ -1,10 +1,14 @@
 // PCBOARD.DAT: every setting by its line number, the version check, the port, the colour.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "fixtures/kit_board.h"
+#include "app/upgrade.h"
+#include "kit/bbs/file_requests.h"
 #include "kit/bbs/pcboard_dat.h"
+#include "kit/bbs/users.h"
 #include "kit/door_state.h"
 #include "kit/util/heap_string.h"
 
@@ -181,6 +185,37 @@ TEST_F(PcboardDatFile, ShortFileReadsAsTheEndOfTheFile)
 
     read(PcboardDat().set(line::keyboard_timeout, "5 "));
     EXPECT_EQ(door.config.keyboard_timeout, 0);  // the trailing blank makes it no number
+}
+
+// A file PCBOARD.DAT should name but does not (the file too short to have the line, or the line
+// blank) cannot be opened; the message says where the name should have been, not an empty one.
+TEST_F(PcboardDatFile, FileNamedOnNoLineIsToldWhereTheNameShouldBe)
+{
+    struct Case {
+        const char* name;
+        PcboardDat dat;
+        int lines;
+        std::function<void()> open;
+        std::string message;
+    } cases[] = {
+        {"too short for the USERS line", PcboardDat(), 20, [] { load_user(); },
+         "Error: [9,999] Can't open: no file named on line 29 of C:\\PCB\\PCBOARD.DAT"},
+        {"USERS line blank", PcboardDat().set(line::users_path, "  "), line::last, [] { save_user(); },
+         "Error: [9,998] Can't open: no file named on line 29 of C:\\PCB\\PCBOARD.DAT"},
+        {"too short for the levels line", PcboardDat(), 30, [] { apply_level_limits(); },
+         "Error: [20,000] Can't open: no file named on line 32 of C:\\PCB\\PCBOARD.DAT"},
+        {"file-security line blank", PcboardDat().set(line::download_security_path, ""), line::last,
+         [] { check_file_request("C:\\PCB\\NEWS", heap_str(door.config.download_security_path)); },
+         "Error: [701] Can't open: no file named on line 33 of C:\\PCB\\PCBOARD.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        read(c.dat, c.lines);
+        k.expect_fatal(c.open, c.message);
+    }
+    // A name that is there is named as ever.
+    read(PcboardDat().set(line::limits_path, "C:\\PCB\\NOLEVELS"));
+    k.expect_fatal([] { apply_level_limits(); }, "Error: [20,000] Can't open: C:\\PCB\\NOLEVELS");
 }
 
 TEST_F(PcboardDatFile, MissingFileIsFatal)

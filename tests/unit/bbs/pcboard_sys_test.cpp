@@ -177,4 +177,34 @@ TEST_F(PcboardSys, FileErrorsAreFatal)
         "Error: WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS AX=72 CX=144");
 }
 
+// The BBS finds the file it wrote, whole, whatever stopped the write-back: a short write of
+// either block or a new file that cannot take the old one's place. No new file is left beside it.
+TEST_F(PcboardSys, FailedWriteBackLeavesTheFileAsTheBbsWroteIt)
+{
+    struct Case {
+        pc::Op op;
+        int nth;
+        int error;
+        std::string message;
+    } cases[] = {
+        {pc::Op::WRITE, 1, pc::DOS_DISK_FULL, "Error: WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS AX=72 CX=144"},
+        {pc::Op::WRITE, 2, pc::DOS_DISK_FULL, "Error: WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS AX=228 CX=456"},
+        {pc::Op::WRITE, 1, pc::DOS_ACCESS_DENIED, "Error: WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS AX=65,535 CX=144"},
+        {pc::Op::RENAME, 1, pc::DOS_ACCESS_DENIED, "Error: [112] Can't open: C:\\PCB\\PCBOARD.SYS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string in = load(patterned(), 600);
+        k.expect_fatal(
+            [&c] {
+                door.user.user_record[USR_CONFERENCE_BYTE] = 7;
+                pc::fail_call(c.op, c.nth, c.error);
+                write_pcboard_sys();
+            },
+            c.message);
+        EXPECT_EQ(k.read("PCBOARD.SYS"), in);
+        EXPECT_FALSE(k.board.exists("PCB\\PCBOARD.$$$"));
+    }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos_fixture.h"
+#include "fixtures/locking_peer.h"
 #include "kit/door_state.h"
 #include "pc/clock.h"
 #include "pc/files.h"
@@ -173,11 +174,16 @@ TEST_F(DosFiles, WritesAreNotRetriedAndShortOnesAreMarked)
     dos_write(h, "hello", 5);
     EXPECT_FALSE(door.dos.short_write);
 
+    // A full disk is no error to DOS, only a short write; it is reported as a failed one.
     pc::fail_call(pc::Op::WRITE, 1, pc::DOS_DISK_FULL);
+    std::uint32_t start = pc::ms_since_midnight();
     dos_write(h, "world!", 6);
     EXPECT_TRUE(door.dos.short_write);
-    EXPECT_EQ(diag_text, "");  // a full disk is no error to DOS
+    EXPECT_EQ(door.dos.last_dos_error, pc::DOS_DISK_FULL);
+    EXPECT_EQ(diag_text, line("39", "C:\\NEW.DAT", "WRITE"));
+    EXPECT_GE(waited_since(start), 3000u);
 
+    diag_text.clear();
     pc::fail_call(pc::Op::WRITE, 1, pc::DOS_ACCESS_DENIED);
     dos_write(h, "x", 1);
     EXPECT_TRUE(door.dos.short_write);
@@ -236,6 +242,19 @@ TEST_F(DosFiles, DeleteRenameAndDirectories)
     EXPECT_EQ(dos_change_dir("C:\\PCB"), 0);
     EXPECT_EQ(dos_current_dir(), "C:\\PCB");
     EXPECT_EQ(dos_change_dir("C:\\NOPE"), pc::DOS_PATH_NOT_FOUND);
+}
+
+TEST_F(DosFiles, ReplacementIsWrittenBesideTheFile)
+{
+    struct Case {
+        const char* name;
+        const char* fresh;
+    } cases[] = {
+        {"C:\\PCB\\PCBOARD.SYS", "C:\\PCB\\PCBOARD.$$$"}, {"C:\\PCB.DIR\\USERS  ", "C:\\PCB.DIR\\USERS.$$$"},
+        {"EVENT.BAT", "EVENT.$$$"},                      {"D:X.Y", "D:X.$$$"},
+        {"C:/pcb/pcboard.sys", "C:/pcb/pcboard.$$$"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(replacement_name(c.name), c.fresh) << c.name;
 }
 
 // ---- Appending over an end-of-file mark -----------------------------------------------------------
@@ -343,6 +362,17 @@ TEST_F(Records, FatalTexts)
         EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(99), "");
         EXPECT_EQ(logged_message(), c.message);
     }
+}
+
+// Another node holds the whole file through every retry of the seek to its end: the record
+// cannot be written, as if the file could not be opened, and the file is left as it was.
+TEST_F(Records, FileHeldElsewhereThroughTheRetriesIsNotWritten)
+{
+    door.dos.retry_count = 2;
+    fixtures::LockingPeer peer((dir / "USERS").string(), 0, 0);
+    EXPECT_EXIT(write_record("C:\\USERS", 1, "xxxxxxxxxx", 10), ::testing::ExitedWithCode(99), "");
+    EXPECT_EQ(logged_message(), "Error: [9,998] Can't open: C:\\USERS");
+    EXPECT_EQ(host("USERS"), "aaaaaaaaaabbbbbbbbbbcccccccccc");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/full_disk.h"
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
@@ -149,6 +150,13 @@ TEST_F(Fatal, ErrorLogIsAppendedInTurnAndMayBeMissing)
     EXPECT_EXIT(fatal_exit("second"), ::testing::ExitedWithCode(99), "");
     EXPECT_NE(screen().find("second\r\n"), std::string::npos);
     EXPECT_EQ(caller_log(), log_line_of("      U=12,589") + log_line_of("      second"));
+
+    // On a full disk the entry is skipped whole: both lines or neither.
+    std::filesystem::remove(dir / "$door.err");
+    std::ofstream(dir / "$door.err", std::ios::binary) << "earlier\r\n";
+    fixtures::fill_disk_of((dir / "$door.err").string(), 40);
+    EXPECT_EXIT(fatal_exit("third"), ::testing::ExitedWithCode(99), "");
+    EXPECT_EQ(error_log(), "earlier\r\n");
 }
 
 TEST_F(Fatal, HeaderBeforeTheBoardIsKnownKeepsItsTokens)

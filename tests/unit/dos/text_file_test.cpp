@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "dos_fixture.h"
+#include "fixtures/locking_peer.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
 #include "pc/clock.h"
@@ -113,16 +115,110 @@ TEST_F(TextFiles, OpenFailuresComeBackAsResults)
     EXPECT_EQ(text_reset(never_assigned), IO_FILE_NOT_ASSIGNED);
 }
 
-TEST_F(TextFiles, WriteFailuresAreOnlyReported)
+// A write that fails, or comes up short on a full disk, fails the stream: it is reported,
+// nothing more is written (the rest would be glued to a hole), and every later write and the
+// close answer the I/O error.
+TEST_F(TextFiles, WriteFailuresFailTheStream)
 {
+    struct Case {
+        int error;
+        std::string diag;
+        std::string left;
+    } cases[] = {
+        {pc::DOS_ACCESS_DENIED, " DOS error [ACCESS DENIED] on file [C:\\OUT.TXT] during [WRITE]\r\n", ""},
+        {pc::DOS_DISK_FULL, " DOS error [39] on file [C:\\OUT.TXT] during [WRITE]\r\n", std::string(64, 'y')},
+    };
+    for (const Case& c : cases) {
+        diag_text.clear();
+        TextFile f;
+        assign_text(f, "C:\\OUT.TXT");
+        ASSERT_EQ(text_rewrite(f), 0);
+        pc::fail_call(pc::Op::WRITE, 1, c.error);
+        EXPECT_EQ(text_write(f, std::string(130, 'y')), IO_DISK_WRITE_ERROR);
+        EXPECT_EQ(text_writeln(f, "more"), IO_DISK_WRITE_ERROR);
+        EXPECT_EQ(text_close(f), IO_DISK_WRITE_ERROR);
+        EXPECT_EQ(diag_text, c.diag);
+        EXPECT_EQ(host("OUT.TXT"), c.left);  // a stream keeps what reached the disk
+    }
+}
+
+// A record (a caller-log line, an answers record, an error-log entry) reaches the file whole or
+// not at all: a write that fails at any point puts the file back as it was at the open, the
+// end-of-file mark and what followed it included.
+TEST_F(TextFiles, RecordThatCannotBeWrittenWholeLeavesTheFileAsItWas)
+{
+    const std::string before = std::string(200, 'o') + "\r\n\x1a" + "after the mark";
+    const std::string record = std::string(300, 'r');
+    for (int nth : {1, 2, 3}) {
+        SCOPED_TRACE(nth);
+        diag_text.clear();
+        put_host("LOG.TXT", before);
+        TextFile f;
+        assign_text(f, "C:\\LOG.TXT");
+        ASSERT_EQ(text_append_record(f), 0);
+        pc::fail_call(pc::Op::WRITE, nth, pc::DOS_DISK_FULL);
+        std::int16_t written = text_writeln(f, record);
+        std::int16_t closed = text_close(f);
+        EXPECT_EQ(written, nth < 3 ? IO_DISK_WRITE_ERROR : 0);  // the third write is the close's
+        EXPECT_EQ(closed, IO_DISK_WRITE_ERROR);
+        EXPECT_EQ(host("LOG.TXT"), before);
+        EXPECT_EQ(diag_text, " DOS error [39] on file [C:\\LOG.TXT] during [WRITE]\r\n");
+        pc::reset_faults();
+    }
+    // Written whole, it goes over the mark as any append does.
     TextFile f;
-    assign_text(f, "C:\\OUT.TXT");
-    ASSERT_EQ(text_rewrite(f), 0);
-    pc::fail_call(pc::Op::WRITE, 1, pc::DOS_ACCESS_DENIED);
-    EXPECT_EQ(text_write(f, std::string(130, 'y')), 0);
+    assign_text(f, "C:\\LOG.TXT");
+    ASSERT_EQ(text_append_record(f), 0);
+    EXPECT_EQ(text_writeln(f, record), 0);
     EXPECT_EQ(text_close(f), 0);
-    EXPECT_EQ(diag_text, " DOS error [ACCESS DENIED] on file [C:\\OUT.TXT] during [WRITE]\r\n");
-    EXPECT_EQ(host("OUT.TXT"), "yy");
+    EXPECT_EQ(host("LOG.TXT"), std::string(200, 'o') + "\r\n" + record + "\r\n");
+}
+
+// Another node holding the file for longer than an append takes is a sharing conflict: the
+// append retries as the DOS layer retries any, then fails as any open does. A lock that clears
+// within the retries costs one report and no line.
+TEST_F(TextFiles, AppendToAFileAnotherNodeHoldsIsRetriedForABoundedTime)
+{
+    put_host("LOG.TXT", "before\r\n");
+    const std::string report = " DOS error [ACCESS DENIED] on file [C:\\LOG.TXT] during [LSEEK]\r\n";
+    door.dos.retry_count = 2;
+    {
+        fixtures::LockingPeer peer((dir / "LOG.TXT").string(), 0, 0);
+        auto start = std::chrono::steady_clock::now();
+        TextFile f;
+        assign_text(f, "C:\\LOG.TXT");
+        EXPECT_EQ(text_append_record(f), pc::DOS_ACCESS_DENIED);
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(diag_text, report + report);
+        EXPECT_LT(waited, 2 * pc::APPEND_LOCK_WAIT_MS / 1000.0 + 10.0);  // bounded, however long the lock
+        EXPECT_EQ(f.mode, TextMode::closed);
+    }
+    EXPECT_EQ(host("LOG.TXT"), "before\r\n");
+
+    diag_text.clear();
+    fixtures::LockingPeer brief((dir / "LOG.TXT").string(), 0, 0, pc::APPEND_LOCK_WAIT_MS * 3 / 2);
+    TextFile f;
+    assign_text(f, "C:\\LOG.TXT");
+    ASSERT_EQ(text_append_record(f), 0);
+    EXPECT_EQ(text_writeln(f, "after"), 0);
+    EXPECT_EQ(text_close(f), 0);
+    EXPECT_EQ(diag_text, report);
+    EXPECT_EQ(host("LOG.TXT"), "before\r\nafter\r\n");
+}
+
+// The file-out copy carries the diagnostics; one about its own failed write goes to the screen.
+TEST_F(TextFiles, DiagnosticOfTheDiagnosticsStreamGoesToTheScreen)
+{
+    TextFile copy;
+    assign_text(copy, "C:\\COPY.OUT");
+    ASSERT_EQ(text_rewrite(copy), 0);
+    door.out.diag_out = &copy;
+    pc::fail_call(pc::Op::WRITE, 1, pc::DOS_DISK_FULL);
+    EXPECT_EQ(text_write(copy, std::string(128, 'c')), IO_DISK_WRITE_ERROR);
+    diag_writeln("later");
+    EXPECT_EQ(console_text, " DOS error [39] on file [C:\\COPY.OUT] during [WRITE]\r\nlater\r\n");
+    EXPECT_EQ(text_close(copy), IO_DISK_WRITE_ERROR);
+    EXPECT_EQ(host("COPY.OUT"), std::string(64, 'c'));
 }
 
 TEST_F(TextFiles, ReadFailuresEndTheInput)

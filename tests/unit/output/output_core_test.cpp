@@ -5,11 +5,13 @@
 #include <string>
 
 #include "fixtures/e2e_run.h"
+#include "fixtures/full_disk.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/output/colour.h"
 #include "kit/output/output_core.h"
 #include "kit/serial/com_driver.h"
+#include "kit/util/heap_string.h"
 #include "pc/clock.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
@@ -180,6 +182,25 @@ TEST_F(OutputCore, FileOutThatCannotBeOpenedSwitchesTracingOff)
     EXPECT_EQ(door.out.diag_out, nullptr);
     close_file_out();  // nothing to close
     EXPECT_FALSE(door.out.file_out_open);
+}
+
+// A copy on a full disk fails the run as an I/O error, but is off before the fatal path
+// speaks: the message still reaches the caller log and the screen, not the dead copy.
+TEST_F(OutputCore, FileOutThatCannotBeWrittenIsClosedBeforeTheRunEnds)
+{
+    door.out.file_out_name = "C:\\CAPTURE.TXT";
+    open_file_out();
+    ASSERT_TRUE(door.out.file_out_open);
+    savestr(door.config.caller_log_path, "C:\\CALLER");
+    pc::set_clock_step(200);
+    fixtures::fill_disk_of(board.path("CAPTURE.TXT"), 100);
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 10; ++i) out_line(std::string(60, 'x'));
+        },
+        ::testing::ExitedWithCode(99), "");
+    EXPECT_NE(board.read("CALLER").find("      Runtime error: 101 PC=0000:0000"), std::string::npos);
+    EXPECT_EQ(board.read("CAPTURE.TXT").find("Runtime error"), std::string::npos);
 }
 
 TEST_F(OutputCore, NewlineCountsLines)

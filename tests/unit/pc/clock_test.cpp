@@ -51,7 +51,7 @@ TEST(Clock, VirtualClockFromTheSettingAndAcrossMidnight)
     EXPECT_EQ(pc::bios_ticks(), (23 * 3600 + 59 * 60 + 58) * 1000u / 55);
     pc::advance_clock(2500);
     expect_clock(2026, 3, 6, 5, 0, 0, 0);
-    EXPECT_EQ(pc::get_time().hundredths, 50);
+    EXPECT_EQ(pc::get_time().hundredths(), 50);
     EXPECT_EQ(pc::ms_since_midnight(), 500u);
     EXPECT_EQ(pc::bios_ticks(), 9u);
 

@@ -117,7 +117,10 @@ void raising_service()
     if (service_runs++ == 0) pc::raise_interrupt(0x0C);
 }
 
-TEST_F(Cpu, ServicesRunWheneverTheProgramEntersThePc)
+// A port access costs no service round: the services run at the point after one asked,
+// at every SERVICE_INTERVAL-th point, at every full point (the idle call's), and at every
+// point while a device needs that.
+TEST_F(Cpu, ServicesRunWhenAskedAndEveryIntervalOfPoints)
 {
     service_runs = 0;
     pc::add_service(counting_service);
@@ -125,16 +128,67 @@ TEST_F(Cpu, ServicesRunWheneverTheProgramEntersThePc)
     pc::cli();
     EXPECT_EQ(service_runs, 0);  // cli is no delivery point
     pc::sti();
-    EXPECT_EQ(service_runs, 1);
+    EXPECT_EQ(service_runs, 1) << "the first point after it was added";
     pc::inb(0x20);
     pc::outb(0x20, 0x20);
-    EXPECT_EQ(service_runs, 3);
-    pc::int15_idle();
-    EXPECT_GE(service_runs, 4);
-    pc::remove_service(counting_service);
-    int before = service_runs;
+    pc::sti();
+    EXPECT_EQ(service_runs, 1) << "quick points between rounds";
+
+    for (int i = 0; i < pc::SERVICE_INTERVAL; ++i) pc::inb(0x20);
+    EXPECT_EQ(service_runs, 2) << "a round every SERVICE_INTERVAL points";
+
+    pc::request_service();
     pc::inb(0x20);
-    EXPECT_EQ(service_runs, before);
+    EXPECT_EQ(service_runs, 3) << "a device asked";
+
+    pc::delivery_point();
+    pc::int15_idle();
+    EXPECT_EQ(service_runs, 6) << "full points: the idle call makes two";
+
+    pc::service_every_point(true);
+    pc::inb(0x20);
+    pc::sti();
+    EXPECT_EQ(service_runs, 8);
+    pc::service_every_point(false);
+    pc::inb(0x20);
+    EXPECT_EQ(service_runs, 8);
+
+    pc::remove_service(counting_service);
+    pc::delivery_point();
+    EXPECT_EQ(service_runs, 8);
+}
+
+// The machine's clock for services is read once a round, not at each point.
+TEST_F(Cpu, ServicesSeeTheClockOfTheirRound)
+{
+    pc::delivery_point();
+    long long round = pc::machine_ns();
+    EXPECT_GT(round, 0);
+    for (int i = 0; i < pc::SERVICE_INTERVAL / 2; ++i) pc::inb(0x20);
+    EXPECT_EQ(pc::machine_ns(), round);
+    EXPECT_GE(pc::read_machine_clock(), round);
+}
+
+// The interrupt controller is asked at the next point after its request_attention, and
+// again at each point while the flag keeps the request waiting.
+int controller_calls = 0;
+void controller() { ++controller_calls; }
+
+TEST_F(Cpu, ControllerIsAskedAfterItsRequestWhenInterruptsAreOn)
+{
+    controller_calls = 0;
+    pc::set_interrupt_controller(controller);
+    pc::inb(0x20);
+    EXPECT_EQ(controller_calls, 0) << "nothing requested";
+    pc::request_attention();
+    pc::cli();
+    pc::inb(0x20);
+    pc::outb(0x20, 0);
+    EXPECT_EQ(controller_calls, 0) << "interrupts off: the request waits";
+    pc::sti();
+    EXPECT_EQ(controller_calls, 1);
+    pc::inb(0x20);
+    EXPECT_EQ(controller_calls, 1) << "asked once per request";
 }
 
 TEST_F(Cpu, ServiceCanRaiseAnInterruptThatIsDeliveredAtOnce)

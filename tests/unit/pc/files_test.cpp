@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/locking_peer.h"
 #include "pc/env.h"
 
 namespace {
@@ -400,6 +402,41 @@ TEST_F(Files, RenameAndDelete)
     EXPECT_EQ(pc::delete_file("C:\\PCB\\SUB"), pc::DOS_ACCESS_DENIED);
 }
 
+TEST_F(Files, ReplaceRenamesOverTheFileFoundInAnyCase)
+{
+    write_host(root + "/PCB/NEW.$$$", "fresh");
+    chmod((root + "/PCB/PCBOARD.DAT").c_str(), 0640);
+    EXPECT_EQ(pc::replace_file("C:\\PCB\\NEW.$$$", "c:\\pcb\\pcboard.dat"), 0);
+    EXPECT_FALSE(host_exists(root + "/PCB/NEW.$$$"));
+    EXPECT_FALSE(host_exists(root + "/PCB/pcboard.dat"));
+    EXPECT_EQ(read_host(root + "/PCB/PCBOARD.DAT"), "fresh");  // the file as open finds it
+    struct stat info {};
+    ASSERT_EQ(stat((root + "/PCB/PCBOARD.DAT").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file's permissions stay
+
+    write_host(root + "/DATA/NEW.$$$", "made");
+    EXPECT_EQ(pc::replace_file("C:\\DATA\\NEW.$$$", "C:\\DATA\\Made.Dat"), 0);  // nothing to replace
+    EXPECT_EQ(read_host(root + "/DATA/Made.Dat"), "made");
+
+    write_host(root + "/DATA/NEW.$$$", "x");
+    chmod((root + "/DATA/Made.Dat").c_str(), 0444);
+    struct Case {
+        const char* from;
+        const char* to;
+        int error;
+    } cases[] = {
+        {"C:\\DATA\\NONE.$$$", "C:\\DATA\\MADE.DAT", pc::DOS_FILE_NOT_FOUND},
+        {"C:\\DATA\\NEW.$$$", "C:\\DATA\\MADE.DAT", pc::DOS_ACCESS_DENIED},  // read-only
+        {"C:\\DATA\\NEW.$$$", "C:\\PCB\\SUB", pc::DOS_ACCESS_DENIED},        // a directory
+        {"C:\\DATA\\NEW.$$$", "C:\\NODIR\\X.DAT", pc::DOS_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pc::replace_file(c.from, c.to), c.error) << c.to;
+    EXPECT_EQ(read_host(root + "/DATA/Made.Dat"), "made");
+    pc::fail_call(pc::Op::RENAME, 1, pc::DOS_ACCESS_DENIED);
+    EXPECT_EQ(pc::replace_file("C:\\DATA\\NEW.$$$", "C:\\DATA\\X.DAT"), pc::DOS_ACCESS_DENIED);
+    EXPECT_TRUE(host_exists(root + "/DATA/NEW.$$$"));
+}
+
 TEST_F(Files, FindFirstHonoursTheAttributeMask)
 {
     pc::FindResult found;
@@ -446,57 +483,11 @@ TEST_F(Files, FindWithWildcardsWalksTheDirectory)
 
 // ---- Locks between processes ---------------------------------------------------------
 
-// A second process write-locks bytes 10-19 of the file until told to let go.
-class LockingPeer {
-public:
-    explicit LockingPeer(const std::string& host)
-    {
-        EXPECT_EQ(pipe(ready_), 0);
-        EXPECT_EQ(pipe(release_), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            int fd = ::open(host.c_str(), O_RDWR);
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_start = 10;
-            lock.l_len = 10;
-            char c = fcntl(fd, F_SETLK, &lock) == 0 ? 'L' : 'E';
-            ssize_t ignored = write(ready_[1], &c, 1);
-            ignored = read(release_[0], &c, 1);
-            (void)ignored;
-            _exit(0);
-        }
-        char c = 0;
-        EXPECT_EQ(read(ready_[0], &c, 1), 1);
-        EXPECT_EQ(c, 'L');
-    }
-    void release()
-    {
-        if (pid_ <= 0) return;
-        char c = 'x';
-        EXPECT_EQ(write(release_[1], &c, 1), 1);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    ~LockingPeer()
-    {
-        release();
-        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]}) close(fd);
-    }
-
-private:
-    int ready_[2] = {-1, -1};
-    int release_[2] = {-1, -1};
-    pid_t pid_ = -1;
-};
-
 TEST_F(Files, ReadOverARangeLockedByAnotherProcessIsDenied)
 {
     write_host(root + "/DATA/USERS", std::string(100, 'u'));
     int handle = open_ok("C:\\DATA\\USERS", pc::OPEN_READ | pc::SHARE_DENY_NONE);
-    LockingPeer peer(root + "/DATA/USERS");
+    fixtures::LockingPeer peer(root + "/DATA/USERS", 10, 10);
 
     char buffer[32];
     std::uint16_t done = 0;
@@ -513,6 +504,87 @@ TEST_F(Files, ReadOverARangeLockedByAnotherProcessIsDenied)
     EXPECT_EQ(pc::seek_file(handle, 10, pc::SEEK_FROM_START, position), 0);
     EXPECT_EQ(pc::read_file(handle, buffer, 10, done), 0);
     EXPECT_EQ(done, 10);
+    pc::close_file(handle);
+}
+
+// Host calls made by the reads of a handle, counted.
+int host_reads = 0, host_seeks = 0, host_lock_checks = 0;
+long counting_read(int fd, void* buffer, unsigned long count)
+{
+    ++host_reads;
+    return ::read(fd, buffer, count);
+}
+long counting_lseek(int fd, long offset, int whence)
+{
+    ++host_seeks;
+    return ::lseek(fd, offset, whence);
+}
+int counting_lock(int fd, int command, struct flock* lock)
+{
+    ++host_lock_checks;
+    return ::fcntl(fd, command, lock);
+}
+
+TEST_F(Files, SmallReadsInARowShareOneHostReadAndLockCheck)
+{
+    std::string text;
+    for (int i = 0; text.size() < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    write_host(root + "/DATA/SCRIPT", text);
+    int handle = open_ok("C:\\DATA\\SCRIPT", pc::OPEN_READ);
+    host_reads = host_seeks = host_lock_checks = 0;
+    pc::host_calls().read = counting_read;
+    pc::host_calls().lseek = counting_lseek;
+    pc::host_calls().fcntl_lock = counting_lock;
+    std::string got;
+    char buffer[128];
+    std::uint16_t done = 0;
+    do {
+        ASSERT_EQ(pc::read_file(handle, buffer, sizeof buffer, done), 0);
+        got.append(buffer, done);
+    } while (done == sizeof buffer);
+    EXPECT_EQ(got, text);
+    // The first read is exact; the rest come 8 KB to a host read (and one that finds the end).
+    int blocks = 1 + static_cast<int>(text.size() / 8192) + 3;
+    EXPECT_LE(host_reads, blocks);
+    EXPECT_LE(host_lock_checks, blocks);
+    EXPECT_EQ(host_seeks, 0);
+    pc::close_file(handle);
+}
+
+// Bytes read ahead are only a view of the file: a seek, a write or a read elsewhere sees
+// the file as it is.
+TEST_F(Files, SeeksAndWritesAfterReadingAhead)
+{
+    write_host(root + "/DATA/RECORDS", std::string(10000, '.'));
+    int handle = open_ok("C:\\DATA\\RECORDS", pc::OPEN_READ_WRITE);
+    char buffer[16];
+    std::uint16_t done = 0;
+    std::uint32_t position = 0;
+    ASSERT_EQ(pc::read_file(handle, buffer, 10, done), 0);
+    ASSERT_EQ(pc::read_file(handle, buffer, 10, done), 0);  // reads ahead
+    ASSERT_EQ(pc::write_file(handle, "W", 1, done), 0);     // at 20, not where the host read stopped
+    ASSERT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_CURRENT, position), 0);
+    EXPECT_EQ(position, 21u);
+    ASSERT_EQ(pc::read_file(handle, buffer, 4, done), 0);
+    EXPECT_EQ(std::string(buffer, done), "....");
+    ASSERT_EQ(pc::seek_file(handle, 18, pc::SEEK_FROM_START, position), 0);
+    ASSERT_EQ(pc::read_file(handle, buffer, 4, done), 0);
+    EXPECT_EQ(std::string(buffer, done), "..W.");
+    pc::close_file(handle);
+    EXPECT_EQ(read_host(root + "/DATA/RECORDS"), std::string(20, '.') + "W" + std::string(9979, '.'));
+}
+
+TEST_F(Files, ReadingAheadStopsShortOfAnotherProcesssLock)
+{
+    write_host(root + "/DATA/USERS", std::string(100, 'u'));
+    int handle = open_ok("C:\\DATA\\USERS", pc::OPEN_READ);
+    fixtures::LockingPeer peer(root + "/DATA/USERS", 10, 10);
+    char buffer[8];
+    std::uint16_t done = 0;
+    ASSERT_EQ(pc::read_file(handle, buffer, 5, done), 0);
+    EXPECT_EQ(pc::read_file(handle, buffer, 5, done), 0) << "bytes 5-9 are free, though a read ahead is not";
+    EXPECT_EQ(done, 5);
+    EXPECT_EQ(pc::read_file(handle, buffer, 5, done), pc::DOS_ACCESS_DENIED);
     pc::close_file(handle);
 }
 
@@ -577,6 +649,37 @@ TEST_F(Files, ConcurrentAppendsLoseNoLine)
     }
     EXPECT_EQ(count, 3 * LINES);
     EXPECT_EQ(lines, expected);  // every line once, none torn
+}
+
+// Another node that holds the file longer than an append takes: the seek to the end waits
+// for it a while, then answers error 5, as a locked region does, for the kit to retry. A
+// read-only handle never waits.
+TEST_F(Files, AppendLockHeldElsewhereIsWaitedForAWhileThenDenied)
+{
+    std::string host = root + "/PCB/PCBOARD.DAT";
+    int handle = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ_WRITE);
+    int reader = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ);
+    std::uint32_t position = 0;
+    {
+        fixtures::LockingPeer peer(host, 0, 0);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_END, position), pc::DOS_ACCESS_DENIED);
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(waited, pc::APPEND_LOCK_WAIT_MS / 1000.0 * 0.9);
+        EXPECT_LT(waited, pc::APPEND_LOCK_WAIT_MS / 1000.0 + 10.0);
+        EXPECT_EQ(pc::seek_file(reader, 0, pc::SEEK_FROM_END, position), 0);
+        EXPECT_EQ(position, 7u);
+    }
+    EXPECT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_END, position), 0);
+    EXPECT_EQ(position, 7u);
+
+    // A lock let go during the wait is taken then.
+    pc::close_file(handle);
+    handle = open_ok("C:\\PCB\\PCBOARD.DAT", pc::OPEN_READ_WRITE);
+    fixtures::LockingPeer brief(host, 0, 0, pc::APPEND_LOCK_WAIT_MS / 4);
+    EXPECT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_END, position), 0);
+    pc::close_file(handle);
+    pc::close_file(reader);
 }
 
 TEST_F(Files, TwoAppendHandlesOfOneProcessDoNotWaitOnEachOther)

@@ -126,6 +126,47 @@ TEST_F(Idle, HooksRunOnceEachCallAndCanCutTheSleepShort)
     EXPECT_EQ(hook_runs, 52);
 }
 
+// Nothing the program looks at changes before the clock's next second, unless it times
+// something finer: it read the hundredths, the ticks or the milliseconds since the last call.
+TEST_F(Idle, SleepsUntilTheNextSecondUnlessTheProgramTimesFiner)
+{
+    pc::set_clock("2026-01-01 12:00:00");
+    pc::ms_since_midnight();
+    pc::int15_idle();
+    EXPECT_EQ(pc::get_time().second, 0) << "a short sleep for a program timing milliseconds";
+    pc::bios_ticks();
+    pc::int15_idle();
+    EXPECT_EQ(pc::get_time().second, 0);
+    pc::get_time().hundredths();
+    pc::int15_idle();
+    EXPECT_EQ(pc::get_time().second, 0);
+
+    auto start = Clock::now();
+    pc::get_time();  // seconds only
+    pc::int15_idle();
+    EXPECT_GE(pc::get_time().second, 1) << "slept until the second had passed";
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+
+    // The host's seconds are shorter with a clock that runs faster.
+    pc::set_clock_rate(20);
+    pc::set_clock("2026-01-01 12:00:00");
+    start = Clock::now();
+    pc::int15_idle();
+    EXPECT_GE(pc::get_time().second, 1);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900));
+}
+
+void short_wait_hook() { pc::wake_within(5); }
+
+TEST_F(Idle, AHookCanCapTheSleep)
+{
+    pc::set_clock("2026-01-01 12:00:00");
+    pc::add_idle_hook(short_wait_hook);
+    pc::int15_idle();
+    pc::int15_idle();
+    EXPECT_EQ(pc::get_time().second, 0) << "two sleeps of a few milliseconds";
+}
+
 TEST_F(Idle, ClockStepModeAdvancesInsteadOfSleeping)
 {
     pc::set_clock("2026-01-01 12:00:00");

@@ -2,6 +2,8 @@
 #include "pc/memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -14,6 +16,35 @@ std::uint16_t allocate(std::uint16_t paragraphs)
     std::uint16_t segment = 0, largest = 0;
     EXPECT_EQ(pc::dos_allocate(paragraphs, segment, largest), 0) << paragraphs;
     return segment;
+}
+
+// Whether the page holding `at` is resident memory.
+bool resident(const std::uint8_t* at)
+{
+    auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto start = reinterpret_cast<std::uintptr_t>(at) / page * page;
+    unsigned char in_core = 0;
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(start), page, &in_core), 0);
+    return (in_core & 1) != 0;
+}
+
+// The arena is address space: only blocks handed out become memory, and they hold what a
+// fresh arena holds.
+TEST(DosMemory, ArenaIsTouchedOnlyAsBlocksAreHandedOut)
+{
+    pc::set_dos_memory(512 * 1024);
+    std::uint8_t* first = pc::dos_block(allocate(1));
+    const std::uint8_t* far_page = first + 256 * 1024;
+    EXPECT_FALSE(resident(far_page));
+    std::uint8_t* big = pc::dos_block(allocate(0xFFFF / 2));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(first[0], 0xF6);
+    EXPECT_EQ(far_page[0], 0xF6);
+    EXPECT_TRUE(resident(far_page));
+    // Memory given back and handed out again holds what was left in it, as under DOS.
+    big[0] = 'x';
+    EXPECT_EQ(pc::dos_free(pc::dos_segment_of(big)), 0);
+    EXPECT_EQ(pc::dos_block(allocate(4))[0], 'x');
 }
 
 TEST(DosMemory, FirstFitReusesTheFirstHoleLargeEnough)

@@ -358,6 +358,7 @@ TEST_F(Terminal, OutputNeverWaitsForATerminalThatDoesNotRead)
     start();
     pc::int15_idle();
     pty.fill_output();
+    pc::add_idle_hook([] { pc::wake_within(10); });  // the idle calls below look, not sleep a second
     alarm(60);  // a write that waited would hang here: end the test instead
     auto screen_of = [](int n) {
         for (int r = 0; r < 25; ++r) put_row(r, "screen " + std::to_string(n) + " row " + std::to_string(r) + "    ");

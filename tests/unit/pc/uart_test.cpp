@@ -1,13 +1,18 @@
 // The UART model register by register, its interrupt through the PIC, the transmit batch
 // against a busy host, and the BIOS serial service over it.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 
 #include <string>
 #include <vector>
 
+#include "fixtures/child_run.h"
 #include "pc/bios_serial.h"
+#include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/env.h"
 #include "pc/idle.h"
@@ -339,6 +344,133 @@ TEST_F(Uart, ModemControlWaitsForTheTextBeforeIt)
     EXPECT_EQ(line.sent(), "NO CARRIER");
     EXPECT_EQ(dtr_at_chunk, (std::vector<bool>{true}));
     EXPECT_FALSE(line.dtr());
+}
+
+// ---- The host side: what a register access and a wake-up cost -------------------------------
+
+// A line on a pipe that counts the UART's calls: what a host line's backend would see.
+class CountingLine : public pc::Line {
+public:
+    CountingLine()
+    {
+        if (pipe(in_) != 0 || pipe(out_) != 0) std::abort();
+    }
+    ~CountingLine() override
+    {
+        for (int fd : {in_[0], in_[1], out_[0], out_[1]}) close(fd);
+    }
+    std::size_t receive(std::uint8_t* bytes, std::uint8_t* errors, std::size_t room) override
+    {
+        ++receives;
+        pollfd p{in_[0], POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return 0;
+        ssize_t n = read(in_[0], bytes, room);
+        if (n <= 0) return 0;
+        for (ssize_t i = 0; i < n; ++i) errors[i] = 0;
+        return static_cast<std::size_t>(n);
+    }
+    std::size_t transmit(const std::uint8_t* bytes, std::size_t count) override
+    {
+        ++transmits;
+        sent.append(reinterpret_cast<const char*>(bytes), count);
+        return count;
+    }
+    std::uint8_t modem_status() override
+    {
+        ++status_reads;
+        return (hung_up_by_host() ? 0 : pc::LINE_DCD) | pc::LINE_CTS | pc::LINE_DSR;
+    }
+    void set_modem_control(std::uint8_t) override {}
+    int input_fd() const override { return in_[0]; }
+    int output_fd() const override { return out_[1]; }
+
+    void type(std::string_view bytes) { ASSERT_EQ(write(in_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+    int receives = 0, transmits = 0, status_reads = 0;
+    std::string sent;
+
+private:
+    int in_[2] = {-1, -1}, out_[2] = {-1, -1};
+};
+
+CountingLine& attach_counting_line()
+{
+    auto line = std::make_unique<CountingLine>();
+    CountingLine& ref = *line;
+    EXPECT_TRUE(pc::attach_uart(COM1, 4, std::move(line)));
+    return ref;
+}
+
+TEST_F(Uart, RegisterAccessesMakeNoHostCalls)
+{
+    CountingLine& line = attach_counting_line();
+    pc::delivery_point();
+    int receives = line.receives, status_reads = line.status_reads;
+    auto start = std::chrono::steady_clock::now();
+    // What the driver does for every byte it sends: IIR, LSR, MSR, THR.
+    for (int i = 0; i < 1000; ++i) {
+        in(pc::UART_IIR);
+        in(pc::UART_LSR);
+        in(pc::UART_MSR);
+        out(pc::UART_THR, 'x');
+    }
+    // Service rounds come every SERVICE_INTERVAL points; each reads the line at most once a
+    // millisecond, however fast this machine runs the loop.
+    EXPECT_LE(line.status_reads - status_reads, 4000 / pc::SERVICE_INTERVAL + 1);
+    EXPECT_LE(line.receives - receives, 4000 / pc::SERVICE_INTERVAL + 1);
+    auto elapsed_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(line.transmits, elapsed_ms / 10 + 1) << "under a batch's size: it leaves only by age";
+    idle();
+    EXPECT_EQ(line.sent, std::string(1000, 'x'));
+}
+
+TEST_F(Uart, NoReadAfterAWakeUpWithNothingToRead)
+{
+    CountingLine& line = attach_counting_line();
+    idle();
+    int receives = line.receives;
+    for (int i = 0; i < 5; ++i) {
+        pc::ms_since_midnight();  // a program that times something short: short sleeps
+        idle();
+    }
+    EXPECT_EQ(line.receives, receives) << "poll() said there was nothing";
+
+    line.type("k");
+    idle();
+    EXPECT_GT(line.receives, receives);
+    EXPECT_TRUE(in(pc::UART_LSR) & pc::UART_LSR_DR);
+    EXPECT_EQ(in(pc::UART_RBR), 'k');
+}
+
+// A host line's modem lines are read again after the UART's own calls into it, and after the
+// BBS's hang-up signal, which comes from outside: the very next MSR read shows it.
+TEST_F(Uart, HostHangUpShowsInTheModemLinesAtOnce)
+{
+    fixtures::ChildEnd ended = fixtures::run_in_child([] {
+        CountingLine& line = attach_counting_line();
+        if (!(in(pc::UART_MSR) & pc::UART_MSR_DCD)) std::fprintf(stderr, "no carrier before");
+        kill(getpid(), SIGHUP);
+        pc::delivery_point();  // where the machine acts on a signal
+        int reads = line.status_reads;
+        std::uint8_t msr = in(pc::UART_MSR);
+        std::fprintf(stderr, "dcd %d delta %d reads %d", (msr & pc::UART_MSR_DCD) != 0,
+                     (msr & pc::UART_MSR_DDCD) != 0, line.status_reads - reads);
+    });
+    EXPECT_TRUE(ended.exited(0));
+    EXPECT_EQ(ended.output, "dcd 0 delta 1 reads 0") << "the lines as the hang-up left them, from no new look";
+}
+
+TEST_F(Uart, ABatchLeftAloneLeavesOnceOld)
+{
+    CountingLine& line = attach_counting_line();
+    out(pc::UART_THR, 'a');
+    // The program keeps reaching the machine without going idle: the batch leaves at a
+    // service round once it is 10 ms old.
+    auto start = std::chrono::steady_clock::now();
+    while (line.sent.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        in(pc::UART_LSR);
+    EXPECT_EQ(line.sent, "a");
 }
 
 // ---- BIOS interrupt 14h ---------------------------------------------------------------------------

@@ -288,6 +288,30 @@ TEST_F(ComDriver, CtrlKFromTheCallerCancelsEverything)
     EXPECT_FALSE(com_char_ready());
 }
 
+// The caller's Ctrl-K arrives just after the key that was seen waiting: the read finds the
+// ring emptied under it. It ends at once with no key rather than waiting for the caller to type
+// again, which would keep the key wait's limits from ever acting.
+int idles_seen = 0;
+void count_idle() { ++idles_seen; }
+
+TEST_F(ComDriver, CtrlKThatEmptiesTheRingUnderAReadEndsIt)
+{
+    pc::ScriptedLine& line = open_port(1);
+    line.set_cts(false);  // output stays queued, so the read runs the receive step first
+    com_send("queued output");
+    line.inject("a");
+    ASSERT_TRUE(com_char_ready());
+    line.inject("\x0b");
+    idles_seen = 0;
+    pc::add_idle_hook(count_idle);
+    line.set_responder(nullptr);
+    EXPECT_EQ(com_read_char(), KEY_CALL_LOST);
+    EXPECT_LT(idles_seen, 10);
+    pc::remove_idle_hook(count_idle);
+    EXPECT_EQ(door.out.line_count, 9000);  // the abort is there for the key wait to see
+    EXPECT_TRUE(com_carrier());
+}
+
 TEST_F(ComDriver, CtsLowHoldsOutputUnlessIgnored)
 {
     for (bool ignore : {false, true}) {
