@@ -4,12 +4,12 @@
 // the caller wants at a pause: its values and their meanings are set out in prompts.h.
 #include "kit/input/prompts.h"
 
+#include "kit/bbs/caller_log.h"
 #include "kit/bbs/time_limits.h"
 #include "kit/bbs/users.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/display_file.h"
 #include "kit/door_state.h"
-#include "kit/dos/fatal.h"
 #include "kit/input/command_stack.h"
 #include "kit/input/line_editor.h"
 #include "kit/output/output_core.h"
@@ -145,7 +145,7 @@ void prompt_optional(const BoundedString<80>& question) { prompt_answer(question
 void prompt_yes_no(const BoundedString<80>& question, std::int16_t default_answer)
 {
     InputState& in = door.input;
-    std::int16_t saved_errors = door.fatal.input_error_count;
+    std::int16_t saved_errors = door.input.input_error_count;
     count_input_error(0);
     for (;;) {
         in.work_line = yes_no_hint(default_answer);
@@ -158,7 +158,7 @@ void prompt_yes_no(const BoundedString<80>& question, std::int16_t default_answe
         char first = in.input_line.front();
         if (door.life.forced_logoff || first == 'Y' || first == 'N' || first == 'Q') break;
     }
-    door.fatal.input_error_count = saved_errors;
+    door.input.input_error_count = saved_errors;
     next_token();
 }
 
@@ -188,7 +188,7 @@ bool more_prompt()
     BoundedString<255> saved_input = in.input_line;
     BoundedString<128> saved_work = in.work_line;
     BoundedString<12> saved_colour = door.out.last_colour;
-    std::int16_t saved_errors = door.fatal.input_error_count;
+    std::int16_t saved_errors = door.input.input_error_count;
     count_input_error(0);
 
     bool stop = false;
@@ -196,7 +196,7 @@ bool more_prompt()
     do settled = ask_more(stop, saved_input);
     while (!settled);
 
-    door.fatal.input_error_count = saved_errors;
+    door.input.input_error_count = saved_errors;
     in.input_line = saved_input;
     in.work_line = saved_work;
     door.out.last_colour = saved_colour;
@@ -216,4 +216,17 @@ void force_more()
 {
     door.console.cursor_moved = false;
     door.out.line_count = static_cast<std::int16_t>(page_length() + 1);
+}
+
+void count_input_error(std::int16_t limit)
+{
+    if (limit < 1) {
+        door.input.input_error_count = 0;
+        return;
+    }
+    door.input.input_error_count = static_cast<std::int16_t>(door.input.input_error_count + 1);
+    if (door.input.input_error_count < limit) return;
+    out_newline();
+    display_and_log("Excessive Input Errors!", true);
+    door.life.forced_logoff = true;
 }

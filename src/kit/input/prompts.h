@@ -71,3 +71,7 @@ void pause_if_needed();
 bool more_prompt();
 // The next more_prompt pauses: line_count becomes page length + 1.
 void force_more();
+// Counts one invalid input against limit; when the count reaches it, shows and logs "Excessive
+// Input Errors!" and sets forced_logoff (the count is not reset then). A limit below 1 resets
+// the count and does nothing else.
+void count_input_error(std::int16_t limit);

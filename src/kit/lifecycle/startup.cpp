@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "kit/bbs/caller_log.h"
 #include "kit/bbs/door_files.h"
 #include "kit/bbs/pcboard_dat.h"
 #include "kit/bbs/pcboard_sys.h"
@@ -34,6 +35,7 @@
 #include "kit/util/dates.h"
 #include "kit/util/heap_string.h"
 #include "kit/util/paths.h"
+#include "kit/util/reporting.h"
 #include "kit/util/strings.h"
 #include "pc/env.h"
 #include "pc/process.h"
@@ -85,7 +87,19 @@ void write_file_out_header()
 
 }  // namespace
 
-void install_kit_hooks() { serial_hooks.output_wait_check = output_wait_check; }
+void install_kit_hooks()
+{
+    report_hooks.runtime_error = fatal_runtime_error;
+    report_hooks.diagnostic = diag_writeln;
+    fatal_hooks = FatalHooks{.expand_macros = expand_macros,
+                             .out_newline = out_newline,
+                             .out_line = out_line,
+                             .display_and_log = display_and_log,
+                             .com_close = com_close,
+                             .close_file_out = close_file_out,
+                             .local_key_waiting = local_key_waiting};
+    serial_hooks.output_wait_check = output_wait_check;
+}
 
 void kit_startup()
 {

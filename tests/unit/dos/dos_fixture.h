@@ -1,5 +1,6 @@
-// A machine with drive C: on a fresh host directory, and text streams that keep what is
-// written to them (diag_out, the local console) so tests can read it back.
+// A machine with drive C: on a fresh host directory, the kit's hooks installed, and text
+// streams that keep what is written to them (diag_out, the local console) so tests can read it
+// back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/lifecycle/startup.h"
 #include "pc/env.h"
 
 namespace dos_test {
@@ -64,6 +66,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         boot();
+        install_kit_hooks();
         diag.mode = TextMode::output;
         diag.inout_func = keep_diag;
         diag.flush_func = keep_diag;

@@ -18,8 +18,11 @@
 #include "kit/door_state.h"
 #include "kit/dos/fatal.h"
 #include "kit/dos/text_file.h"
+#include "kit/input/prompts.h"
+#include "kit/lifecycle/startup.h"
 #include "kit/serial/com_driver.h"
 #include "kit/util/heap_string.h"
+#include "kit/util/reporting.h"
 #include "pc/clock.h"
 #include "pc/env.h"
 #include "pc/idle.h"
@@ -68,6 +71,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         pc::boot_for_test({}, {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"}});
+        install_kit_hooks();
         local_init();
         ansi_install(std_output);
         std_output.inout_func = capture;
@@ -292,13 +296,13 @@ TEST_F(Fatal, CountInputError)
 
     count_input_error(3);
     EXPECT_TRUE(door.life.forced_logoff);
-    EXPECT_EQ(door.fatal.input_error_count, 3);
+    EXPECT_EQ(door.input.input_error_count, 3);
     EXPECT_EQ(caller_log(), log_line_of("      Excessive Input Errors!"));
     EXPECT_EQ(screen(), "\r\nExcessive Input Errors!\r\n");
 
     // Reaching the limit does not reset the count: the next error logs again.
     count_input_error(3);
-    EXPECT_EQ(door.fatal.input_error_count, 4);
+    EXPECT_EQ(door.input.input_error_count, 4);
     EXPECT_EQ(caller_log(), log_line_of("      Excessive Input Errors!") + log_line_of("      Excessive Input Errors!"));
 }
 
