@@ -3,6 +3,7 @@
 
     kit_layers.py [--check] OBJECT...     the symbol graph of the kit's built objects
     kit_layers.py --includes SRC_KIT_DIR  the graph of the kit's #include lines
+    kit_layers.py --self-test             the check itself, on a small made-up graph
 
 A module is a source file pair under src/kit (dos/fatal, serial/com_driver). In the symbol
 graph, module A calls module B when an undefined symbol of A's object is defined (strongly) in
@@ -10,13 +11,17 @@ B's; inline functions and templates, defined weakly wherever they are used, tie 
 
 The layers, from the bottom up; a module may call its own layer and the layers under it:
     state      the DoorState records
-    bottom     util, dos, console and serial (the driver, the hang-up): what they report and
-               the call's policy reach them through hooks installed at start-up, and no two
-               of them call each other in a circle
+    util       strings, numbers, reals, dates, paths, heap strings; the reporting hooks
+    dos        the DOS file calls, text streams, memory blocks, record files, the fatal path
+    devices    the local console (screen, keyboard, ANSI) and the serial port (the driver,
+               the hang-up and off-hook dialogue)
     core       output, input, display, sysop and the BBS files, which call one another where
                each output call polls the sysop's keys and each wait runs the time checks
     lifecycle  start-up, shutdown and the exit report
-With --check, a call against the layers or a cycle in the bottom layer fails the run.
+util, dos and devices are the bottom layer: what they report and the call's policy reach them
+through hooks the kit's start-up installs, and no two of their modules call each other in a
+circle. With --check, a call against the layers, a cycle in an acyclic layer, a module in no
+layer, a layer with no module, or no kit object at all fails the run.
 """
 
 import fnmatch
@@ -26,11 +31,13 @@ import sys
 
 LAYERS = [
     ("state", ["door_state"]),
-    ("bottom", ["util/*", "dos/*", "console/*", "serial/*"]),
+    ("util", ["util/*"]),
+    ("dos", ["dos/*"]),
+    ("devices", ["console/*", "serial/*"]),
     ("core", ["output/*", "input/*", "display/*", "sysop/*", "bbs/*"]),
     ("lifecycle", ["lifecycle/*"]),
 ]
-ACYCLIC_LAYERS = {"state", "bottom"}
+ACYCLIC_LAYERS = {"state", "util", "dos", "devices"}
 
 STRONG_DEFINITIONS = set("TDBRGS")
 
@@ -167,12 +174,64 @@ def layer_faults(graph, found):
         caught = [m for m in component if layer_of(m)[1] in ACYCLIC_LAYERS]
         if caught:
             faults.append(f"cycle {number} holds modules of an acyclic layer: {' '.join(caught)}")
+    # A layer that matches nothing means a folder was renamed or the objects are not the kit's:
+    # the check would otherwise pass on a graph it does not describe.
+    present = {layer_of(m)[1] for m in graph}
+    for name, _patterns in LAYERS:
+        if name not in present:
+            faults.append(f"layer {name}: no module found")
     return faults
+
+
+def self_test():
+    """The check on a made-up graph: each kind of fault is found, and a sound graph passes."""
+    sound = {
+        "door_state": {},
+        "util/strings": {"door_state": ["door"]},
+        "dos/text_file": {"util/strings": ["trim"]},
+        "serial/com_driver": {"dos/text_file": ["text_write"]},
+        "output/output_core": {"serial/com_driver": ["com_send"], "input/key_wait": ["wait_key"]},
+        "input/key_wait": {"output/output_core": ["out_raw"]},
+        "lifecycle/startup": {"output/output_core": ["out_raw"]},
+    }
+    failures = []
+
+    def expect(what, graph, wanted):
+        faults = layer_faults(graph, cycles(graph))
+        if wanted is None and faults:
+            failures.append(f"{what}: unexpected faults {faults}")
+        elif wanted is not None and not any(wanted in f for f in faults):
+            failures.append(f"{what}: no fault containing {wanted!r} in {faults}")
+
+    expect("a sound graph", sound, None)
+    up = {m: dict(e) for m, e in sound.items()}
+    up["dos/text_file"]["output/output_core"] = ["out_line"]
+    expect("a call up", up, "dos/text_file (dos) calls up into output/output_core (core)")
+    circle = {m: dict(e) for m, e in sound.items()}
+    circle["util/strings"]["util/numbers"] = ["int_str"]
+    circle["util/numbers"] = {"util/strings": ["trim"]}
+    expect("a cycle in util", circle, "holds modules of an acyclic layer: util/numbers util/strings")
+    stray = {m: dict(e) for m, e in sound.items()}
+    stray["tools/extra"] = {}
+    expect("a module in no layer", stray, "tools/extra: in no layer")
+    missing = {m: e for m, e in sound.items() if not m.startswith("lifecycle/")}
+    expect("an empty layer", missing, "layer lifecycle: no module found")
+    for failure in failures:
+        print("self-test: " + failure)
+    print("self-test: " + ("failed" if failures else "every fault found, the sound graph passes"))
+    return 1 if failures else 0
 
 
 def main(argv):
     check = "--check" in argv
-    args = [a for a in argv if a != "--check"]
+    # A CMake list ($<TARGET_OBJECTS:kit> in a test command) arrives as one ;-separated argument.
+    args = [part for a in argv if a != "--check" for part in a.split(";") if part]
+    if args == ["--self-test"]:
+        return self_test()
+    missing = [a for a in args if not a.startswith("--") and not os.path.isfile(a)]
+    if missing:
+        print("no such object: " + " ".join(missing), file=sys.stderr)
+        return 2
     if len(args) == 2 and args[0] == "--includes":
         graph, what = include_graph(args[1]), "#include graph"
     elif args and not args[0].startswith("--"):
@@ -190,6 +249,8 @@ def main(argv):
         print(f"cycle {number}: {len(component)} modules of {len(subsystems)} subsystems ({' '.join(subsystems)}):")
         print("    " + " ".join(component))
     faults = layer_faults(graph, found) if what == "symbol graph" else []
+    if what == "symbol graph" and not graph:
+        faults.append("no kit object among the files given")
     for fault in faults:
         print("layer fault: " + fault)
     if what == "symbol graph" and not faults:
