@@ -9,7 +9,7 @@
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 #include "pc/terminal.h"
 #include "pc/video.h"
 

@@ -14,7 +14,7 @@
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 #include "pc/video.h"
 
 namespace {

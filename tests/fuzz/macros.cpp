@@ -15,7 +15,7 @@
 #include "kit/display/macros.h"
 #include "kit/door_state.h"
 #include "kit/util/heap_string.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 
 namespace {
 

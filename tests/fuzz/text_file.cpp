@@ -10,7 +10,7 @@
 
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 
 namespace {
 

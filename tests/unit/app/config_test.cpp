@@ -8,8 +8,8 @@
 #include "fixtures/e2e_run.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "kit/util/heap_string.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/files.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "kit/door_state.h"
 #include "kit/serial/com_driver.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/line.h"
 #include "pc/uart.h"

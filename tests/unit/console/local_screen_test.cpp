@@ -6,6 +6,7 @@
 
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
+#include "pc/boot.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"

@@ -14,6 +14,7 @@
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "kit/lifecycle/startup.h"
+#include "pc/boot.h"
 #include "pc/env.h"
 
 namespace dos_test {

@@ -8,7 +8,7 @@
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "kit/output/colour.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 
 namespace {
 

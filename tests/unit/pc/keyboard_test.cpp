@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/boot.h"
 #include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"

@@ -1,4 +1,5 @@
 // Interrupt 17h: characters to the host file of a port, time-out without one.
+#include "pc/boot.h"
 #include "pc/printer.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/env.h"
 
 namespace {
 

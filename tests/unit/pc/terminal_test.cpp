@@ -23,7 +23,7 @@
 
 #include "fixtures/pty.h"
 #include "fixtures/terminal_grid.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/process.h"

@@ -12,9 +12,9 @@
 
 #include "fixtures/child_run.h"
 #include "pc/bios_serial.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
-#include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/line.h"
 #include "pc/pic.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/env.h"
+#include "pc/boot.h"
 #include "pc/idle.h"
 #include "pc/process.h"
 #include "pc/video.h"

@@ -12,8 +12,8 @@
 #include "kit/door_state.h"
 #include "kit/sysop/status_line.h"
 #include "kit/util/heap_string.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/video.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/door_state.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/idle.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 
 namespace {
 
