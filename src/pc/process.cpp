@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/disk.h"
 #include "pc/env.h"
-#include "pc/files.h"
 
 namespace pc {
 
