@@ -23,7 +23,6 @@ FatalHooks fatal_hooks;
 
 namespace {
 
-constexpr int FATAL_EXIT_CODE = 99;
 constexpr std::int32_t DELAY_MS = 15000;  // the sysop gets 15 seconds to read the screen
 constexpr std::int32_t CLOCK_UNIT_MS = 10;  // the clock of the day reads in hundredths
 // Output still waiting for the line on the fatal path is given up this much before the end of
@@ -47,7 +46,7 @@ void kit_exit_handler();
     door.fatal.error_segment = segment;
     door.fatal.error_offset = offset;
     if (!door.fatal.exit_handler_installed) kit_exit_handler();
-    pc::terminate(FATAL_EXIT_CODE);
+    pc::terminate(pc::EXIT_FATAL);
 }
 
 // Runs whenever the program ends. The exit chain takes it off before it runs, which is what
@@ -67,6 +66,7 @@ void kit_exit_handler()
     fatal_exit(text);
 }
 
+// The macros of a message ($NODE$, @USER@, the $n$ parameters) belong to the macro module.
 void expand(BoundedString<255>& text)
 {
     if (fatal_hooks.expand_macros) fatal_hooks.expand_macros(text);
@@ -114,7 +114,7 @@ void install_error_hooks()
 void fatal_exit(const BoundedString<255>& message)
 {
     // A failure on the way out must not start the way out again.
-    if (door.fatal.in_fatal_exit) pc::terminate(FATAL_EXIT_CODE);
+    if (door.fatal.in_fatal_exit) pc::terminate(pc::EXIT_FATAL);
     door.fatal.in_fatal_exit = true;
     door.fatal.exit_started_ms = ms_now();
 
@@ -134,7 +134,7 @@ void fatal_exit(const BoundedString<255>& message)
     if (up.com_close) up.com_close();
     if (up.close_file_out) up.close_file_out();
     delay_prompt();
-    pc::terminate(FATAL_EXIT_CODE);
+    pc::terminate(pc::EXIT_FATAL);
 }
 
 void fatal_error(const BoundedString<255>& message)
