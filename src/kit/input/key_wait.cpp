@@ -30,6 +30,10 @@ constexpr std::int32_t CHAT_RESTART_SECONDS = 55;
 // Output that has not moved for this long is waiting on the caller: the call's limits act.
 constexpr std::int32_t OUTPUT_WAIT_SECONDS = 1;
 
+// 0xE3 means a call that is over and is never typed input: from the sysop's side (a macro,
+// the input file, the keyboard) it is a key used up, KEY_NONE.
+std::uint8_t not_call_lost(std::uint8_t key) { return key == KEY_CALL_LOST ? KEY_NONE : key; }
+
 // A key that is already there: the sysop's type-ahead first, then the input file. Such keys
 // are taken without flushing output and without starting the inactivity clock.
 bool queued_key(std::uint8_t& key)
@@ -37,7 +41,7 @@ bool queued_key(std::uint8_t& key)
     InputState& in = door.input;
     BoundedString<128>& ahead = door.out.type_ahead;
     if (!ahead.empty()) {
-        key = ahead.byte(0);
+        key = not_call_lost(ahead.byte(0));
         ahead.erase(0, 1);
         // Typed at the local keyboard, so not the caller's: the chat tells the two apart.
         in.remote_key = false;
@@ -52,7 +56,7 @@ bool queued_key(std::uint8_t& key)
     char c = 0;
     io_check(text_read_char(in.input_file, c));
     in.remote_key = false;
-    key = static_cast<std::uint8_t>(c);
+    key = not_call_lost(static_cast<std::uint8_t>(c));
     return true;
 }
 
@@ -75,8 +79,8 @@ bool local_key(std::uint8_t& key)
     if (key == 0 && door.out.sysop_keys_enabled) {
         read_sysop_key();
         key = KEY_NONE;
-    } else if (key == KEY_CALL_LOST) {
-        key = KEY_NONE;
+    } else {
+        key = not_call_lost(key);
     }
     return true;
 }

@@ -118,12 +118,14 @@ TEST_F(KeyWait, ElapsedRestartsAtMidnight)
 
 TEST_F(KeyWait, TypeAheadComesFirstOneKeyPerCallWithoutTheLine)
 {
-    door.out.type_ahead = "ab";
+    door.out.type_ahead = "a\xE3" "b";  // 0xE3 in a macro is a key used up, not a lost call
     line().set_dcd(false);  // polling the line would find the call lost
     door.input.remote_key = true;
     EXPECT_EQ(wait_key(), 'a');
     EXPECT_FALSE(door.input.remote_key);
+    EXPECT_EQ(wait_key(), KEY_NONE);
     EXPECT_EQ(wait_key(), 'b');
+    EXPECT_FALSE(door.life.forced_logoff);
     EXPECT_TRUE(door.out.type_ahead.empty());
 }
 
@@ -204,7 +206,7 @@ TEST_F(KeyWait, InputFileKeysComeBeforeTheKeyboard)
     std::string path = std::string(dir_template) + "/keys.txt";
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    fputs("ok", f);
+    fputs("o\xE3k", f);
     fclose(f);
     assign_text(door.input.input_file, BoundedString<64>("C:" + path));
     ASSERT_EQ(text_reset(door.input.input_file), 0);
@@ -212,6 +214,7 @@ TEST_F(KeyWait, InputFileKeysComeBeforeTheKeyboard)
 
     pc::keyboard_push("l");
     EXPECT_EQ(wait_key(), 'o');
+    EXPECT_EQ(wait_key(), KEY_NONE);
     EXPECT_EQ(wait_key(), 'k');
     EXPECT_EQ(wait_key(), 'l');  // the file is at its end: closed, and the keyboard again
     EXPECT_FALSE(door.input.input_file_open);
