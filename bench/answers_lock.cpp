@@ -107,7 +107,7 @@ bool records_whole(const std::string& text, int first_number, int nodes)
 
 int main()
 {
-    bench::print_build("answers_lock");
+    bench::print_in_process_build("answers_lock");
     int nodes = bench::setting("NODES", 16);
     std::size_t size = static_cast<std::size_t>(bench::setting("SCRIPT_KB", 1536)) * 1024;
     std::string dir = fixtures::new_temp_dir("answers-lock");
