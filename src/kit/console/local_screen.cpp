@@ -69,6 +69,9 @@ void put_char(int row, int column, std::uint8_t ch)
     }
 }
 
+// The characters console_write acts on instead of showing.
+bool is_console_control(char ch) { return ch == CR || ch == LF || ch == BS || ch == BEL; }
+
 }  // namespace
 
 void local_init()
@@ -157,7 +160,29 @@ void console_write(std::string_view text)
             row = win_bottom0();
         }
     };
-    for (char ch : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        // A run of ordinary characters on one row of the window goes into video memory in
+        // one pass: the same cells and the same wrap as one character at a time.
+        if (con().direct_video && !is_console_control(ch) && row >= 0 && row < pc::video_rows() && column >= 0 &&
+            column <= win_right0() && win_right0() < pc::SCREEN_COLUMNS) {
+            std::size_t n = 1;
+            std::size_t room = static_cast<std::size_t>(win_right0() - column + 1);
+            while (n < room && i + n < text.size() && !is_console_control(text[i + n])) ++n;
+            std::uint8_t* cell = pc::video_memory() + 2 * (row * pc::SCREEN_COLUMNS + column);
+            std::uint8_t attr = con().text_attr;
+            for (std::size_t k = 0; k < n; ++k) {
+                cell[2 * k] = static_cast<std::uint8_t>(text[i + k]);
+                cell[2 * k + 1] = attr;
+            }
+            i += n - 1;
+            column += static_cast<int>(n);
+            if (column > win_right0()) {
+                column = win_left0();
+                next_line();
+            }
+            continue;
+        }
         switch (ch) {
         case CR: column = win_left0(); break;
         case LF: next_line(); break;

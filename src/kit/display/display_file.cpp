@@ -215,6 +215,34 @@ void add_byte(Display& d, char c)
     }
 }
 
+// An ordinary character: not a line end, a dropped carriage return, the end of the file, or
+// the start of an @X code.
+bool plain_byte(std::uint8_t b) { return b != LF && b != CR && b != CTRL_Z && b != '@'; }
+
+// A run of ordinary characters from the buffer goes onto the line in one piece, up to the
+// length at which add_byte sends the line out in pieces. Only where no @X code can complete
+// inside the run: neither the run nor the line's last three characters hold an '@'. False
+// (nothing taken) when the next byte does not start such a run.
+bool add_plain_run(Display& d)
+{
+    auto& line = d.line;
+    std::size_t n = line.length();
+    if (n > MAX_PIECE || !plain_byte(d.buffer[d.index - 1])) return false;
+    for (std::size_t i = n > 3 ? n - 3 : 0; i < n; ++i)
+        if (line[i] == '@') return false;
+    std::size_t start = d.index - 1;
+    std::size_t limit = std::min<std::size_t>(d.fill, start + (MAX_PIECE + 1 - n));
+    std::size_t end = start + 1;
+    while (end < limit && plain_byte(d.buffer[end])) ++end;
+    line.append(std::string_view(reinterpret_cast<const char*>(d.buffer) + start, end - start));
+    d.index = static_cast<std::uint16_t>(end + 1);
+    if (line.length() > MAX_PIECE) {
+        check_more(d);
+        if (d.fill != 0) flush_line(d);
+    }
+    return true;
+}
+
 void run_display(Display& d)
 {
     auto& input_line = door.input.input_line;
@@ -235,18 +263,20 @@ void run_display(Display& d)
             // A failed read counts as an empty one: the Ctrl-Z placed above ends the display.
             d.fill = static_cast<std::uint16_t>(std::max<std::int32_t>(got, 0));
         }
-        char c = static_cast<char>(d.buffer[d.index - 1]);
-        ++d.index;
-        if (c == LF) {
-            end_of_line(d);
-        } else if (c == CTRL_Z) {
-            // A last line "~" or "~~" without a line end moves the file back to its start
-            // like any other; only then does the display go on past the end of the file.
-            d.rewound = false;
-            flush_line(d);
-            if (!d.rewound) d.fill = 0;
-        } else if (c != CR) {  // a carriage return is dropped: a line ends at its line feed
-            add_byte(d, c);
+        if (!add_plain_run(d)) {
+            char c = static_cast<char>(d.buffer[d.index - 1]);
+            ++d.index;
+            if (c == LF) {
+                end_of_line(d);
+            } else if (c == CTRL_Z) {
+                // A last line "~" or "~~" without a line end moves the file back to its start
+                // like any other; only then does the display go on past the end of the file.
+                d.rewound = false;
+                flush_line(d);
+                if (!d.rewound) d.fill = 0;
+            } else if (c != CR) {  // a carriage return is dropped: a line ends at its line feed
+                add_byte(d, c);
+            }
         }
         if (d.mode == DISPLAY_HELP && !d.found && d.fill == 0 && !d.stopped) {
             // The file ended without the topic.

@@ -16,6 +16,7 @@
 #include "kit/display/macros.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -63,7 +64,7 @@ enum class Source : std::uint8_t {
 };
 
 struct MacroDef {
-    const char* token;
+    std::string_view token;
     Source source;
     std::uint16_t arg = 0;
     std::uint8_t width = 0;
@@ -73,7 +74,7 @@ struct MacroDef {
     bool as_text = false;  // the value is the caller's (or a slot's): inserted as text
 };
 
-constexpr MacroDef from(const char* token, Source source, std::uint16_t arg = 0, std::uint8_t width = 0)
+constexpr MacroDef from(std::string_view token, Source source, std::uint16_t arg = 0, std::uint8_t width = 0)
 {
     return {token, source, arg, width};
 }
@@ -83,16 +84,16 @@ constexpr MacroDef caller_text(MacroDef def)
     def.as_text = true;
     return def;
 }
-constexpr MacroDef literal(const char* token, const char* text) { return {token, Source::LITERAL, 0, 0, text}; }
-constexpr MacroDef computed(const char* token, ValueFn value)
+constexpr MacroDef literal(std::string_view token, const char* text) { return {token, Source::LITERAL, 0, 0, text}; }
+constexpr MacroDef computed(std::string_view token, ValueFn value)
 {
     return {token, Source::COMPUTED, 0, 0, nullptr, value};
 }
-constexpr MacroDef sequence(const char* token, const char* seq, ActionFn action)
+constexpr MacroDef sequence(std::string_view token, const char* seq, ActionFn action)
 {
     return {token, Source::SEQUENCE, 0, 0, seq, nullptr, action};
 }
-constexpr MacroDef action(const char* token, ActionFn act) { return {token, Source::ACTION, 0, 0, nullptr, nullptr, act}; }
+constexpr MacroDef action(std::string_view token, ActionFn act) { return {token, Source::ACTION, 0, 0, nullptr, nullptr, act}; }
 
 // ---- Values -------------------------------------------------------------------------------
 
@@ -285,9 +286,65 @@ constexpr MacroDef MACRO_TABLE[] = {
 constexpr std::size_t MACRO_COUNT = std::size(MACRO_TABLE);
 static_assert(MACRO_COUNT == 71);
 
+// A token begins with an introducer, '$' or '@', and at least one character more. The pair of
+// the two is what the scan looks for first: a set of pairs, by pair_index.
+using Pairs = std::array<std::uint64_t, 8>;
+constexpr std::size_t pair_index(char first, char second)
+{
+    return (first == '@' ? 256u : 0u) + static_cast<unsigned char>(second);
+}
+constexpr bool introduced(std::string_view token) { return token.size() >= 2 && (token[0] == '$' || token[0] == '@'); }
+
 // The scan starts at $5W$ and visits the text slots last.
 constexpr std::size_t FIRST_SCANNED = 4;
-std::size_t scan_index(std::size_t step) { return (step + FIRST_SCANNED) % MACRO_COUNT; }
+constexpr std::size_t scan_index(std::size_t step) { return (step + FIRST_SCANNED) % MACRO_COUNT; }
+
+// Steps of the scan, as bits.
+struct StepSet {
+    std::array<std::uint64_t, (MACRO_COUNT + 63) / 64> words{};
+
+    constexpr void add(std::size_t step) { words[step / 64] |= std::uint64_t{1} << (step % 64); }
+    constexpr void merge(const StepSet& other)
+    {
+        for (std::size_t i = 0; i < words.size(); ++i) words[i] |= other.words[i];
+    }
+    // The first step at or after `from`; MACRO_COUNT when there is none.
+    std::size_t next(std::size_t from) const
+    {
+        for (std::size_t w = from / 64; w < words.size(); ++w) {
+            std::uint64_t bits = words[w];
+            if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+            if (bits) return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        }
+        return MACRO_COUNT;
+    }
+};
+
+// For each pair, the steps whose token begins with it; a token without an introducer would
+// be looked for at every step.
+struct StepIndex {
+    std::array<StepSet, 512> by_pair{};
+    StepSet always{};
+};
+constexpr StepIndex STEP_INDEX = [] {
+    StepIndex index{};
+    for (std::size_t step = 0; step < MACRO_COUNT; ++step) {
+        std::string_view token = MACRO_TABLE[scan_index(step)].token;
+        if (introduced(token)) index.by_pair[pair_index(token[0], token[1])].add(step);
+        else index.always.add(step);
+    }
+    return index;
+}();
+
+// The steps whose token may be in the text now: for any other a search finds nothing.
+StepSet candidate_steps(const Pairs& pairs)
+{
+    StepSet steps = STEP_INDEX.always;
+    for (std::size_t w = 0; w < pairs.size(); ++w)
+        for (std::uint64_t bits = pairs[w]; bits != 0; bits &= bits - 1)
+            steps.merge(STEP_INDEX.by_pair[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
+    return steps;
+}
 
 ValueText slot_number(std::uint16_t slot)
 {
@@ -336,16 +393,18 @@ bool macro_value(const MacroDef& def, ValueText& v)
 // neither hold a token nor complete one that the sysop's text begins.
 class MacroText {
 public:
-    explicit MacroText(const BoundedString<255>& text) : text_(text) {}
+    explicit MacroText(const BoundedString<255>& text) : text_(text) { note_pairs(); }
 
     const BoundedString<255>& text() const { return text_; }
     std::size_t length() const { return text_.length(); }
     char operator[](std::size_t i) const { return text_[i]; }
     bool is_text(std::size_t i) const { return i < text_.length() && as_text_[i]; }
+    const Pairs& pairs() const { return pairs_; }
 
     // The first occurrence of token at or after from that lies wholly in unmarked characters.
     std::size_t find(std::string_view token, std::size_t from = 0) const
     {
+        if (!may_hold(token)) return std::string_view::npos;
         for (std::size_t at = text_.find(token, from); at != std::string_view::npos; at = text_.find(token, at + 1))
             if (unmarked(at, token.size())) return at;
         return std::string_view::npos;
@@ -364,6 +423,7 @@ public:
         for (std::size_t i = at + value.size(), j = at + count; i < text.length(); ++i, ++j) marks[i] = as_text_[j];
         text_ = text;
         as_text_ = marks;
+        note_pairs();
     }
     void erase(std::size_t at, std::size_t count) { replace(at, count, {}, false); }
 
@@ -384,6 +444,27 @@ public:
     }
 
 private:
+    // Every token begins with '$' or '@'. The text's unmarked pairs of such an introducer and
+    // the character after it are noted whenever the text changes, so the scan over the table
+    // looks only for tokens whose first two characters occur there: for the rest a search
+    // could find nothing.
+    void note_pairs()
+    {
+        pairs_ = {};
+        for (std::size_t i = 0; i + 1 < text_.length(); ++i) {
+            if ((text_[i] == '$' || text_[i] == '@') && !as_text_[i] && !as_text_[i + 1]) {
+                std::size_t pair = pair_index(text_[i], text_[i + 1]);
+                pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+            }
+        }
+    }
+    bool may_hold(std::string_view token) const
+    {
+        if (!introduced(token)) return true;
+        std::size_t pair = pair_index(token[0], token[1]);
+        return (pairs_[pair / 64] >> (pair % 64)) & 1;
+    }
+
     bool unmarked(std::size_t at, std::size_t count) const
     {
         for (std::size_t i = at; i < at + count; ++i)
@@ -393,6 +474,7 @@ private:
 
     BoundedString<255> text_;
     std::array<bool, 255> as_text_{};
+    Pairs pairs_{};  // by pair_index: an unmarked introducer and its next character
 };
 
 // The main board (conference 0) holds every caller; the door loads no registrations for the
@@ -478,20 +560,24 @@ void expand_macros(BoundedString<255>& text)
 
     // A text of its own: an action that shows text (@WAIT@) expands that text in turn.
     MacroText work(text);
+    // The steps in order, passing over those whose token cannot be in the text as it stands;
+    // the text changes only where a token is applied.
+    StepSet candidates = candidate_steps(work.pairs());
     int pass = 1;
-    std::size_t step = 0;
+    std::size_t step = candidates.next(0);
     while (step < MACRO_COUNT) {
         std::size_t index = scan_index(step);
         const MacroDef& def = MACRO_TABLE[index];
         if (work.find(def.token) != std::string_view::npos) {
             apply_macro(def, work);
+            candidates = candidate_steps(work.pairs());
             if (index > FIRST_SCANNED && pass < MAX_MACRO_PASSES) {
                 ++pass;
-                step = 0;
+                step = candidates.next(0);
                 continue;
             }
         }
-        ++step;
+        step = candidates.next(step + 1);
     }
     text = work.text();
 }

@@ -203,6 +203,35 @@ TEST_F(LocalScreen, BiosWritesGiveTheSameScreen)
     EXPECT_EQ(cursor_row(), 2);
 }
 
+// Long runs of characters that wrap at the right edge and scroll the window, broken by
+// control characters, in one write and split into pieces of every size: the same cells and
+// cursor as the BIOS path writing them one at a time.
+TEST_F(LocalScreen, DirectWritesOfLongRunsMatchTheBios)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += std::string(static_cast<std::size_t>(i * 7 % 190), static_cast<char>('A' + i % 26)) + (i % 3 ? "\r\n" : i % 2 ? "\b\bx" : "\n");
+    auto screen_after = [&](bool bios, std::size_t piece) {
+        start(bios ? pc::EnvList{{"PCB", "/BIO"}} : pc::EnvList{});
+        text_window(23);
+        goto_xy(70, 20);
+        set_text_attr(0x1E);
+        for (std::size_t at = 0; at < text.size(); at += piece) console_write(std::string_view(text).substr(at, piece));
+        std::string cells;
+        for (int row = 1; row <= 25; ++row) {
+            cells += pc::screen_text(row) + "|";
+            for (int column = 1; column <= 80; ++column) cells += static_cast<char>(pc::screen_attr(column, row));
+        }
+        int column = 0, row = 0;
+        cursor(column, row);
+        return cells + std::to_string(column) + "," + std::to_string(row);
+    };
+    std::string bios = screen_after(true, 1);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{79}, std::size_t{80}, text.size()}) {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(screen_after(false, piece), bios);
+    }
+}
+
 TEST_F(LocalScreen, SetCursorBypassesTheWindow)
 {
     text_window(10);
