@@ -13,6 +13,8 @@
 // with the video service and count within the window from 1.
 #include "kit/console/local_screen.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "kit/door_state.h"
@@ -69,8 +71,13 @@ void put_char(int row, int column, std::uint8_t ch)
     }
 }
 
-// The characters console_write acts on instead of showing.
-bool is_console_control(char ch) { return ch == CR || ch == LF || ch == BS || ch == BEL; }
+// The characters console_write acts on instead of showing, by byte value.
+constexpr std::array<bool, 256> CONSOLE_CONTROLS = [] {
+    std::array<bool, 256> controls{};
+    for (char ch : {CR, LF, BS, BEL}) controls[static_cast<std::uint8_t>(ch)] = true;
+    return controls;
+}();
+bool is_console_control(char ch) { return CONSOLE_CONTROLS[static_cast<std::uint8_t>(ch)]; }
 
 }  // namespace
 
@@ -166,16 +173,16 @@ void console_write(std::string_view text)
         // one pass: the same cells and the same wrap as one character at a time.
         if (con().direct_video && !is_console_control(ch) && row >= 0 && row < pc::video_rows() && column >= 0 &&
             column <= win_right0() && win_right0() < pc::SCREEN_COLUMNS) {
-            std::size_t n = 1;
-            std::size_t room = static_cast<std::size_t>(win_right0() - column + 1);
-            while (n < room && i + n < text.size() && !is_console_control(text[i + n])) ++n;
+            std::size_t limit = std::min(text.size(), i + static_cast<std::size_t>(win_right0() - column + 1));
             std::uint8_t* cell = pc::video_memory() + 2 * (row * pc::SCREEN_COLUMNS + column);
-            std::uint8_t attr = con().text_attr;
-            for (std::size_t k = 0; k < n; ++k) {
-                cell[2 * k] = static_cast<std::uint8_t>(text[i + k]);
-                cell[2 * k + 1] = attr;
-            }
-            i += n - 1;
+            const std::uint8_t attr = con().text_attr;
+            std::size_t end = i;
+            do {
+                *cell++ = static_cast<std::uint8_t>(text[end]);
+                *cell++ = attr;
+            } while (++end < limit && !is_console_control(text[end]));
+            std::size_t n = end - i;
+            i = end - 1;
             column += static_cast<int>(n);
             if (column > win_right0()) {
                 column = win_left0();

@@ -12,6 +12,7 @@
 #include "kit/dos/text_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "kit/door_state.h"
@@ -212,6 +213,14 @@ bool peek(TextFile& f, char& c, std::int16_t& r)
 bool is_line_end(char c) { return c == CR || c == LF; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// The bytes a line's text stops at: a line end or Ctrl-Z, by byte value.
+constexpr std::array<bool, 256> ENDS_A_LINE = [] {
+    std::array<bool, 256> stops{};
+    stops[static_cast<std::uint8_t>(CR)] = stops[static_cast<std::uint8_t>(LF)] = true;
+    stops[static_cast<std::uint8_t>(CTRL_Z)] = true;
+    return stops;
+}();
+
 // Takes the line end the stream stands at: CR LF, CR or LF.
 void take_line_end(TextFile& f, std::int16_t& r)
 {
@@ -233,7 +242,7 @@ std::int16_t read_to_line_end(TextFile& f, std::size_t capacity, Keep keep)
         const std::uint8_t* buffer = text_buffer(f);
         std::uint16_t start = f.buf_pos;
         std::uint16_t end = start;
-        while (end < f.buf_end && !is_line_end(static_cast<char>(buffer[end])) && buffer[end] != CTRL_Z) ++end;
+        while (end < f.buf_end && !ENDS_A_LINE[buffer[end]]) ++end;
         std::size_t n = std::min<std::size_t>(end - start, capacity - kept);
         if (n > 0) keep(reinterpret_cast<const char*>(buffer + start), n);
         kept += n;
