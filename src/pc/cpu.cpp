@@ -130,7 +130,10 @@ void run_services()
     cpu.services_running = false;
 }
 
-void update_attention() { cpu.attention = held_count > 0 || cpu.controller_wanted || service_wanted; }
+void update_attention()
+{
+    cpu.attention = held_count > 0 || cpu.controller_wanted || service_wanted || cpu.every_point > 0;
+}
 
 void point(bool full)
 {
@@ -212,6 +215,7 @@ void service_every_point(bool on)
 {
     if (on) ++cpu.every_point;
     else if (cpu.every_point > 0) --cpu.every_point;
+    if (cpu.every_point > 0) cpu.attention = true;
 }
 
 long long machine_ns() { return machine_time_ns; }

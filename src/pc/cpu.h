@@ -49,7 +49,8 @@ struct CpuState {
     bool interrupt_flag = true;
     bool handler_running = false;
     bool services_running = false;
-    bool attention = false;          // an interrupt or a service waits for the next point
+    bool attention = false;          // an interrupt or a service waits for the next point, or
+                                     // the services run at every point (every_point > 0)
     bool controller_wanted = false;  // the interrupt controller has a request to look at
     int every_point = 0;             // devices that need the services at every point
     int points_left = SERVICE_INTERVAL;
@@ -72,7 +73,7 @@ void slow_point();
 inline void quick_point()
 {
     if (cpu.handler_running) return;
-    if (cpu.attention || cpu.every_point > 0 || --cpu.points_left <= 0) slow_point();
+    if (cpu.attention || --cpu.points_left <= 0) slow_point();
 }
 
 }  // namespace detail

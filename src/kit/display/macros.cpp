@@ -451,9 +451,12 @@ private:
     void note_pairs()
     {
         pairs_ = {};
-        for (std::size_t i = 0; i + 1 < text_.length(); ++i) {
-            if ((text_[i] == '$' || text_[i] == '@') && !as_text_[i] && !as_text_[i + 1]) {
-                std::size_t pair = pair_index(text_[i], text_[i + 1]);
+        std::string_view text = text_.view();
+        for (char introducer : {'$', '@'}) {
+            for (std::size_t i = text.find(introducer); i != std::string_view::npos && i + 1 < text.size();
+                 i = text.find(introducer, i + 1)) {
+                if (as_text_[i] || as_text_[i + 1]) continue;
+                std::size_t pair = pair_index(introducer, text[i + 1]);
                 pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
             }
         }

@@ -140,7 +140,7 @@ void set_up()
 
 // ---- UART path ------------------------------------------------------------------------
 
-void transmit_step()
+[[gnu::always_inline]] inline void transmit_step()
 {
     SerialState& st = s();
     if (st.transmit_guard) return;
