@@ -12,7 +12,6 @@
 #include "kit/dos/text_file.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "kit/door_state.h"
@@ -213,13 +212,17 @@ bool peek(TextFile& f, char& c, std::int16_t& r)
 bool is_line_end(char c) { return c == CR || c == LF; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// The bytes a line's text stops at: a line end or Ctrl-Z, by byte value.
-constexpr std::array<bool, 256> ENDS_A_LINE = [] {
-    std::array<bool, 256> stops{};
-    stops[static_cast<std::uint8_t>(CR)] = stops[static_cast<std::uint8_t>(LF)] = true;
-    stops[static_cast<std::uint8_t>(CTRL_Z)] = true;
-    return stops;
-}();
+// Where a line's text stops in buffer[start, end): the first line end or Ctrl-Z, else end.
+// Each of the three is searched for only up to the nearest one found so far.
+std::uint16_t line_text_end(const std::uint8_t* buffer, std::uint16_t start, std::uint16_t end)
+{
+    std::uint16_t stop = end;
+    for (char c : {LF, CR, CTRL_Z}) {
+        const void* at = std::memchr(buffer + start, c, stop - start);
+        if (at) stop = static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(at) - buffer);
+    }
+    return stop;
+}
 
 // Takes the line end the stream stands at: CR LF, CR or LF.
 void take_line_end(TextFile& f, std::int16_t& r)
@@ -241,8 +244,7 @@ std::int16_t read_to_line_end(TextFile& f, std::size_t capacity, Keep keep)
     while (peek(f, c, r)) {
         const std::uint8_t* buffer = text_buffer(f);
         std::uint16_t start = f.buf_pos;
-        std::uint16_t end = start;
-        while (end < f.buf_end && !ENDS_A_LINE[buffer[end]]) ++end;
+        std::uint16_t end = line_text_end(buffer, start, f.buf_end);
         std::size_t n = std::min<std::size_t>(end - start, capacity - kept);
         if (n > 0) keep(reinterpret_cast<const char*>(buffer + start), n);
         kept += n;
