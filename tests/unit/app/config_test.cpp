@@ -17,7 +17,7 @@ class Config : public ::testing::Test {
 protected:
     void read(const std::string& content)
     {
-        board.write("QUIZZEL.CNF", content);
+        board.write_host_file("QUIZZEL.CNF", content);
         boot();
         read_questionnaire_config();
     }
@@ -30,11 +30,11 @@ protected:
     // The runtime-error path ends the run; its report lands in $door.err.
     void expect_runtime_error(const std::string& content, const std::string& report)
     {
-        if (!content.empty()) board.write("QUIZZEL.CNF", content);
+        if (!content.empty()) board.write_host_file("QUIZZEL.CNF", content);
         boot();
         pc::set_clock_step(200);  // the fatal path's pause passes at once
         EXPECT_EXIT(read_questionnaire_config(), ::testing::ExitedWithCode(99), "");
-        std::string log = board.read("$door.err");
+        std::string log = board.read_host_file("$door.err");
         EXPECT_NE(log.find(report), std::string::npos) << log;
     }
 

@@ -139,7 +139,7 @@ TEST_F(PcboardSys, NoCallerLoggedInEndsTheRunAndDeletesTheDoorBatch)
         k.boot();
         k.expect_fatal([] { load_pcboard_sys(); },
                        std::string("Error: Not Logged In or Invalid User Number in PCBOARD.SYS! U=") + c.shown_number);
-        EXPECT_FALSE(k.board.exists("PCB\\$DOOR.BAT"));
+        EXPECT_FALSE(k.board.host_file_exists("PCB\\$DOOR.BAT"));
         EXPECT_EQ(k.read("PCBOARD.SYS"), image.bytes(c.length));  // nothing written back
     }
 }
@@ -155,7 +155,7 @@ TEST_F(PcboardSys, DoorBatchIsDeletedOnlyForTheBbsModes)
         k.boot({"C:\\QUIZZEL.CNF", "C:\\PCB", mode});
         k.expect_fatal([] { load_pcboard_sys(); }, "Not Logged In");
         bool deleted = std::string("-NR").find(mode) != std::string::npos;
-        EXPECT_EQ(k.board.exists("PCB\\$DOOR.BAT"), !deleted);
+        EXPECT_EQ(k.board.host_file_exists("PCB\\$DOOR.BAT"), !deleted);
     }
 }
 
@@ -203,7 +203,7 @@ TEST_F(PcboardSys, FailedWriteBackLeavesTheFileAsTheBbsWroteIt)
             },
             c.message);
         EXPECT_EQ(k.read("PCBOARD.SYS"), in);
-        EXPECT_FALSE(k.board.exists("PCB\\PCBOARD.$$$"));
+        EXPECT_FALSE(k.board.host_file_exists("PCB\\PCBOARD.$$$"));
     }
 }
 

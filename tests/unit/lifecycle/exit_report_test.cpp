@@ -53,7 +53,7 @@ protected:
         for (int row = 1; row <= pc::video_rows(); ++row) all += pc::screen_text(row) + "\n";
         return all;
     }
-    std::string caller_log() const { return board.read("PCB\\CALLER"); }
+    std::string caller_log() const { return board.read_host_file("PCB\\CALLER"); }
     // The caller log's lines as written: 62 characters, then CR LF.
     static std::string log_entry(const std::string& text) { return text + std::string(62 - text.size(), ' ') + "\r\n"; }
 
@@ -107,7 +107,7 @@ TEST_F(ExitReport, LogLineNamesHowTheCallEnded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        board.write("PCB\\CALLER", "");
+        board.write_host_file("PCB\\CALLER", "");
         start("1991-04-01 14:07:00", "13:55");
         door.life.mode_letter = c.mode_letter;
         door.config.network_mode = c.network_mode;
@@ -120,15 +120,15 @@ TEST_F(ExitReport, LogLineNamesHowTheCallEnded)
 TEST_F(ExitReport, DueEventAndSysopFlagX)
 {
     start("1991-04-01 14:07:00", "13:30");
-    board.write("PCB\\EVENT.SYS", "REM the nightly event\r\n");
+    board.write_host_file("PCB\\EVENT.SYS", "REM the nightly event\r\n");
     schedule_event_at("14:00");
     door.sys.pcboard_sys[SYS_SYSOP_FLAG] = 'X';
     exit_report();
     EXPECT_TRUE(door.life.event_ran);
-    EXPECT_EQ(board.read("PCB\\EVENT.BAT"), "REM the nightly event\r\n");
-    EXPECT_FALSE(board.exists("PCB\\EVENT.SYS"));
-    EXPECT_TRUE(board.exists("PCB\\ENDPCB"));
-    EXPECT_EQ(board.read("PCB\\ENDPCB"), "");
+    EXPECT_EQ(board.read_host_file("PCB\\EVENT.BAT"), "REM the nightly event\r\n");
+    EXPECT_FALSE(board.host_file_exists("PCB\\EVENT.SYS"));
+    EXPECT_TRUE(board.host_file_exists("PCB\\ENDPCB"));
+    EXPECT_EQ(board.read_host_file("PCB\\ENDPCB"), "");
     EXPECT_NE(caller_log().find(log_entry("      Scheduled Event ran at 14:07") + STARS), std::string::npos)
         << caller_log();
     // Logged only: the caller is gone.
@@ -138,25 +138,25 @@ TEST_F(ExitReport, DueEventAndSysopFlagX)
 TEST_F(ExitReport, EventNotYetDueLeavesEventSysAlone)
 {
     start("1991-04-01 14:07:00", "13:30");
-    board.write("PCB\\EVENT.SYS", "REM later\r\n");
+    board.write_host_file("PCB\\EVENT.SYS", "REM later\r\n");
     schedule_event_at("15:00");
     exit_report();
     EXPECT_FALSE(door.life.event_ran);
-    EXPECT_TRUE(board.exists("PCB\\EVENT.SYS"));
-    EXPECT_FALSE(board.exists("PCB\\EVENT.BAT"));
-    EXPECT_FALSE(board.exists("PCB\\ENDPCB"));
+    EXPECT_TRUE(board.host_file_exists("PCB\\EVENT.SYS"));
+    EXPECT_FALSE(board.host_file_exists("PCB\\EVENT.BAT"));
+    EXPECT_FALSE(board.host_file_exists("PCB\\ENDPCB"));
 }
 
 TEST_F(ExitReport, EndpcbNameKeepsATrailingBackslashOfTheSystemDirectory)
 {
     start("1991-04-01 14:07:00", "14:00", "C:\\PCB\\");
-    board.write("PCB\\ENDPCB", "stale");
+    board.write_host_file("PCB\\ENDPCB", "stale");
     door.sys.pcboard_sys[SYS_SYSOP_FLAG] = 'X';
     exit_report();
     // C:\PCB\\ENDPCB: DOS takes the doubled backslash as one, so the file is still the
     // BBS's, emptied.
-    EXPECT_TRUE(board.exists("PCB\\ENDPCB"));
-    EXPECT_EQ(board.read("PCB\\ENDPCB"), "");
+    EXPECT_TRUE(board.host_file_exists("PCB\\ENDPCB"));
+    EXPECT_EQ(board.read_host_file("PCB\\ENDPCB"), "");
 }
 
 TEST_F(ExitReport, MarkSysopFlagActsAtTheNextEnd)
@@ -165,7 +165,7 @@ TEST_F(ExitReport, MarkSysopFlagActsAtTheNextEnd)
     door.config.mark_sysop_flag = true;
     exit_report();
     EXPECT_EQ(door.sys.flag(SYS_SYSOP_FLAG), 'X');
-    EXPECT_FALSE(board.exists("PCB\\ENDPCB"));
+    EXPECT_FALSE(board.host_file_exists("PCB\\ENDPCB"));
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ namespace {
 TEST_F(ExitReport, ExitDisplayFileIsShownAfterTheLogoff)
 {
     start("1991-04-01 14:07:00", "14:00");
-    board.write("PCB\\GOODBYE", "Thanks for calling, @USER@!\r\n;Come back soon\r\n");
+    board.write_host_file("PCB\\GOODBYE", "Thanks for calling, @USER@!\r\n;Come back soon\r\n");
     exit_report();
     EXPECT_NE(screen().find("Thanks for calling, JOHN SMITH!"), std::string::npos) << screen();
     EXPECT_NE(screen().find("\n Come back soon"), std::string::npos) << screen();
@@ -186,7 +186,7 @@ TEST_F(ExitReport, ExitDisplayFileIsShownAfterTheLogoff)
 TEST_F(ExitReport, ExitDisplayFileIsNotShownAfterAQuit)
 {
     start("1991-04-01 14:07:00", "14:00");
-    board.write("PCB\\GOODBYE", "Thanks for calling, @USER@!\r\n");
+    board.write_host_file("PCB\\GOODBYE", "Thanks for calling, @USER@!\r\n");
     door.input.input_line = "QUIT";
     exit_report();
     EXPECT_EQ(screen().find("Thanks for calling"), std::string::npos) << screen();

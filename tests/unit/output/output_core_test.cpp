@@ -162,13 +162,13 @@ TEST_F(OutputCore, CopiesGoOnlyWhereTheyAreSwitchedOn)
     EXPECT_FALSE(door.out.file_out_open);
     EXPECT_FALSE(door.out.debug_trace);
     EXPECT_EQ(door.out.diag_out, nullptr);
-    EXPECT_EQ(board.read("CAPTURE.TXT"), "hidden locally\r\n");
+    EXPECT_EQ(board.read_host_file("CAPTURE.TXT"), "hidden locally\r\n");
 
     // Opened again it appends.
     open_file_out();
     out_text("more");
     close_file_out();
-    EXPECT_EQ(board.read("CAPTURE.TXT"), "hidden locally\r\nmore");
+    EXPECT_EQ(board.read_host_file("CAPTURE.TXT"), "hidden locally\r\nmore");
 }
 
 TEST_F(OutputCore, FileOutThatCannotBeOpenedSwitchesTracingOff)
@@ -193,14 +193,14 @@ TEST_F(OutputCore, FileOutThatCannotBeWrittenIsClosedBeforeTheRunEnds)
     ASSERT_TRUE(door.out.file_out_open);
     savestr(door.config.caller_log_path, "C:\\CALLER");
     pc::set_clock_step(200);
-    fixtures::fill_disk_of(board.path("CAPTURE.TXT"), 100);
+    fixtures::fill_disk_of(board.host_path("CAPTURE.TXT"), 100);
     EXPECT_EXIT(
         {
             for (int i = 0; i < 10; ++i) out_line(std::string(60, 'x'));
         },
         ::testing::ExitedWithCode(99), "");
-    EXPECT_NE(board.read("CALLER").find("      Runtime error: 101 PC=0000:0000"), std::string::npos);
-    EXPECT_EQ(board.read("CAPTURE.TXT").find("Runtime error"), std::string::npos);
+    EXPECT_NE(board.read_host_file("CALLER").find("      Runtime error: 101 PC=0000:0000"), std::string::npos);
+    EXPECT_EQ(board.read_host_file("CAPTURE.TXT").find("Runtime error"), std::string::npos);
 }
 
 TEST_F(OutputCore, NewlineCountsLines)
