@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "fixtures/host_files.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
 #include "kit/util/heap_string.h"
@@ -50,9 +51,8 @@ int main()
 {
     int nodes = setting("NODES", 32);
     int lines = setting("LINES", 1000);
-    char pattern[] = "/tmp/append_nodes_XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    std::string dir = pattern;
+    fixtures::TempDrive drive("append_nodes");
+    const std::string& dir = drive.dir();
 
     auto start = std::chrono::steady_clock::now();
     for (int n = 1; n <= nodes; ++n) {
@@ -90,7 +90,6 @@ int main()
     }
     std::size_t total = static_cast<std::size_t>(nodes) * static_cast<std::size_t>(lines);
     if (log.size() % 64 != 0) ++torn;
-    std::filesystem::remove_all(dir);
 
     bool good = failed == 0 && whole == total && torn == 0 && log.size() == total * 64;
     std::printf("append_nodes: %d nodes x %d lines to one caller log: %.0f lines/s (%.2f s); %zu of %zu lines whole, "

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/questionnaire.h"
+#include "fixtures/host_files.h"
 #include "app/quiz_state.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
@@ -25,8 +26,7 @@ std::string board_dir;
 
 void boot()
 {
-    char tmpl[] = "/tmp/fuzz-script-XXXXXX";
-    board_dir = mkdtemp(tmpl);
+    board_dir = fixtures::new_temp_dir("fuzz-script");
     pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", board_dir}, {"PC_CONSOLE", "none"}});
     kit_startup();
     pc::set_clock(1991, 4, 1, 14, 7, 0);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "pc/env.h"
@@ -18,8 +19,7 @@ std::string board_dir;
 
 void boot()
 {
-    char tmpl[] = "/tmp/fuzz-text-XXXXXX";
-    board_dir = mkdtemp(tmpl);
+    board_dir = fixtures::new_temp_dir("fuzz-text");
     pc::boot_for_test({}, {{"PC_DRIVE_C", board_dir}, {"PC_CONSOLE", "none"}});
 }
 

@@ -31,11 +31,11 @@ const std::string STARS = "*****************************************************
 
 class Questionnaire : public ::testing::Test {
 protected:
-    std::string dir;
+    fixtures::TempDrive drive{"quiz-test"};
+    std::string dir{drive.dir()};
 
     void SetUp() override
     {
-        dir = fixtures::new_temp_dir("quiz-test");
         pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}});
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 7, 0);
@@ -47,8 +47,6 @@ protected:
         open_file_out();
         ASSERT_TRUE(door.out.file_out_open);
     }
-
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
     void script(const std::string& body) { write_host_file(dir + "/SCRIPT.TXT", HEADER + body); }
 

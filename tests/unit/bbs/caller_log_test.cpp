@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "fixtures/host_files.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
@@ -42,9 +43,6 @@ class CallerLog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/caller_log_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
         pc::boot_for_test({}, {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"},
                                {"PC_LPT1", (dir / "lpt1").string()}});
         local_init();
@@ -57,11 +55,11 @@ protected:
     void TearDown() override
     {
         free_str(door.config.caller_log_path);
-        std::filesystem::remove_all(dir);
     }
     std::string log() { return read_file(dir / "CALLER"); }
 
-    std::filesystem::path dir;
+    fixtures::TempDrive drive{"caller_log"};
+    std::filesystem::path dir{drive.dir()};
 };
 
 TEST_F(CallerLog, LinesAreSixtyTwoCharactersAndCrLf)

@@ -25,13 +25,13 @@
 
 class DisplayFixture : public ::testing::Test {
 protected:
-    std::string dir;
+    fixtures::TempDrive drive{"quizzel-display"};
+    std::string dir{drive.dir()};
 
     void SetUp() override
     {
         // A display that never ends is a fault of its own: it fails here instead of hanging.
         alarm(60);
-        dir = fixtures::new_temp_dir("quizzel-display");
         pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}, {"PC_CONSOLE", "none"}});
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 7, 0);
@@ -47,11 +47,7 @@ protected:
         door.out.debug_trace = false;
     }
 
-    void TearDown() override
-    {
-        alarm(0);
-        std::system(("rm -rf " + dir).c_str());
-    }
+    void TearDown() override { alarm(0); }
 
     void file(std::string_view name, std::string_view bytes) { fixtures::write_host_file(host(name), bytes); }
     std::string host(std::string_view name) const { return fixtures::host_path(dir, name); }

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "pc/env.h"
@@ -48,7 +48,8 @@ inline void write_host(const std::filesystem::path& p, const std::string& bytes)
 
 class Machine : public ::testing::Test {
 protected:
-    std::filesystem::path dir;
+    fixtures::TempDrive drive{"kit_dos"};
+    std::filesystem::path dir{drive.dir()};
     TextFile diag;
 
     void boot(const pc::EnvList& extra = {})
@@ -60,9 +61,6 @@ protected:
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/kit_dos_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
         boot();
         diag.mode = TextMode::output;
         diag.inout_func = keep_diag;
@@ -73,8 +71,6 @@ protected:
         diag_text.clear();
         console_text.clear();
     }
-
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string host(const std::string& name) { return read_host(dir / name); }
     void put_host(const std::string& name, const std::string& bytes) { write_host(dir / name, bytes); }

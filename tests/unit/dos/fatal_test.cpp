@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fixtures/full_disk.h"
+#include "fixtures/host_files.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/fatal.h"
@@ -63,9 +64,7 @@ class Fatal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/fatal_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = drive.dir();
         pc::boot_for_test({}, {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"}});
         local_init();
         std_output.inout_func = capture;
@@ -85,7 +84,6 @@ protected:
     {
         free_str(door.config.node_id);
         free_str(door.config.caller_log_path);
-        std::filesystem::remove_all(dir);
     }
     std::string screen() { return read_file(dir / "screen"); }
     // A remote caller on COM1 over the scripted line, through the BIOS services or the UART driver.
@@ -100,6 +98,8 @@ protected:
     }
     std::string error_log() { return read_file(dir / "$door.err"); }
     std::string caller_log() { return read_file(dir / "CALLER"); }
+
+    fixtures::TempDrive drive{"fatal"};
 };
 
 TEST_F(Fatal, OpenErrorInALocalCall)

@@ -1,11 +1,7 @@
 #include "kit/input/key_wait.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "call_fixture.h"
+#include "fixtures/host_files.h"
 #include "kit/dos/text_file.h"
 #include "kit/output/output_core.h"
 #include "pc/video.h"
@@ -199,13 +195,9 @@ TEST_F(KeyWait, CallTimeUsedUpEndsTheWait)
 
 TEST_F(KeyWait, InputFileKeysComeBeforeTheKeyboard)
 {
-    char dir_template[] = "/tmp/keywaitXXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    std::string path = std::string(dir_template) + "/keys.txt";
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fputs("ok", f);
-    fclose(f);
+    fixtures::TempDrive temp("keywait");
+    std::string path = temp.host_path("keys.txt");
+    fixtures::write_host_file(path, "ok");
     assign_text(door.input.input_file, BoundedString<64>("C:" + path));
     ASSERT_EQ(text_reset(door.input.input_file), 0);
     door.input.input_file_open = true;
@@ -215,8 +207,6 @@ TEST_F(KeyWait, InputFileKeysComeBeforeTheKeyboard)
     EXPECT_EQ(wait_key(), 'k');
     EXPECT_EQ(wait_key(), 'l');  // the file is at its end: closed, and the keyboard again
     EXPECT_FALSE(door.input.input_file_open);
-    remove(path.c_str());
-    rmdir(dir_template);
 }
 
 TEST_F(KeyWait, ActivityCodeIsPutBack)

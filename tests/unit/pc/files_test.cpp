@@ -16,18 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "fixtures/locking_peer.h"
 #include "pc/env.h"
 
 namespace {
-
-std::string make_temp_dir()
-{
-    char templ[] = "/tmp/pc-files-XXXXXX";
-    const char* dir = mkdtemp(templ);
-    EXPECT_NE(dir, nullptr);
-    return dir ? dir : "";
-}
 
 void write_host(const std::string& path, const std::string& content)
 {
@@ -55,7 +48,6 @@ class Files : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = make_temp_dir();
         mkdir((root + "/PCB").c_str(), 0755);
         mkdir((root + "/PCB/sub").c_str(), 0755);
         mkdir((root + "/DATA").c_str(), 0755);
@@ -70,8 +62,6 @@ protected:
         pc::reset_faults();
         pc::reset_host_calls();
         pc::reset_files();
-        std::string cmd = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
 
     int open_ok(const std::string& path, int mode)
@@ -92,7 +82,8 @@ protected:
         return out;
     }
 
-    std::string root;
+    fixtures::TempDrive drive{"pc-files"};
+    std::string root{drive.dir()};
 };
 
 TEST_F(Files, ResolvesDosPathsOnTheDrive)
@@ -139,7 +130,8 @@ TEST_F(Files, NameIsCutAtTheFirstZeroByte)
 
 TEST_F(Files, DrivesComeFromTheirSettings)
 {
-    std::string other = make_temp_dir();
+    fixtures::TempDrive d_drive("pc-files");
+    std::string other = d_drive.dir();
     write_host(other + "/node.dat", "d");
     pc::boot_for_test({}, {{"PC_DRIVE_C", root}, {"PC_DRIVE_D", other + "/"}});
     pc::ResolvedPath where;
@@ -151,8 +143,6 @@ TEST_F(Files, DrivesComeFromTheirSettings)
     // .. cannot climb from D:'s root into the host directory above it.
     ASSERT_EQ(pc::resolve_path("D:\\..\\..\\node.dat", where), 0);
     EXPECT_EQ(where.host, other + "/node.dat");
-    std::string cmd = "rm -rf '" + other + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
 
     // Without a setting C: is the host's root.
     pc::boot_for_test({}, {});
@@ -390,10 +380,9 @@ TEST_F(Files, RenameAndDelete)
     EXPECT_EQ(pc::rename_file("C:\\DATA\\NONE.DAT", "C:\\DATA\\X.DAT"), pc::DOS_FILE_NOT_FOUND);
     EXPECT_EQ(pc::rename_file("C:\\DATA\\MOVED.DAT", "C:\\NODIR\\X.DAT"), pc::DOS_PATH_NOT_FOUND);
 
-    std::string other = make_temp_dir();
-    pc::boot_for_test({}, {{"PC_DRIVE_C", root}, {"PC_DRIVE_D", other}});
+    fixtures::TempDrive d_drive("pc-files");
+    pc::boot_for_test({}, {{"PC_DRIVE_C", root}, {"PC_DRIVE_D", d_drive.dir()}});
     EXPECT_EQ(pc::rename_file("C:\\DATA\\MOVED.DAT", "D:\\X.DAT"), pc::DOS_NOT_SAME_DEVICE);
-    rmdir(other.c_str());
 
     EXPECT_EQ(pc::delete_file("C:\\data\\moved.dat"), 0);
     EXPECT_FALSE(host_exists(root + "/DATA/Moved.Dat"));

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
@@ -24,15 +25,13 @@ using pc::extended_key;
 
 class Keyboard : public ::testing::Test {
 protected:
-    std::string dir;
+    fixtures::TempDrive drive{"keyboard-test"};
+    std::string dir{drive.dir()};
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/keyboard-test-XXXXXX";
-        dir = mkdtemp(tmpl);
         start({});
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
     void start(const pc::EnvList& env)
     {

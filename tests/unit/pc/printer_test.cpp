@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "fixtures/host_files.h"
 #include "pc/env.h"
 
 namespace {
@@ -22,9 +22,8 @@ std::string read_host(const std::string& path)
 
 TEST(Printer, PrintsToTheHostFileOfItsPort)
 {
-    char templ[] = "/tmp/pc-printer-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    std::string dir = templ;
+    fixtures::TempDrive drive("pc-printer");
+    std::string dir = drive.dir();
     std::ofstream(dir + "/lpt1.txt") << "earlier ";
     pc::boot_for_test({}, {{"PC_LPT1", dir + "/lpt1.txt"}, {"PC_LPT3", dir + "/lpt3.txt"}});
 
@@ -37,9 +36,6 @@ TEST(Printer, PrintsToTheHostFileOfItsPort)
     pc::reset_printers();
     EXPECT_EQ(read_host(dir + "/lpt1.txt"), "earlier Hi\r\n");  // appended, at once
     EXPECT_EQ(read_host(dir + "/lpt3.txt"), "x");
-
-    std::string cmd = "rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 TEST(Printer, TimesOutWithoutAPrinterOrWhenTheWriteFails)

@@ -335,9 +335,6 @@ class Shell : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/pc-shell-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root = templ;
         mkdir((root + "/WORK").c_str(), 0755);
         std::ofstream(root + "/shell.sh") << "#!/bin/sh\n"
                                              "pwd > ran.txt\n"
@@ -351,10 +348,9 @@ protected:
     void TearDown() override
     {
         pc::reset_files();
-        std::string cmd = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
-    std::string root;
+    fixtures::TempDrive drive{"pc-shell"};
+    std::string root{drive.dir()};
 };
 
 TEST_F(Shell, RunsInTheCurrentDirectoryWithTheDosEnvironment)

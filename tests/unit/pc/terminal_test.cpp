@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "fixtures/pty.h"
 #include "fixtures/terminal_grid.h"
 #include "pc/env.h"
@@ -263,8 +264,8 @@ TEST_F(Terminal, KeysTypedOnTheTerminal)
 TEST_F(Terminal, ShellRunsInTheModesFoundAndRawModeComesBack)
 {
     start();
-    char tmpl[] = "/tmp/terminal-test-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    fixtures::TempDrive drive("terminal-test");
+    std::string dir = drive.dir();
     std::string script = dir + "/shell.sh";
     std::ofstream(script) << "#!/bin/sh\nstty -a < " << pty.slave_name << " > " << dir << "/modes\n";
     chmod(script.c_str(), 0755);
@@ -275,7 +276,6 @@ TEST_F(Terminal, ShellRunsInTheModesFoundAndRawModeComesBack)
     EXPECT_NE(modes.str().find(" icanon"), std::string::npos) << modes.str();
     EXPECT_NE(modes.str().find(" echo "), std::string::npos) << modes.str();
     EXPECT_TRUE(is_raw(pty.slave));
-    std::system(("rm -rf " + dir).c_str());
 }
 
 // Writes text at the start of a screen row (from 0).

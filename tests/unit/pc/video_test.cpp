@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/process.h"
@@ -44,19 +45,17 @@ bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 class Video : public ::testing::Test {
 protected:
-    std::string dir;
+    fixtures::TempDrive drive{"video-test"};
+    std::string dir{drive.dir()};
     std::string dump;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/video-test-XXXXXX";
-        dir = mkdtemp(tmpl);
         dump = dir + "/screen.txt";
         pc::boot_for_test({}, {{"PC_SCREEN", dump}});
         pc::reset_idle();
         pc::reset_video();
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
     int files_in_dir()
     {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/serial/carrier.h"
 #include "kit/util/heap_string.h"
@@ -30,8 +31,6 @@ class Carrier : public SerialFixture {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/carrier_test.XXXXXX";
-        dir_ = mkdtemp(tmpl);
         reset_door_state();
         pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_DRIVE_C", dir_.string()}});
         kit_startup();
@@ -43,7 +42,6 @@ protected:
         savestr(door.config.offhook_command, "ATH1");
         open_port(1);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string caller_log() { return read_file(dir_ / "CALLER"); }
     // The local screen's text, rows joined, trailing blanks cut.
@@ -58,7 +56,8 @@ protected:
     }
     static std::uint32_t now() { return pc::ms_since_midnight(); }
 
-    std::filesystem::path dir_;
+    fixtures::TempDrive drive_{"carrier_test"};
+    std::filesystem::path dir_{drive_.dir()};
 };
 
 // ---- check_carrier --------------------------------------------------------------------------

@@ -31,11 +31,11 @@
 
 class SysopFixture : public ::testing::Test {
 protected:
-    std::string dir;
+    fixtures::TempDrive drive{"quizzel-sysop"};
+    std::string dir{drive.dir()};
 
     void SetUp() override
     {
-        dir = fixtures::new_temp_dir("quizzel-sysop");
         pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}, {"COMSPEC", "C:\\SHELL.SH"}});
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 7, 0);
@@ -63,7 +63,6 @@ protected:
     void TearDown() override
     {
         if (line_) com_close();
-        std::system(("rm -rf " + dir).c_str());
     }
 
     // A caller on COM1: keys the caller types arrive over the scripted line.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "pc/clock.h"
 #include "pc/env.h"
@@ -78,10 +79,9 @@ TEST(Mbf, DoublesLoseTheirTwoLowestMantissaBytes)
 
 TEST(Mbf, DoubleOutsideTheLongRangeIsARuntimeError)
 {
-    char pattern[] = "/tmp/kit_mbf_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::filesystem::path dir = pattern;
-    pc::boot_for_test({}, {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"}});
+    fixtures::TempDrive drive("kit_mbf");
+    std::filesystem::path dir = drive.dir();
+    pc::boot_for_test({}, {{"PC_DRIVE_C", drive.dir()}, {"PC_CONSOLE", "none"}});
     pc::set_clock_step(100);
     door.life.local_call = true;
     Double two_to_31 = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA0}};
@@ -90,7 +90,6 @@ TEST(Mbf, DoubleOutsideTheLongRangeIsARuntimeError)
     std::stringstream log;
     log << in.rdbuf();
     EXPECT_NE(log.str().find(" Runtime error: 207 PC=0000:0000\r\n"), std::string::npos) << log.str();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
