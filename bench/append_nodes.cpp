@@ -9,10 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "fixtures/host_files.h"
@@ -67,10 +64,7 @@ int main()
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::ifstream in(dir + "/CALLER", std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string log = all.str();
+    std::string log = drive.read_host_file("CALLER");
     std::set<std::string> expected;
     for (int n = 1; n <= nodes; ++n)
         for (int i = 1; i <= lines; ++i) {

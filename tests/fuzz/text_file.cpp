@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
@@ -31,10 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)booted;
     if (size == 0) return 0;
     std::uint8_t plan = data[0];
-    {
-        std::ofstream out(board_dir + "/INPUT.TXT", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    }
+    fixtures::write_host_file(board_dir + "/INPUT.TXT",
+                              std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
 
     TextFile f;
     assign_text(f, "C:\\INPUT.TXT");

@@ -1,10 +1,6 @@
 // The caller log (62-character lines, CR LF) and the printer echo.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "fixtures/host_files.h"
@@ -27,14 +23,6 @@ std::int16_t capture(TextFile& f)
     return 0;
 }
 
-std::string read_file(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string log_line_of(const std::string& text) { return text + std::string(62 - text.size(), ' ') + "\r\n"; }
 
 // Drive C: is a fresh directory of its own; the caller log is C:\CALLER, the printer LPT1 a
@@ -43,8 +31,8 @@ class CallerLog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pc::boot_for_test({}, {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"},
-                               {"PC_LPT1", (dir / "lpt1").string()}});
+        pc::boot_for_test({}, {{"PC_DRIVE_C", drive.dir()}, {"PC_CONSOLE", "none"},
+                               {"PC_LPT1", drive.host_path("lpt1")}});
         local_init();
         std_output.inout_func = capture;
         std_output.flush_func = capture;
@@ -56,10 +44,9 @@ protected:
     {
         free_str(door.config.caller_log_path);
     }
-    std::string log() { return read_file(dir / "CALLER"); }
+    std::string log() { return drive.read_host_file("CALLER"); }
 
     fixtures::TempDrive drive{"caller_log"};
-    std::filesystem::path dir{drive.dir()};
 };
 
 TEST_F(CallerLog, LinesAreSixtyTwoCharactersAndCrLf)
@@ -83,7 +70,7 @@ TEST_F(CallerLog, ExpansionComesBeforeTheCut)
 
 TEST_F(CallerLog, AppendsOverAnEndOfFileMark)
 {
-    std::ofstream(dir / "CALLER", std::ios::binary) << log_line_of("earlier") << '\x1a';
+    drive.write_host_file("CALLER", log_line_of("earlier") + '\x1a');
     log_line("later");
     EXPECT_EQ(log(), log_line_of("earlier") + log_line_of("later"));
 }
@@ -97,7 +84,7 @@ TEST_F(CallerLog, UnopenableOrUnsetLogDropsTheLine)
     log_line("lost too");
     free_str(door.config.caller_log_path);
     display_and_log("shown but not logged", true);
-    EXPECT_FALSE(std::filesystem::exists(dir / "CALLER"));
+    EXPECT_FALSE(drive.host_file_exists("CALLER"));
     EXPECT_NE(screen.find("shown but not logged\r\n"), std::string::npos);
 }
 
@@ -105,7 +92,7 @@ TEST_F(CallerLog, UnopenableOrUnsetLogDropsTheLine)
 TEST_F(CallerLog, LineThatCannotBeWrittenWholeIsDropped)
 {
     pc::set_clock_step(100);  // the DOS layer pauses after reporting the short write
-    std::ofstream(dir / "CALLER", std::ios::binary) << log_line_of("earlier");
+    drive.write_host_file("CALLER", log_line_of("earlier"));
     pc::fail_call(pc::Op::WRITE, 1, pc::DOS_DISK_FULL);
     log_line("lost");
     EXPECT_EQ(log(), log_line_of("earlier"));
@@ -126,13 +113,13 @@ TEST_F(CallerLog, PrinterEchoOfLogLines)
     door.config.printer_port = 1;
     door.sys.set_text(SYS_PRINTER_FLAG, "-1", 2);
     log_line("printed");
-    EXPECT_EQ(read_file(dir / "lpt1"), "printed\r\n");
+    EXPECT_EQ(drive.read_host_file("lpt1"), "printed\r\n");
     EXPECT_EQ(log(), log_line_of("printed"));
 
     // With no printer configured nothing is printed and the flag stays on.
     door.config.printer_port = 0;
     log_line("not printed");
-    EXPECT_EQ(read_file(dir / "lpt1"), "printed\r\n");
+    EXPECT_EQ(drive.read_host_file("lpt1"), "printed\r\n");
     EXPECT_EQ(door.sys.flag(SYS_PRINTER_FLAG), '-');
 }
 
@@ -154,10 +141,10 @@ TEST_F(CallerLog, PrintTextNeedsAPrinterPort)
     door.log.printer_echo = true;
     print_text("x");
     EXPECT_TRUE(door.log.printer_echo);
-    EXPECT_FALSE(std::filesystem::exists(dir / "lpt1"));
+    EXPECT_FALSE(drive.host_file_exists("lpt1"));
     door.config.printer_port = 1;
     print_text("abc");
-    EXPECT_EQ(read_file(dir / "lpt1"), "abc");
+    EXPECT_EQ(drive.read_host_file("lpt1"), "abc");
 }
 
 }  // namespace

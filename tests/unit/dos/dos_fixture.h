@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
@@ -33,28 +31,14 @@ inline std::int16_t keep_console(TextFile& f)
     return 0;
 }
 
-inline std::string read_host(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_host(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
 class Machine : public ::testing::Test {
 protected:
     fixtures::TempDrive drive{"kit_dos"};
-    std::filesystem::path dir{drive.dir()};
     TextFile diag;
 
     void boot(const pc::EnvList& extra = {})
     {
-        pc::EnvList env = {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"}};
+        pc::EnvList env = {{"PC_DRIVE_C", drive.dir()}, {"PC_CONSOLE", "none"}};
         env.insert(env.end(), extra.begin(), extra.end());
         pc::boot_for_test({}, env);
     }
@@ -72,8 +56,11 @@ protected:
         console_text.clear();
     }
 
-    std::string host(const std::string& name) { return read_host(dir / name); }
-    void put_host(const std::string& name, const std::string& bytes) { write_host(dir / name, bytes); }
+    // Files on C:.
+    std::string host_path(std::string_view name) const { return drive.host_path(name); }
+    std::string read_host_file(std::string_view name) const { return drive.read_host_file(name); }
+    void write_host_file(std::string_view name, std::string_view bytes) const { drive.write_host_file(name, bytes); }
+    bool host_file_exists(std::string_view name) const { return drive.host_file_exists(name); }
 };
 
 }  // namespace dos_test

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -31,14 +30,6 @@
 namespace {
 
 std::filesystem::path dir;
-
-std::string read_file(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The local screen goes to a host file, so that what a dying child showed can be read after it
 // ended. The first write after "$door.err" appears is marked, to show where the log came.
@@ -85,7 +76,7 @@ protected:
         free_str(door.config.node_id);
         free_str(door.config.caller_log_path);
     }
-    std::string screen() { return read_file(dir / "screen"); }
+    std::string screen() { return drive.read_host_file("screen"); }
     // A remote caller on COM1 over the scripted line, through the BIOS services or the UART driver.
     static pc::ScriptedLine& remote_caller(bool uart)
     {
@@ -96,8 +87,8 @@ protected:
         com_open();
         return line;
     }
-    std::string error_log() { return read_file(dir / "$door.err"); }
-    std::string caller_log() { return read_file(dir / "CALLER"); }
+    std::string error_log() { return drive.read_host_file("$door.err"); }
+    std::string caller_log() { return drive.read_host_file("CALLER"); }
 
     fixtures::TempDrive drive{"fatal"};
 };
@@ -130,13 +121,13 @@ TEST_F(Fatal, RemoteCallerIsToldToo)
     EXPECT_EQ(screen(), "\a\a\r\n[log]\r\n" + std::string(HEADER) + "\r\n\x1b[0;1;37mError: Something broke\r\n\r\n" +
                             "Fatal Error!  Returning to system...\r\n" + DELAY);
     // The caller is told, and nothing of the console's own lines reaches the wire.
-    EXPECT_EQ(read_file(dir / "caller"),
+    EXPECT_EQ(drive.read_host_file("caller"),
               "\r\n\x1b[0;1;37mError: Something broke\r\nFatal Error!  Returning to system...\r\n");
 }
 
 TEST_F(Fatal, ErrorLogIsAppendedInTurnAndMayBeMissing)
 {
-    std::ofstream(dir / "$door.err", std::ios::binary) << "earlier\r\n line\r\n\x1a";
+    drive.write_host_file("$door.err", "earlier\r\n line\r\n\x1a");
     door.macro.param6_word = 0x312D;
     EXPECT_EXIT(fatal_exit("U=$6W$"), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), "earlier\r\n line\r\n" + std::string(HEADER) + "\r\n U=12,589\r\n");
@@ -151,7 +142,7 @@ TEST_F(Fatal, ErrorLogIsAppendedInTurnAndMayBeMissing)
 
     // On a full disk the entry is skipped whole: both lines or neither.
     std::filesystem::remove(dir / "$door.err");
-    std::ofstream(dir / "$door.err", std::ios::binary) << "earlier\r\n";
+    drive.write_host_file("$door.err", "earlier\r\n");
     fixtures::fill_disk_of((dir / "$door.err").string(), 40);
     EXPECT_EXIT(fatal_exit("third"), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), "earlier\r\n");
@@ -234,7 +225,7 @@ TEST_F(Fatal, DelayPromptWaitsFifteenSeconds)
 }
 
 // When a child's run ended, on the machine's clock: written by its last exit procedure.
-void note_end() { std::ofstream(dir / "end") << pc::ms_since_midnight(); }
+void note_end() { fixtures::write_host_file((dir / "end").string(), std::to_string(pc::ms_since_midnight())); }
 
 // The way out, from the error to the exit, never takes more than the 15 seconds of its pause:
 // neither the time slices of the pause nor the output still going to the caller add to it.
@@ -251,7 +242,7 @@ TEST_F(Fatal, WholeWayOutEndsWithinFifteenSeconds)
         pc::add_exit_proc(note_end);
         std::uint32_t start = pc::ms_since_midnight();
         EXPECT_EXIT(fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
-        std::uint32_t took = static_cast<std::uint32_t>(std::stoul(read_file(dir / "end"))) - start;
+        std::uint32_t took = static_cast<std::uint32_t>(std::stoul(drive.read_host_file("end"))) - start;
         EXPECT_GE(took, 14800u);
         EXPECT_LE(took, 15000u);
         EXPECT_NE(screen().find(DELAY), std::string::npos);

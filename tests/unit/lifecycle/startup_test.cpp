@@ -41,13 +41,7 @@ protected:
     // from the dump the machine writes at exit).
     std::string final_screen() const
     {
-        std::string dump;
-        if (FILE* f = std::fopen(screen_file().c_str(), "rb")) {
-            char buffer[4096];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) dump.append(buffer, n);
-            std::fclose(f);
-        }
+        std::string dump = fixtures::read_host_file(screen_file());
         return dump.substr(0, dump.find("\n--\n"));
     }
     static std::string screen_rows()

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +43,7 @@ protected:
     std::string key_file(const std::string& bytes)
     {
         std::string path = dir + "/keys";
-        std::ofstream(path, std::ios::binary) << bytes;
+        fixtures::write_host_file(path, bytes);
         return path;
     }
 };

@@ -4,27 +4,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "fixtures/host_files.h"
 #include "pc/env.h"
 
 namespace {
 
-std::string read_host(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using fixtures::read_host_file;
 
 TEST(Printer, PrintsToTheHostFileOfItsPort)
 {
     fixtures::TempDrive drive("pc-printer");
     std::string dir = drive.dir();
-    std::ofstream(dir + "/lpt1.txt") << "earlier ";
+    fixtures::write_host_file(dir + "/lpt1.txt", "earlier ");
     pc::boot_for_test({}, {{"PC_LPT1", dir + "/lpt1.txt"}, {"PC_LPT3", dir + "/lpt3.txt"}});
 
     for (char c : std::string("Hi\r\n")) {
@@ -34,8 +26,8 @@ TEST(Printer, PrintsToTheHostFileOfItsPort)
     }
     EXPECT_FALSE(pc::int17_print(2, 'x') & pc::PRINTER_TIMEOUT);  // created when missing
     pc::reset_printers();
-    EXPECT_EQ(read_host(dir + "/lpt1.txt"), "earlier Hi\r\n");  // appended, at once
-    EXPECT_EQ(read_host(dir + "/lpt3.txt"), "x");
+    EXPECT_EQ(read_host_file(dir + "/lpt1.txt"), "earlier Hi\r\n");  // appended, at once
+    EXPECT_EQ(read_host_file(dir + "/lpt3.txt"), "x");
 }
 
 TEST(Printer, TimesOutWithoutAPrinterOrWhenTheWriteFails)

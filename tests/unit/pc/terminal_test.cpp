@@ -15,8 +15,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,14 +265,12 @@ TEST_F(Terminal, ShellRunsInTheModesFoundAndRawModeComesBack)
     fixtures::TempDrive drive("terminal-test");
     std::string dir = drive.dir();
     std::string script = dir + "/shell.sh";
-    std::ofstream(script) << "#!/bin/sh\nstty -a < " << pty.slave_name << " > " << dir << "/modes\n";
+    fixtures::write_host_file(script, "#!/bin/sh\nstty -a < " + pty.slave_name + " > " + dir + "/modes\n");
     chmod(script.c_str(), 0755);
     ASSERT_EQ(pc::run_command_interpreter(script), 0);
-    std::ifstream in(dir + "/modes");
-    std::stringstream modes;
-    modes << in.rdbuf();
-    EXPECT_NE(modes.str().find(" icanon"), std::string::npos) << modes.str();
-    EXPECT_NE(modes.str().find(" echo "), std::string::npos) << modes.str();
+    std::string modes = drive.read_host_file("modes");
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
     EXPECT_TRUE(is_raw(pty.slave));
 }
 

@@ -4,9 +4,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,20 +16,12 @@
 
 namespace {
 
-std::string read_file(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class Carrier : public SerialFixture {
 protected:
     void SetUp() override
     {
         reset_door_state();
-        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_DRIVE_C", dir_.string()}});
+        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_DRIVE_C", drive_.dir()}});
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 0, 0);
         pc::set_clock_step(STEP_MS);
@@ -43,7 +32,7 @@ protected:
         open_port(1);
     }
 
-    std::string caller_log() { return read_file(dir_ / "CALLER"); }
+    std::string caller_log() { return drive_.read_host_file("CALLER"); }
     // The local screen's text, rows joined, trailing blanks cut.
     static std::string screen()
     {
@@ -57,7 +46,6 @@ protected:
     static std::uint32_t now() { return pc::ms_since_midnight(); }
 
     fixtures::TempDrive drive_{"carrier_test"};
-    std::filesystem::path dir_{drive_.dir()};
 };
 
 // ---- check_carrier --------------------------------------------------------------------------

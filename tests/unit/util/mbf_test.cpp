@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
@@ -80,16 +78,13 @@ TEST(Mbf, DoublesLoseTheirTwoLowestMantissaBytes)
 TEST(Mbf, DoubleOutsideTheLongRangeIsARuntimeError)
 {
     fixtures::TempDrive drive("kit_mbf");
-    std::filesystem::path dir = drive.dir();
     pc::boot_for_test({}, {{"PC_DRIVE_C", drive.dir()}, {"PC_CONSOLE", "none"}});
     pc::set_clock_step(100);
     door.life.local_call = true;
     Double two_to_31 = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA0}};
     EXPECT_EXIT(mbf_double_to_long(two_to_31.b), ::testing::ExitedWithCode(99), "");
-    std::ifstream in(dir / "$door.err", std::ios::binary);
-    std::stringstream log;
-    log << in.rdbuf();
-    EXPECT_NE(log.str().find(" Runtime error: 207 PC=0000:0000\r\n"), std::string::npos) << log.str();
+    std::string log = drive.read_host_file("$door.err");
+    EXPECT_NE(log.find(" Runtime error: 207 PC=0000:0000\r\n"), std::string::npos) << log;
 }
 
 }  // namespace
