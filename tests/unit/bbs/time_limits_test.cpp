@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "kit/door_state.h"
 #include "kit/serial/com_driver.h"
 #include "pc/clock.h"
@@ -21,12 +22,8 @@ protected:
     void SetUp() override
     {
         pc::boot_for_test({});
-        line_ = &pc::attach_test_line(1);
-        door.serial.com_port = 1;
-        door.serial.bios_com = false;
-        door.life.local_call = false;
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
-        com_open();
+        line_ = &fixtures::call_on_com();
         at(14, 0);
         logon(14, 0, 60);
     }
@@ -49,9 +46,9 @@ protected:
 
     std::string received()
     {
-        com_flush();
-        pc::int15_idle();
-        return line_->take_sent();
+        std::string r = fixtures::caller_received(*line_);
+        line_->take_sent();
+        return r;
     }
 
     pc::ScriptedLine* line_ = nullptr;

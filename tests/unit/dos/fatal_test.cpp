@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "fixtures/full_disk.h"
 #include "fixtures/host_files.h"
 #include "kit/console/local_screen.h"
@@ -78,15 +79,7 @@ protected:
     }
     std::string screen() { return drive.read_host_file("screen"); }
     // A remote caller on COM1 over the scripted line, through the BIOS services or the UART driver.
-    static pc::ScriptedLine& remote_caller(bool uart)
-    {
-        pc::ScriptedLine& line = pc::attach_test_line(1);
-        door.serial.com_port = 1;
-        door.serial.bios_com = !uart;
-        door.life.local_call = false;
-        com_open();
-        return line;
-    }
+    static pc::ScriptedLine& remote_caller(bool uart) { return fixtures::call_on_com(1, !uart); }
     std::string error_log() { return drive.read_host_file("$door.err"); }
     std::string caller_log() { return drive.read_host_file("CALLER"); }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/door_test.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/serial/com_driver.h"
@@ -33,16 +34,12 @@ protected:
         pc::boot_for_test({});
         local_init();
         pc::set_clock(1991, 4, 1, 14, 0, 0);
-        line_ = &pc::attach_test_line(1);
-        door.serial.com_port = 1;
-        door.serial.bios_com = bios_path();
-        door.life.local_call = false;
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
         door.sys.pcboard_sys[SYS_ALARM_FLAG] = ' ';
         door.sys.set_int16(SYS_LOGON_MINUTE, START_MINUTE);
         door.sys.set_int16(SYS_MINUTES_ALLOWED, 60);
         door.out.line_count = 1;
-        com_open();
+        line_ = &fixtures::call_on_com(1, bios_path());
         active_ = this;
         line_->set_responder([](pc::ScriptedLine& l, std::string_view chunk) {
             if (active_) active_->on_chunk(l, chunk);
@@ -63,12 +60,7 @@ protected:
     void caller_replies(std::string wait_for, std::string keys) { replies_.emplace_back(std::move(wait_for), std::move(keys)); }
 
     // Everything the caller has received so far (output still queued is sent first).
-    std::string received()
-    {
-        com_flush();
-        pc::int15_idle();
-        return line_->sent();
-    }
+    std::string received() { return fixtures::caller_received(*line_); }
     std::string take_received()
     {
         std::string r = received();

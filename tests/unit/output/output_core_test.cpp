@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "fixtures/e2e_run.h"
 #include "fixtures/full_disk.h"
 #include "kit/door_state.h"
@@ -31,15 +32,7 @@ protected:
     }
 
     // A remote caller on COM1 through the kit's own UART driver.
-    pc::ScriptedLine& connect_caller()
-    {
-        pc::ScriptedLine& line = pc::attach_test_line(1);
-        door.life.local_call = false;
-        door.serial.com_port = 1;
-        door.serial.bios_com = false;
-        com_open();
-        return line;
-    }
+    static pc::ScriptedLine& connect_caller() { return fixtures::call_on_com(); }
     // Everything the caller has received once the port is closed (all of it has left).
     static std::string caller_received(pc::ScriptedLine& line)
     {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "kit/door_state.h"
 #include "kit/serial/com_driver.h"
 #include "pc/clock.h"
@@ -33,13 +34,8 @@ protected:
     // A remote caller on `com` over the UART path (bios: the BIOS path), port opened.
     pc::ScriptedLine& open_port(int com = 1, bool bios = false)
     {
-        pc::ScriptedLine& l = pc::attach_test_line(com);
-        line_ = &l;
-        door.life.local_call = false;
-        door.serial.com_port = static_cast<std::uint16_t>(com);
-        door.serial.bios_com = bios;
-        com_open();
-        return l;
+        line_ = &fixtures::call_on_com(com, bios);
+        return *line_;
     }
 
     // Lets the machine run: idle calls move bytes between the line and the driver.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "fixtures/door_test.h"
 #include "fixtures/host_files.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
@@ -68,23 +69,14 @@ protected:
     // A caller on COM1: keys the caller types arrive over the scripted line.
     pc::ScriptedLine& call_remote()
     {
-        line_ = &pc::attach_test_line(1);
-        door.serial.com_port = 1;
-        door.serial.bios_com = false;
-        door.life.local_call = false;
         door.life.local_mode = false;
         door.life.mode_letter = '-';
-        com_open();
+        line_ = &fixtures::call_on_com();
         return *line_;
     }
 
     // What the remote caller has received so far (output still queued is sent first).
-    std::string received()
-    {
-        com_flush();
-        pc::int15_idle();
-        return line_->sent();
-    }
+    std::string received() { return fixtures::caller_received(*line_); }
 
     // Copies what is sent to the caller to C:\CAPTURE.OUT from here on, without the DOS-call
     // trace that the copy carries otherwise.
