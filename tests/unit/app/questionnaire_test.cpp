@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/questionnaire.h"
+#include "fixtures/door_test.h"
 #include "fixtures/full_disk.h"
 #include "fixtures/host_files.h"
 #include "fixtures/locking_peer.h"
@@ -43,8 +44,7 @@ protected:
         door.config.keyboard_timeout = 1;
         door.sys.set_text(SYS_DISPLAY_FLAG, " 0", 2);
         door.sys.user_name = "JOHN SMITH";
-        door.out.file_out_name = "C:\\CAPTURE.OUT";
-        open_file_out();
+        fixtures::start_file_out_capture(true);
         ASSERT_TRUE(door.out.file_out_open);
     }
 
@@ -55,8 +55,7 @@ protected:
     {
         pc::keyboard_push(keys);
         run_questionnaire("C:\\SCRIPT.TXT", "C:\\ANSWERS.TXT");
-        close_file_out();
-        return read_host_file(dir + "/CAPTURE.OUT");
+        return fixtures::file_out_captured(drive);
     }
 
     std::string answers() { return read_host_file(dir + "/ANSWERS.TXT"); }
@@ -217,9 +216,8 @@ TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedAndNotClaimed)
     script("Name?\r\n");
     pc::keyboard_push("y\rBob\r");
     run_questionnaire("C:\\SCRIPT.TXT", "C:\\NO\\SUCH\\DIR\\ANSWERS.TXT");
-    close_file_out();
     EXPECT_TRUE(door.life.ok_flag);  // the upgrade still follows
-    EXPECT_EQ(read_host_file(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+    EXPECT_EQ(fixtures::file_out_captured(drive).find("Questionnaire Information Saved ..."), std::string::npos);
 }
 
 // Another node holds the answers file far longer than an append takes: the door waits for the
@@ -289,12 +287,9 @@ TEST_F(Questionnaire, ResponseTemplates)
     for (const auto& c : TEMPLATE_CASES) {
         SCOPED_TRACE(std::string(c.response_template) + " / " + c.answer);
         quiz.invalid_responses = 0;
-        close_file_out();
-        std::remove((dir + "/CAPTURE.OUT").c_str());
-        open_file_out();
+        fixtures::restart_file_out_capture(drive, true);
         EXPECT_EQ(check_response(c.answer, c.response_template), c.accepted);
-        close_file_out();
-        std::string seen = read_host_file(dir + "/CAPTURE.OUT");
+        std::string seen = fixtures::file_out_captured(drive);
         std::string expected;
         if (c.message) expected += std::string(c.message) + "\r\n";
         if (!c.accepted) expected += "  Invalid response - Please re-enter!\r\n\r\n";

@@ -89,7 +89,7 @@ TEST_F(FileCopy, ReadsWholeBuffersUntilAShortOne)
     // A file of whole buffers ends with a read of nothing, and the copy is complete.
     EXPECT_EQ(copy_reads(65536), (R{32768, 32768, 0}));
     EXPECT_EQ(copy_reads(0), (R{0}));
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
     EXPECT_EQ(log(), "");
 }
 
@@ -106,7 +106,7 @@ TEST_F(FileCopy, NoMemoryLeftIsToldAndLogged)
     file("SOURCE", "data");
     pc::set_dos_memory(2048);
     copy_file("C:\\SOURCE", "C:\\DEST");
-    EXPECT_EQ(seen(), "Can't allocate COPY_FILE buffer!\r\n");
+    EXPECT_EQ(file_out_captured(), "Can't allocate COPY_FILE buffer!\r\n");
     EXPECT_NE(log().find("      Can't allocate COPY_FILE buffer!"), std::string::npos);
     EXPECT_EQ(fixtures::read_host_file(host("SOURCE")), "data");
 }
@@ -119,7 +119,7 @@ TEST_F(FileCopy, FullDiskDeletesTheDestination)
     EXPECT_FALSE(fixtures::host_file_exists(host("DEST")));
     EXPECT_FALSE(fixtures::host_file_exists(host("DEST.$$$")));
     // The short write is reported as a failed one (the file-out copy carries diagnostics).
-    EXPECT_EQ(seen(), " DOS error [39] on file [C:\\DEST.$$$] during [WRITE]\r\n"
+    EXPECT_EQ(file_out_captured(), " DOS error [39] on file [C:\\DEST.$$$] during [WRITE]\r\n"
                       "Sorry, no disk space for C:\\DEST\r\n");
     EXPECT_NE(log().find("      Sorry, no disk space for C:\\DEST"), std::string::npos);
 }
@@ -138,14 +138,14 @@ TEST_F(FileCopy, CopyThatCannotCompleteLeavesTheOldDestination)
     copy_file("C:\\SOURCE", "C:\\DEST");
     EXPECT_EQ(fixtures::read_host_file(host("DEST")), "old");
     EXPECT_FALSE(fixtures::host_file_exists(host("DEST.$$$")));
-    EXPECT_NE(seen().find(" DOS error [ACCESS DENIED] on file [C:\\DEST] during [CREAT]\r\n"), std::string::npos);
+    EXPECT_NE(file_out_captured().find(" DOS error [ACCESS DENIED] on file [C:\\DEST] during [CREAT]\r\n"), std::string::npos);
 }
 
 TEST_F(FileCopy, MissingSourceDoesNothing)
 {
     copy_file("C:\\SOURCE", "C:\\DEST");
     EXPECT_FALSE(fixtures::host_file_exists(host("DEST")));
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
 }
 
 TEST_F(FileCopy, MoveRenamesAndGivesTheFileTheTimeOfTheMove)
@@ -187,7 +187,7 @@ TEST_F(FileCopy, MoveThatCannotCopyKeepsTheSource)
     EXPECT_NE(move_file("C:\\EVENT.SYS", "C:\\EVENT.BAT"), 0);
     EXPECT_EQ(fixtures::read_host_file(host("EVENT.SYS")), bytes(40000));
     EXPECT_EQ(fixtures::read_host_file(host("EVENT.BAT")), "old");  // not replaced, not emptied
-    EXPECT_NE(seen().find("Sorry, no disk space for C:\\EVENT.BAT"), std::string::npos);
+    EXPECT_NE(file_out_captured().find("Sorry, no disk space for C:\\EVENT.BAT"), std::string::npos);
     // Nothing to move is no success either.
     EXPECT_NE(move_file("C:\\NONE.SYS", "C:\\EVENT.BAT"), 0);
 }
@@ -241,7 +241,7 @@ TEST_F(FileRequest, RefusalNamesTheEntryAndPauses)
 {
     EXPECT_FALSE(request("C:\\DISP,*.TXT,50,FREE\r\n", "C:\\DISP\\NEWS.TXT", "\r"));
     EXPECT_FALSE(request("C:\\DISP,*.*,50,FREE\r\n", "C:\\DISP\\NEWS.TXT", "\r"));
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_NE(s.find("Insufficient Download Security for (*.TXT)\r\n"), std::string::npos) << s;
     EXPECT_NE(s.find("Insufficient Download Security for (NEWS.TXT)\r\n"), std::string::npos);
     EXPECT_EQ(count(s, "Press (Enter) to continue:"), 2u);
@@ -251,7 +251,7 @@ TEST_F(FileRequest, RefusalNamesTheEntryAndPauses)
 TEST_F(FileRequest, RightPasswordInLowerCaseIsAccepted)
 {
     EXPECT_TRUE(request("C:\\DISP,*.TXT,40,SECRET\r\n", "C:\\DISP\\NEWS.TXT", "secret\r"));
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_EQ(s, "Enter password for (*.TXT) access: ......\r\n");
     EXPECT_EQ(log(), "");
 }
@@ -259,7 +259,7 @@ TEST_F(FileRequest, RightPasswordInLowerCaseIsAccepted)
 TEST_F(FileRequest, WrongPasswordIsToldAndLoggedButNeverShown)
 {
     EXPECT_FALSE(request("C:\\DISP,*.TXT,40,SECRET\r\n", "C:\\DISP\\NEWS.TXT", "guess\r\r"));
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_NE(s.find("Incorrect password (*.TXT) for (*.TXT)\r\n"), std::string::npos) << s;
     EXPECT_NE(s.find("Press (Enter) to continue:"), std::string::npos);
     EXPECT_NE(log().find("      Incorrect password (*.TXT) for (*.TXT)"), std::string::npos);
@@ -272,7 +272,7 @@ TEST_F(FileRequest, WrongPasswordIsToldAndLoggedButNeverShown)
 TEST_F(FileRequest, NoPasswordTypedRefusesSilently)
 {
     EXPECT_FALSE(request("C:\\DISP,*.TXT,40,SECRET\r\n", "C:\\DISP\\NEWS.TXT", "\r"));
-    EXPECT_EQ(seen(), "Enter password for (*.TXT) access: \r\n");
+    EXPECT_EQ(file_out_captured(), "Enter password for (*.TXT) access: \r\n");
     EXPECT_EQ(log(), "");
 }
 

@@ -71,9 +71,9 @@ TEST_F(DisplayFile, VariantsAreTriedInOrder)
         door.sys.ansi_graphics = c.ansi;
         door.sys.language = c.language;
         door.user.security_level = c.level;
-        fresh_capture(true);  // the trace of dos_exists goes there
+        restart_file_out_capture(true);  // the trace of dos_exists goes there
         show_file(c.name);
-        EXPECT_EQ(names_tried(seen()), c.tried);
+        EXPECT_EQ(names_tried(file_out_captured()), c.tried);
     }
 }
 
@@ -95,9 +95,9 @@ TEST_F(DisplayFile, FirstVariantThatExistsIsShown)
         SCOPED_TRACE(c.shown);
         std::system(("rm -f " + dir + "/*").c_str());
         for (const char* f : c.files) file(f, std::string("this is ") + f);
-        fresh_capture();
+        restart_file_out_capture();
         show_file("NEWS");
-        std::string s = seen();
+        std::string s = file_out_captured();
         EXPECT_NE(s.find(std::string("this is ") + c.shown), std::string::npos) << s;
         EXPECT_EQ(count(s, "this is "), 1u);
     }
@@ -111,7 +111,7 @@ TEST_F(DisplayFile, NothingIsShownForAMissingFileOrStoppedOutput)
     door.out.line_count = LINE_COUNT_STOPPED;
     show_file("NEWS");
     show_file("");
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
     EXPECT_EQ(log(), "");
 }
 
@@ -135,9 +135,9 @@ TEST_F(DisplayFile, LinesAsTheCallerSeesThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         file("NEWS", c.file);
-        fresh_capture();
+        restart_file_out_capture();
         show_file("NEWS");
-        EXPECT_EQ(seen(), c.seen);
+        EXPECT_EQ(file_out_captured(), c.seen);
     }
 }
 
@@ -149,7 +149,7 @@ TEST_F(DisplayFile, LongLineGoesOutInPiecesOf201)
     ASSERT_EQ(line.size(), 450u);
     file("NEWS", line);
     show_file("NEWS");
-    EXPECT_EQ(seen(), std::string(195, 'a') + "JOHN SMITH" + std::string(198, 'b') + "@USER@" + std::string(45, 'c'));
+    EXPECT_EQ(file_out_captured(), std::string(195, 'a') + "JOHN SMITH" + std::string(198, 'b') + "@USER@" + std::string(45, 'c'));
 }
 
 TEST_F(DisplayFile, ColourCodeSplitAcrossTwoBufferBlocksIsConverted)
@@ -159,7 +159,7 @@ TEST_F(DisplayFile, ColourCodeSplitAcrossTwoBufferBlocksIsConverted)
     ASSERT_EQ(dos_maxavail(), 64);
     file("NEWS", "0123456789abcd@X1Fzz\r\n");  // the code takes bytes 15 to 18
     show_file("NEWS");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_NE(s.find("abcd" + pcb_colour("@X1F").str() + "zz\r\n"), std::string::npos) << s;
     EXPECT_EQ(s.find("@X"), std::string::npos);
     EXPECT_EQ(dos_maxavail(), 64);  // the buffer was given back
@@ -176,14 +176,14 @@ TEST_F(DisplayFile, NoMemoryForTheBufferIsToldAndLogged)
     // The display file was closed: its handle is free again.
     std::int16_t after = dos_open("C:\\NEWS", 0);
     EXPECT_EQ(after, before);
-    EXPECT_EQ(seen(), "Can't allocate DISPLAY_FILE buffer!\r\n");
+    EXPECT_EQ(file_out_captured(), "Can't allocate DISPLAY_FILE buffer!\r\n");
     EXPECT_NE(log().find("      Can't allocate DISPLAY_FILE buffer!"), std::string::npos);
 }
 
 TEST_F(DisplayFile, NoAtTheMorePromptStopsTheDisplay)
 {
     display_with_pause("n\r");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_EQ(count(s, "More:"), 1u);
     EXPECT_EQ(s.find("line 1\r\n"), std::string::npos);  // the line being ended when the caller said No
     EXPECT_EQ(s.find("line 2"), std::string::npos);
@@ -193,7 +193,7 @@ TEST_F(DisplayFile, NoAtTheMorePromptStopsTheDisplay)
 TEST_F(DisplayFile, EnterAtTheMorePromptGoesOn)
 {
     display_with_pause("\r");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_EQ(count(s, "More:"), 1u);
     EXPECT_NE(s.find("line 1\r\nline 2\r\n"), std::string::npos);
     EXPECT_NE(s.find("line 20\r\n"), std::string::npos);
@@ -203,7 +203,7 @@ TEST_F(DisplayFile, LogoffModeBlanksTheCommentColumnAndExpandsEachLine)
 {
     file("LOGOFF", ";Goodbye @USER@\r\n$NOMACS$\r\n@USER@\r\nlast");
     display_file("LOGOFF", 2);
-    EXPECT_EQ(seen(), " Goodbye JOHN SMITH\r\n$NOMACS$\r\nJOHN SMITH\r\nlast");
+    EXPECT_EQ(file_out_captured(), " Goodbye JOHN SMITH\r\n$NOMACS$\r\nJOHN SMITH\r\nlast");
 }
 
 // ---- Translation tables ----------------------------------------------------------------
@@ -224,7 +224,7 @@ TEST_F(Translation, DispAtTheMorePromptShowsTheFileForTheRightLevel)
 {
     file("DURXMORE", "10 R DISP-RULES\r\n");
     display_with_pause("r\r");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_NE(s.find("[xlat: from=R to=DISP-RULES ]"), std::string::npos) << s;
     EXPECT_NE(s.find("The rules\r\n"), std::string::npos);
     // Nothing is left of the answer, so the display it interrupted goes on.
@@ -236,7 +236,7 @@ TEST_F(Translation, CallerBelowTheLevelKeepsTheAnswer)
     file("DURXMORE", "10 R DISP-RULES\r\n");
     door.user.security_level = 5;
     display_with_pause("r\r");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_EQ(s.find("The rules"), std::string::npos);
     EXPECT_EQ(s.find("line 2"), std::string::npos);  // a command at the pause stops the display
     EXPECT_EQ(door.input.input_line, "R");           // ... and waits for the next prompt
@@ -291,7 +291,7 @@ TEST_F(Translation, ReplacementLinedUpWithBlanksStillShowsItsFile)
     file("DURXMORE", "10   R     DISP-RULES   more words\r\n");
     door.input.input_line = "R";
     translate_command("DURXMORE");
-    EXPECT_NE(seen().find("The rules\r\n"), std::string::npos);
+    EXPECT_NE(file_out_captured().find("The rules\r\n"), std::string::npos);
     next_token();
     EXPECT_EQ(door.input.work_line, "more");
 }
@@ -307,7 +307,7 @@ TEST_F(Translation, RejectedRequestsAreToldAndLogged)
         door.out.line_count = 1;
         translate_command("DURXMORE");
     }
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_NE(s.find("Rejected DISP request: MISSING\r\n"), std::string::npos) << s;
     EXPECT_NE(s.find("Insufficient Download Security for (RULES)\r\n"), std::string::npos);
     EXPECT_NE(s.find("Rejected DISP request: RULES\r\n"), std::string::npos);

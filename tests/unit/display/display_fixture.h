@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "fixtures/door_test.h"
 #include "fixtures/host_files.h"
 #include "kit/bbs/users.h"
 #include "kit/door_state.h"
@@ -40,11 +41,8 @@ protected:
         door.sys.user_name = "JOHN SMITH";
         door.user.security_level = 10;
         door.out.line_count = 1;
-        door.out.file_out_name = "C:\\CAPTURE.OUT";
-        open_file_out();
+        fixtures::start_file_out_capture();
         ASSERT_TRUE(door.out.file_out_open);
-        // The copy turns the DOS-call trace on; a test that wants it back says so.
-        door.out.debug_trace = false;
     }
 
     void TearDown() override { alarm(0); }
@@ -58,21 +56,10 @@ protected:
     std::string log() const { return fixtures::read_host_file(host("CALLER.LOG")); }
 
     // Starts the file-out copy again, empty; with trace, the DOS-call trace goes there too.
-    void fresh_capture(bool trace = false)
-    {
-        close_file_out();
-        std::remove(host("CAPTURE.OUT").c_str());
-        door.out.file_out_name = "C:\\CAPTURE.OUT";
-        open_file_out();
-        door.out.debug_trace = trace;
-    }
+    void restart_file_out_capture(bool trace = false) const { fixtures::restart_file_out_capture(drive, trace); }
 
     // What the caller saw so far; the file-out copy ends there.
-    std::string seen()
-    {
-        close_file_out();
-        return fixtures::read_host_file(host("CAPTURE.OUT"));
-    }
+    std::string file_out_captured() const { return fixtures::file_out_captured(drive); }
 
     static std::size_t count(const std::string& text, std::string_view what)
     {

@@ -34,7 +34,7 @@ protected:
     std::vector<std::string> chats()
     {
         std::vector<std::string> found;
-        std::string all = seen();
+        std::string all = file_out_captured();
         for (std::size_t from = all.find(CHAT_STARTED); from != std::string::npos;
              from = all.find(CHAT_STARTED, from)) {
             from += CHAT_STARTED.size();
@@ -82,7 +82,7 @@ TEST_F(Chat, OpensWithANewLineAndAHintOnTheLocalScreenOnly)
 {
     pc::keyboard_push("\x1b");
     sysop_chat();
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_EQ(caller.substr(0, 4 + CHAT_STARTED.size()), "\r\n\r\n" + CHAT_STARTED);
     EXPECT_FALSE(contains(caller, "Press (ESC)"));
     bool hint = false;

@@ -120,7 +120,7 @@ TEST_F(NodeStatus, AFileThatCannotBeOpenedIsEndOfFileAtOnce)
 
     node_status();
     check_chat_request();
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
 }
 
 TEST_F(NodeStatus, ListShowsEveryOccupiedSlot)
@@ -130,7 +130,7 @@ TEST_F(NodeStatus, ListShowsEveryOccupiedSlot)
            rec("C", "3 ", "JANE DOE"),
            rec(" ", "12", "")});
     node_status();
-    EXPECT_EQ(seen(), LIST_HEAD + listed("1 ", "Available for Chat", "JOHN SMITH - ANYTOWN, USA") +
+    EXPECT_EQ(file_out_captured(), LIST_HEAD + listed("1 ", "Available for Chat", "JOHN SMITH - ANYTOWN, USA") +
                           listed("3 ", "Chatting with Node ", "JANE DOE") + listed("12", "No Caller this Node", ""));
 }
 
@@ -156,7 +156,7 @@ TEST_F(NodeStatus, StatusTexts)
     door.user.user_record[USR_PAGE_LENGTH] = 0;  // no pause in this list
     nodes(records);
     node_status();
-    EXPECT_EQ(seen(), expected);
+    EXPECT_EQ(file_out_captured(), expected);
 }
 
 TEST_F(NodeStatus, NoAtTheMorePromptHidesTheRestButReadsToTheEnd)
@@ -169,7 +169,7 @@ TEST_F(NodeStatus, NoAtTheMorePromptHidesTheRestButReadsToTheEnd)
     count_reads();
     node_status();
     EXPECT_EQ(bytes_read, 25 * 53);
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_TRUE(contains(caller, listed("3 ", "Available for Chat", "CALLER")));
     EXPECT_TRUE(contains(caller, "More:"));
     EXPECT_FALSE(contains(caller, listed("4 ", "Available for Chat", "CALLER")));
@@ -181,7 +181,7 @@ TEST_F(NodeStatus, AltMListsTheNodes)
     nodes({rec("U", "2 ", "JANE DOE", "OTHERTON")});
     door.out.type_ahead = "typed before";
     sysop_key(0x32);
-    EXPECT_EQ(seen(), LIST_HEAD + listed("2 ", "Unavailable for Chat", "JANE DOE - OTHERTON"));
+    EXPECT_EQ(file_out_captured(), LIST_HEAD + listed("2 ", "Unavailable for Chat", "JANE DOE - OTHERTON"));
     EXPECT_EQ(door.out.type_ahead, "");
     EXPECT_EQ(door.out.line_count, 2000);
 }
@@ -215,7 +215,7 @@ TEST_F(ChatRequests, EveryMatchingRecordOfOneCheckIsShownOnce)
            rec(" 3", "5 ", "FOR NODE THREE")});
     door.out.type_ahead = "typed before";
     check_chat_request();
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     std::size_t jane = caller.find(request("JANE DOE", 2));
     EXPECT_EQ(caller.substr(0, jane), "\r\r");  // the empty current line erased
     EXPECT_LT(jane, caller.find("Press F10 to answer\r\n"));
@@ -232,7 +232,7 @@ TEST_F(ChatRequests, TheRequestBreaksIntoTheLineBeingTyped)
     nodes({rec(" 2", "1 ", "JOHN SMITH")});
     out_text("Your answer: ab");
     check_chat_request();
-    EXPECT_EQ(seen(), "Your answer: ab\r" + std::string(15, ' ') + "\r" + request("JOHN SMITH", 1) +
+    EXPECT_EQ(file_out_captured(), "Your answer: ab\r" + std::string(15, ' ') + "\r" + request("JOHN SMITH", 1) +
                           "Press F10 to answer\r\n");
 }
 
@@ -245,7 +245,7 @@ TEST_F(ChatRequests, WithoutANetworkNothingIsLookedFor)
     EXPECT_EQ(bytes_read, 0);
     EXPECT_EQ(door.sysop.last_chat_check, 0);
     EXPECT_TRUE(door.sysop.chat_check_armed);
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
 }
 
 TEST_F(ChatRequests, TheFileIsReadOncePerPollingInterval)
@@ -260,12 +260,12 @@ TEST_F(ChatRequests, TheFileIsReadOncePerPollingInterval)
     at(1, 14, 7, 9);
     check_chat_request();
     EXPECT_EQ(bytes_read, 0);
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
 
-    capture();
+    fixtures::start_file_out_capture();
     at(1, 14, 7, 10);
     check_chat_request();
-    EXPECT_EQ(seen(), "\r\r" + request("JOHN SMITH", 1) + "Press F10 to answer\r\n");
+    EXPECT_EQ(file_out_captured(), "\r\r" + request("JOHN SMITH", 1) + "Press F10 to answer\r\n");
 }
 
 TEST_F(ChatRequests, TheIntervalCountsAcrossMidnight)
@@ -290,7 +290,7 @@ TEST_F(ChatRequests, OnlyOneCheckPerRunShowsRequests)
     count_reads();
     check_chat_request();
     EXPECT_EQ(bytes_read, 0);
-    EXPECT_EQ(count_of(seen(), "wants to CHAT"), 1u);
+    EXPECT_EQ(count_of(file_out_captured(), "wants to CHAT"), 1u);
 }
 
 TEST_F(ChatRequests, ARequestWhileItsOwnDisplayPausesIsNotShownAgain)
@@ -305,7 +305,7 @@ TEST_F(ChatRequests, ARequestWhileItsOwnDisplayPausesIsNotShownAgain)
     nodes({rec(" 2", "1 ", "JOHN SMITH")});
     pc::keyboard_push("\r\r\r\r");
     check_chat_request();
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_TRUE(contains(caller, "line 12\r\n"));
     EXPECT_EQ(count_of(caller, "wants to CHAT"), 1u);
 }

@@ -55,8 +55,7 @@ protected:
             door.sys.set_int16(minutes, 0);
         savestr(door.config.caller_log_path, "C:\\CALLER.LOG");
         open_status_line();
-        door.out.file_out_name = "C:\\CAPTURE.OUT";
-        capture();
+        fixtures::start_file_out_capture();
         ASSERT_TRUE(door.out.file_out_open);
         door.out.line_count = 1;
     }
@@ -78,20 +77,9 @@ protected:
     // What the remote caller has received so far (output still queued is sent first).
     std::string received() { return fixtures::caller_received(*line_); }
 
-    // Copies what is sent to the caller to C:\CAPTURE.OUT from here on, without the DOS-call
-    // trace that the copy carries otherwise.
-    static void capture()
-    {
-        open_file_out();
-        door.out.debug_trace = false;
-    }
-
-    // Everything sent to the caller (and copied to the file-out copy) so far; ends the copy.
-    std::string seen()
-    {
-        close_file_out();
-        return file("CAPTURE.OUT");
-    }
+    // What the caller saw so far; the file-out copy ends there (start_file_out_capture starts
+    // it again).
+    std::string file_out_captured() const { return fixtures::file_out_captured(drive); }
 
     std::string file(std::string_view name) const { return fixtures::read_host_file(path(name)); }
     void write(std::string_view name, std::string_view bytes) const { fixtures::write_host_file(path(name), bytes); }

@@ -36,7 +36,7 @@ TEST_F(SysopKeys, ShiftF1TypesTheFirstMacroAsACallerLine)
     BoundedString<255> answer;
     get_line(answer, 80);
     EXPECT_EQ(answer, "HELLO");
-    EXPECT_TRUE(contains(seen(), "HELLO"));  // echoed as if typed
+    EXPECT_TRUE(contains(file_out_captured(), "HELLO"));  // echoed as if typed
 }
 
 TEST_F(SysopKeys, ShiftKeysReplaceTheTypeAheadWithTheirEntry)
@@ -173,7 +173,7 @@ TEST_F(SysopKeys, F8DisconnectsEvenInALocalRun)
     write("DURDUMP", "Goodbye from the sysop\r\n");
     sysop_key(F8);
     EXPECT_TRUE(door.life.forced_logoff);
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_TRUE(contains(caller, "Goodbye from the sysop\r\n"));
     EXPECT_FALSE(contains(caller, "Automatic Disconnect"));  // logged only
     EXPECT_EQ(file("CALLER.LOG"), log_entry("Automatic Disconnect Completed!"));
@@ -185,7 +185,7 @@ TEST_F(SysopKeys, F2AtTheConsoleDoesNothing)
     sysop_key(F2);
     EXPECT_EQ(door.user.byte(USR_SECURITY_LEVEL), 20);
     EXPECT_FALSE(door.life.forced_logoff);
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
     EXPECT_EQ(file("CALLER.LOG"), "");
 }
 
@@ -212,7 +212,7 @@ TEST_F(SysopKeys, AltITakesKeysFromAFileUntilSwitchedOff)
     BoundedString<255> answer;
     get_line(answer, 80);
     EXPECT_EQ(answer, "from the file");
-    EXPECT_TRUE(contains(seen(), "Input from what file: (Enter)=none? "));
+    EXPECT_TRUE(contains(file_out_captured(), "Input from what file: (Enter)=none? "));
 
     sysop_key(ALT_I);  // off again: the rest of the file is not taken
     EXPECT_FALSE(door.input.input_file_open);
@@ -241,7 +241,7 @@ TEST_F(SysopKeys, AltFSwitchesTheFileOutCopy)
     sysop_key(ALT_F);
     EXPECT_TRUE(door.out.file_out_open);
     out_text("after");
-    EXPECT_EQ(seen(), "before after");
+    EXPECT_EQ(file_out_captured(), "before after");
 }
 
 TEST_F(SysopKeys, AltBReportsMemoryOnTheLocalScreenOnly)
@@ -251,7 +251,7 @@ TEST_F(SysopKeys, AltBReportsMemoryOnTheLocalScreenOnly)
     bool found = false;
     for (int row = 1; row <= 23; ++row) found = found || std::regex_match(pc::screen_text(row), report);
     EXPECT_TRUE(found);
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
 }
 
 TEST_F(SysopKeys, F10AndAltMDropLocalTypeAheadAndRepaintTheInput)
@@ -303,7 +303,7 @@ TEST_F(SysopKeys, F5RunsTheShellInTheCurrentDirectoryAndComesBackToTheStart)
     EXPECT_EQ(text, (std::vector<std::string>{"Sysop exited to DOS at 14:07", "Type EXIT to return to Quizzel"}));
     EXPECT_EQ(screen_in_shell[3], "");  // the empty line before the reminder
 
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_EQ(caller.substr(0, caller.find("Sysop back")),
               "\r\n\r\nSysop exited to DOS at 14:07\r\n\r\n\r\n");
     EXPECT_TRUE(contains(caller, "\r\n\r\nSysop back from DOS at 14:07\r\n\r\n"));
@@ -315,7 +315,7 @@ TEST_F(SysopKeys, F5RunsTheShellInTheCurrentDirectoryAndComesBackToTheStart)
 TEST_F(SysopKeys, F5WithoutAShellComesStraightBack)
 {
     sysop_key(F5);  // COMSPEC names a file that is not there
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_TRUE(contains(caller, "Sysop exited to DOS at 14:07"));
     EXPECT_TRUE(contains(caller, "Sysop back from DOS at 14:07"));
     EXPECT_EQ(door.out.line_count, 2000);
