@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "fixtures/host_files.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/console/local_screen.h"
@@ -15,13 +16,8 @@
 
 namespace {
 
-std::string screen;
-std::int16_t capture(TextFile& f)
-{
-    screen.append(reinterpret_cast<const char*>(text_buffer(f)), f.buf_pos);
-    f.buf_pos = 0;
-    return 0;
-}
+// What reaches the local screen, taken from the standard output stream's own slots.
+using fixtures::console_text;
 
 std::string log_line_of(const std::string& text) { return text + std::string(62 - text.size(), ' ') + "\r\n"; }
 
@@ -34,8 +30,7 @@ protected:
         pc::boot_for_test({}, {{"PC_DRIVE_C", drive.dir()}, {"PC_CONSOLE", "none"},
                                {"PC_LPT1", drive.host_path("lpt1")}});
         local_init();
-        std_output.inout_func = capture;
-        std_output.flush_func = capture;
+        fixtures::capture_console();
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
         door.sys.set_text(SYS_PRINTER_FLAG, " 0", 2);
         savestr(door.config.caller_log_path, "C:\\CALLER");
@@ -57,7 +52,7 @@ TEST_F(CallerLog, LinesAreSixtyTwoCharactersAndCrLf)
     display_and_log(std::string(70, 'x'), false);
     EXPECT_EQ(log(), log_line_of("JOHN was here") + std::string(62, ' ') + "\r\n" +
                          "      " + std::string(56, 'x') + "\r\n");
-    EXPECT_TRUE(screen.empty());
+    EXPECT_TRUE(console_text.empty());
 }
 
 TEST_F(CallerLog, ExpansionComesBeforeTheCut)
@@ -85,7 +80,7 @@ TEST_F(CallerLog, UnopenableOrUnsetLogDropsTheLine)
     free_str(door.config.caller_log_path);
     display_and_log("shown but not logged", true);
     EXPECT_FALSE(drive.host_file_exists("CALLER"));
-    EXPECT_NE(screen.find("shown but not logged\r\n"), std::string::npos);
+    EXPECT_NE(console_text.find("shown but not logged\r\n"), std::string::npos);
 }
 
 // A full disk costs the line, whole: never half a line for the next one to be glued to.
@@ -104,7 +99,7 @@ TEST_F(CallerLog, DisplayAndLogShowsInWhite)
 {
     door.sys.ansi_graphics = true;
     display_and_log("Time Limit Exceeded!", true);
-    EXPECT_EQ(screen, "\x1b[0;1;37mTime Limit Exceeded!\r\n");
+    EXPECT_EQ(console_text, "\x1b[0;1;37mTime Limit Exceeded!\r\n");
     EXPECT_EQ(log(), log_line_of("      Time Limit Exceeded!"));
 }
 

@@ -117,8 +117,8 @@ TEST_F(PcboardDatFile, VersionLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line1);
         read(PcboardDat().set(line::version, c.line1));
-        EXPECT_EQ(fixtures::kit_board_console.find(WARNING) != std::string::npos, c.warned)
-            << fixtures::kit_board_console;
+        EXPECT_EQ(fixtures::console_text.find(WARNING) != std::string::npos, c.warned)
+            << fixtures::console_text;
     }
 }
 
@@ -148,8 +148,8 @@ TEST_F(PcboardDatFile, DefaultColourReachesTheConsoleAndTheColourTable)
         SCOPED_TRACE(c.normal);
         read(PcboardDat().set(line::colour, c.colour).set(line::attribute, c.attribute));
         EXPECT_EQ(door.out.colour_table[0], c.normal);
-        EXPECT_NE(fixtures::kit_board_console.find("\x1b[" + std::string(c.normal) + "m"), std::string::npos)
-            << fixtures::kit_board_console;
+        EXPECT_NE(fixtures::console_text.find("\x1b[" + std::string(c.normal) + "m"), std::string::npos)
+            << fixtures::console_text;
     }
 }
 

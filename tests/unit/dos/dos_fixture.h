@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fixtures/door_test.h"
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
@@ -14,19 +15,11 @@
 
 namespace dos_test {
 
-inline std::string diag_text;     // what went to diag_out
-inline std::string console_text;  // what went to standard output
+inline std::string diag_text;  // what went to diag_out; standard output goes to fixtures::console_text
 
 inline std::int16_t keep_diag(TextFile& f)
 {
     diag_text.append(reinterpret_cast<const char*>(text_buffer(f)), f.buf_pos);
-    f.buf_pos = 0;
-    return 0;
-}
-
-inline std::int16_t keep_console(TextFile& f)
-{
-    console_text.append(reinterpret_cast<const char*>(text_buffer(f)), f.buf_pos);
     f.buf_pos = 0;
     return 0;
 }
@@ -50,10 +43,8 @@ protected:
         diag.inout_func = keep_diag;
         diag.flush_func = keep_diag;
         door.out.diag_out = &diag;
-        std_output.inout_func = keep_console;
-        std_output.flush_func = keep_console;
+        fixtures::capture_console();
         diag_text.clear();
-        console_text.clear();
     }
 
     // Files on C:.

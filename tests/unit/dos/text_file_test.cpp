@@ -21,7 +21,7 @@
 
 namespace {
 
-using dos_test::console_text;
+using fixtures::console_text;
 using dos_test::diag_text;
 
 class TextFiles : public dos_test::Machine {
@@ -432,7 +432,7 @@ int flushes = 0;
 std::int16_t count_flush(TextFile& f)
 {
     ++flushes;
-    return dos_test::keep_console(f);
+    return fixtures::keep_console_text(f);
 }
 
 TEST_F(TextFiles, EveryWriteEndsWithTheFlushSlot)
