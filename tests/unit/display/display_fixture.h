@@ -7,14 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <string_view>
 #include <unistd.h>
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "fixtures/door_test.h"
-#include "fixtures/host_files.h"
 #include "kit/bbs/users.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
@@ -24,16 +23,15 @@
 #include "pc/env.h"
 #include "pc/keyboard.h"
 
-class DisplayFixture : public ::testing::Test {
+class DisplayFixture : public fixtures::DoorTest {
 protected:
-    fixtures::TempDrive drive{"quizzel-display"};
-    std::string dir{drive.dir()};
+    DisplayFixture() : DoorTest("quizzel-display") {}
 
     void SetUp() override
     {
         // A display that never ends is a fault of its own: it fails here instead of hanging.
         alarm(60);
-        pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}, {"PC_CONSOLE", "none"}});
+        boot({"CFG", "C:\\", "LOCAL"});
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 7, 0);
         pc::set_clock_step(1000);
@@ -47,19 +45,11 @@ protected:
 
     void TearDown() override { alarm(0); }
 
-    void file(std::string_view name, std::string_view bytes) { fixtures::write_host_file(host(name), bytes); }
-    std::string host(std::string_view name) const { return fixtures::host_path(dir, name); }
-
     // Pages of `lines` lines: the More prompt comes after that many.
     void page_length(std::uint8_t lines) { door.user.user_record[USR_PAGE_LENGTH] = lines; }
-    void caller_log() { savestr(door.config.caller_log_path, "C:\\CALLER.LOG"); }
-    std::string log() const { return fixtures::read_host_file(host("CALLER.LOG")); }
-
-    // Starts the file-out copy again, empty; with trace, the DOS-call trace goes there too.
-    void restart_file_out_capture(bool trace = false) const { fixtures::restart_file_out_capture(drive, trace); }
-
-    // What the caller saw so far; the file-out copy ends there.
-    std::string file_out_captured() const { return fixtures::file_out_captured(drive); }
+    // The caller log is C:\CALLER.LOG from here on.
+    void use_caller_log() { savestr(door.config.caller_log_path, "C:\\CALLER.LOG"); }
+    std::string caller_log() const { return read_host_file("CALLER.LOG"); }
 
     static std::size_t count(const std::string& text, std::string_view what)
     {

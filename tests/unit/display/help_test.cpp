@@ -23,7 +23,7 @@ class Help : public DisplayFixture {
 protected:
     std::string help(const std::string& keys, const std::string& body = HELP)
     {
-        file("HELP", body);
+        write_host_file("HELP", body);
         pc::keyboard_push(keys);
         show_help("HELP");
         return file_out_captured();
@@ -86,7 +86,7 @@ TEST_F(Help, FileWithoutTildeIsShownOnceWithHeadersAsEmptyLines)
 
 TEST_F(Help, HelpfileLineTurnsADisplayIntoHelp)
 {
-    file("NEWS", "Plain\r\n$HELPFILE$\r\nIntro\r\n~\r\n:A\r\nA text\r\n~\r\n");
+    write_host_file("NEWS", "Plain\r\n$HELPFILE$\r\nIntro\r\n~\r\n:A\r\nA text\r\n~\r\n");
     pc::keyboard_push("a\r\r");
     show_file("NEWS");
     std::string s = file_out_captured();
@@ -96,8 +96,8 @@ TEST_F(Help, HelpfileLineTurnsADisplayIntoHelp)
 
 TEST_F(Help, QuestionMarkWithATopicAtTheMorePromptOpensThatSection)
 {
-    file("DURMORE", "Welcome to help\r\n~\r\n:MODEMS\r\nModem text\r\n~\r\n");
-    file("LONG", "first\r\nsecond\r\n");
+    write_host_file("DURMORE", "Welcome to help\r\n~\r\n:MODEMS\r\nModem text\r\n~\r\n");
+    write_host_file("LONG", "first\r\nsecond\r\n");
     page_length(23);
     door.out.line_count = 24;
     pc::keyboard_push("? modems\r\rn\r");

@@ -1,7 +1,8 @@
-// A door on a call, for the input tests: the caller on COM1 over the scripted test line, the
-// sysop's keyboard and the local screen of the virtual PC, the machine's clock set, a caller
-// with an hour left. The local display is off and the caller has no ANSI, so what the caller
-// receives is exactly the bytes the code under test sent.
+// A door on a call, for the input tests: a temporary drive C:, the caller on COM1 over the
+// scripted test line, the sysop's keyboard and the local screen of the virtual PC, the
+// machine's clock set, a caller with an hour left. The local display is off and the caller
+// has no ANSI, so what the caller receives (caller_received()) is exactly the bytes the code
+// under test sent.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,14 +25,14 @@
 #include "pc/line.h"
 #include "pc/uart.h"
 
-class CallFixture : public ::testing::Test {
+class CallFixture : public fixtures::DoorTest {
 protected:
     // 14:00:00 on the machine's clock, minute 840 of the day.
     static constexpr std::int16_t START_MINUTE = 840;
 
     void SetUp() override
     {
-        pc::boot_for_test({});
+        boot();
         local_init();
         pc::set_clock(1991, 4, 1, 14, 0, 0);
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
@@ -39,7 +40,7 @@ protected:
         door.sys.set_int16(SYS_LOGON_MINUTE, START_MINUTE);
         door.sys.set_int16(SYS_MINUTES_ALLOWED, 60);
         door.out.line_count = 1;
-        line_ = &fixtures::call_on_com(1, bios_path());
+        call_on_com(1, bios_path());
         active_ = this;
         line_->set_responder([](pc::ScriptedLine& l, std::string_view chunk) {
             if (active_) active_->on_chunk(l, chunk);
@@ -58,15 +59,6 @@ protected:
     // The caller types `keys` once `wait_for` has appeared in what it received since the
     // previous reply: a caller who reacts to the door.
     void caller_replies(std::string wait_for, std::string keys) { replies_.emplace_back(std::move(wait_for), std::move(keys)); }
-
-    // Everything the caller has received so far (output still queued is sent first).
-    std::string received() { return fixtures::caller_received(*line_); }
-    std::string take_received()
-    {
-        std::string r = received();
-        line_->take_sent();
-        return r;
-    }
 
     // Seconds since midnight on the machine's clock at which each chunk holding c went out.
     std::vector<std::int32_t> times_of(char c) const
@@ -103,7 +95,6 @@ private:
     }
 
     static inline CallFixture* active_ = nullptr;
-    pc::ScriptedLine* line_ = nullptr;
     std::vector<std::pair<std::string, std::string>> replies_;
     std::string seen_;
     std::vector<std::pair<std::int32_t, std::string>> chunks_;

@@ -1,7 +1,6 @@
 #include "kit/input/key_wait.h"
 
 #include "call_fixture.h"
-#include "fixtures/host_files.h"
 #include "kit/dos/text_file.h"
 #include "kit/output/output_core.h"
 #include "pc/video.h"
@@ -67,7 +66,7 @@ TEST_F(KeyWait, KeyboardTimeOutRingsBellsThenLogsOffAtThreeMinutes)
     door.config.keyboard_timeout = 3;
     EXPECT_EQ(wait_key(), KEY_CALL_LOST);
     EXPECT_TRUE(door.life.forced_logoff);
-    std::string seen = received();
+    std::string seen = caller_received();
     EXPECT_NE(seen.find("\r\nKeyboard Time Expired!\r\n"), std::string::npos);
     std::vector<std::int32_t> bells;
     for (std::int32_t t : times_of('\a')) bells.push_back(t - START);
@@ -86,7 +85,7 @@ TEST_F(KeyWait, NoLimitMeansNoBellAndNoTimeOut)
         EXPECT_EQ(wait_key(), 'k') << minutes;
         EXPECT_FALSE(door.life.forced_logoff);
     }
-    received();
+    caller_received();
     EXPECT_TRUE(times_of('\a').empty());
 }
 
@@ -107,7 +106,7 @@ TEST_F(KeyWait, ElapsedRestartsAtMidnight)
     door.sys.set_int16(SYS_LOGON_MINUTE, 1439);
     door.config.keyboard_timeout = 1;
     EXPECT_EQ(wait_key(), KEY_CALL_LOST);
-    received();
+    caller_received();
     // Ten seconds before midnight, then a full minute counted from 0.
     EXPECT_EQ(time_of("Keyboard Time Expired!"), 60);
 }
@@ -190,15 +189,13 @@ TEST_F(KeyWait, CallTimeUsedUpEndsTheWait)
 {
     door.sys.set_int16(SYS_MINUTES_ALLOWED, 0);
     EXPECT_EQ(wait_key(), KEY_CALL_LOST);
-    EXPECT_NE(received().find("Time Limit Exceeded!"), std::string::npos);
+    EXPECT_NE(caller_received().find("Time Limit Exceeded!"), std::string::npos);
 }
 
 TEST_F(KeyWait, InputFileKeysComeBeforeTheKeyboard)
 {
-    fixtures::TempDrive temp("keywait");
-    std::string path = temp.host_path("keys.txt");
-    fixtures::write_host_file(path, "ok");
-    assign_text(door.input.input_file, BoundedString<64>("C:" + path));
+    write_host_file("KEYS.TXT", "ok");
+    assign_text(door.input.input_file, "C:\\KEYS.TXT");
     ASSERT_EQ(text_reset(door.input.input_file), 0);
     door.input.input_file_open = true;
 
@@ -261,7 +258,7 @@ TEST_F(OutputWait, CallersCtrlSHoldsOutputWithinTheCallsLimits)
         if (resumed) {
             EXPECT_FALSE(door.life.forced_logoff);
             EXPECT_GE(now_s() - start, 100);
-            EXPECT_EQ(take_received(), "queued while paused\r\n");
+            EXPECT_EQ(take_caller_received(), "queued while paused\r\n");
             EXPECT_FALSE(door.serial.xoff_paused);
             EXPECT_FALSE(com_char_ready()) << "the key that resumed is not delivered";
         } else {

@@ -59,7 +59,7 @@ protected:
         SysopFixture::TearDown();
     }
 
-    void nodes(const std::vector<NodeRecord>& records) const { write("NODES.DAT", board_files::node_status_file(records)); }
+    void nodes(const std::vector<NodeRecord>& records) const { write_host_file("NODES.DAT", board_files::node_status_file(records)); }
 
     static void count_reads()
     {
@@ -80,7 +80,7 @@ TEST_F(NodeStatus, RecordsComeInBlocksAndAShortTailCountsWholeRecordsOnly)
 {
     std::string bytes;
     for (int i = 0; i < 45; ++i) bytes += std::string(53, static_cast<char>('A' + i % 26));
-    write("NODES.DAT", bytes + "tail");
+    write_host_file("NODES.DAT", bytes + "tail");
     BufferedFile file;
     record_open(file, "C:\\NODES.DAT", 20, 53);
     ASSERT_FALSE(door.sysop.record_eof);
@@ -99,7 +99,7 @@ TEST_F(NodeStatus, RecordsComeInBlocksAndAShortTailCountsWholeRecordsOnly)
 
 TEST_F(NodeStatus, BlockIsCutToWhatOneDosBlockHolds)
 {
-    write("NODES.DAT", "");
+    write_host_file("NODES.DAT", "");
     BufferedFile file;
     record_open(file, "C:\\NODES.DAT", 2000, 53);
     EXPECT_EQ(file.block_records, 65024 / 53);
@@ -195,7 +195,7 @@ protected:
         door.config.network_mode = true;
         savestr(door.config.node_id, " 2");
         door.config.node_poll_seconds = 10;
-        write("DURREQ", "Press F10 to answer\r\n");
+        write_host_file("DURREQ", "Press F10 to answer\r\n");
     }
 
     static void at(int day, int hour, int minute, int second) { pc::set_clock(1991, 4, day, hour, minute, second); }
@@ -299,7 +299,7 @@ TEST_F(ChatRequests, ARequestWhileItsOwnDisplayPausesIsNotShownAgain)
     // read looks for requests. With no polling interval the same request is still there.
     std::string long_file;
     for (int i = 1; i <= 12; ++i) long_file += "line " + std::to_string(i) + "\r\n";
-    write("DURREQ", long_file);
+    write_host_file("DURREQ", long_file);
     door.config.node_poll_seconds = 0;
     door.user.user_record[USR_PAGE_LENGTH] = 6;
     nodes({rec(" 2", "1 ", "JOHN SMITH")});

@@ -9,12 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "fixtures/door_test.h"
-#include "fixtures/host_files.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
@@ -30,14 +28,13 @@
 #include "pc/uart.h"
 #include "pc/video.h"
 
-class SysopFixture : public ::testing::Test {
+class SysopFixture : public fixtures::DoorTest {
 protected:
-    fixtures::TempDrive drive{"quizzel-sysop"};
-    std::string dir{drive.dir()};
+    SysopFixture() : DoorTest("quizzel-sysop") {}
 
     void SetUp() override
     {
-        pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}, {"COMSPEC", "C:\\SHELL.SH"}});
+        boot({"CFG", "C:\\", "LOCAL"}, {{"COMSPEC", "C:\\SHELL.SH"}});
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 7, 0);
         pc::set_clock_step(1000);  // every idle call is a second: time-outs come quickly
@@ -65,25 +62,16 @@ protected:
         if (line_) com_close();
     }
 
-    // A caller on COM1: keys the caller types arrive over the scripted line.
+    // A caller on COM1: keys the caller types arrive over the scripted line, and what the
+    // caller receives is caller_received().
     pc::ScriptedLine& call_remote()
     {
         door.life.local_mode = false;
         door.life.mode_letter = '-';
-        line_ = &fixtures::call_on_com();
-        return *line_;
+        return call_on_com();
     }
 
-    // What the remote caller has received so far (output still queued is sent first).
-    std::string received() { return fixtures::caller_received(*line_); }
-
-    // What the caller saw so far; the file-out copy ends there (start_file_out_capture starts
-    // it again).
-    std::string file_out_captured() const { return fixtures::file_out_captured(drive); }
-
-    std::string file(std::string_view name) const { return fixtures::read_host_file(path(name)); }
-    void write(std::string_view name, std::string_view bytes) const { fixtures::write_host_file(path(name), bytes); }
-    std::string path(std::string_view name) const { return fixtures::host_path(dir, name); }
+    std::string caller_log() const { return read_host_file("CALLER.LOG"); }
 
     // A caller-log line as the log holds it: six blanks of indent, padded to 62, CR LF.
     static std::string log_entry(const std::string& text)
@@ -99,6 +87,4 @@ protected:
     {
         return haystack.find(needle) != std::string::npos;
     }
-
-    pc::ScriptedLine* line_ = nullptr;
 };

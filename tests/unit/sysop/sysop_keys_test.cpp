@@ -170,13 +170,13 @@ TEST_F(SysopKeys, KeyWaitHandsTheScanCodeOverAndAnswersNoKey)
 
 TEST_F(SysopKeys, F8DisconnectsEvenInALocalRun)
 {
-    write("DURDUMP", "Goodbye from the sysop\r\n");
+    write_host_file("DURDUMP", "Goodbye from the sysop\r\n");
     sysop_key(F8);
     EXPECT_TRUE(door.life.forced_logoff);
     std::string caller = file_out_captured();
     EXPECT_TRUE(contains(caller, "Goodbye from the sysop\r\n"));
     EXPECT_FALSE(contains(caller, "Automatic Disconnect"));  // logged only
-    EXPECT_EQ(file("CALLER.LOG"), log_entry("Automatic Disconnect Completed!"));
+    EXPECT_EQ(caller_log(), log_entry("Automatic Disconnect Completed!"));
 }
 
 TEST_F(SysopKeys, F2AtTheConsoleDoesNothing)
@@ -186,7 +186,7 @@ TEST_F(SysopKeys, F2AtTheConsoleDoesNothing)
     EXPECT_EQ(door.user.byte(USR_SECURITY_LEVEL), 20);
     EXPECT_FALSE(door.life.forced_logoff);
     EXPECT_EQ(file_out_captured(), "");
-    EXPECT_EQ(file("CALLER.LOG"), "");
+    EXPECT_EQ(caller_log(), "");
 }
 
 TEST_F(SysopKeys, F2LocksARemoteCallerOut)
@@ -197,13 +197,13 @@ TEST_F(SysopKeys, F2LocksARemoteCallerOut)
     sysop_key(F2);
     EXPECT_EQ(door.user.byte(USR_SECURITY_LEVEL), 0);
     EXPECT_TRUE(door.life.forced_logoff);
-    EXPECT_TRUE(contains(received(), "Automatic Lock-Out completed!\r\n"));
-    EXPECT_EQ(file("CALLER.LOG"), log_entry("Automatic Lock-Out completed!"));
+    EXPECT_TRUE(contains(caller_received(), "Automatic Lock-Out completed!\r\n"));
+    EXPECT_EQ(caller_log(), log_entry("Automatic Lock-Out completed!"));
 }
 
 TEST_F(SysopKeys, AltITakesKeysFromAFileUntilSwitchedOff)
 {
-    write("KEYS.TXT", "from the file\rsecond line\r");
+    write_host_file("KEYS.TXT", "from the file\rsecond line\r");
     pc::keyboard_push("c:\\keys.txt\r");
     sysop_key(ALT_I);
     EXPECT_TRUE(door.input.input_file_open);
@@ -282,16 +282,16 @@ void remember_screen()
 
 TEST_F(SysopKeys, F5RunsTheShellInTheCurrentDirectoryAndComesBackToTheStart)
 {
-    write("SHELL.SH", "#!/bin/sh\npwd > SHELL.RAN\nexit 3\n");
-    ASSERT_EQ(::chmod(path("SHELL.SH").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(path("WORK").c_str(), 0755), 0);
+    write_host_file("SHELL.SH", "#!/bin/sh\npwd > SHELL.RAN\nexit 3\n");
+    ASSERT_EQ(::chmod(host_path("SHELL.SH").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(host_path("WORK").c_str(), 0755), 0);
     ASSERT_EQ(dos_change_dir("C:\\WORK"), 0);
     pc::add_shell_hooks(remember_screen, nullptr);
     door.out.type_ahead = "abc";
 
     sysop_key(F5);
 
-    EXPECT_TRUE(fixtures::host_file_exists(path("WORK/SHELL.RAN")));
+    EXPECT_TRUE(host_file_exists("WORK/SHELL.RAN"));
     EXPECT_EQ(dos_current_dir(), "C:\\");
     EXPECT_EQ(door.out.type_ahead, "");
     EXPECT_EQ(door.out.line_count, 2000);
@@ -308,7 +308,7 @@ TEST_F(SysopKeys, F5RunsTheShellInTheCurrentDirectoryAndComesBackToTheStart)
               "\r\n\r\nSysop exited to DOS at 14:07\r\n\r\n\r\n");
     EXPECT_TRUE(contains(caller, "\r\n\r\nSysop back from DOS at 14:07\r\n\r\n"));
     EXPECT_FALSE(contains(caller, "Type EXIT"));
-    EXPECT_EQ(file("CALLER.LOG"),
+    EXPECT_EQ(caller_log(),
               log_entry("Sysop exited to DOS at 14:07") + log_entry("Sysop back from DOS at 14:07"));
 }
 
