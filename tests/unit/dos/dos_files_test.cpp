@@ -80,7 +80,7 @@ TEST_F(DosFiles, RetryCountSetsTheAttempts)
     for (const Case& c : cases) {
         pc::EnvList env;
         if (c.value) env.push_back({"RETRY_COUNT", c.value});
-        boot(env);
+        boot({}, env);
         pc::set_clock_step(100);
         dos_files_init();
         EXPECT_EQ(door.dos.retry_count, c.attempts) << (c.value ? c.value : "unset");

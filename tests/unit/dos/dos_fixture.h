@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 
 #include "fixtures/door_test.h"
-#include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "pc/env.h"
@@ -24,17 +22,11 @@ inline std::int16_t keep_diag(TextFile& f)
     return 0;
 }
 
-class Machine : public ::testing::Test {
+class Machine : public fixtures::DoorTest {
 protected:
-    fixtures::TempDrive drive{"kit_dos"};
-    TextFile diag;
+    Machine() : DoorTest("kit_dos") {}
 
-    void boot(const pc::EnvList& extra = {})
-    {
-        pc::EnvList env = {{"PC_DRIVE_C", drive.dir()}, {"PC_CONSOLE", "none"}};
-        env.insert(env.end(), extra.begin(), extra.end());
-        pc::boot_for_test({}, env);
-    }
+    TextFile diag;
 
     void SetUp() override
     {
@@ -46,12 +38,6 @@ protected:
         fixtures::capture_console();
         diag_text.clear();
     }
-
-    // Files on C:.
-    std::string host_path(std::string_view name) const { return drive.host_path(name); }
-    std::string read_host_file(std::string_view name) const { return drive.read_host_file(name); }
-    void write_host_file(std::string_view name, std::string_view bytes) const { drive.write_host_file(name, bytes); }
-    bool host_file_exists(std::string_view name) const { return drive.host_file_exists(name); }
 };
 
 }  // namespace dos_test

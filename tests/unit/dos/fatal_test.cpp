@@ -13,7 +13,6 @@
 
 #include "fixtures/door_test.h"
 #include "fixtures/full_disk.h"
-#include "fixtures/host_files.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/fatal.h"
@@ -30,6 +29,7 @@
 
 namespace {
 
+// Drive C: of the test that runs, for the output hooks and exit procedures below.
 std::filesystem::path dir;
 
 // The local screen goes to a host file, so that what a dying child showed can be read after it
@@ -52,12 +52,14 @@ std::string log_line_of(const std::string& text) { return text + std::string(62 
 const char* const HEADER = "04-01-91 09:05 (3) JOHN SMITH in Quizzel 3.40 of 04-01-91";
 const char* const DELAY = "(15 second delay) Press (Enter): \a\a";
 
-class Fatal : public ::testing::Test {
+class Fatal : public fixtures::DoorTest {
 protected:
+    Fatal() : DoorTest("fatal") {}
+
     void SetUp() override
     {
         dir = drive.dir();
-        pc::boot_for_test({}, {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"}});
+        boot();
         local_init();
         std_output.inout_func = capture;
         std_output.flush_func = capture;
@@ -77,13 +79,11 @@ protected:
         free_str(door.config.node_id);
         free_str(door.config.caller_log_path);
     }
-    std::string screen() { return drive.read_host_file("screen"); }
+    std::string screen() { return read_host_file("screen"); }
     // A remote caller on COM1 over the scripted line, through the BIOS services or the UART driver.
-    static pc::ScriptedLine& remote_caller(bool uart) { return fixtures::call_on_com(1, !uart); }
-    std::string error_log() { return drive.read_host_file("$door.err"); }
-    std::string caller_log() { return drive.read_host_file("CALLER"); }
-
-    fixtures::TempDrive drive{"fatal"};
+    pc::ScriptedLine& remote_caller(bool uart) { return call_on_com(1, !uart); }
+    std::string error_log() { return read_host_file("$door.err"); }
+    std::string caller_log() { return read_host_file("CALLER"); }
 };
 
 TEST_F(Fatal, OpenErrorInALocalCall)
@@ -114,29 +114,29 @@ TEST_F(Fatal, RemoteCallerIsToldToo)
     EXPECT_EQ(screen(), "\a\a\r\n[log]\r\n" + std::string(HEADER) + "\r\n\x1b[0;1;37mError: Something broke\r\n\r\n" +
                             "Fatal Error!  Returning to system...\r\n" + DELAY);
     // The caller is told, and nothing of the console's own lines reaches the wire.
-    EXPECT_EQ(drive.read_host_file("caller"),
+    EXPECT_EQ(read_host_file("caller"),
               "\r\n\x1b[0;1;37mError: Something broke\r\nFatal Error!  Returning to system...\r\n");
 }
 
 TEST_F(Fatal, ErrorLogIsAppendedInTurnAndMayBeMissing)
 {
-    drive.write_host_file("$door.err", "earlier\r\n line\r\n\x1a");
+    write_host_file("$door.err", "earlier\r\n line\r\n\x1a");
     door.macro.param6_word = 0x312D;
     EXPECT_EXIT(fatal_exit("U=$6W$"), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), "earlier\r\n line\r\n" + std::string(HEADER) + "\r\n U=12,589\r\n");
 
     // A log that cannot be written is skipped; the rest still happens.
-    std::filesystem::remove(dir / "$door.err");
-    std::filesystem::create_directory(dir / "$door.err");
-    std::filesystem::remove(dir / "screen");
+    std::filesystem::remove(host_path("$door.err"));
+    std::filesystem::create_directory(host_path("$door.err"));
+    std::filesystem::remove(host_path("screen"));
     EXPECT_EXIT(fatal_exit("second"), ::testing::ExitedWithCode(99), "");
     EXPECT_NE(screen().find("second\r\n"), std::string::npos);
     EXPECT_EQ(caller_log(), log_line_of("      U=12,589") + log_line_of("      second"));
 
     // On a full disk the entry is skipped whole: both lines or neither.
-    std::filesystem::remove(dir / "$door.err");
-    drive.write_host_file("$door.err", "earlier\r\n");
-    fixtures::fill_disk_of((dir / "$door.err").string(), 40);
+    std::filesystem::remove(host_path("$door.err"));
+    write_host_file("$door.err", "earlier\r\n");
+    fixtures::fill_disk_of(host_path("$door.err"), 40);
     EXPECT_EXIT(fatal_exit("third"), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), "earlier\r\n");
 }
@@ -186,7 +186,7 @@ TEST_F(Fatal, KitRuntimeErrorsReachTheFatalPathWithOrWithoutHooks)
     EXPECT_EXIT(runtime_error(203), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), std::string(HEADER) + "\r\n Runtime error: 203 PC=0000:0000\r\n");
 
-    std::filesystem::remove(dir / "$door.err");
+    std::filesystem::remove(host_path("$door.err"));
     install_error_hooks();
     EXPECT_EXIT(runtime_error(106), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), std::string(HEADER) + "\r\n Runtime error: 106 PC=0000:0000\r\n");
@@ -196,7 +196,7 @@ TEST_F(Fatal, NormalEndPassesTheExitHandler)
 {
     install_error_hooks();
     EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "");
-    EXPECT_FALSE(std::filesystem::exists(dir / "$door.err"));
+    EXPECT_FALSE(host_file_exists("$door.err"));
 }
 
 // ---- The pause ------------------------------------------------------------------------------
@@ -235,7 +235,7 @@ TEST_F(Fatal, WholeWayOutEndsWithinFifteenSeconds)
         pc::add_exit_proc(note_end);
         std::uint32_t start = pc::ms_since_midnight();
         EXPECT_EXIT(fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
-        std::uint32_t took = static_cast<std::uint32_t>(std::stoul(drive.read_host_file("end"))) - start;
+        std::uint32_t took = static_cast<std::uint32_t>(std::stoul(read_host_file("end"))) - start;
         EXPECT_GE(took, 14800u);
         EXPECT_LE(took, 15000u);
         EXPECT_NE(screen().find(DELAY), std::string::npos);
@@ -270,7 +270,7 @@ TEST_F(Fatal, CountInputError)
     count_input_error(3);
     count_input_error(3);
     EXPECT_FALSE(door.life.forced_logoff);
-    EXPECT_FALSE(std::filesystem::exists(dir / "CALLER"));
+    EXPECT_FALSE(host_file_exists("CALLER"));
 
     count_input_error(3);
     EXPECT_TRUE(door.life.forced_logoff);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/host_files.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/serial/carrier.h"
 #include "kit/util/heap_string.h"
@@ -21,7 +20,7 @@ protected:
     void SetUp() override
     {
         reset_door_state();
-        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_DRIVE_C", drive_.dir()}});
+        boot();
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 0, 0);
         pc::set_clock_step(STEP_MS);
@@ -32,7 +31,7 @@ protected:
         open_port(1);
     }
 
-    std::string caller_log() { return drive_.read_host_file("CALLER"); }
+    std::string caller_log() const { return read_host_file("CALLER"); }
     // The local screen's text, rows joined, trailing blanks cut.
     static std::string screen()
     {
@@ -44,8 +43,6 @@ protected:
         return all;
     }
     static std::uint32_t now() { return pc::ms_since_midnight(); }
-
-    fixtures::TempDrive drive_{"carrier_test"};
 };
 
 // ---- check_carrier --------------------------------------------------------------------------
