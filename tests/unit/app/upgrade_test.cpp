@@ -29,7 +29,7 @@ protected:
         quiz.upgrade_level = static_cast<std::int16_t>(upgrade_level);
         door.life.ok_flag = completed;
     }
-    std::string logged() { return k.read("CALLER"); }
+    std::string logged() { return k.read_system_file("CALLER"); }
 };
 
 std::string log_line(const std::string& text)
@@ -67,7 +67,7 @@ TEST_F(Upgrade, WhoIsRaised)
         k.small.levels.push_back({"BIG", 300, 120, 2048});
         k.small.levels.push_back({"BIG44", 44, 1, 1});  // the record's 44 is not what is looked up
         k.write_board();
-        k.write("CALLER", "");
+        k.write_system_file("CALLER", "");
         caller(c.stored, c.current, c.upgrade_level, c.completed);
         upgrade_security();
         EXPECT_EQ(door.user.byte(USR_SECURITY_LEVEL), c.stored_after);
@@ -102,7 +102,7 @@ TEST_F(Upgrade, LimitsLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        k.write("LEVELS", c.file);
+        k.write_system_file("LEVELS", c.file);
         caller(c.level, c.level, 0);
         apply_level_limits();
         EXPECT_EQ(door.sys.int16(SYS_MINUTES_ALLOWED), c.minutes);

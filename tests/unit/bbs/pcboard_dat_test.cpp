@@ -26,7 +26,7 @@ protected:
 
     void read(const PcboardDat& dat, int lines = line::last)
     {
-        k.write("PCBOARD.DAT", dat.text(lines));
+        k.write_system_file("PCBOARD.DAT", dat.text(lines));
         k.boot();
         read_pcboard_dat();
     }
@@ -163,7 +163,7 @@ TEST_F(PcboardDatFile, NetworkModeGivesEachNodeItsCallerLog)
 TEST_F(PcboardDatFile, SevenBitLineFollowsTheCallersGraphicsMode)
 {
     for (char mode : {'7', 'Y', 'N'}) {
-        k.write("PCBOARD.DAT", PcboardDat().text());
+        k.write_system_file("PCBOARD.DAT", PcboardDat().text());
         k.boot();
         door.sys.pcboard_sys[SYS_GRAPHICS_MODE] = static_cast<std::uint8_t>(mode);
         read_pcboard_dat();

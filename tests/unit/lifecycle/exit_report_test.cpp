@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "fixtures/e2e_run.h"
 #include "kit/bbs/pcboard_dat.h"
 #include "kit/door_state.h"
@@ -27,8 +28,7 @@ protected:
         door.life.mode_letter = '-';
         door.input.input_line.clear();
         board.copy_example();
-        pc::boot_for_test({"C:\\QUIZZEL.CNF", system_dir},
-                          {{"PC_DRIVE_C", board.drive_c()}, {"PC_CONSOLE", "none"}, {"PC_CLOCK", now}});
+        fixtures::boot_door(board, {"C:\\QUIZZEL.CNF", system_dir}, {{"PC_CLOCK", now}});
         kit_startup();
         read_pcboard_dat();
         door.sys.user_name = "JOHN SMITH";

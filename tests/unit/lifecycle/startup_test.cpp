@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/door_test.h"
 #include "fixtures/e2e_run.h"
 #include "board_files/small_board.h"
 #include "kit/bbs/users.h"
@@ -29,11 +30,9 @@ protected:
     {
         door.life.mode_letter = '-';
         door.life.suppress_more = false;
-        env.push_back({"PC_DRIVE_C", board.drive_c()});
-        env.push_back({"PC_CONSOLE", "none"});
         env.push_back({"PC_SCREEN", screen_file()});
         env.push_back({"PC_CLOCK", "1991-04-01 14:07:00"});
-        pc::boot_for_test(args, env);
+        fixtures::boot_door(board, args, env);
         kit_startup();
     }
     std::string screen_file() const { return board.work_dir() + "/screen.txt"; }
