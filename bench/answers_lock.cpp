@@ -17,6 +17,7 @@
 #include "app/answers.h"
 #include "app/quiz_state.h"
 #include "door_line.h"
+#include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
@@ -39,7 +40,7 @@ std::string script_text(std::size_t size)
 // One node: waits for the start, appends its record, and reports its milliseconds on `out`.
 [[noreturn]] void node(const std::string& dir, int number, int start_fd, int out_fd)
 {
-    pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(dir, {"CFG", "C:\\", "LOCAL"});
     kit_startup();
     door.sys.user_name = BoundedString<30>("NODE " + std::to_string(number));
     quiz.script_file = "C:\\SCRIPT.QUZ";

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
@@ -36,7 +37,7 @@ std::string line_text(int node, int n)
 
 [[noreturn]] void node(const std::string& dir, int number, int lines)
 {
-    pc::boot_for_test({}, {{"PC_DRIVE_C", dir}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(dir);
     savestr(door.config.caller_log_path, "C:\\CALLER");
     for (int i = 1; i <= lines; ++i) log_line(BoundedString<255>(line_text(number, i)));
     _exit(0);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
@@ -43,7 +44,7 @@ inline void boot_once()
     booted = true;
     drive_c() = fixtures::new_temp_dir("quizzel-fuzz");
     ::mkdir((drive_c() + "/PCB").c_str(), 0777);
-    pc::boot_for_test({"C:\\QUIZZEL.CNF", "C:\\PCB"}, {{"PC_DRIVE_C", drive_c()}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(drive_c(), {"C:\\QUIZZEL.CNF", "C:\\PCB"});
     kit_startup();
 }
 

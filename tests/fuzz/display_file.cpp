@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bbs_fuzz_env.h"
+#include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
 #include "kit/bbs/bbs_state.h"
 #include "kit/display/display_file.h"
@@ -35,7 +36,7 @@ std::string& drive()
 void boot()
 {
     drive() = fixtures::new_temp_dir("quizzel-fuzz-display");
-    pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", drive()}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(drive(), {"CFG", "C:\\", "LOCAL"});
     kit_startup();
     fixtures::write_host_file(drive() + "/FSEC", ",*.*,0,\r\n");
 }

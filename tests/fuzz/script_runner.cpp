@@ -11,6 +11,7 @@
 
 #include "app/questionnaire.h"
 #include "app/quiz_state.h"
+#include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
@@ -26,7 +27,7 @@ std::string board_dir;
 void boot()
 {
     board_dir = fixtures::new_temp_dir("fuzz-script");
-    pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", board_dir}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(board_dir, {"CFG", "C:\\", "LOCAL"});
     kit_startup();
     pc::set_clock(1991, 4, 1, 14, 7, 0);
     pc::set_clock_step(1000);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
@@ -20,7 +21,7 @@ std::string board_dir;
 void boot()
 {
     board_dir = fixtures::new_temp_dir("fuzz-text");
-    pc::boot_for_test({}, {{"PC_DRIVE_C", board_dir}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(board_dir);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ protected:
         door.config.keyboard_timeout = 1;
         door.sys.set_text(SYS_DISPLAY_FLAG, " 0", 2);
         door.sys.user_name = "JOHN SMITH";
-        fixtures::start_file_out_capture(true);
+        start_file_out_capture(true);
         ASSERT_TRUE(door.out.file_out_open);
     }
 

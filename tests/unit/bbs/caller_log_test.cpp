@@ -4,7 +4,6 @@
 #include <string>
 
 #include "fixtures/door_test.h"
-#include "fixtures/host_files.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
@@ -23,12 +22,13 @@ std::string log_line_of(const std::string& text) { return text + std::string(62 
 
 // Drive C: is a fresh directory of its own; the caller log is C:\CALLER, the printer LPT1 a
 // file beside it.
-class CallerLog : public ::testing::Test {
+class CallerLog : public fixtures::DoorTest {
 protected:
+    CallerLog() : DoorTest("caller_log") {}
+
     void SetUp() override
     {
-        pc::boot_for_test({}, {{"PC_DRIVE_C", drive.dir()}, {"PC_CONSOLE", "none"},
-                               {"PC_LPT1", drive.host_path("lpt1")}});
+        boot({}, {{"PC_LPT1", host_path("lpt1")}});
         local_init();
         fixtures::capture_console();
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
@@ -39,9 +39,7 @@ protected:
     {
         free_str(door.config.caller_log_path);
     }
-    std::string log() { return drive.read_host_file("CALLER"); }
-
-    fixtures::TempDrive drive{"caller_log"};
+    std::string caller_log() const { return read_host_file("CALLER"); }
 };
 
 TEST_F(CallerLog, LinesAreSixtyTwoCharactersAndCrLf)
@@ -50,7 +48,7 @@ TEST_F(CallerLog, LinesAreSixtyTwoCharactersAndCrLf)
     log_line("$FIRST$ was here");
     log_line("");
     display_and_log(std::string(70, 'x'), false);
-    EXPECT_EQ(log(), log_line_of("JOHN was here") + std::string(62, ' ') + "\r\n" +
+    EXPECT_EQ(caller_log(), log_line_of("JOHN was here") + std::string(62, ' ') + "\r\n" +
                          "      " + std::string(56, 'x') + "\r\n");
     EXPECT_TRUE(console_text.empty());
 }
@@ -60,14 +58,14 @@ TEST_F(CallerLog, ExpansionComesBeforeTheCut)
     // 58 characters, then a token whose value runs past the field.
     door.sys.first_name = "ABCDEFGHIJ";
     log_line(std::string(58, '-') + "$FIRST$");
-    EXPECT_EQ(log(), std::string(58, '-') + "ABCD\r\n");
+    EXPECT_EQ(caller_log(), std::string(58, '-') + "ABCD\r\n");
 }
 
 TEST_F(CallerLog, AppendsOverAnEndOfFileMark)
 {
-    drive.write_host_file("CALLER", log_line_of("earlier") + '\x1a');
+    write_host_file("CALLER", log_line_of("earlier") + '\x1a');
     log_line("later");
-    EXPECT_EQ(log(), log_line_of("earlier") + log_line_of("later"));
+    EXPECT_EQ(caller_log(), log_line_of("earlier") + log_line_of("later"));
 }
 
 TEST_F(CallerLog, UnopenableOrUnsetLogDropsTheLine)
@@ -79,7 +77,7 @@ TEST_F(CallerLog, UnopenableOrUnsetLogDropsTheLine)
     log_line("lost too");
     free_str(door.config.caller_log_path);
     display_and_log("shown but not logged", true);
-    EXPECT_FALSE(drive.host_file_exists("CALLER"));
+    EXPECT_FALSE(host_file_exists("CALLER"));
     EXPECT_NE(console_text.find("shown but not logged\r\n"), std::string::npos);
 }
 
@@ -87,12 +85,12 @@ TEST_F(CallerLog, UnopenableOrUnsetLogDropsTheLine)
 TEST_F(CallerLog, LineThatCannotBeWrittenWholeIsDropped)
 {
     pc::set_clock_step(100);  // the DOS layer pauses after reporting the short write
-    drive.write_host_file("CALLER", log_line_of("earlier"));
+    write_host_file("CALLER", log_line_of("earlier"));
     pc::fail_call(pc::Op::WRITE, 1, pc::DOS_DISK_FULL);
     log_line("lost");
-    EXPECT_EQ(log(), log_line_of("earlier"));
+    EXPECT_EQ(caller_log(), log_line_of("earlier"));
     log_line("later");
-    EXPECT_EQ(log(), log_line_of("earlier") + log_line_of("later"));
+    EXPECT_EQ(caller_log(), log_line_of("earlier") + log_line_of("later"));
 }
 
 TEST_F(CallerLog, DisplayAndLogShowsInWhite)
@@ -100,7 +98,7 @@ TEST_F(CallerLog, DisplayAndLogShowsInWhite)
     door.sys.ansi_graphics = true;
     display_and_log("Time Limit Exceeded!", true);
     EXPECT_EQ(console_text, "\x1b[0;1;37mTime Limit Exceeded!\r\n");
-    EXPECT_EQ(log(), log_line_of("      Time Limit Exceeded!"));
+    EXPECT_EQ(caller_log(), log_line_of("      Time Limit Exceeded!"));
 }
 
 TEST_F(CallerLog, PrinterEchoOfLogLines)
@@ -108,13 +106,13 @@ TEST_F(CallerLog, PrinterEchoOfLogLines)
     door.config.printer_port = 1;
     door.sys.set_text(SYS_PRINTER_FLAG, "-1", 2);
     log_line("printed");
-    EXPECT_EQ(drive.read_host_file("lpt1"), "printed\r\n");
-    EXPECT_EQ(log(), log_line_of("printed"));
+    EXPECT_EQ(read_host_file("lpt1"), "printed\r\n");
+    EXPECT_EQ(caller_log(), log_line_of("printed"));
 
     // With no printer configured nothing is printed and the flag stays on.
     door.config.printer_port = 0;
     log_line("not printed");
-    EXPECT_EQ(drive.read_host_file("lpt1"), "printed\r\n");
+    EXPECT_EQ(read_host_file("lpt1"), "printed\r\n");
     EXPECT_EQ(door.sys.flag(SYS_PRINTER_FLAG), '-');
 }
 
@@ -127,7 +125,7 @@ TEST_F(CallerLog, PrinterTimeOutTurnsTheEchoOff)
     log_line("to a dead printer");
     EXPECT_EQ(std::string(door.sys.field(SYS_PRINTER_FLAG), 2), " 0");
     EXPECT_FALSE(door.log.printer_echo);
-    EXPECT_EQ(log(), log_line_of("to a dead printer"));  // the log line is still written
+    EXPECT_EQ(caller_log(), log_line_of("to a dead printer"));  // the log line is still written
 }
 
 TEST_F(CallerLog, PrintTextNeedsAPrinterPort)
@@ -136,10 +134,10 @@ TEST_F(CallerLog, PrintTextNeedsAPrinterPort)
     door.log.printer_echo = true;
     print_text("x");
     EXPECT_TRUE(door.log.printer_echo);
-    EXPECT_FALSE(drive.host_file_exists("lpt1"));
+    EXPECT_FALSE(host_file_exists("lpt1"));
     door.config.printer_port = 1;
     print_text("abc");
-    EXPECT_EQ(drive.read_host_file("lpt1"), "abc");
+    EXPECT_EQ(read_host_file("lpt1"), "abc");
 }
 
 }  // namespace

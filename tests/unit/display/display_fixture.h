@@ -39,7 +39,7 @@ protected:
         door.sys.user_name = "JOHN SMITH";
         door.user.security_level = 10;
         door.out.line_count = 1;
-        fixtures::start_file_out_capture();
+        start_file_out_capture();
         ASSERT_TRUE(door.out.file_out_open);
     }
 

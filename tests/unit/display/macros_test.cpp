@@ -48,11 +48,11 @@ std::string expand(const std::string& text)
     return s.str();
 }
 
-class Macros : public ::testing::Test {
+class Macros : public fixtures::DoorTest {
 protected:
     void SetUp() override
     {
-        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
+        boot();
         local_init();
         fixtures::capture_console();
         std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);

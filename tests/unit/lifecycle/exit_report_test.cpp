@@ -28,7 +28,7 @@ protected:
         door.life.mode_letter = '-';
         door.input.input_line.clear();
         board.copy_example();
-        fixtures::boot_door(board, {"C:\\QUIZZEL.CNF", system_dir}, {{"PC_CLOCK", now}});
+        fixtures::boot_door(board.drive_c(), {"C:\\QUIZZEL.CNF", system_dir}, {{"PC_CLOCK", now}});
         kit_startup();
         read_pcboard_dat();
         door.sys.user_name = "JOHN SMITH";

@@ -32,7 +32,7 @@ protected:
         door.life.suppress_more = false;
         env.push_back({"PC_SCREEN", screen_file()});
         env.push_back({"PC_CLOCK", "1991-04-01 14:07:00"});
-        fixtures::boot_door(board, args, env);
+        fixtures::boot_door(board.drive_c(), args, env);
         kit_startup();
     }
     std::string screen_file() const { return board.work_dir() + "/screen.txt"; }

@@ -17,11 +17,11 @@ const std::string ESC = "\x1b";
 // What reaches the local screen, taken from the standard output stream's own slots.
 using fixtures::console_text;
 
-class Colour : public ::testing::Test {
+class Colour : public fixtures::DoorTest {
 protected:
     void SetUp() override
     {
-        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
+        boot();
         local_init();
         fixtures::capture_console();
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';

@@ -262,7 +262,7 @@ TEST_F(ChatRequests, TheFileIsReadOncePerPollingInterval)
     EXPECT_EQ(bytes_read, 0);
     EXPECT_EQ(file_out_captured(), "");
 
-    fixtures::start_file_out_capture();
+    start_file_out_capture();
     at(1, 14, 7, 10);
     check_chat_request();
     EXPECT_EQ(file_out_captured(), "\r\r" + request("JOHN SMITH", 1) + "Press F10 to answer\r\n");

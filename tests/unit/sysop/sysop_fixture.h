@@ -52,7 +52,7 @@ protected:
             door.sys.set_int16(minutes, 0);
         savestr(door.config.caller_log_path, "C:\\CALLER.LOG");
         open_status_line();
-        fixtures::start_file_out_capture();
+        start_file_out_capture();
         ASSERT_TRUE(door.out.file_out_open);
         door.out.line_count = 1;
     }

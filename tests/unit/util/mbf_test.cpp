@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fixtures/host_files.h"
+#include "fixtures/door_test.h"
 #include "kit/door_state.h"
 #include "pc/clock.h"
 #include "pc/env.h"
@@ -78,13 +78,11 @@ TEST(Mbf, DoublesLoseTheirTwoLowestMantissaBytes)
 TEST(Mbf, DoubleOutsideTheLongRangeIsARuntimeError)
 {
     fixtures::TempDrive drive("kit_mbf");
-    pc::boot_for_test({}, {{"PC_DRIVE_C", drive.dir()}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(drive.dir());
     pc::set_clock_step(100);
     door.life.local_call = true;
     Double two_to_31 = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA0}};
-    EXPECT_EXIT(mbf_double_to_long(two_to_31.b), ::testing::ExitedWithCode(99), "");
-    std::string log = drive.read_host_file("$door.err");
-    EXPECT_NE(log.find(" Runtime error: 207 PC=0000:0000\r\n"), std::string::npos) << log;
+    fixtures::expect_fatal(drive, [&] { mbf_double_to_long(two_to_31.b); }, " Runtime error: 207 PC=0000:0000\r\n");
 }
 
 }  // namespace
