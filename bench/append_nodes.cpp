@@ -70,7 +70,7 @@ int main()
     for (int n = 1; n <= nodes; ++n)
         for (int i = 1; i <= lines; ++i) {
             std::string t = line_text(n, i);
-            expected.insert(t + std::string(62 - t.size(), ' ') + "\r\n");
+            expected.insert(fixtures::caller_log_line(t));
         }
     std::size_t whole = 0, torn = 0;
     for (std::size_t at = 0; at + 64 <= log.size(); at += 64) {

@@ -22,6 +22,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 namespace fs = std::filesystem;
 
 const std::string STARS = "**************************************************************";
@@ -44,13 +46,6 @@ std::vector<e2e::CallerStep> sample_answers(const std::string& last, const std::
     for (e2e::CallerStep& step : steps) step.send += enter;
     steps.back().hang_up = hang_up;
     return steps;
-}
-
-std::string caller_log_line(const std::string& text)
-{
-    std::string s = text;
-    s.resize(62, ' ');
-    return s + "\r\n";
 }
 
 // A node of the BBS: its node directory with the drop files, and the sysop's board (a copy of

@@ -9,14 +9,9 @@
 
 namespace {
 
-const std::string STARS = "**************************************************************";
+using fixtures::caller_log_line;
 
-std::string log_line(const std::string& text)
-{
-    std::string s = text;
-    s.resize(62, ' ');
-    return s + "\r\n";
-}
+const std::string STARS = "**************************************************************";
 
 TEST(QuestionnaireRun, LocalRunAnswersTheScriptAndUpgradesTheSysop)
 {
@@ -55,8 +50,8 @@ TEST(QuestionnaireRun, LocalRunAnswersTheScriptAndUpgradesTheSysop)
                                                   "A: \r\n");
 
     std::string log = board.read_host_file("PCB\\CALLER");
-    EXPECT_NE(log.find(log_line("      Questionnaire Information Saved ...")), std::string::npos) << log;
-    EXPECT_NE(log.find(log_line("      Security level upgraded to 20!")), std::string::npos) << log;
+    EXPECT_NE(log.find(caller_log_line("      Questionnaire Information Saved ...")), std::string::npos) << log;
+    EXPECT_NE(log.find(caller_log_line("      Security level upgraded to 20!")), std::string::npos) << log;
     EXPECT_EQ(log.size() % 64, 0u);
 
     // The sysop's record (USERS record 1) now holds level 20 at offset 107.

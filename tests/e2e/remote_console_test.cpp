@@ -191,7 +191,8 @@ TEST(RemoteConsole, FileSizeLimitTearsNothingAndClaimsNothing)
         e2e::Result r = call.go(std::string(COMPLETE) + "\r\r");
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.exit_code, 99) << r.screen_text();
-        EXPECT_NE(call.board.read_host_file("$door.err").find("WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS"), std::string::npos)
+        EXPECT_NE(call.board.read_host_file("$door.err").find("WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS"),
+                  std::string::npos)
             << call.board.read_host_file("$door.err");
         EXPECT_EQ(call.board.read_host_file("PCB\\PCBOARD.SYS"), call.sys_in);
         EXPECT_FALSE(call.board.host_file_exists("PCB\\PCBOARD.$$$"));

@@ -14,16 +14,11 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 namespace sys = board_files::sys_offset;
 
 const std::string STARS = "**************************************************************";
-
-std::string caller_log_line(const std::string& text)
-{
-    std::string s = text;
-    s.resize(62, ' ');
-    return s + "\r\n";
-}
 
 // Caller 2 (JOHN SMITH, level 10) on COM1 at 2400, logged on at 14:00.
 struct LineCall {

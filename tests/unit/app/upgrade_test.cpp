@@ -11,6 +11,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 class Upgrade : public ::testing::Test {
 protected:
     fixtures::KitBoard k;
@@ -32,11 +34,6 @@ protected:
     std::string logged() { return k.read_system_file("CALLER"); }
 };
 
-std::string log_line(const std::string& text)
-{
-    std::string line = "      " + text;
-    return line + std::string(62 - line.size(), ' ') + "\r\n";
-}
 
 TEST_F(Upgrade, WhoIsRaised)
 {
@@ -74,7 +71,7 @@ TEST_F(Upgrade, WhoIsRaised)
         EXPECT_EQ(door.user.security_level, c.level_after);
         EXPECT_EQ(door.sys.int16(SYS_MINUTES_ALLOWED), c.minutes);
         EXPECT_EQ(door.sys.int16(SYS_DOWNLOAD_K_ALLOWED), c.download_k);
-        EXPECT_EQ(logged(), c.message ? log_line(c.message) : "");
+        EXPECT_EQ(logged(), c.message ? caller_log_line("      " + std::string(c.message)) : "");
         k.small = board_files::SmallBoard{};
     }
 }

@@ -18,7 +18,7 @@ namespace {
 // What reaches the local screen, taken from the standard output stream's own slots.
 using fixtures::console_text;
 
-std::string log_line_of(const std::string& text) { return text + std::string(62 - text.size(), ' ') + "\r\n"; }
+using fixtures::caller_log_line;
 
 // Drive C: is a fresh directory of its own; the caller log is C:\CALLER, the printer LPT1 a
 // file beside it.
@@ -48,7 +48,7 @@ TEST_F(CallerLog, LinesAreSixtyTwoCharactersAndCrLf)
     log_line("$FIRST$ was here");
     log_line("");
     display_and_log(std::string(70, 'x'), false);
-    EXPECT_EQ(caller_log(), log_line_of("JOHN was here") + std::string(62, ' ') + "\r\n" +
+    EXPECT_EQ(caller_log(), caller_log_line("JOHN was here") + std::string(62, ' ') + "\r\n" +
                          "      " + std::string(56, 'x') + "\r\n");
     EXPECT_TRUE(console_text.empty());
 }
@@ -63,9 +63,9 @@ TEST_F(CallerLog, ExpansionComesBeforeTheCut)
 
 TEST_F(CallerLog, AppendsOverAnEndOfFileMark)
 {
-    write_host_file("CALLER", log_line_of("earlier") + '\x1a');
+    write_host_file("CALLER", caller_log_line("earlier") + '\x1a');
     log_line("later");
-    EXPECT_EQ(caller_log(), log_line_of("earlier") + log_line_of("later"));
+    EXPECT_EQ(caller_log(), caller_log_line("earlier") + caller_log_line("later"));
 }
 
 TEST_F(CallerLog, UnopenableOrUnsetLogDropsTheLine)
@@ -85,12 +85,12 @@ TEST_F(CallerLog, UnopenableOrUnsetLogDropsTheLine)
 TEST_F(CallerLog, LineThatCannotBeWrittenWholeIsDropped)
 {
     pc::set_clock_step(100);  // the DOS layer pauses after reporting the short write
-    write_host_file("CALLER", log_line_of("earlier"));
+    write_host_file("CALLER", caller_log_line("earlier"));
     pc::fail_call(pc::Op::WRITE, 1, pc::DOS_DISK_FULL);
     log_line("lost");
-    EXPECT_EQ(caller_log(), log_line_of("earlier"));
+    EXPECT_EQ(caller_log(), caller_log_line("earlier"));
     log_line("later");
-    EXPECT_EQ(caller_log(), log_line_of("earlier") + log_line_of("later"));
+    EXPECT_EQ(caller_log(), caller_log_line("earlier") + caller_log_line("later"));
 }
 
 TEST_F(CallerLog, DisplayAndLogShowsInWhite)
@@ -98,7 +98,7 @@ TEST_F(CallerLog, DisplayAndLogShowsInWhite)
     door.sys.ansi_graphics = true;
     display_and_log("Time Limit Exceeded!", true);
     EXPECT_EQ(console_text, "\x1b[0;1;37mTime Limit Exceeded!\r\n");
-    EXPECT_EQ(caller_log(), log_line_of("      Time Limit Exceeded!"));
+    EXPECT_EQ(caller_log(), caller_log_line("      Time Limit Exceeded!"));
 }
 
 TEST_F(CallerLog, PrinterEchoOfLogLines)
@@ -107,7 +107,7 @@ TEST_F(CallerLog, PrinterEchoOfLogLines)
     door.sys.set_text(SYS_PRINTER_FLAG, "-1", 2);
     log_line("printed");
     EXPECT_EQ(read_host_file("lpt1"), "printed\r\n");
-    EXPECT_EQ(caller_log(), log_line_of("printed"));
+    EXPECT_EQ(caller_log(), caller_log_line("printed"));
 
     // With no printer configured nothing is printed and the flag stays on.
     door.config.printer_port = 0;
@@ -125,7 +125,7 @@ TEST_F(CallerLog, PrinterTimeOutTurnsTheEchoOff)
     log_line("to a dead printer");
     EXPECT_EQ(std::string(door.sys.field(SYS_PRINTER_FLAG), 2), " 0");
     EXPECT_FALSE(door.log.printer_echo);
-    EXPECT_EQ(caller_log(), log_line_of("to a dead printer"));  // the log line is still written
+    EXPECT_EQ(caller_log(), caller_log_line("to a dead printer"));  // the log line is still written
 }
 
 TEST_F(CallerLog, PrintTextNeedsAPrinterPort)

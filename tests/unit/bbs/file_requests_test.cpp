@@ -138,7 +138,8 @@ TEST_F(FileCopy, CopyThatCannotCompleteLeavesTheOldDestination)
     copy_file("C:\\SOURCE", "C:\\DEST");
     EXPECT_EQ(read_host_file("DEST"), "old");
     EXPECT_FALSE(host_file_exists("DEST.$$$"));
-    EXPECT_NE(file_out_captured().find(" DOS error [ACCESS DENIED] on file [C:\\DEST] during [CREAT]\r\n"), std::string::npos);
+    EXPECT_NE(file_out_captured().find(" DOS error [ACCESS DENIED] on file [C:\\DEST] during [CREAT]\r\n"),
+              std::string::npos);
 }
 
 TEST_F(FileCopy, MissingSourceDoesNothing)

@@ -11,6 +11,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 const std::string EOF_LINE(1, '\x1a');
 
 class Readbas : public ::testing::Test {
@@ -210,7 +212,7 @@ TEST_F(Readbas, SecondOpenWarnsAndGoesOnWithTheSecondFile)
     EXPECT_EQ(dos_maxavail(), free_before);
 
     std::string warning = "      ?READBAS: openfile C:\\PCB\\B.TXT during C:\\PCB\\A.TXT!";
-    EXPECT_EQ(k.read_system_file("CALLER"), warning + std::string(62 - warning.size(), ' ') + "\r\n");
+    EXPECT_EQ(k.read_system_file("CALLER"), caller_log_line(warning));
 }
 
 }  // namespace

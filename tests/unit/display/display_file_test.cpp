@@ -150,7 +150,8 @@ TEST_F(DisplayFile, LongLineGoesOutInPiecesOf201)
     ASSERT_EQ(line.size(), 450u);
     write_host_file("NEWS", line);
     show_file("NEWS");
-    EXPECT_EQ(file_out_captured(), std::string(195, 'a') + "JOHN SMITH" + std::string(198, 'b') + "@USER@" + std::string(45, 'c'));
+    EXPECT_EQ(file_out_captured(),
+              std::string(195, 'a') + "JOHN SMITH" + std::string(198, 'b') + "@USER@" + std::string(45, 'c'));
 }
 
 TEST_F(DisplayFile, ColourCodeSplitAcrossTwoBufferBlocksIsConverted)

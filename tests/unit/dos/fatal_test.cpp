@@ -47,7 +47,7 @@ std::int16_t capture(TextFile& f)
     return 0;
 }
 
-std::string log_line_of(const std::string& text) { return text + std::string(62 - text.size(), ' ') + "\r\n"; }
+using fixtures::caller_log_line;
 
 const char* const HEADER = "04-01-91 09:05 (3) JOHN SMITH in Quizzel 3.40 of 04-01-91";
 const char* const DELAY = "(15 second delay) Press (Enter): \a\a";
@@ -94,7 +94,7 @@ TEST_F(Fatal, OpenErrorInALocalCall)
 
     const std::string message = "Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT";
     EXPECT_EQ(error_log(), std::string(HEADER) + "\r\n " + message + "\r\n");
-    EXPECT_EQ(caller_log(), log_line_of("      " + message));
+    EXPECT_EQ(caller_log(), caller_log_line("      " + message));
     EXPECT_EQ(screen(), "\a\a\r\n[log]\r\n" + std::string(HEADER) + "\r\n" + message + "\r\n\r\n" + DELAY);
 }
 
@@ -131,7 +131,7 @@ TEST_F(Fatal, ErrorLogIsAppendedInTurnAndMayBeMissing)
     std::filesystem::remove(host_path("screen"));
     EXPECT_EXIT(fatal_exit("second"), ::testing::ExitedWithCode(99), "");
     EXPECT_NE(screen().find("second\r\n"), std::string::npos);
-    EXPECT_EQ(caller_log(), log_line_of("      U=12,589") + log_line_of("      second"));
+    EXPECT_EQ(caller_log(), caller_log_line("      U=12,589") + caller_log_line("      second"));
 
     // On a full disk the entry is skipped whole: both lines or neither.
     std::filesystem::remove(host_path("$door.err"));
@@ -167,7 +167,7 @@ TEST_F(Fatal, EscapedExceptionIsARuntimeError)
     install_error_hooks();
     EXPECT_EXIT(let_exception_escape(), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), std::string(HEADER) + "\r\n Runtime error: 201 PC=0000:0000\r\n");
-    EXPECT_EQ(caller_log(), log_line_of("      Runtime error: 201 PC=0000:0000"));
+    EXPECT_EQ(caller_log(), caller_log_line("      Runtime error: 201 PC=0000:0000"));
 }
 
 TEST_F(Fatal, FaultIsARuntimeError)
@@ -275,13 +275,14 @@ TEST_F(Fatal, CountInputError)
     count_input_error(3);
     EXPECT_TRUE(door.life.forced_logoff);
     EXPECT_EQ(door.fatal.input_error_count, 3);
-    EXPECT_EQ(caller_log(), log_line_of("      Excessive Input Errors!"));
+    EXPECT_EQ(caller_log(), caller_log_line("      Excessive Input Errors!"));
     EXPECT_EQ(screen(), "\r\nExcessive Input Errors!\r\n");
 
     // Reaching the limit does not reset the count: the next error logs again.
     count_input_error(3);
     EXPECT_EQ(door.fatal.input_error_count, 4);
-    EXPECT_EQ(caller_log(), log_line_of("      Excessive Input Errors!") + log_line_of("      Excessive Input Errors!"));
+    EXPECT_EQ(caller_log(),
+              caller_log_line("      Excessive Input Errors!") + caller_log_line("      Excessive Input Errors!"));
 }
 
 }  // namespace

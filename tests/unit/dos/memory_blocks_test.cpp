@@ -56,7 +56,8 @@ TEST_F(MemoryBlocks, RunningOutEndsTheRunOnTheConsoleOnly)
     pc::set_dos_memory(40000);
     std::uint8_t* p = nullptr;
     EXPECT_EXIT(dos_getmem(p, 65000), ::testing::ExitedWithCode(99), "");
-    EXPECT_EQ(read_host_file("console"), "\r\ndos_getmem: Can't allocate 65000 bytes.\r\nLargest available block is 40000 bytes.");
+    EXPECT_EQ(read_host_file("console"),
+              "\r\ndos_getmem: Can't allocate 65000 bytes.\r\nLargest available block is 40000 bytes.");
     EXPECT_FALSE(host_file_exists("$door.err"));
 }
 

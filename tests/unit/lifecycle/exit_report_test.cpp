@@ -16,6 +16,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 const std::string STARS(62, '*');
 
 class ExitReport : public ::testing::Test {
@@ -54,8 +56,6 @@ protected:
         return all;
     }
     std::string caller_log() const { return board.read_host_file("PCB\\CALLER"); }
-    // The caller log's lines as written: 62 characters, then CR LF.
-    static std::string log_entry(const std::string& text) { return text + std::string(62 - text.size(), ' ') + "\r\n"; }
 
     void schedule_event_at(const char* hhmm)
     {
@@ -77,7 +77,7 @@ TEST_F(ExitReport, CallOverMidnightStartsANewDay)
     EXPECT_EQ(last_date(), "910402");
     EXPECT_EQ(last_time(), "23:50");
     EXPECT_EQ(door.user.int16(USR_MINUTES_TODAY), 11 - 3);
-    EXPECT_NE(caller_log().find(log_entry("      Minutes Used: 21")), std::string::npos) << caller_log();
+    EXPECT_NE(caller_log().find(caller_log_line("      Minutes Used: 21")), std::string::npos) << caller_log();
     EXPECT_EQ(door.life.call_phase, -77);
     EXPECT_LT(door.out.line_count, -9000);  // nothing pauses while the report runs
 }
@@ -113,7 +113,7 @@ TEST_F(ExitReport, LogLineNamesHowTheCallEnded)
         door.config.network_mode = c.network_mode;
         savestr(door.config.caller_log_path, "C:\\PCB\\CALLER");
         exit_report();
-        EXPECT_EQ(caller_log(), log_entry("      Minutes Used: 13") + log_entry(c.line) + STARS + "\r\n");
+        EXPECT_EQ(caller_log(), caller_log_line("      Minutes Used: 13") + caller_log_line(c.line) + STARS + "\r\n");
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(ExitReport, DueEventAndSysopFlagX)
     EXPECT_FALSE(board.host_file_exists("PCB\\EVENT.SYS"));
     EXPECT_TRUE(board.host_file_exists("PCB\\ENDPCB"));
     EXPECT_EQ(board.read_host_file("PCB\\ENDPCB"), "");
-    EXPECT_NE(caller_log().find(log_entry("      Scheduled Event ran at 14:07") + STARS), std::string::npos)
+    EXPECT_NE(caller_log().find(caller_log_line("      Scheduled Event ran at 14:07") + STARS), std::string::npos)
         << caller_log();
     // Logged only: the caller is gone.
     EXPECT_EQ(screen().find("Scheduled Event"), std::string::npos);

@@ -248,7 +248,8 @@ TEST_F(OutputCore, EraseLineWithoutAnsiOverwritesWithBlanks)
     door.sys.ansi_graphics = false;
     out_raw(std::string(30, 'a'));
     erase_line(0);
-    EXPECT_EQ(received_when_closed(line), std::string(30, 'a') + "\r" + std::string(30, ' ') + "\r" + colour_seq(0).str());
+    EXPECT_EQ(received_when_closed(line),
+              std::string(30, 'a') + "\r" + std::string(30, ' ') + "\r" + colour_seq(0).str());
 }
 
 TEST_F(OutputCore, EraseLineCountsTheExtraColumns)

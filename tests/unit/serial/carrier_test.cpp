@@ -15,6 +15,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 class Carrier : public SerialFixture {
 protected:
     void SetUp() override
@@ -90,7 +92,7 @@ TEST_P(CarrierWatch, LossEndsTheCall)
     EXPECT_EQ(door.life.forced_logoff, c.logged_off);
     EXPECT_FALSE(door.serial.carrier_check_running);
     const std::string line = "      Carrier Lost ...";
-    EXPECT_EQ(caller_log(), c.message ? line + std::string(62 - line.size(), ' ') + "\r\n" : "");
+    EXPECT_EQ(caller_log(), c.message ? caller_log_line(line) : "");
     EXPECT_EQ(sent().find("Carrier Lost ...") != std::string::npos, c.message);
     // The second's grace is given only to a call that was still on.
     bool waited = !c.carrier && !c.local_call && !c.already_off && c.call_phase != -77;
@@ -327,7 +329,7 @@ TEST_F(Carrier, HostSignalIsALostCarrier)
     check_carrier();
     EXPECT_TRUE(door.life.forced_logoff);
     const std::string line = "      Carrier Lost ...";
-    EXPECT_EQ(caller_log(), line + std::string(62 - line.size(), ' ') + "\r\n");
+    EXPECT_EQ(caller_log(), caller_log_line(line));
     EXPECT_TRUE(line_->hung_up_by_host());
 }
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 constexpr std::uint8_t F10 = 0x44;
 const std::string CHAT_STARTED = "Sysop CHAT active at 14:07\r\n";
 
@@ -75,7 +77,8 @@ TEST_F(Chat, OnlyTheSysopsEscEndsIt)
     EXPECT_FALSE(door.sysop.chat_active);
     EXPECT_FALSE(door.life.forced_logoff);
     EXPECT_EQ(chatted(), "ab\r\n");
-    EXPECT_EQ(caller_log(), log_entry("Sysop CHAT active at 14:07") + log_entry("Sysop CHAT ended at 14:07"));
+    EXPECT_EQ(caller_log(),
+              caller_log_line("      Sysop CHAT active at 14:07") + caller_log_line("      Sysop CHAT ended at 14:07"));
 }
 
 TEST_F(Chat, OpensWithANewLineAndAHintOnTheLocalScreenOnly)
@@ -160,7 +163,8 @@ TEST_F(Chat, F10DuringTheChatStartsNoSecondOne)
 {
     pc::keyboard_push(std::string("\0", 1) + static_cast<char>(F10) + "x\x1b");
     sysop_key(F10);
-    EXPECT_EQ(caller_log(), log_entry("Sysop CHAT active at 14:07") + log_entry("Sysop CHAT ended at 14:07"));
+    EXPECT_EQ(caller_log(),
+              caller_log_line("      Sysop CHAT active at 14:07") + caller_log_line("      Sysop CHAT ended at 14:07"));
     EXPECT_FALSE(door.sysop.chat_active);
 }
 

@@ -59,7 +59,10 @@ protected:
         SysopFixture::TearDown();
     }
 
-    void nodes(const std::vector<NodeRecord>& records) const { write_host_file("NODES.DAT", board_files::node_status_file(records)); }
+    void nodes(const std::vector<NodeRecord>& records) const
+    {
+        write_host_file("NODES.DAT", board_files::node_status_file(records));
+    }
 
     static void count_reads()
     {

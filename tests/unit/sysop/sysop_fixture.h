@@ -73,14 +73,6 @@ protected:
 
     std::string caller_log() const { return read_host_file("CALLER.LOG"); }
 
-    // A caller-log line as the log holds it: six blanks of indent, padded to 62, CR LF.
-    static std::string log_entry(const std::string& text)
-    {
-        std::string line = "      " + text;
-        line.resize(62, ' ');
-        return line + "\r\n";
-    }
-
     static void press(std::uint8_t scan) { pc::keyboard_push(std::string{'\0', static_cast<char>(scan)}); }
 
     static bool contains(const std::string& haystack, std::string_view needle)

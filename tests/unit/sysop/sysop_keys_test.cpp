@@ -14,6 +14,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 constexpr std::uint8_t F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F7 = 0x41, F8 = 0x42, F9 = 0x43, F10 = 0x44;
 constexpr std::uint8_t HOME = 0x47, UP = 0x48, PGUP = 0x49, DOWN = 0x50, PGDN = 0x51;
 constexpr std::uint8_t ALT_I = 0x17, ALT_P = 0x19, ALT_F = 0x21, ALT_X = 0x2D, ALT_B = 0x30, ALT_N = 0x31,
@@ -176,7 +178,7 @@ TEST_F(SysopKeys, F8DisconnectsEvenInALocalRun)
     std::string caller = file_out_captured();
     EXPECT_TRUE(contains(caller, "Goodbye from the sysop\r\n"));
     EXPECT_FALSE(contains(caller, "Automatic Disconnect"));  // logged only
-    EXPECT_EQ(caller_log(), log_entry("Automatic Disconnect Completed!"));
+    EXPECT_EQ(caller_log(), caller_log_line("      Automatic Disconnect Completed!"));
 }
 
 TEST_F(SysopKeys, F2AtTheConsoleDoesNothing)
@@ -198,7 +200,7 @@ TEST_F(SysopKeys, F2LocksARemoteCallerOut)
     EXPECT_EQ(door.user.byte(USR_SECURITY_LEVEL), 0);
     EXPECT_TRUE(door.life.forced_logoff);
     EXPECT_TRUE(contains(caller_received(), "Automatic Lock-Out completed!\r\n"));
-    EXPECT_EQ(caller_log(), log_entry("Automatic Lock-Out completed!"));
+    EXPECT_EQ(caller_log(), caller_log_line("      Automatic Lock-Out completed!"));
 }
 
 TEST_F(SysopKeys, AltITakesKeysFromAFileUntilSwitchedOff)
@@ -309,7 +311,8 @@ TEST_F(SysopKeys, F5RunsTheShellInTheCurrentDirectoryAndComesBackToTheStart)
     EXPECT_TRUE(contains(caller, "\r\n\r\nSysop back from DOS at 14:07\r\n\r\n"));
     EXPECT_FALSE(contains(caller, "Type EXIT"));
     EXPECT_EQ(caller_log(),
-              log_entry("Sysop exited to DOS at 14:07") + log_entry("Sysop back from DOS at 14:07"));
+              caller_log_line("      Sysop exited to DOS at 14:07") +
+                  caller_log_line("      Sysop back from DOS at 14:07"));
 }
 
 TEST_F(SysopKeys, F5WithoutAShellComesStraightBack)
