@@ -9,7 +9,7 @@
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 #include "pc/terminal.h"
 #include "pc/video.h"
 
@@ -47,6 +47,7 @@ void start()
     pc::reset_video();
     reset_door_state();
     local_init();
+    ansi_install(std_output);
     text_window(door.console.text_rows);
 }
 

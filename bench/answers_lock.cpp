@@ -21,7 +21,7 @@
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
 #include "kit/util/heap_string.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 
 namespace {
 

@@ -275,31 +275,12 @@ bool choose_line(const LauncherConfig& c, const Caller& caller, DropKind kind, c
     return true;
 }
 
-}  // namespace
-
-bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& error)
+// The caller's USERS record: alone in the node's own USERS file, or the caller's record in
+// the board's file. Fills where the level is handed back from and the node's PCBOARD.DAT.
+bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_path, LaunchPlan& plan,
+                      LaunchError& error)
 {
-    plan = LaunchPlan{};
-    Setup s;
-    if (!read_configuration(options, s, error)) return false;
     const LauncherConfig& c = s.config;
-
-    std::string drop_path;
-    DropKind kind = DropKind::PCBOARD_SYS;
-    if (!find_drop_file(options, c, drop_path, kind, error)) return false;
-    DropFacts facts;
-    if (!read_drop_file(drop_path, kind, c, facts, error)) return false;
-    Caller& caller = facts.caller;
-
-    if (options.node > 0) caller.node = options.node;
-    if (caller.node < 1 || caller.node > MAX_NODE)
-        return fail(error, EXIT_DATA, drop_path + ": no node number in it; give one with -n");
-
-    std::string line;
-    int keep_fd = -1;
-    if (!choose_line(c, caller, kind, drop_path, line, plan.local, keep_fd, error)) return false;
-
-    plan.node.dir = join_path(c.nodes, std::to_string(caller.node));
     HandBackPlan& back = plan.hand_back;
     if (c.users == UsersChoice::NODE) {
         // The caller's record, alone, in the node's USERS file: record 1.
@@ -329,7 +310,14 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
                                                                   USER_RECORD_SIZE));
         plan.node.pcboard_dat = node_pcboard_dat(s.pcboard_dat, caller.node, "");
     }
+    return true;
+}
 
+// PCBOARD.SYS for the node, and where the BBS reads a raised level back.
+void plan_hand_back(const DropFacts& facts, const Caller& caller, DropKind kind, const std::string& drop_path,
+                    LaunchPlan& plan)
+{
+    HandBackPlan& back = plan.hand_back;
     if (!facts.pcboard_sys.empty()) {
         plan.node.pcboard_sys = facts.pcboard_sys;
         set_pcboard_sys_user_number(plan.node.pcboard_sys, caller.user_number);
@@ -348,7 +336,11 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
         back.target_bytes = facts.users_sys;
         back.bbs_level = users_sys_level(facts.users_sys);
     }
+}
 
+// The door's command line and environment.
+void plan_door(const Setup& s, const std::string& line, int keep_fd, LaunchPlan& plan)
+{
     DoorCommand& door = plan.door;
     door.program = s.program;
     door.args = {s.door_config, NODE_SYSTEM_DIR};
@@ -362,6 +354,36 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
     // on its standard I/O is never the sysop's, so it gets no local screen and keys (and no
     // DOS shell) unless the BBS's environment names a console.
     if (!plan.local && !std::getenv("PC_CONSOLE")) door.env.emplace_back("PC_CONSOLE", "none");
+}
+
+}  // namespace
+
+bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& error)
+{
+    plan = LaunchPlan{};
+    Setup s;
+    if (!read_configuration(options, s, error)) return false;
+    const LauncherConfig& c = s.config;
+
+    std::string drop_path;
+    DropKind kind = DropKind::PCBOARD_SYS;
+    if (!find_drop_file(options, c, drop_path, kind, error)) return false;
+    DropFacts facts;
+    if (!read_drop_file(drop_path, kind, c, facts, error)) return false;
+    Caller& caller = facts.caller;
+
+    if (options.node > 0) caller.node = options.node;
+    if (caller.node < 1 || caller.node > MAX_NODE)
+        return fail(error, EXIT_DATA, drop_path + ": no node number in it; give one with -n");
+
+    std::string line;
+    int keep_fd = -1;
+    if (!choose_line(c, caller, kind, drop_path, line, plan.local, keep_fd, error)) return false;
+
+    plan.node.dir = join_path(c.nodes, std::to_string(caller.node));
+    if (!plan_user_record(s, caller, drop_path, plan, error)) return false;
+    plan_hand_back(facts, caller, kind, drop_path, plan);
+    plan_door(s, line, keep_fd, plan);
     return true;
 }
 

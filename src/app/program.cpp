@@ -9,7 +9,7 @@
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/output/output_core.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 
 int quizzel_main(int argc, char** argv)
 {

@@ -5,7 +5,13 @@
 
 #include <cstdint>
 
-#include "kit/bbs/bbs_state.h"
+#include "kit/bbs/caller_log.h"
+#include "kit/bbs/door_files.h"
+#include "kit/bbs/pcboard_dat.h"
+#include "kit/bbs/pcboard_sys.h"
+#include "kit/bbs/readbas.h"
+#include "kit/bbs/time_limits.h"
+#include "kit/bbs/users.h"
 #include "kit/console/console_state.h"
 #include "kit/display/display_state.h"
 #include "kit/dos/dos_state.h"
@@ -14,7 +20,7 @@
 #include "kit/output/output_state.h"
 #include "kit/serial/serial_state.h"
 #include "kit/sysop/sysop_state.h"
-#include "kit/util/util_state.h"
+#include "kit/util/dates.h"
 
 // Key codes that every input routine may return besides ordinary characters. 0xE3 from the
 // caller's line or the local keyboard is never delivered as a key.

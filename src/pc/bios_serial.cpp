@@ -12,6 +12,9 @@ namespace pc {
 
 namespace {
 
+constexpr int BIOS_SERIAL_SPIN_MS = 2;
+constexpr int BIOS_SERIAL_NAP_MS = 1;
+
 long long monotonic_ms()
 {
     timespec ts{};
@@ -26,13 +29,24 @@ bool port_base(std::uint16_t port, std::uint16_t& base)
     return port < 8 && com_standard_address(port + 1, base, irq) && uart_present(base);
 }
 
-// Polls `reg` until all of `bits` are set, for at most BIOS_SERIAL_WAIT_MS.
+// Polls `reg` until all of `bits` are set, for at most BIOS_SERIAL_WAIT_MS. A port that is
+// ready at once (a line taking bytes as fast as they come) is answered without a pause; one
+// that is still not ready after BIOS_SERIAL_SPIN_MS of polling (a caller who stops reading,
+// a modem holding CTS low) is looked at every BIOS_SERIAL_NAP_MS instead, so a wait that
+// ends in a time-out costs its time, not a processor for that time.
 bool wait_for(std::uint16_t reg, std::uint8_t bits)
 {
-    long long deadline = monotonic_ms() + BIOS_SERIAL_WAIT_MS;
+    long long start = monotonic_ms();
+    long long deadline = start + BIOS_SERIAL_WAIT_MS;
+    long long now = start;
     do {
         if ((inb(reg) & bits) == bits) return true;
-    } while (monotonic_ms() < deadline);
+        now = monotonic_ms();
+        if (now - start >= BIOS_SERIAL_SPIN_MS) {
+            timespec nap{0, BIOS_SERIAL_NAP_MS * 1'000'000L};
+            nanosleep(&nap, nullptr);
+        }
+    } while (now < deadline);
     return false;
 }
 

@@ -1,9 +1,4 @@
-// env: the DOS environment, the command line, and booting the machine.
-//
-// boot() is the first thing the program does: it takes the command line, copies the
-// host environment as the DOS environment, and reads the machine's PC_* settings once
-// (drives and current directories, DOS memory and heap sizes, the clock, printers);
-// the devices read theirs through getenv(). Tests boot with boot_for_test instead.
+// env: the DOS environment and the command line, which boot (boot.h) sets.
 #pragma once
 
 #include <string>
@@ -13,13 +8,12 @@
 
 namespace pc {
 
-void boot(int argc, char** argv);
-
-// Boots without a real command line or environment: `args` are the parameters
-// (param_str(1) onwards; param_str(0) is "C:\QUIZZEL.EXE"), the DOS environment holds
-// only `env` (no host variables leak into a test), and the PC_* settings come from it.
+// Variables as NAME, value pairs, in their order.
 using EnvList = std::vector<std::pair<std::string, std::string>>;
-void boot_for_test(const std::vector<std::string>& args, const EnvList& env = {});
+
+// The whole DOS environment replaced by `env`, taken as it is; `from_host` when it is the
+// host's own (boot copies it), not a test's.
+void set_environment(const EnvList& env, bool from_host);
 // True after boot(), false after boot_for_test or before any boot: only a machine the
 // real program started takes the terminal it runs in as its default console.
 bool booted_from_host();
@@ -33,6 +27,7 @@ std::vector<std::string> environment();
 
 // The command line as DOS passes it: one tail of blank-separated words, so a host
 // argument holding blanks becomes several parameters. param_str(0) is the program.
+void set_command_line(const std::string& program, const std::vector<std::string>& args);
 int param_count();
 std::string param_str(int i);
 

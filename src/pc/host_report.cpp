@@ -13,8 +13,8 @@
 #include <cstdlib>
 
 #include "pc/cp437.h"
+#include "pc/disk.h"
 #include "pc/env.h"
-#include "pc/files.h"
 #include "pc/process.h"
 
 namespace pc {

@@ -4,7 +4,7 @@
 // or a BBS's log looks.
 //
 //   bad settings ..... report_bad_setting: one line, then the start is refused with
-//                      EXIT_BAD_SETTING
+//                      EXIT_BAD_SETTING (process.h)
 //   fatal ends ....... note_fatal_error, then after the exit chain one short paragraph:
 //                      the error as shown, the host path of the error log, and for a DOS
 //                      path that could not be opened, the host path tried and the drive
@@ -26,11 +26,6 @@
 #include <string_view>
 
 namespace pc {
-
-// The exit code of a start the machine refuses for a wrong host setting, before the
-// program has run at all: EX_CONFIG of sysexits.h (a configuration error). The program's
-// own codes are 0 after an orderly end and 99 after a fatal error.
-constexpr int EXIT_BAD_SETTING = 78;
 
 // The name messages begin with: the last component of the host's argv[0] ("quizzel"
 // before boot or without one).

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/disk.h"
 #include "pc/env.h"
-#include "pc/files.h"
 
 namespace pc {
 
@@ -111,13 +111,13 @@ int fault_code(int signo, int si_code)
 
 void fault_handler(int signo, siginfo_t* info, void* context)
 {
-    if (in_fault) _exit(99);
+    if (in_fault) _exit(EXIT_FATAL);
     in_fault = 1;
     std::uintptr_t offset = file_offset(fault_pc(info, context));
     if (runtime_handler)
         runtime_handler(fault_code(signo, info ? info->si_code : 0), static_cast<std::uint16_t>(offset >> 16),
                         static_cast<std::uint16_t>(offset & 0xFFFF));
-    _exit(99);
+    _exit(EXIT_FATAL);
 }
 
 int exception_code()
@@ -139,11 +139,11 @@ int exception_code()
 
 [[noreturn]] void terminate_handler()
 {
-    if (in_fault) _exit(99);
+    if (in_fault) _exit(EXIT_FATAL);
     int code = exception_code();
     in_fault = 1;
     if (runtime_handler) runtime_handler(code, 0, 0);
-    _exit(99);
+    _exit(EXIT_FATAL);
 }
 
 void install_fault_handlers()
@@ -292,43 +292,49 @@ void set_hang_up_handler(HangUpHandler handler) { hang_up_handler = handler; }
 
 void add_shell_hooks(ShellHook before, ShellHook after) { shell_hooks.push_back({before, after}); }
 
-int run_command_interpreter(std::string_view comspec)
-{
-    std::string program = find_interpreter(comspec);
-    if (program.empty()) return DOS_FILE_NOT_FOUND;
-    ResolvedPath here;
-    std::string directory = resolve_path(current_dir(), here) == 0 ? here.host : std::string("/");
+namespace {
 
-    // Everything the child needs is built before fork: it may only exec or _exit.
-    std::vector<std::string> env_strings = environment();
-    std::vector<std::string> args = {program};
+// The shell's command line and environment, with the start file that gives it EXIT.
+struct ShellLaunch {
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    std::string start_file;  // removed once the shell has ended
+};
+
+ShellLaunch prepare_shell(const std::string& program)
+{
+    ShellLaunch launch{environment(), {program}, {}};
     ShellKind kind = shell_kind(program);
-    std::string start_file;
     if (kind != ShellKind::OTHER) {
         std::string own_file = kind == ShellKind::POSIX ? getenv("ENV") : std::string();
-        start_file = write_shell_start_file(kind, own_file);
+        launch.start_file = write_shell_start_file(kind, own_file);
     }
-    if (!start_file.empty() && kind == ShellKind::POSIX) {
-        std::erase_if(env_strings, [](const std::string& e) { return e.starts_with("ENV="); });
-        env_strings.push_back("ENV=" + start_file);
+    if (!launch.start_file.empty() && kind == ShellKind::POSIX) {
+        std::erase_if(launch.env, [](const std::string& e) { return e.starts_with("ENV="); });
+        launch.env.push_back("ENV=" + launch.start_file);
     }
-    if (!start_file.empty() && kind == ShellKind::BASH) args.insert(args.end(), {"--rcfile", start_file});
-    std::vector<char*> envp;
-    for (std::string& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    if (!launch.start_file.empty() && kind == ShellKind::BASH)
+        launch.args.insert(launch.args.end(), {"--rcfile", launch.start_file});
+    return launch;
+}
 
-    // The child reports a failed exec through a close-on-exec pipe.
+std::vector<char*> c_strings(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Runs the shell in `directory` and waits for it. 0, or the DOS error of a shell that could
+// not be started. The child reports a failed exec through a close-on-exec pipe.
+int run_shell(const std::string& program, ShellLaunch& launch, const std::string& directory)
+{
+    // Everything the child needs is built before fork: it may only exec or _exit.
+    std::vector<char*> envp = c_strings(launch.env);
+    std::vector<char*> argv = c_strings(launch.args);
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        if (!start_file.empty()) unlink(start_file.c_str());
-        return DOS_INSUFFICIENT_MEMORY;
-    }
-
-    for (const ShellHooks& h : shell_hooks)
-        if (h.before) h.before();
+    if (pipe2(report, O_CLOEXEC) != 0) return DOS_INSUFFICIENT_MEMORY;
 
     pid_t child = fork();
     if (child == 0) {
@@ -343,7 +349,7 @@ int run_command_interpreter(std::string_view comspec)
         int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);
         (void)ignored;
-        _exit(127);
+        _exit(EXIT_NOT_STARTED);
     }
     close(report[1]);
     int result = 0;
@@ -360,8 +366,23 @@ int run_command_interpreter(std::string_view comspec)
         }
     }
     close(report[0]);
-    if (!start_file.empty()) unlink(start_file.c_str());
+    return result;
+}
 
+}  // namespace
+
+int run_command_interpreter(std::string_view comspec)
+{
+    std::string program = find_interpreter(comspec);
+    if (program.empty()) return DOS_FILE_NOT_FOUND;
+    ResolvedPath here;
+    std::string directory = resolve_path(current_dir(), here) == 0 ? here.host : std::string("/");
+    ShellLaunch launch = prepare_shell(program);
+
+    for (const ShellHooks& h : shell_hooks)
+        if (h.before) h.before();
+    int result = run_shell(program, launch, directory);
+    if (!launch.start_file.empty()) unlink(launch.start_file.c_str());
     for (auto it = shell_hooks.rbegin(); it != shell_hooks.rend(); ++it)
         if (it->after) it->after();
     return result;
@@ -394,7 +415,7 @@ void check_termination()
     }
     if (signo == SIGINT) return;  // Ctrl-Break with no caller to hang up: ignored, as ever
     terminating = true;
-    current_exit_code = 128 + signo;
+    current_exit_code = EXIT_SIGNAL_BASE + signo;
     run_exit_chain();
     std::fflush(nullptr);
     signal(signo, SIG_DFL);
@@ -403,7 +424,7 @@ void check_termination()
     sigaddset(&set, signo);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(signo);
-    _exit(128 + signo);
+    _exit(EXIT_SIGNAL_BASE + signo);
 }
 
 }  // namespace pc

@@ -50,6 +50,18 @@
 
 namespace pc {
 
+// The process's exit codes, each named here once. The program's: EXIT_ORDERLY after an
+// orderly end, EXIT_FATAL after a fatal error, which is also how the machine ends when a
+// fault leaves nobody to report it. The machine's own: EXIT_BAD_SETTING when it refuses to
+// start for a wrong host setting, before the program has run at all (EX_CONFIG of
+// sysexits.h); as a shell reports them, EXIT_NOT_STARTED from a child whose program could
+// not be started and EXIT_SIGNAL_BASE + n after signal n.
+constexpr int EXIT_ORDERLY = 0;
+constexpr int EXIT_BAD_SETTING = 78;
+constexpr int EXIT_FATAL = 99;
+constexpr int EXIT_NOT_STARTED = 127;
+constexpr int EXIT_SIGNAL_BASE = 128;
+
 constexpr int RUNTIME_DIVISION_BY_ZERO = 200;
 constexpr int RUNTIME_RANGE_CHECK = 201;
 constexpr int RUNTIME_HEAP_OVERFLOW = 203;

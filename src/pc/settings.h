@@ -1,7 +1,7 @@
 // settings: the machine's host settings (the PC_* variables), what each may hold, and the
 // check a real start makes of all of them before the program runs, so a wrong setting is
 // one clear line on standard error instead of a door that waits for a caller who cannot
-// come (host_report.h: EXIT_BAD_SETTING).
+// come (host_report.h; the exit code is process.h's EXIT_BAD_SETTING).
 //
 //   the table ........ setting_rules: one rule per setting or numbered family of them
 //   the check ........ check_settings: the first setting that breaks its rule

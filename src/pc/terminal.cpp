@@ -119,29 +119,14 @@ std::string ScreenPainter::paint(const std::uint8_t* cells, int screen_rows, int
 {
     std::string out;
     if (!size.fits()) {
-        if (valid_ && message_ && size == size_) return out;
-        out += "\x1b[0m\x1b[2J";
-        std::vector<std::string> lines = terminal_too_small_text(size);
-        for (int row = 0; row < static_cast<int>(lines.size()) && row < size.rows; ++row) {
-            append_move(out, row, 0);
-            out += lines[static_cast<std::size_t>(row)];
-        }
-        if (cursor_visible_) out += "\x1b[?25l";
-        valid_ = true;
-        message_ = true;
-        size_ = size;
-        map_.clear();
-        attr_ = -1;
-        cursor_visible_ = false;
-        shown_row_ = shown_column_ = -1;
+        if (!(valid_ && message_ && size == size_)) paint_message(out, size);
         return out;
     }
     std::vector<int> map = terminal_row_map(size.rows, screen_rows, window_rows);
-    int rows = static_cast<int>(map.size());
     bool all = !valid_ || message_ || size != size_ || map != map_;
     if (all) {
         out += "\x1b[0m\x1b[2J";
-        shown_.assign(static_cast<std::size_t>(2 * SCREEN_COLUMNS * rows), 0);
+        shown_.assign(static_cast<std::size_t>(2 * SCREEN_COLUMNS * static_cast<int>(map.size())), 0);
         map_ = std::move(map);
         size_ = size;
         valid_ = true;
@@ -149,10 +134,37 @@ std::string ScreenPainter::paint(const std::uint8_t* cells, int screen_rows, int
         attr_ = -1;
         shown_row_ = -1;
     }
+    int cursor_at = -1;  // the terminal row that shows the screen's cursor row
+    bool drew = paint_cells(out, cells, all, mono, cursor_row, cursor_at);
+    place_cursor(out, drew, cursor_at, cursor_column);
+    return out;
+}
+
+void ScreenPainter::paint_message(std::string& out, TerminalSize size)
+{
+    out += "\x1b[0m\x1b[2J";
+    std::vector<std::string> lines = terminal_too_small_text(size);
+    for (int row = 0; row < static_cast<int>(lines.size()) && row < size.rows; ++row) {
+        append_move(out, row, 0);
+        out += lines[static_cast<std::size_t>(row)];
+    }
+    if (cursor_visible_) out += "\x1b[?25l";
+    valid_ = true;
+    message_ = true;
+    size_ = size;
+    map_.clear();
+    attr_ = -1;
+    cursor_visible_ = false;
+    shown_row_ = shown_column_ = -1;
+}
+
+bool ScreenPainter::paint_cells(std::string& out, const std::uint8_t* cells, bool all, bool mono, int cursor_row,
+                                int& cursor_at)
+{
     // Where the terminal's cursor is while we draw (-1: not known).
     int at_row = -1, at_column = -1;
     bool drew = false;
-    int cursor_at = -1;  // the terminal row that shows the screen's cursor row
+    int rows = static_cast<int>(map_.size());
     for (int row = 0; row < rows; ++row) {
         int from = map_[static_cast<std::size_t>(row)];
         if (from == cursor_row && from >= 0) cursor_at = row;
@@ -178,6 +190,11 @@ std::string ScreenPainter::paint(const std::uint8_t* cells, int screen_rows, int
             drew = true;
         }
     }
+    return drew;
+}
+
+void ScreenPainter::place_cursor(std::string& out, bool drew, int cursor_at, int cursor_column)
+{
     bool visible = cursor_at >= 0 && cursor_column >= 0 && cursor_column < SCREEN_COLUMNS;
     if (visible) {
         if (drew || cursor_at != shown_row_ || cursor_column != shown_column_) append_move(out, cursor_at, cursor_column);
@@ -188,7 +205,6 @@ std::string ScreenPainter::paint(const std::uint8_t* cells, int screen_rows, int
     cursor_visible_ = visible;
     shown_row_ = visible ? cursor_at : -1;
     shown_column_ = cursor_column;
-    return out;
 }
 
 // ---- The attached terminal ------------------------------------------------------------

@@ -106,6 +106,13 @@ public:
     }
 
 private:
+    // The too-small message, drawn once for a size.
+    void paint_message(std::string& out, TerminalSize size);
+    // The cells that differ from shown_ (all of them when `all`); true when any was drawn.
+    bool paint_cells(std::string& out, const std::uint8_t* cells, bool all, bool mono, int cursor_row, int& cursor_at);
+    // The cursor to its cell, shown or hidden.
+    void place_cursor(std::string& out, bool drew, int cursor_at, int cursor_column);
+
     std::vector<std::uint8_t> shown_;  // what each terminal cell shows: character, attribute
     std::vector<int> map_;             // the layout drawn last
     TerminalSize size_;

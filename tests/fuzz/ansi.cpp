@@ -14,7 +14,7 @@
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 #include "pc/video.h"
 
 namespace {
@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::configure_video((control & 1) ? 43 : 25, (control & 2) != 0);
     reset_door_state();
     local_init();
+    ansi_install(std_output);
     if (control & 4) text_window(door.console.text_rows);
     std::size_t piece = static_cast<std::size_t>(control >> 4) + 1;
     for (std::size_t at = 0; at < text.size(); at += piece) {

@@ -17,8 +17,8 @@
 #include "kit/dos/text_file.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/util/heap_string.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 
 namespace fuzz_env {
 

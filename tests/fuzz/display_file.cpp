@@ -15,7 +15,6 @@
 #include "bbs_fuzz_env.h"
 #include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
-#include "kit/bbs/bbs_state.h"
 #include "kit/display/display_file.h"
 #include "kit/dos/dos_files.h"
 #include "kit/dos/memory_blocks.h"
@@ -25,7 +24,7 @@
 namespace {
 
 constexpr std::int16_t LEVELS[8] = {0, 5, 10, 50, 100, 1200, -5, 32767};
-constexpr std::uint8_t MODES[4] = {1, 2, 4, 4};
+constexpr DisplayMode MODES[4] = {DISPLAY_SHOW, DISPLAY_LOGOFF, DISPLAY_HELP, DISPLAY_HELP};
 
 std::string& drive()
 {

@@ -10,11 +10,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/macros.h"
 #include "kit/door_state.h"
 #include "kit/util/heap_string.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void boot()
 {
     pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
     local_init();
+    ansi_install(std_output);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/util/heap_string.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/keyboard.h"
 
 namespace {

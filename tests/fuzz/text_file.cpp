@@ -12,7 +12,7 @@
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 
 namespace {
 

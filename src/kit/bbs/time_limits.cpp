@@ -6,6 +6,7 @@
 
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
+#include "kit/input/prompts.h"
 #include "kit/output/output_core.h"
 #include "kit/util/dates.h"
 
@@ -14,7 +15,6 @@ namespace {
 constexpr std::int16_t MINUTES_PER_DAY = 1440;
 constexpr std::int16_t NO_EVENT = 9999;
 constexpr std::int16_t WARNING_MINUTES = 5;
-constexpr std::int16_t REPAINT_LINE_COUNT = 2000;
 
 std::int16_t sys_int16(std::uint16_t off) { return door.sys.int16(off); }
 
@@ -144,7 +144,7 @@ void check_disconnect_warning()
     warn_disconnect(left);
     out_bell();
     // The warning has broken into the line being typed: the line editor repaints it.
-    door.out.line_count = REPAINT_LINE_COUNT;
+    door.out.line_count = LINE_COUNT_ABORTED;
 }
 
 void warn_disconnect(std::int16_t minutes)

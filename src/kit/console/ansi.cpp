@@ -12,11 +12,11 @@
 
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
+#include "kit/util/control_chars.h"
 #include "pc/video.h"
 
 namespace {
 
-constexpr char ESC = 27;
 constexpr std::uint16_t MAX_PARAMS = 10;
 
 // ANSI colour 0-7 to the PC colour number.

@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "kit/console/ansi.h"
 #include "kit/door_state.h"
+#include "kit/util/control_chars.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
 #include "pc/terminal.h"
@@ -29,10 +29,6 @@ constexpr std::uint8_t ATTR_STATUS_REVERSE = 0x70;  // black on light grey
 constexpr std::uint8_t ATTR_STATUS_BLINK = 0xF0;    // blinking black on light grey
 constexpr std::uint8_t SCREEN_WIDTH = 80;
 
-constexpr char BEL = 7;
-constexpr char BS = 8;
-constexpr char LF = 10;
-constexpr char CR = 13;
 
 ConsoleState& con() { return door.console; }
 
@@ -94,7 +90,6 @@ void local_init()
     pc::terminal_set_window_rows(c.text_rows);
 
     full_window();
-    ansi_install(std_output);
 }
 
 void full_window() { set_window(1, 1, SCREEN_WIDTH, static_cast<std::uint8_t>(con().text_rows + 2)); }

@@ -19,7 +19,8 @@
 // Direct video unless PCB holds "/BIO" or OVCRT is set; the attribute and the ANSI colours
 // from the cell under the cursor; text_rows the screen's rows less the two status rows on an
 // active EGA or VGA with direct video (23 otherwise), and the host terminal told that the
-// status rows follow them; the full window; the ANSI interpreter under standard output.
+// status rows follow them; the full window. The kit's start-up then puts the ANSI interpreter
+// under standard output (ansi_install), so the console device below it calls nothing above.
 void local_init();  // module initialisation (process start)
 // The window: every row, the status rows included / rows 1 to n. A window that does not fit
 // the screen is refused (the old one stays).

@@ -23,20 +23,16 @@
 #include "kit/output/colour.h"
 #include "kit/output/output_core.h"
 #include "kit/sysop/status_line.h"
+#include "kit/util/control_chars.h"
 #include "kit/util/numbers.h"
 #include "kit/util/strings.h"
 
 namespace {
 
 constexpr std::uint16_t DISPLAY_BUFFER_MAX = 4096;
-constexpr char CR = 13;  // dropped: a line ends at its line feed
-constexpr char LF = 10;
-constexpr char CTRL_Z = 26;
 constexpr std::size_t MAX_PIECE = 200;  // a longer line goes out in pieces
 constexpr std::uint16_t TABLE_LINE_SIZE = 129;  // a translation line: 128 characters
 constexpr std::string_view DISP_PREFIX = "DISP-";
-
-enum DisplayMode : std::uint8_t { MODE_SHOW = 1, MODE_LOGOFF = 2, MODE_HELP = 4 };
 
 // One display in progress. Each display_file call has its own, so a display started from inside
 // another (a DISP request from a More prompt) cannot disturb the outer one.
@@ -45,7 +41,7 @@ struct Display {
     BoundedString<4> level_prefix;
     BoundedString<50> file_name;
     bool found = false;  // a variant was chosen; in help mode: lines are being shown
-    std::uint8_t mode = MODE_SHOW;
+    std::uint8_t mode = DISPLAY_SHOW;
     std::int16_t handle = -1;
     std::uint8_t* buffer = nullptr;
     std::uint16_t buffer_size = 0;
@@ -123,7 +119,7 @@ void rewind(Display& d)
 // logged off, where a More prompt would stop it before its first line.
 void check_more(Display& d)
 {
-    if (d.mode == MODE_LOGOFF) return;
+    if (d.mode == DISPLAY_LOGOFF) return;
     if (!more_prompt()) return;
     d.stopped = true;
     d.fill = 0;
@@ -179,8 +175,8 @@ void flush_line(Display& d)
     if (d.line == "$NOMACS$")
         d.macros_on = !d.macros_on;
     else if (d.line == "$HELPFILE$")
-        d.mode = MODE_HELP;
-    else if (d.mode == MODE_HELP)
+        d.mode = DISPLAY_HELP;
+    else if (d.mode == DISPLAY_HELP)
         help_line(d);
     else
         out_raw(d.line);
@@ -191,7 +187,7 @@ void end_of_line(Display& d)
 {
     ++d.line_number;
     check_more(d);
-    if (d.mode == MODE_LOGOFF) {
+    if (d.mode == DISPLAY_LOGOFF) {
         if (d.line.front() == ';') d.line[0] = ' ';
         out_expand_line(d.line);
         d.line.clear();
@@ -222,7 +218,7 @@ void add_byte(Display& d, char c)
 void run_display(Display& d)
 {
     auto& input_line = door.input.input_line;
-    if (d.mode == MODE_HELP && !input_line.empty()) {
+    if (d.mode == DISPLAY_HELP && !input_line.empty()) {
         d.found = false;
         d.topic = input_line;
     } else {
@@ -249,10 +245,10 @@ void run_display(Display& d)
             d.rewound = false;
             flush_line(d);
             if (!d.rewound) d.fill = 0;
-        } else if (c != CR) {
+        } else if (c != CR) {  // a carriage return is dropped: a line ends at its line feed
             add_byte(d, c);
         }
-        if (d.mode == MODE_HELP && !d.found && d.fill == 0 && !d.stopped) {
+        if (d.mode == DISPLAY_HELP && !d.found && d.fill == 0 && !d.stopped) {
             // The file ended without the topic.
             out_line("Sorry, help topic not available.");
             rewind(d);
@@ -307,7 +303,7 @@ bool translate_word(const BoundedString<50>& table)
 
 void display_file(const BoundedString<50>& name, std::uint8_t mode)
 {
-    if (name.empty() || (mode != MODE_LOGOFF && more_prompt())) return;
+    if (name.empty() || (mode != DISPLAY_LOGOFF && more_prompt())) return;
 
     Display d;
     d.name = name;
@@ -341,12 +337,12 @@ void display_file(const BoundedString<50>& name, std::uint8_t mode)
     dos_close(d.handle);
     dos_freemem(d.buffer);
     draw_status_line(0);
-    if (door.out.line_count >= 2000) door.out.line_count = 1;
+    if (door.out.line_count >= LINE_COUNT_ABORTED) door.out.line_count = LINE_COUNT_PAGE_START;
 }
 
-void show_file(const BoundedString<50>& name) { display_file(name, MODE_SHOW); }
+void show_file(const BoundedString<50>& name) { display_file(name, DISPLAY_SHOW); }
 
-void show_help(const BoundedString<50>& name) { display_file(name, MODE_HELP); }
+void show_help(const BoundedString<50>& name) { display_file(name, DISPLAY_HELP); }
 
 void translate_command(const BoundedString<50>& table)
 {

@@ -37,7 +37,6 @@ using ActionFn = void (*)();
 
 constexpr std::size_t MACRO_VALUE_SIZE = 128;
 constexpr std::int16_t DOWNLOAD_UNLIMITED = 32767;
-constexpr std::int16_t LINE_COUNT_NONSTOP = -30000;
 
 // Where a token's value comes from, or what it does.
 enum class Source : std::uint8_t {
@@ -202,8 +201,8 @@ bool home_dir_value(ValueText& v) { v = door.life.home_dir; return true; }
 
 // ---- Actions ------------------------------------------------------------------------------
 
-void clear_screen_count() { door.out.line_count = 1; }
-void nonstop() { door.out.line_count = LINE_COUNT_NONSTOP; }
+void clear_screen_count() { door.out.line_count = LINE_COUNT_PAGE_START; }
+void nonstop() { door.out.line_count = LINE_COUNT_NON_STOP; }
 void more_next() { force_more(); }
 void wait_enter() { press_enter(); }
 void beep() { out_bell(); }

@@ -5,8 +5,6 @@
 //                            exists, rename, replace, current directory
 //   append support ......... seek_before_eof_mark
 //   tick clock ............. tick_clock_ms, tick_delay_ms
-//   fatal variants ......... open_or_fail, read_exact, write_exact, replace_whole, read_record,
-//                            write_record
 //
 // A file another node holds for a moment is normal on a multi-node board, so a failure is
 // written as one line naming the file and the operation, followed by a three-second pause
@@ -17,10 +15,9 @@
 #include <string>
 
 #include "kit/door_state.h"
-#include "kit/dos/fatal.h"
-#include "kit/dos/text_file.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"
+#include "kit/util/reporting.h"
 #include "kit/util/strings.h"
 #include "pc/clock.h"
 #include "pc/env.h"
@@ -49,14 +46,6 @@ BoundedString<20> error_text(std::uint16_t code)
 }
 
 bool named_handle(std::int16_t handle) { return handle >= FIRST_NAMED_HANDLE && handle <= LAST_NAMED_HANDLE; }
-
-// The name a handle was opened under, for messages; the latest DOS file name for a handle
-// the table does not cover.
-const BoundedString<64>& handle_name(std::int16_t handle)
-{
-    if (named_handle(handle)) return door.dos.handle_names[handle - FIRST_NAMED_HANDLE];
-    return door.dos.dos_file_name;
-}
 
 void remember_handle(std::int16_t handle)
 {
@@ -92,7 +81,7 @@ void write_report(const BoundedString<64>& file, DosOp op)
     line.append("] during [");
     line.append(OP_NAMES[op]);
     line.append("]");
-    diag_writeln(line);
+    diagnostic_line(line);
     tick_delay_ms(FAILURE_PAUSE_MS);
 }
 
@@ -110,45 +99,8 @@ bool check_handle(int code, DosOp op, std::int16_t handle)
 {
     door.dos.last_dos_error = static_cast<std::uint16_t>(code);
     if (code == pc::DOS_OK) return true;
-    write_report(handle_name(handle), op);
+    write_report(dos_handle_name(handle), op);
     return false;
-}
-
-// One write: the count written, -1 after an error. A full disk (or a file-size limit) gives
-// DOS a short write and no error; it is a write failure all the same, reported as a full disk.
-std::int32_t write_count(std::int16_t handle, const void* buffer, std::uint16_t count)
-{
-    std::uint16_t done = 0;
-    if (!check_handle(pc::write_file(handle, buffer, count, done), OP_WRITE, handle)) return -1;
-    if (done < count) check_handle(pc::DOS_DISK_FULL, OP_WRITE, handle);
-    return done;
-}
-
-[[noreturn]] void write_failure(const BoundedString<64>& name, std::int32_t written, std::uint16_t count)
-{
-    door.macro.param4_text = name;
-    door.macro.param5_word = static_cast<std::uint16_t>(written);
-    door.macro.param6_word = count;
-    fatal_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
-}
-
-// The records a file holds, from a seek to its end; -1 when the seek failed (on a handle open
-// for writing: another node held the file through every retry).
-std::int64_t record_count(std::int16_t handle, std::uint16_t size)
-{
-    dos_seek(handle, 0, pc::SEEK_FROM_END);
-    std::int32_t end = dos_position();
-    if (end < 0) return -1;
-    if (end == 0 || size == 0) return 0;
-    return static_cast<std::uint32_t>(end) / size;
-}
-
-void beyond_eof(std::int16_t handle, std::uint16_t index, std::uint32_t records, const char* message)
-{
-    door.macro.param4_text = handle_name(handle);
-    door.macro.param5_word = index;
-    door.macro.param6_word = static_cast<std::uint16_t>(records);
-    fatal_error(message);
 }
 
 // RETRY_COUNT as a 16-bit number of at least 1; anything else keeps the default. Blanks
@@ -173,6 +125,12 @@ std::int16_t parse_retry_count(std::string text)
 }  // namespace
 
 void dos_files_init() { door.dos.retry_count = parse_retry_count(pc::getenv("RETRY_COUNT")); }
+
+const BoundedString<64>& dos_handle_name(std::int16_t handle)
+{
+    if (named_handle(handle)) return door.dos.handle_names[handle - FIRST_NAMED_HANDLE];
+    return door.dos.dos_file_name;
+}
 
 void set_dos_file_name(const BoundedString<255>& name)
 {
@@ -244,7 +202,17 @@ std::int32_t dos_read(std::int16_t handle, void* buffer, std::uint16_t count)
 
 void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count)
 {
-    door.dos.short_write = write_count(handle, buffer, count) != count;
+    door.dos.short_write = dos_write_count(handle, buffer, count) != count;
+}
+
+// A full disk (or a file-size limit) gives DOS a short write and no error; it is a write
+// failure all the same, reported as a full disk.
+std::int32_t dos_write_count(std::int16_t handle, const void* buffer, std::uint16_t count)
+{
+    std::uint16_t done = 0;
+    if (!check_handle(pc::write_file(handle, buffer, count, done), OP_WRITE, handle)) return -1;
+    if (done < count) check_handle(pc::DOS_DISK_FULL, OP_WRITE, handle);
+    return done;
 }
 
 // A seek to the end on a handle open for writing holds off other nodes' appends, and waits for
@@ -290,7 +258,7 @@ bool dos_exists(const BoundedString<255>& name)
         line.append(name.view());
         line.append(")? -> ");
         line.append(exists ? "TRUE" : "FALSE");
-        diag_writeln(line);
+        diagnostic_line(line);
     }
     return exists;
 }
@@ -354,31 +322,6 @@ void tick_delay_ms(std::int32_t ms)
     }
 }
 
-std::int16_t open_or_fail(const BoundedString<255>& name, std::uint8_t mode, std::uint16_t code)
-{
-    std::int16_t handle = dos_open(name, mode);
-    if (handle == -1) fatal_open_error(code);
-    return handle;
-}
-
-void read_exact(std::int16_t handle, void* buffer, std::uint16_t count)
-{
-    door.macro.param7_long = dos_position();
-    std::int32_t n = dos_read(handle, buffer, count);
-    if (n == count) return;
-    door.macro.param4_text = handle_name(handle);
-    door.macro.param5_word = count;
-    door.macro.param6_word = static_cast<std::uint16_t>(n);
-    fatal_error("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
-}
-
-void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count)
-{
-    std::int32_t written = write_count(handle, buffer, count);
-    door.dos.short_write = written != count;
-    if (door.dos.short_write) write_failure(handle_name(handle), written, count);
-}
-
 BoundedString<255> replacement_name(const BoundedString<255>& name)
 {
     BoundedString<255> trimmed(name);
@@ -390,62 +333,4 @@ BoundedString<255> replacement_name(const BoundedString<255>& name)
     BoundedString<255> fresh(text.substr(0, dot == std::string_view::npos ? text.size() : dot));
     fresh += REPLACEMENT_EXTENSION;
     return fresh;
-}
-
-void replace_whole(const BoundedString<255>& name, std::uint16_t open_code, std::initializer_list<WriteBlock> blocks)
-{
-    BoundedString<255> fresh = replacement_name(name);
-    std::int16_t handle = dos_create(fresh);
-    if (handle == -1) {
-        set_dos_file_name(name);
-        fatal_open_error(open_code);
-    }
-    for (const WriteBlock& block : blocks) {
-        if (block.count == 0) continue;
-        std::int32_t written = write_count(handle, block.data, block.count);
-        door.dos.short_write = written != block.count;
-        if (!door.dos.short_write) continue;
-        dos_close(handle);
-        dos_delete(fresh);
-        set_dos_file_name(name);
-        write_failure(door.dos.dos_file_name, written, block.count);
-    }
-    dos_close(handle);
-    if (dos_replace(fresh, name) == 0) return;
-    dos_delete(fresh);
-    set_dos_file_name(name);
-    fatal_open_error(open_code);
-}
-
-// An index equal to the number of records passes the test and then fails as a short read.
-void read_record(const BoundedString<255>& name, std::uint16_t index, void* buffer, std::uint16_t size)
-{
-    std::int16_t handle = open_or_fail(name, pc::OPEN_READ, RECORD_READ_OPEN_CODE);
-    std::uint32_t records = static_cast<std::uint32_t>(std::max<std::int64_t>(record_count(handle, size), 0));
-    if (index > records) beyond_eof(handle, index, records, "ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
-    dos_seek_record(handle, index, size, pc::SEEK_FROM_START);
-    read_exact(handle, buffer, size);
-    dos_close(handle);
-}
-
-void write_record(const BoundedString<255>& name, std::uint16_t index, const void* buffer, std::uint16_t size)
-{
-    std::int16_t handle = open_or_fail(name, pc::OPEN_READ_WRITE, RECORD_WRITE_OPEN_CODE);
-    write_record_at(handle, index, buffer, size);
-    dos_close(handle);
-}
-
-// An index equal to the number of records appends one. A file that another node held through
-// every retry of the seek to its end cannot be written, as one that could not be opened.
-void write_record_at(std::int16_t handle, std::uint16_t index, const void* buffer, std::uint16_t size)
-{
-    std::int64_t count = record_count(handle, size);
-    if (count < 0) {
-        set_dos_file_name(handle_name(handle));
-        fatal_open_error(RECORD_WRITE_OPEN_CODE);
-    }
-    auto records = static_cast<std::uint32_t>(count);
-    if (index > records) beyond_eof(handle, index, records, "ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
-    dos_seek_record(handle, index, size, pc::SEEK_FROM_START);
-    write_exact(handle, buffer, size);
 }

@@ -1,28 +1,27 @@
 // The kit's layer over the DOS file services: every open is shared (deny-none), opens and reads
-// that meet a sharing conflict are retried `retry_count` times three seconds apart, every failure
-// writes one diagnostic line to diag_out, and the fatal variants end the run with a precise text.
+// that meet a sharing conflict are retried `retry_count` times three seconds apart, and every
+// failure writes one diagnostic line to diag_out (record_files.h has the calls that end the
+// run instead of failing).
 //
-//   naming and reporting ... DosOp, dos_files_init, set_dos_file_name, report_dos_error
+//   naming and reporting ... DosOp, dos_files_init, set_dos_file_name, report_dos_error,
+//                            dos_handle_name
 //   plain calls ............ dos_open, dos_create, dos_create_new, dos_read, dos_write,
-//                            dos_seek, dos_seek_record, dos_position, dos_close, dos_delete,
-//                            dos_exists, dos_rename, dos_current_dir, dos_change_dir
+//                            dos_write_count, dos_seek, dos_seek_record, dos_position,
+//                            dos_close, dos_delete, dos_exists, dos_rename, dos_replace,
+//                            replacement_name, dos_current_dir, dos_change_dir
 //   append support ......... seek_before_eof_mark
 //   tick clock ............. tick_clock_ms, tick_delay_ms
-//   fatal variants ......... open_or_fail, read_exact, write_exact, read_record, write_record,
-//                            write_record_at
 //
 // A reported failure is the line " DOS error [text] on file [name] during [OP]" on diag_out
 // (text FILE NOT FOUND, DIR NOT FOUND, ACCESS DENIED or the code in decimal; name the file of
 // the call, or the file a handle was opened under), then a 3-second pause. Every call that
 // takes a file name (dos_change_dir aside) makes it the current DOS file name (dos_file_name),
 // trailing blanks and control characters removed; an empty name fails at once without
-// reaching DOS. last_dos_error holds the code of the latest call. The fatal variants end the
-// run through fatal_error ("Error: " + the text, "$door.err", exit code 99) and never return
-// on failure.
+// reaching DOS. last_dos_error holds the code of the latest call. The line reaches diag_out
+// through the diagnostics hook (util/reporting.h).
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "kit/util/bounded_string.h"
 
@@ -37,6 +36,9 @@ void dos_files_init();
 void set_dos_file_name(const BoundedString<255>& name);
 // Writes the diagnostic line for dos_file_name and op, and pauses, when last_dos_error is not 0.
 void report_dos_error(DosOp op);
+// The name a handle (2 to 10) was opened under, for messages; the current DOS file name for
+// any other handle.
+const BoundedString<64>& dos_handle_name(std::int16_t handle);
 
 // Opens a file, shared, and answers its handle, or -1. A missing file (error 2) answers -1 at
 // once, silently; a missing directory (3) after one report; any other error is reported and
@@ -55,6 +57,8 @@ std::int32_t dos_read(std::int16_t handle, void* buffer, std::uint16_t count);  
 // written. A short write (a full disk, a file-size limit) is reported as a failed one, with the
 // code DOS_DISK_FULL.
 void dos_write(std::int16_t handle, const void* buffer, std::uint16_t count);
+// The same write, answering the count written (-1 after an error); short_write is left alone.
+std::int32_t dos_write_count(std::int16_t handle, const void* buffer, std::uint16_t count);
 // Moves the position (reported as LSEEK); dos_position then gives it, or -1 after a failure.
 // 0 start, 1 current, 2 end. On a handle open for writing a seek to the end waits for other
 // nodes' appends: one that holds the file too long is reported and retried, as a locked read.
@@ -92,34 +96,3 @@ bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size = nullptr
 std::int32_t tick_clock_ms();
 // Waits ms milliseconds on the tick count, releasing the time slice; ends at midnight.
 void tick_delay_ms(std::int32_t ms);
-
-// Fatal variants.
-// The "Can't open" codes of the record files (USERS): opened for reading, for writing.
-constexpr std::uint16_t RECORD_READ_OPEN_CODE = 9999;
-constexpr std::uint16_t RECORD_WRITE_OPEN_CODE = 9998;
-// dos_open, or fatal_open_error(code): "Error: [code] Can't open: name".
-std::int16_t open_or_fail(const BoundedString<255>& name, std::uint8_t mode, std::uint16_t code);
-// Exactly count bytes, or fatal "READ FAILURE, FN=name B=count N=read P=position".
-void read_exact(std::int16_t handle, void* buffer, std::uint16_t count);
-// Exactly count bytes, or fatal "WRITE FAILURE, FN=name AX=written CX=count".
-void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count);
-// Replaces a file whole: the blocks go to a new file beside it (replacement_name), which is
-// renamed over it only once every byte is written, so a full disk, a file-size limit or a
-// crash leaves the file as it was. The failures end the run as creating and writing the file
-// itself would, naming it: "[open_code] Can't open" when the new file cannot be created or put
-// in its place, WRITE FAILURE after a short write. The new file is deleted first.
-struct WriteBlock {
-    const void* data;
-    std::uint16_t count;
-};
-void replace_whole(const BoundedString<255>& name, std::uint16_t open_code, std::initializer_list<WriteBlock> blocks);
-// Record `index` (from 0) of `size` bytes of the named file, opened and closed here. Open
-// failure: code 9999; an index beyond the records: "ATTEMPTED READ BEYOND EOF, FN= N= EOF=";
-// an index equal to the count passes and fails as a READ FAILURE.
-void read_record(const BoundedString<255>& name, std::uint16_t index, void* buffer, std::uint16_t size);
-// write_record_at on the named file, opened (code 9998 on failure) and closed here.
-void write_record(const BoundedString<255>& name, std::uint16_t index, const void* buffer, std::uint16_t size);
-// Writes record `index` on an open handle; an index equal to the count appends one record, a
-// larger one is fatal "ATTEMPTED WRITE BEYOND EOF, FN= N= EOF=", and a file another node held
-// through every retry of the seek to its end fails as one that cannot be opened (9998).
-void write_record_at(std::int16_t handle, std::uint16_t index, const void* buffer, std::uint16_t size);

@@ -20,7 +20,6 @@ struct FatalState {  // fatal.cpp
     // The exit chain of the machine takes each procedure off before running it, which does what
     // putting the previous handler back did; nothing is chained by hand, so this stays null.
     ExitHandler previous_exit_handler = nullptr;
-    std::int16_t input_error_count = 0;   // invalid inputs counted by count_input_error
     bool exit_handler_installed = false;  // the kit's exit handler is still on the exit chain
     // The run-time error address, as the language runtime keeps it: set by a run-time error,
     // read and cleared by the kit's exit handler.

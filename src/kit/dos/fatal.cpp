@@ -1,10 +1,10 @@
 // The single way out after an error, and the hooks that lead there.
 //
-//   hooks ............ install_error_hooks, the kit's exit handler, the run-time error hook
+//   hooks ............ install_error_hooks, the kit's exit handler, the run-time error hook,
+//                      the hooks up to the layers above (fatal_hooks)
 //   the way out ...... fatal_exit and its front doors fatal_error, fatal_open_error,
-//                      runtime_error
-//   the pause ........ delay_prompt
-//   input errors ..... count_input_error
+//                      fatal_runtime_error
+//   the pause ........ delay_prompt, fatal_wait_over
 //
 // Whatever goes wrong, the caller is told, the sysop finds two lines in "$door.err" and one in
 // the caller log, the serial port is released and the batch file sees exit code 99. The user
@@ -12,21 +12,17 @@
 // state it knows.
 #include "kit/dos/fatal.h"
 
-#include "kit/bbs/caller_log.h"
-#include "kit/console/local_screen.h"
-#include "kit/display/macros.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
-#include "kit/output/output_core.h"
-#include "kit/serial/com_driver.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"
 #include "pc/host_report.h"
 #include "pc/process.h"
 
+FatalHooks fatal_hooks;
+
 namespace {
 
-constexpr int FATAL_EXIT_CODE = 99;
 constexpr std::int32_t DELAY_MS = 15000;  // the sysop gets 15 seconds to read the screen
 constexpr std::int32_t CLOCK_UNIT_MS = 10;  // the clock of the day reads in hundredths
 // Output still waiting for the line on the fatal path is given up this much before the end of
@@ -50,7 +46,7 @@ void kit_exit_handler();
     door.fatal.error_segment = segment;
     door.fatal.error_offset = offset;
     if (!door.fatal.exit_handler_installed) kit_exit_handler();
-    pc::terminate(FATAL_EXIT_CODE);
+    pc::terminate(pc::EXIT_FATAL);
 }
 
 // Runs whenever the program ends. The exit chain takes it off before it runs, which is what
@@ -70,6 +66,12 @@ void kit_exit_handler()
     fatal_exit(text);
 }
 
+// The macros of a message ($NODE$, @USER@, the $n$ parameters) belong to the macro module.
+void expand(BoundedString<255>& text)
+{
+    if (fatal_hooks.expand_macros) fatal_hooks.expand_macros(text);
+}
+
 // Milliseconds on the clock of the day since start, across midnight.
 std::int32_t ms_since(std::int32_t start) { return ((ms_now() - start) % DAY_MS + DAY_MS) % DAY_MS; }
 
@@ -79,7 +81,7 @@ BoundedString<255> error_header()
     header += door.life.door_name;
     header += " ";
     header += door.life.kit_version;
-    expand_macros(header);
+    expand(header);
     return header;
 }
 
@@ -112,26 +114,27 @@ void install_error_hooks()
 void fatal_exit(const BoundedString<255>& message)
 {
     // A failure on the way out must not start the way out again.
-    if (door.fatal.in_fatal_exit) pc::terminate(FATAL_EXIT_CODE);
+    if (door.fatal.in_fatal_exit) pc::terminate(pc::EXIT_FATAL);
     door.fatal.in_fatal_exit = true;
     door.fatal.exit_started_ms = ms_now();
 
     BoundedString<255> text = message;
-    expand_macros(text);
+    expand(text);
     // The machine tells the person who started the door, once the terminal is back.
     pc::note_fatal_error(text.view(), ERROR_LOG_NAME);
     BoundedString<255> header = error_header();
     append_error_log(header, text);
 
-    out_newline();
+    const FatalHooks& up = fatal_hooks;
+    if (up.out_newline) up.out_newline();
     text_writeln(std_output, header.view());
-    display_and_log(text, true);
+    if (up.display_and_log) up.display_and_log(text, true);
     text_writeln(std_output);
-    if (!door.life.local_call) out_line("Fatal Error!  Returning to system...");
-    com_close();
-    close_file_out();
+    if (!door.life.local_call && up.out_line) up.out_line("Fatal Error!  Returning to system...");
+    if (up.com_close) up.com_close();
+    if (up.close_file_out) up.close_file_out();
     delay_prompt();
-    pc::terminate(FATAL_EXIT_CODE);
+    pc::terminate(pc::EXIT_FATAL);
 }
 
 void fatal_error(const BoundedString<255>& message)
@@ -150,7 +153,7 @@ void fatal_open_error(std::uint16_t code, const BoundedString<128>& name)
 }
 
 // A run-time error the kit raises itself has no fault address to show.
-void runtime_error(std::uint16_t code) { on_runtime_error(code, 0, 0); }
+void fatal_runtime_error(std::uint16_t code) { on_runtime_error(code, 0, 0); }
 
 void delay_prompt()
 {
@@ -162,7 +165,7 @@ void delay_prompt()
     std::int32_t start = door.fatal.in_fatal_exit ? door.fatal.exit_started_ms : ms_now();
     std::int32_t slice = 0;
     // The key is left unread: it only cuts the pause short.
-    while (!local_key_waiting()) {
+    while (!(fatal_hooks.local_key_waiting && fatal_hooks.local_key_waiting())) {
         std::int32_t waited = ms_since(start);
         if (waited + slice + CLOCK_UNIT_MS > DELAY_MS) break;
         give_up_slice();
@@ -173,17 +176,4 @@ void delay_prompt()
 bool fatal_wait_over()
 {
     return door.fatal.in_fatal_exit && ms_since(door.fatal.exit_started_ms) >= DELAY_MS - OUTPUT_MARGIN_MS;
-}
-
-void count_input_error(std::int16_t limit)
-{
-    if (limit < 1) {
-        door.fatal.input_error_count = 0;
-        return;
-    }
-    door.fatal.input_error_count = static_cast<std::int16_t>(door.fatal.input_error_count + 1);
-    if (door.fatal.input_error_count < limit) return;
-    out_newline();
-    display_and_log("Excessive Input Errors!", true);
-    door.life.forced_logoff = true;
 }

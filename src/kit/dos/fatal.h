@@ -1,10 +1,9 @@
 // The single way out after an error: tell the caller and the sysop, append to "$door.err",
 // release the serial port, exit with 99. Also the hooks that route runtime errors here.
 //
-//   hooks ........... install_error_hooks
-//   the way out ..... fatal_exit, fatal_error, fatal_open_error, runtime_error
-//   the pause ....... delay_prompt
-//   input errors .... count_input_error
+//   hooks ........... install_error_hooks, FatalHooks
+//   the way out ..... fatal_exit, fatal_error, fatal_open_error, fatal_runtime_error
+//   the pause ....... delay_prompt, fatal_wait_over
 //
 // The way out never writes the user record or PCBOARD.SYS back: the BBS finds both as they
 // were when the door started.
@@ -13,6 +12,20 @@
 #include <cstdint>
 
 #include "kit/util/bounded_string.h"
+
+// What the way out needs of the layers above the DOS layer: the macros, the caller's output,
+// the caller log, the serial port and the local keyboard. The kit's start-up points each at
+// its function (install_kit_hooks); an entry left null is skipped (and no key is waiting).
+struct FatalHooks {
+    void (*expand_macros)(BoundedString<255>& text) = nullptr;
+    void (*out_newline)() = nullptr;
+    void (*out_line)(const BoundedString<255>& text) = nullptr;
+    void (*display_and_log)(const BoundedString<128>& text, bool show) = nullptr;
+    void (*com_close)() = nullptr;
+    void (*close_file_out)() = nullptr;
+    bool (*local_key_waiting)() = nullptr;
+};
+extern FatalHooks fatal_hooks;
 
 // Called at the start of init_door: Ctrl-C and Ctrl-Break do nothing from now on, and the kit's
 // exit handler and run-time error hook are installed, so an escaped exception, a fault or a
@@ -39,10 +52,7 @@ void delay_prompt();
 // True on the fatal path once its 15 seconds are (all but) used up: output still waiting for
 // the line is then given up.
 bool fatal_wait_over();
-// Counts one invalid input against limit; when the count reaches it, shows and logs "Excessive
-// Input Errors!" and sets forced_logoff (the count is not reset then). A limit below 1 resets
-// the count and does nothing else.
-void count_input_error(std::int16_t limit);
 // A runtime error raised by the kit itself (an I/O error in a text file, heap exhaustion, an
-// MBF value out of range): "Runtime error: <code> PC=0000:0000" on the fatal path.
-[[noreturn]] void runtime_error(std::uint16_t code);
+// MBF value out of range): "Runtime error: <code> PC=0000:0000" on the fatal path. The kit's
+// start-up makes it the hook behind runtime_error (util/reporting.h).
+[[noreturn]] void fatal_runtime_error(std::uint16_t code);

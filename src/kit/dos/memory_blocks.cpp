@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::uint32_t PARAGRAPH = 16;
-constexpr int OUT_OF_MEMORY_EXIT = 99;
 
 [[noreturn]] void out_of_memory(std::uint16_t size, std::uint16_t largest_paragraphs)
 {
@@ -25,7 +24,7 @@ constexpr int OUT_OF_MEMORY_EXIT = 99;
     text_write(std_output, second);
     text_flush(std_output);
     pc::note_fatal_error(first + " " + second, "");
-    pc::terminate(OUT_OF_MEMORY_EXIT);
+    pc::terminate(pc::EXIT_FATAL);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
-#include "kit/dos/fatal.h"
+#include "kit/util/reporting.h"
 #include "pc/files.h"
 
 namespace {

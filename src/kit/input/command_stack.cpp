@@ -3,6 +3,7 @@
 #include "kit/input/command_stack.h"
 
 #include "kit/door_state.h"
+#include "kit/input/prompts.h"
 #include "kit/util/numbers.h"
 #include "kit/util/strings.h"
 
@@ -38,7 +39,8 @@ void split_token(BoundedString<255>& word, BoundedString<255>& line)
 void next_token()
 {
     // Taking the next command word ends the stop that a No at a page pause asked for.
-    if (door.out.line_count >= 1000 && door.out.line_count <= 1999) door.out.line_count = 1;
+    if (door.out.line_count >= LINE_COUNT_STOPPED && door.out.line_count < LINE_COUNT_ABORTED)
+        door.out.line_count = LINE_COUNT_PAGE_START;
     door.input.work_line.clear();
     split_token(door.input.work_line, door.input.input_line);
     door.input.token_value = digits_int(BoundedString<128>(door.input.work_line));

@@ -13,4 +13,6 @@ struct InputState {  // key_wait.cpp, line_editor.cpp, prompts.cpp, command_stac
     bool remote_key = false;        // false: the latest key was the sysop's
     TextFile input_file;            // keys the sysop feeds from a file (input_from_file)
     bool input_file_open = false;
+    bool carrier_check_running = false;  // check_carrier is on the stack (through out_newline)
+    std::int16_t input_error_count = 0;  // invalid inputs counted by count_input_error
 };

@@ -10,18 +10,16 @@
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/input/prompts.h"
 #include "kit/output/output_core.h"
-#include "kit/serial/carrier.h"
 #include "kit/serial/com_driver.h"
 #include "kit/sysop/status_line.h"
 #include "kit/sysop/sysop_keys.h"
+#include "kit/util/control_chars.h"
 #include "kit/util/dates.h"
 
 namespace {
 
-constexpr std::uint8_t CTRL_K = 11;
-constexpr std::uint8_t NO_XOFF = 0xFF;
-constexpr std::int16_t ABORTED_LINE_COUNT = 2000;
 // An elapsed time beyond this means the clock was set meanwhile.
 constexpr std::int32_t MAX_ELAPSED = 9999;
 // The caller hears bells in the last minute and a half before the keyboard limit.
@@ -29,6 +27,12 @@ constexpr std::int32_t BELL_SECONDS = 90;
 constexpr std::int32_t CHAT_RESTART_SECONDS = 55;
 // Output that has not moved for this long is waiting on the caller: the call's limits act.
 constexpr std::int32_t OUTPUT_WAIT_SECONDS = 1;
+// A carrier that is gone is given this long to come back before the loss is shown.
+constexpr std::int32_t CARRIER_GRACE_MS = 1000;
+
+// 0xE3 means a call that is over and is never typed input: from the sysop's side (a macro,
+// the input file, the keyboard) it is a key used up, KEY_NONE.
+std::uint8_t not_call_lost(std::uint8_t key) { return key == KEY_CALL_LOST ? KEY_NONE : key; }
 
 // A key that is already there: the sysop's type-ahead first, then the input file. Such keys
 // are taken without flushing output and without starting the inactivity clock.
@@ -37,7 +41,7 @@ bool queued_key(std::uint8_t& key)
     InputState& in = door.input;
     BoundedString<128>& ahead = door.out.type_ahead;
     if (!ahead.empty()) {
-        key = ahead.byte(0);
+        key = not_call_lost(ahead.byte(0));
         ahead.erase(0, 1);
         // Typed at the local keyboard, so not the caller's: the chat tells the two apart.
         in.remote_key = false;
@@ -52,7 +56,7 @@ bool queued_key(std::uint8_t& key)
     char c = 0;
     io_check(text_read_char(in.input_file, c));
     in.remote_key = false;
-    key = static_cast<std::uint8_t>(c);
+    key = not_call_lost(static_cast<std::uint8_t>(c));
     return true;
 }
 
@@ -75,8 +79,8 @@ bool local_key(std::uint8_t& key)
     if (key == 0 && door.out.sysop_keys_enabled) {
         read_sysop_key();
         key = KEY_NONE;
-    } else if (key == KEY_CALL_LOST) {
-        key = KEY_NONE;
+    } else {
+        key = not_call_lost(key);
     }
     return true;
 }
@@ -97,6 +101,8 @@ Remote remote_key(std::uint8_t& key)
     return key == KEY_CALL_LOST ? Remote::none : Remote::key;
 }
 
+bool carrier_message_wanted() { return door.life.mode_letter == '-' || door.life.mode_letter == 'N'; }
+
 bool is_refresh_second(std::int32_t elapsed)
 {
     std::int32_t s = elapsed % 60;
@@ -112,7 +118,7 @@ std::uint8_t wait_for_key()
     // Keys the sysop typed while the output waited for the line come first.
     if (queued_key(key)) return key;
     // While the door waits, a Ctrl-S from the caller is a key like any other.
-    door.serial.xoff_char = NO_XOFF;
+    door.serial.xoff_char = XOFF_NONE;
 
     std::int32_t start = seconds_now();
     std::int32_t last_elapsed = 0;
@@ -121,7 +127,7 @@ std::uint8_t wait_for_key()
         check_time_exceeded();
         if (door.life.forced_logoff) return KEY_CALL_LOST;
         if (local_key(key)) return key;
-        if (door.out.line_count >= ABORTED_LINE_COUNT) return CTRL_K;
+        if (door.out.line_count >= LINE_COUNT_ABORTED) return CTRL_K;
         switch (remote_key(key)) {
         case Remote::key: return key;
         case Remote::lost: return KEY_CALL_LOST;
@@ -167,6 +173,25 @@ void set_activity_code(char code)
     if (code == door.sysop.activity_code) return;
     door.sysop.activity_code = code;
     draw_status_line(0);
+}
+
+void check_carrier()
+{
+    InputState& in = door.input;
+    if (in.carrier_check_running) return;
+    in.carrier_check_running = true;
+    if (!door.life.local_call && !com_carrier()) {
+        if (!door.life.forced_logoff && door.life.call_phase != CALL_PHASE_REPORTED) {
+            delay_ms(CARRIER_GRACE_MS);
+            if (!com_carrier() && carrier_message_wanted()) {
+                out_newline();
+                display_and_log("Carrier Lost ...", true);
+            }
+        }
+        // A carrier that came back within the second does not save the call.
+        door.life.forced_logoff = true;
+    }
+    in.carrier_check_running = false;
 }
 
 void keyboard_time_expired()

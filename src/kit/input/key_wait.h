@@ -1,4 +1,5 @@
-// The single place where the door waits for a key.
+// The single place where the door waits for a key, and the watches that end the call while it
+// waits: the carrier, the keyboard limit, and the call's limits while output waits.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,11 @@
 std::uint8_t wait_key();
 // Stores the status line's activity code and redraws the status line when it changes.
 void set_activity_code(char code);
+// Nothing on a local call. When the carrier is gone: unless forced_logoff is already set or the
+// exit report has run, waits a second and, if it is still gone and the mode letter is '-' or
+// 'N', shows "Carrier Lost ..." on a new line and logs it; then sets forced_logoff in any case
+// (a carrier that came back within the second does not save the call). Never re-enters itself.
+void check_carrier();
 // Shows and logs "Keyboard Time Expired!" on a new line and sets forced_logoff.
 void keyboard_time_expired();
 // One look at the call while output waits for a line that has taken nothing for `stalled`

@@ -8,26 +8,18 @@
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/input/key_wait.h"
+#include "kit/input/prompts.h"
 #include "kit/output/colour.h"
 #include "kit/output/output_core.h"
-#include "kit/serial/carrier.h"
 #include "kit/serial/com_driver.h"
 #include "kit/sysop/node_status.h"
+#include "kit/util/control_chars.h"
 #include "pc/cpu.h"
 
 namespace {
 
-constexpr std::uint8_t KEY_BACKSPACE = 8;
-constexpr std::uint8_t KEY_TAB = 9;
-constexpr std::uint8_t KEY_LINE_FEED = 10;
-constexpr std::uint8_t KEY_CTRL_K = 11;
-constexpr std::uint8_t KEY_ENTER = 13;
-constexpr std::uint8_t KEY_ESCAPE = 27;
-constexpr std::uint8_t KEY_DELETE = 127;
 constexpr std::uint8_t SCREEN_COLUMNS = 80;
 constexpr std::size_t TAB_STOP = 4;
-constexpr std::int16_t REPAINT_LINE_COUNT = 2000;
-constexpr std::int16_t REPAINT_FIRST_LINE_COUNT = 3000;
 
 // The editor's answers on the wire, sent without colour-code processing.
 constexpr std::string_view ERASE_ONE{"\x08\x20\x08", 3};
@@ -56,7 +48,7 @@ void redisplay_prompt(const Editor& ed)
     door.out.type_ahead.clear();
     out_char('\r');
     out_text(ed.prefix);
-    door.out.line_count = 1;
+    door.out.line_count = LINE_COUNT_PAGE_START;
 }
 
 void show_buffer(const Editor& ed)
@@ -105,24 +97,24 @@ void abort_output()
 bool edit_key(Editor& ed, std::uint8_t key)
 {
     switch (key) {
-    case KEY_ENTER:
-    case KEY_LINE_FEED:
+    case CR:  // Enter
+    case LF:
     case KEY_NONE: return true;
-    case KEY_ESCAPE:
+    case ESC:
         while (!ed.buffer.empty()) erase_last(ed);
         return true;
-    case KEY_TAB: tab_to_stop(ed); return true;
-    case KEY_BACKSPACE:
-    case KEY_DELETE: erase_last(ed); return true;
-    case KEY_CTRL_K:
+    case TAB: tab_to_stop(ed); return true;
+    case BS:
+    case DEL: erase_last(ed); return true;
+    case CTRL_K:
         // A Ctrl-K that wait_key answered for an abort already made (the caller's, taken by the
         // interrupt handler) is not aborted again: that would show a second "^K" line and drop
         // what the caller typed since. Either way the next pass repaints.
-        if (door.out.line_count < REPAINT_LINE_COUNT) abort_output();
+        if (door.out.line_count < LINE_COUNT_ABORTED) abort_output();
         return true;
     case KEY_CALL_LOST:
         check_carrier();
-        ed.buffer = std::string_view("\xE3", 1);
+        ed.buffer.assign(static_cast<char>(KEY_CALL_LOST), 1);
         return false;
     default: break;
     }
@@ -149,22 +141,22 @@ void line_input(BoundedString<255>& buffer, std::uint8_t max_length, bool echo)
 {
     Editor ed{buffer, max_length, echo, door.out.current_line};
     door.console.cursor_moved = false;
-    if (door.out.line_count > REPAINT_FIRST_LINE_COUNT) redisplay_prompt(ed);
-    door.out.line_count = 1;
+    if (door.out.line_count > LINE_COUNT_REPAINT_ON_ENTRY) redisplay_prompt(ed);
+    door.out.line_count = LINE_COUNT_PAGE_START;
     show_buffer(ed);
     check_chat_request();
 
     std::uint8_t key = 0;
     do {
         check_disconnect_warning();
-        if (door.out.line_count >= REPAINT_LINE_COUNT) {
+        if (door.out.line_count >= LINE_COUNT_ABORTED) {
             redisplay_prompt(ed);
             show_buffer(ed);
         }
         key = wait_key();
         default_colour();
         if (!edit_key(ed, key)) return;
-    } while (key != KEY_ENTER && !door.life.forced_logoff);
+    } while (key != CR && !door.life.forced_logoff);
 
     door.out.current_line = ed.prefix + shown_text(ed);
     door.console.cursor_moved = false;

@@ -4,12 +4,12 @@
 // the caller wants at a pause: its values and their meanings are set out in prompts.h.
 #include "kit/input/prompts.h"
 
+#include "kit/bbs/caller_log.h"
 #include "kit/bbs/time_limits.h"
 #include "kit/bbs/users.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/display_file.h"
 #include "kit/door_state.h"
-#include "kit/dos/fatal.h"
 #include "kit/input/command_stack.h"
 #include "kit/input/line_editor.h"
 #include "kit/output/output_core.h"
@@ -21,6 +21,8 @@ constexpr std::int16_t MAX_PAUSES = 20;
 constexpr std::int16_t MAX_YES_NO_ANSWERS = 10;
 constexpr std::int16_t PROMPT_ERASE_EXTRA = 12;
 constexpr std::uint8_t NEVER_PAUSE_PAGE = 5;
+// Only a count this low can be a page the moved cursor is filling.
+constexpr std::int16_t CURSOR_FIT_MAX_COUNT = 99;
 constexpr std::size_t DEFAULT_ANSWER_POS = 9;  // the n or y of "(Enter)=no? " / "(Enter)=yes? "
 
 const char* const MORE_QUESTION = "More:";
@@ -55,7 +57,8 @@ void follow_local_cursor()
     if (!door.console.cursor_moved) return;
     std::uint8_t row = cursor_row();
     std::int16_t& count = door.out.line_count;
-    if (row > 1 && row < door.console.text_rows && count >= 2 && count <= 99)
+    bool filling_a_page = count > LINE_COUNT_PAGE_START && count <= CURSOR_FIT_MAX_COUNT;
+    if (row > 1 && row < door.console.text_rows && filling_a_page)
         count = static_cast<std::int16_t>(row + 1);
 }
 
@@ -71,10 +74,10 @@ bool ask_more(bool& stop, BoundedString<255>& remembered_input)
 {
     InputState& in = door.input;
     count_input_error(MAX_PAUSES);
-    door.out.line_count = 1;
+    door.out.line_count = LINE_COUNT_PAGE_START;
     if (door.life.mode_letter != 'K') show_time_left(false);
     prompt_input(MORE_QUESTION, MORE_HINT);
-    door.out.line_count = 1;
+    door.out.line_count = LINE_COUNT_PAGE_START;
     next_token();
 
     if (in.work_line.empty() || in.work_line.front() == 'Y') {
@@ -128,7 +131,7 @@ void prompt_input(const BoundedString<80>& question, const BoundedString<80>& hi
     show_prompt(question, hint);
     read_answer(static_cast<std::int16_t>(question.length() + hint.length() + PROMPT_ERASE_EXTRA));
     translate_command("DURXMORE");
-    door.out.line_count = 1;
+    door.out.line_count = LINE_COUNT_PAGE_START;
 }
 
 void prompt_answer(const BoundedString<80>& question, const BoundedString<80>& hint)
@@ -142,7 +145,7 @@ void prompt_optional(const BoundedString<80>& question) { prompt_answer(question
 void prompt_yes_no(const BoundedString<80>& question, std::int16_t default_answer)
 {
     InputState& in = door.input;
-    std::int16_t saved_errors = door.fatal.input_error_count;
+    std::int16_t saved_errors = door.input.input_error_count;
     count_input_error(0);
     for (;;) {
         in.work_line = yes_no_hint(default_answer);
@@ -155,7 +158,7 @@ void prompt_yes_no(const BoundedString<80>& question, std::int16_t default_answe
         char first = in.input_line.front();
         if (door.life.forced_logoff || first == 'Y' || first == 'N' || first == 'Q') break;
     }
-    door.fatal.input_error_count = saved_errors;
+    door.input.input_error_count = saved_errors;
     next_token();
 }
 
@@ -170,7 +173,8 @@ void press_enter()
 void pause_if_needed()
 {
     std::int16_t count = door.out.line_count;
-    if (!expert_mode() && count >= 2 && count <= 999 && !door.life.suppress_more) press_enter();
+    if (!expert_mode() && count > LINE_COUNT_PAGE_START && count < LINE_COUNT_STOPPED && !door.life.suppress_more)
+        press_enter();
 }
 
 bool more_prompt()
@@ -184,7 +188,7 @@ bool more_prompt()
     BoundedString<255> saved_input = in.input_line;
     BoundedString<128> saved_work = in.work_line;
     BoundedString<12> saved_colour = door.out.last_colour;
-    std::int16_t saved_errors = door.fatal.input_error_count;
+    std::int16_t saved_errors = door.input.input_error_count;
     count_input_error(0);
 
     bool stop = false;
@@ -192,7 +196,7 @@ bool more_prompt()
     do settled = ask_more(stop, saved_input);
     while (!settled);
 
-    door.fatal.input_error_count = saved_errors;
+    door.input.input_error_count = saved_errors;
     in.input_line = saved_input;
     in.work_line = saved_work;
     door.out.last_colour = saved_colour;
@@ -212,4 +216,17 @@ void force_more()
 {
     door.console.cursor_moved = false;
     door.out.line_count = static_cast<std::int16_t>(page_length() + 1);
+}
+
+void count_input_error(std::int16_t limit)
+{
+    if (limit < 1) {
+        door.input.input_error_count = 0;
+        return;
+    }
+    door.input.input_error_count = static_cast<std::int16_t>(door.input.input_error_count + 1);
+    if (door.input.input_error_count < limit) return;
+    out_newline();
+    display_and_log("Excessive Input Errors!", true);
+    door.life.forced_logoff = true;
 }

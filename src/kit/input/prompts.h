@@ -19,11 +19,14 @@
 
 #include "kit/util/bounded_string.h"
 
-// The line counts that a No and an NS at a pause leave behind, the one an abort leaves once it
-// has been shown, and the one above which an abort is pending (the table above).
-constexpr std::int16_t LINE_COUNT_STOPPED = 1000;
-constexpr std::int16_t LINE_COUNT_ABORTED = 2000;
-constexpr std::int16_t LINE_COUNT_ABORT_PENDING = 8000;  // more than this
+// The values of the table above, each named once. A band runs from its value to the next one.
+constexpr std::int16_t LINE_COUNT_PAGE_START = 1;
+constexpr std::int16_t LINE_COUNT_STOPPED = 1000;               // a No at a pause
+constexpr std::int16_t LINE_COUNT_ABORTED = 2000;               // an abort shown, or a break-in
+constexpr std::int16_t LINE_COUNT_REPAINT_ON_ENTRY = 3000;      // more than this
+constexpr std::int16_t LINE_COUNT_ABORT_PENDING = 8000;         // more than this
+constexpr std::int16_t LINE_COUNT_CANCELLED = 9000;             // what cancel_output sets
+constexpr std::int16_t LINE_COUNT_EXIT_REPORT = -10000;
 constexpr std::int16_t LINE_COUNT_NON_STOP = -30000;
 
 // line_count after one more line has been sent. Counting moves the count on within the band
@@ -68,3 +71,7 @@ void pause_if_needed();
 bool more_prompt();
 // The next more_prompt pauses: line_count becomes page length + 1.
 void force_more();
+// Counts one invalid input against limit; when the count reaches it, shows and logs "Excessive
+// Input Errors!" and sets forced_logoff (the count is not reset then). A limit below 1 resets
+// the count and does nothing else.
+void count_input_error(std::int16_t limit);

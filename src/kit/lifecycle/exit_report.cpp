@@ -11,6 +11,7 @@
 #include "kit/display/display_file.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
+#include "kit/input/prompts.h"
 #include "kit/output/colour.h"
 #include "kit/output/output_core.h"
 #include "kit/util/dates.h"
@@ -19,10 +20,7 @@
 
 namespace {
 
-constexpr std::uint8_t EXIT_DISPLAY_MODE = 2;
 constexpr std::int16_t MINUTES_PER_DAY = 1440;
-constexpr std::int16_t NO_MORE_PAUSES = -10000;
-constexpr std::int16_t CALL_REPORTED = -77;
 constexpr const char* LOG_SEPARATOR = "**************************************************************";
 
 // The caller's daily usage in the USERS record: a new day starts from zero, and a call that
@@ -77,8 +75,8 @@ void exit_report()
     bool quiet = door.input.input_line.front() == 'Q';
     std::int16_t minutes = update_daily_minutes();
 
-    door.out.line_count = NO_MORE_PAUSES;
-    if (!quiet) display_file(heap_str(door.config.exit_display_file), EXIT_DISPLAY_MODE);
+    door.out.line_count = LINE_COUNT_EXIT_REPORT;
+    if (!quiet) display_file(heap_str(door.config.exit_display_file), DISPLAY_LOGOFF);
 
     log_call_end(minutes);
 
@@ -89,7 +87,7 @@ void exit_report()
     // The mark goes back with PCBOARD.SYS and acts at the next end of call.
     if (door.config.mark_sysop_flag && sysop_flag == ' ') sysop_flag = 'X';
 
-    door.life.call_phase = CALL_REPORTED;
+    door.life.call_phase = CALL_PHASE_REPORTED;
 }
 
 void log_call_end(std::int16_t minutes)

@@ -5,6 +5,10 @@
 
 #include "kit/util/bounded_string.h"
 
+// call_phase: where the call stands for the BBS's end-of-call bookkeeping.
+constexpr std::int16_t CALL_PHASE_ON = -99;        // from start-up on
+constexpr std::int16_t CALL_PHASE_REPORTED = -77;  // the exit report has run
+
 struct LifecycleState {  // startup.cpp, exit_report.cpp
     // Shown in "$door.err", on the status line and in the shell's prompt: "Zandor" from
     // init_door on, the program's own name once it takes over.
@@ -25,7 +29,7 @@ struct LifecycleState {  // startup.cpp, exit_report.cpp
     bool forced_logoff = false;
     bool shutting_down = false;  // close_door has begun: the door's part of the call is over
     bool event_ran = false;         // the exit report prepared the event
-    std::int16_t call_phase = -99;  // -77 once the exit report has run
+    std::int16_t call_phase = CALL_PHASE_ON;
     std::int16_t param_count = 0;  // command-line parameters given
     BoundedString<50> config_file;
     BoundedString<50> system_dir;  // a drive root "C:\" loses its backslash

@@ -1,6 +1,7 @@
 // The frame of every door run.
 //
-//   process start .... kit_startup (each module's own initialisation, in a fixed order),
+//   process start .... kit_startup (the bottom layer's hooks, then each module's own
+//                      initialisation, in a fixed order),
 //                      init_kit_state (DoorState defaults and the command line)
 //   door start-up .... init_door, read_driver_line (remote runs), local_login (LOCAL runs)
 //   shutdown ......... close_door, end_door
@@ -12,27 +13,30 @@
 #include <cstring>
 #include <string>
 
+#include "kit/bbs/caller_log.h"
 #include "kit/bbs/door_files.h"
 #include "kit/bbs/pcboard_dat.h"
 #include "kit/bbs/pcboard_sys.h"
 #include "kit/bbs/time_limits.h"
 #include "kit/bbs/users.h"
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/macros.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
 #include "kit/dos/fatal.h"
 #include "kit/dos/text_file.h"
+#include "kit/input/key_wait.h"
 #include "kit/lifecycle/exit_report.h"
 #include "kit/output/output_core.h"
-#include "kit/serial/carrier.h"
 #include "kit/serial/com_driver.h"
+#include "kit/serial/modem.h"
 #include "kit/sysop/status_line.h"
 #include "kit/util/dates.h"
 #include "kit/util/heap_string.h"
 #include "kit/util/paths.h"
+#include "kit/util/reporting.h"
 #include "kit/util/strings.h"
-#include "kit/util/util_init.h"
 #include "pc/env.h"
 #include "pc/process.h"
 
@@ -83,9 +87,25 @@ void write_file_out_header()
 
 }  // namespace
 
+void install_kit_hooks()
+{
+    report_hooks.runtime_error = fatal_runtime_error;
+    report_hooks.diagnostic = diag_writeln;
+    fatal_hooks = FatalHooks{.expand_macros = expand_macros,
+                             .out_newline = out_newline,
+                             .out_line = out_line,
+                             .display_and_log = display_and_log,
+                             .com_close = com_close,
+                             .close_file_out = close_file_out,
+                             .local_key_waiting = local_key_waiting};
+    serial_hooks.output_wait_check = output_wait_check;
+}
+
 void kit_startup()
 {
+    install_kit_hooks();
     local_init();
+    ansi_install(std_output);
     trace_init();
     dos_files_init();
     util_init();
@@ -109,7 +129,7 @@ void init_kit_state()
     door.life.start_dir.clear();
     door.input.input_line.clear();
     door.out.line_count = 0;
-    door.life.call_phase = -99;
+    door.life.call_phase = CALL_PHASE_ON;
 
     // What a LOCAL run keeps, since it never reads PCBOARD.SYS.
     door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);
@@ -253,7 +273,7 @@ void close_door(bool show_banner)
 
     com_close();
     close_file_out();
-    pc::terminate(0);
+    pc::terminate(pc::EXIT_ORDERLY);
 }
 
 void end_door() { close_door(true); }

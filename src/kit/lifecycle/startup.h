@@ -1,9 +1,14 @@
 // Start-up and shutdown of a door run.
 #pragma once
 
-// The kit's module initialisations in their fixed order (process start): local console, trace
-// switch, DOS-call layer, utilities, init_kit_state, macro module, main module.
+// The kit's module initialisations in their fixed order (process start): local console and the
+// ANSI interpreter under standard output, trace switch, DOS-call layer, utilities,
+// init_kit_state, macro module, main module.
 void kit_startup();
+// Points the hooks of the kit's bottom layer (the utilities, the DOS layer, the console and the
+// serial driver call nothing above them) at the reporting and the call's policy above: the
+// first step of kit_startup. A test that starts modules on their own calls it too.
+void install_kit_hooks();
 // DoorState's start-up values: the kit version, the PCBOARD.SYS image blanked with the
 // defaults a LOCAL run keeps (display on, 19200, "Local"), the user record zeroed, the
 // command line (config file, system directory, mode letter and suppress_more from the third

@@ -6,10 +6,10 @@
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/output/output_core.h"
+#include "kit/util/control_chars.h"
 
 namespace {
 
-constexpr char ESC = 27;
 constexpr std::uint8_t COLOUR_COUNT = 9;
 
 // SGR parameters of the @X code, indexed by PC colour number. After the leading reset the

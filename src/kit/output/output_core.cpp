@@ -14,20 +14,16 @@
 #include "kit/display/macros.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/input/key_wait.h"
 #include "kit/input/prompts.h"
 #include "kit/output/colour.h"
-#include "kit/serial/carrier.h"
 #include "kit/serial/com_driver.h"
 #include "kit/sysop/sysop_keys.h"
+#include "kit/util/control_chars.h"
 #include "pc/cpu.h"
 
 namespace {
 
-constexpr char BEL = 7;
-constexpr char CTRL_K = 11;
-constexpr char CR = 13;
-constexpr char LF = 10;
-constexpr char ESC = 27;
 
 // The first byte of a two-character PCBOARD.SYS flag ("-1" on, " 0" off).
 char sys_flag(std::uint16_t offset) { return door.sys.flag(offset); }

@@ -20,7 +20,8 @@
 
 #include "kit/door_state.h"
 #include "kit/dos/fatal.h"
-#include "kit/input/key_wait.h"
+#include "kit/input/prompts.h"
+#include "kit/util/control_chars.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"
 #include "kit/util/strings.h"
@@ -68,9 +69,6 @@ constexpr std::uint8_t PIC_EOI = 0x20;
 constexpr std::uint8_t BIOS_LINE_DATA_READY = 0x01;  // AH
 constexpr std::uint8_t BIOS_MODEM_DCD = 0x80;        // AL
 
-constexpr std::uint8_t CTRL_K = 11;
-constexpr std::uint8_t CTRL_S = 0x13;
-constexpr std::uint16_t NOT_SET_UP = 0xFFFF;
 
 // After the call, a wait for the transmit ring gives up on a line that has taken nothing for
 // this long: a line held by CTS or XOFF with nobody there would otherwise keep the node.
@@ -225,7 +223,7 @@ bool caller_wait_goes_on(std::int32_t stalled)
     if (fatal_wait_over()) return false;
     if (call_is_on() && !st.call_check_running) {
         st.call_check_running = true;
-        bool on = output_wait_check(stalled);
+        bool on = serial_hooks.output_wait_check && serial_hooks.output_wait_check(stalled);
         st.call_check_running = false;
         if (on) return true;
     }
@@ -311,7 +309,7 @@ void uart_open()
 void uart_close()
 {
     SerialState& st = s();
-    if (st.com_base == NOT_SET_UP || !st.handler_installed) return;
+    if (st.com_base == COM_NOT_SET_UP || !st.handler_installed) return;
     com_flush();
     pc::cli();
     pc::set_vector(st.com_vector, st.old_com_vector);
@@ -353,6 +351,8 @@ bool bios_carrier()
 }  // namespace
 
 // ---- Operations ----------------------------------------------------------------------------
+
+SerialHooks serial_hooks;
 
 void com_open()
 {
@@ -477,7 +477,7 @@ void cancel_output()
 {
     s().tx.reset();
     s().rx.reset();
-    door.out.line_count = 9000;
+    door.out.line_count = LINE_COUNT_CANCELLED;
     door.out.type_ahead.clear();
     door.input.input_line.clear();
 }

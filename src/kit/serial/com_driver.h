@@ -64,3 +64,13 @@ void cancel_output();
 void com_wait_low_water();
 // Zero-fills both rings (the kit's main-module initialisation).
 void com_init_rings();
+
+// What the driver asks of the call while output waits for the caller's line. The call's limits
+// live above the driver; the kit's start-up points the hook at them (install_kit_hooks).
+struct SerialHooks {
+    // One look at the call after the line has taken nothing for `stalled` seconds: true while
+    // the wait may go on, false once the call is over. Null: only the after-the-call rule holds
+    // (give up after 60 seconds).
+    bool (*output_wait_check)(std::int32_t stalled) = nullptr;
+};
+extern SerialHooks serial_hooks;

@@ -1,4 +1,4 @@
-// State of the serial driver and the carrier watch.
+// State of the serial driver and of the modem at the end of a call.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,13 @@
 
 using InterruptHandler = void (*)();
 
-struct SerialState {  // com_driver.cpp, carrier.cpp
+constexpr std::uint16_t COM_NOT_SET_UP = 0xFFFF;  // com_base and com_irq before the port is set up
+constexpr std::uint8_t XOFF_NONE = 0xFF;          // xoff_char while no received byte pauses output
+
+struct SerialState {  // com_driver.cpp, modem.cpp
     std::uint16_t com_port = 0;         // COM 1-8 from PCBOARD.DAT; 0: no serial port
-    std::uint16_t com_base = 0xFFFF;    // UART base address; 0xFFFF until the port is set up
-    std::uint16_t com_irq = 0xFFFF;     // IRQ 0-7; 0xFFFF until set up
+    std::uint16_t com_base = COM_NOT_SET_UP;  // UART base address
+    std::uint16_t com_irq = COM_NOT_SET_UP;   // IRQ 0-7
     std::uint8_t com_vector = 0;        // 8 + com_irq
     std::uint8_t com_irq_mask = 0;      // the IRQ's bit in the PIC mask
     InterruptHandler old_com_vector = nullptr;  // the vector found at open; null when closed
@@ -22,7 +25,7 @@ struct SerialState {  // com_driver.cpp, carrier.cpp
     bool handler_installed = false;
     // The BIOS path; false: the UART path (chosen by the driver line). com_close sets it again.
     bool bios_com = true;
-    // The received byte that pauses output: Ctrl-S after every send, 0xFF (none) in wait_key.
+    // The received byte that pauses output: Ctrl-S after every send, none in wait_key.
     std::uint8_t xoff_char = 0x13;
     bool xoff_paused = false;  // output paused by xoff_char until the next received byte
     bool ignore_cts = false;   // PCBOARD.DAT: send without waiting for CTS
@@ -31,7 +34,6 @@ struct SerialState {  // com_driver.cpp, carrier.cpp
     bool transmit_guard = false;
     RingBuffer rx;
     RingBuffer tx;
-    bool carrier_check_running = false;  // check_carrier is on the stack (through out_newline)
     // How the transmit ring is getting on, for the waits that a line taking nothing holds up.
     bool tx_moved = false;            // a byte went to the UART since a wait last looked
     std::int32_t tx_stuck_since = 0;  // seconds_now() when the ring last moved or was empty

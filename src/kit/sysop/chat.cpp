@@ -2,14 +2,15 @@
 // with a simple word wrap. Only the sysop's Esc ends it.
 #include "kit/sysop/chat.h"
 
-#include "kit/bbs/bbs_state.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/display_file.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "kit/input/key_wait.h"
+#include "kit/input/prompts.h"
 #include "kit/output/output_core.h"
+#include "kit/util/control_chars.h"
 
 void sysop_chat()
 {
@@ -26,16 +27,16 @@ void sysop_chat()
     std::uint8_t key = '?';
     std::uint8_t previous = '?';
     do {
-        door.out.line_count = 1;  // no More prompts while chatting
+        door.out.line_count = LINE_COUNT_PAGE_START;  // no More prompts while chatting
         set_activity_code('7');
         previous = key;
         key = wait_key();
         out_expand(door.input.remote_key ? "$WHITE$" : "$GREEN$");
         std::uint8_t column = cursor_column();
         switch (key) {
-        case 10:
-        case 26:
-        case 27:
+        case LF:
+        case CTRL_Z:
+        case ESC:
         case KEY_NONE:
         case KEY_CALL_LOST:
             break;
@@ -45,11 +46,11 @@ void sysop_chat()
             else
                 out_space();
             break;
-        case 8:
-        case 127:
+        case BS:
+        case DEL:
             if (column > 1) out_text("\b \b");
             break;
-        case 13:
+        case CR:
             out_newline();
             break;
         default:
@@ -57,7 +58,7 @@ void sysop_chat()
             out_char(static_cast<char>(key));
             break;
         }
-    } while (!(key == 27 && !door.input.remote_key) && key != KEY_CALL_LOST);
+    } while (!(key == ESC && !door.input.remote_key) && key != KEY_CALL_LOST);
 
     out_newline();
     display_and_log("Sysop CHAT ended at @SYSTIME@", true);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kit/bbs/bbs_state.h"
 #include "kit/display/display_file.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
@@ -167,7 +166,7 @@ void check_chat_request()
         out_newline();
         show_file("DURREQ");
         door.out.type_ahead.clear();
-        door.out.line_count = 2000;
+        door.out.line_count = LINE_COUNT_ABORTED;  // the input in progress repaints
     }
     record_close(file);
 }

@@ -14,7 +14,7 @@
 
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
-#include "kit/serial/carrier.h"
+#include "kit/input/key_wait.h"
 #include "kit/util/dates.h"
 #include "kit/util/mbf.h"
 #include "kit/util/numbers.h"

@@ -2,7 +2,6 @@
 // core and the key wait hand them here, and every key ends with a status-line redraw.
 #include "kit/sysop/sysop_keys.h"
 
-#include "kit/bbs/bbs_state.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/bbs/time_limits.h"
 #include "kit/console/local_screen.h"
@@ -66,7 +65,7 @@ void toggle_sysop_flag(char letter)
 void after_break_in()
 {
     door.out.type_ahead.clear();
-    door.out.line_count = 2000;
+    door.out.line_count = LINE_COUNT_ABORTED;
 }
 
 // The figures after B, R, T and L were an overlay manager's; this door has none, so they are 0.
@@ -172,7 +171,7 @@ void dos_shell()
 
     dos_change_dir(door.life.start_dir);
     clear_window();
-    door.out.line_count = 1;
+    door.out.line_count = LINE_COUNT_PAGE_START;
     out_newline();
     out_newline();
     display_and_log("Sysop back from DOS at @SYSTIME@", true);

@@ -9,21 +9,21 @@
 
 namespace {
 
-enum MultitaskerKind : std::uint8_t { IDLE_INT15 = 0, IDLE_INT_FE = 1, IDLE_NONE = 2, NOT_DETECTED = 3 };
-
 void detect_multitasker()
 {
     // Interrupt 15h, AX = 1022h, BX = 0: a multitasker with the idle call answers in BX.
     if (pc::int15_probe_1022() != 0) {
-        door.util.multitasker_kind = IDLE_INT15;
+        door.util.multitasker_kind = MULTITASKER_INT15;
         return;
     }
     // DOS function E4h: AL 1 or 2 when the other kind is loaded.
     std::uint8_t al = pc::dos_e4_probe();
-    door.util.multitasker_kind = (al == 1 || al == 2) ? IDLE_INT_FE : IDLE_NONE;
+    door.util.multitasker_kind = (al == 1 || al == 2) ? MULTITASKER_INT_FE : MULTITASKER_NONE;
 }
 
 }  // namespace
+
+void util_init() { door.util.multitasker_kind = MULTITASKER_NOT_DETECTED; }
 
 BoundedString<2> day_str() { return two_digits(pc::get_date().day); }
 BoundedString<2> month_str() { return two_digits(pc::get_date().month); }
@@ -82,10 +82,10 @@ void delay_ms(std::int32_t ms)
 
 void give_up_slice()
 {
-    if (door.util.multitasker_kind == NOT_DETECTED) detect_multitasker();
+    if (door.util.multitasker_kind == MULTITASKER_NOT_DETECTED) detect_multitasker();
     switch (door.util.multitasker_kind) {
-    case IDLE_INT15: pc::int15_idle(); break;   // AX = 1000h
-    case IDLE_INT_FE: pc::int_fe_idle(); break; // interrupt FEh, AX = 0001h
+    case MULTITASKER_INT15: pc::int15_idle(); break;   // AX = 1000h
+    case MULTITASKER_INT_FE: pc::int_fe_idle(); break; // interrupt FEh, AX = 0001h
     default: break;                             // no multitasker: nothing to give
     }
 }

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "kit/dos/fatal.h"
-#include "kit/dos/text_file.h"
+#include "kit/util/reporting.h"
 #include "pc/memory.h"
 #include "pc/process.h"
 
@@ -24,7 +23,7 @@ void savestr(HeapString& ref, const BoundedString<255>& s)
         std::string line("out of heap, savestr: [");
         line.append(s.view());
         line.append("]");
-        diag_writeln(line);
+        diagnostic_line(line);
     }
     auto* block = static_cast<std::uint8_t*>(pc::heap_alloc(s.length() + 1));
     if (!block) runtime_error(pc::RUNTIME_HEAP_OVERFLOW);

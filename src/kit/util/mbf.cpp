@@ -6,10 +6,12 @@
 // a double (52 fraction bits) holds every 6-byte real (39 fraction bits) exactly.
 #include "kit/util/mbf.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
-#include "kit/dos/fatal.h"
-#include "kit/util/numbers.h"
+#include "kit/util/reporting.h"
 #include "pc/process.h"
 
 namespace {
@@ -33,6 +35,23 @@ double real6_to_double(const Real6& r)
     double mantissa = 1.0 + std::ldexp(static_cast<double>(fraction), -REAL6_FRACTION_BITS);
     double value = std::ldexp(mantissa, exponent - EXPONENT_BIAS);
     return negative ? -value : value;
+}
+
+BoundedString<20> real_str(const Real6& r, int width, int decimals)
+{
+    // A 6-byte real holds 11 or 12 significant digits; more decimals only show zeros.
+    decimals = std::clamp(decimals, 0, 20);
+    width = std::clamp(width, 0, 255);
+    // Halves round away from zero, as the DOS runtime's real-to-text conversion does.
+    double scale = std::pow(10.0, decimals);
+    double value = std::round(real6_to_double(r) * scale) / scale;
+    char text[80];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string s(text);
+    // The nearest value with these decimals: a value that rounds to zero has no sign.
+    if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    if (s.size() < static_cast<std::size_t>(width)) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    return BoundedString<20>(s);
 }
 
 Real6 mbf_single_to_real(const std::uint8_t* single4)

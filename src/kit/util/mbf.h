@@ -14,6 +14,9 @@ struct Real6 {
 
 // The value of a 6-byte real, exactly (a double holds its 39 mantissa bits).
 double real6_to_double(const Real6& r);
+// r rounded to `decimals` places (halves away from zero), fixed point, right-justified with
+// blanks to `width` (0: no blanks); a value that rounds to zero has no sign.
+BoundedString<20> real_str(const Real6& r, int width, int decimals);
 // A 4-byte MBF single (three mantissa bytes, least significant first, then the exponent)
 // as a 6-byte real, exactly: the bytes only move.
 Real6 mbf_single_to_real(const std::uint8_t* single4);

@@ -1,10 +1,8 @@
 // Numbers to text and back, in the exact shapes the BBS files and the caller's screen expect.
 #include "kit/util/numbers.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <limits>
+#include <string>
 
 BoundedString<8> int_str(std::int16_t n) { return BoundedString<8>(std::to_string(n)); }
 
@@ -29,23 +27,6 @@ BoundedString<8> hex_word(std::uint16_t n)
     BoundedString<8> r;
     for (int shift = 12; shift >= 0; shift -= 4) r += DIGITS[(n >> shift) & 0xF];
     return r;
-}
-
-BoundedString<20> real_str(const Real6& r, int width, int decimals)
-{
-    // A 6-byte real holds 11 or 12 significant digits; more decimals only show zeros.
-    decimals = std::clamp(decimals, 0, 20);
-    width = std::clamp(width, 0, 255);
-    // Halves round away from zero, as the DOS runtime's real-to-text conversion does.
-    double scale = std::pow(10.0, decimals);
-    double value = std::round(real6_to_double(r) * scale) / scale;
-    char text[80];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string s(text);
-    // The nearest value with these decimals: a value that rounds to zero has no sign.
-    if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-    if (s.size() < static_cast<std::size_t>(width)) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
-    return BoundedString<20>(s);
 }
 
 // 1234567 -> 1,234,567; a trailing lower-case k (kilobytes) stays outside the groups.

@@ -2,14 +2,14 @@
 // results are cut to their capacity, and text that holds no number, or too large a one,
 // gives 0.
 //
-//   to text ..... int_str, long_str, word_str, two_digits, hex_word, real_str, insert_commas
+//   to text ..... int_str, long_str, word_str, two_digits, hex_word, insert_commas
 //   from text ... digits_value, digits_int, digits_word
+//   byte images . image_int16, image_word, set_image_int16
 #pragma once
 
 #include <cstdint>
 
 #include "kit/util/bounded_string.h"
-#include "kit/util/mbf.h"
 
 // Decimal, no leading blanks, a minus sign for negative values.
 BoundedString<8> int_str(std::int16_t n);
@@ -19,9 +19,6 @@ BoundedString<8> word_str(std::uint16_t n);
 // negative n gives characters below '0', never a sign.
 BoundedString<2> two_digits(std::int32_t n);
 BoundedString<8> hex_word(std::uint16_t n);  // exactly 4 upper-case digits
-// r rounded to `decimals` places (halves away from zero), fixed point, right-justified with
-// blanks to `width` (0: no blanks); a value that rounds to zero has no sign.
-BoundedString<20> real_str(const Real6& r, int width, int decimals);
 // Commas every three digits from the right: 1234567 gives 1,234,567; a trailing lower-case
 // k stays outside the groups (12345k gives 12,345k).
 BoundedString<128> insert_commas(const BoundedString<128>& s);
@@ -31,3 +28,18 @@ std::int32_t digits_value(const BoundedString<128>& s);
 // The low 16 bits of digits_value, signed and unsigned.
 std::int16_t digits_int(const BoundedString<128>& s);
 std::uint16_t digits_word(const BoundedString<128>& s);
+
+// Little-endian 16-bit fields of a byte image.
+inline std::int16_t image_int16(const std::uint8_t* image, std::uint16_t off)
+{
+    return static_cast<std::int16_t>(image[off] | (image[off + 1] << 8));
+}
+inline std::uint16_t image_word(const std::uint8_t* image, std::uint16_t off)
+{
+    return static_cast<std::uint16_t>(image[off] | (image[off + 1] << 8));
+}
+inline void set_image_int16(std::uint8_t* image, std::uint16_t off, std::int32_t v)
+{
+    image[off] = static_cast<std::uint8_t>(v & 0xFF);
+    image[off + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}

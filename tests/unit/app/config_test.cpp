@@ -8,8 +8,8 @@
 #include "fixtures/door_test.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 
 namespace {
 

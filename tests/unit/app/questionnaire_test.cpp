@@ -17,8 +17,8 @@
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/output/output_core.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/files.h"
 #include "pc/keyboard.h"
 

@@ -5,12 +5,13 @@
 
 #include "fixtures/door_test.h"
 #include "kit/bbs/caller_log.h"
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "kit/util/heap_string.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/files.h"
 
 namespace {
@@ -30,6 +31,7 @@ protected:
     {
         boot({}, {{"PC_LPT1", host_path("lpt1")}});
         local_init();
+        ansi_install(std_output);
         fixtures::capture_console();
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
         door.sys.set_text(SYS_PRINTER_FLAG, " 0", 2);

@@ -5,6 +5,7 @@
 #include "kit/bbs/door_files.h"
 #include "kit/door_state.h"
 #include "kit/util/heap_string.h"
+#include "pc/boot.h"
 #include "pc/env.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
+#include "pc/boot.h"
 #include "pc/env.h"
 #include "pc/video.h"
 
@@ -22,6 +23,7 @@ protected:
         pc::reset_video();
         reset_door_state();
         local_init();
+        ansi_install(std_output);
     }
     void SetUp() override { start(); }
 
@@ -161,6 +163,7 @@ TEST_F(Ansi, ColoursStartFromTheAttributeUnderTheCursor)
     pc::reset_video();
     pc::video_write_cell(' ', 0x1E, 1);
     local_init();
+    ansi_install(std_output);
     EXPECT_EQ(door.console.ansi_fg, 6);
     EXPECT_EQ(door.console.ansi_bg, 1);
     ansi_write(ESC + "[m");  // rebuilt from those colours and the bright bit: unchanged

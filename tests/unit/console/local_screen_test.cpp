@@ -7,6 +7,7 @@
 #include "fixtures/door_test.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
+#include "pc/boot.h"
 #include "pc/env.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"

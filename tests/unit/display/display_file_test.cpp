@@ -204,7 +204,7 @@ TEST_F(DisplayFile, EnterAtTheMorePromptGoesOn)
 TEST_F(DisplayFile, LogoffModeBlanksTheCommentColumnAndExpandsEachLine)
 {
     write_host_file("LOGOFF", ";Goodbye @USER@\r\n$NOMACS$\r\n@USER@\r\nlast");
-    display_file("LOGOFF", 2);
+    display_file("LOGOFF", DISPLAY_LOGOFF);
     EXPECT_EQ(file_out_captured(), " Goodbye JOHN SMITH\r\n$NOMACS$\r\nJOHN SMITH\r\nlast");
 }
 

@@ -19,8 +19,8 @@
 #include "kit/lifecycle/startup.h"
 #include "kit/output/output_core.h"
 #include "kit/util/heap_string.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/keyboard.h"
 
 class DisplayFixture : public fixtures::DoorTest {

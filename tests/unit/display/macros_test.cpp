@@ -8,13 +8,14 @@
 #include <string>
 
 #include "fixtures/door_test.h"
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/macros.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "kit/util/heap_string.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/keyboard.h"
 
 namespace {
@@ -54,6 +55,7 @@ protected:
     {
         boot();
         local_init();
+        ansi_install(std_output);
         fixtures::capture_console();
         std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';

@@ -1,6 +1,7 @@
 // DOS file calls: the diagnostic lines and pauses, the retry rules, the append positioning, the
 // record calls and their fatal texts.
 #include "kit/dos/dos_files.h"
+#include "kit/dos/record_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,5 +1,6 @@
-// A machine with drive C: on a fresh host directory, and text streams that keep what is
-// written to them (diag_out, the local console) so tests can read it back.
+// A machine with drive C: on a fresh host directory, the kit's hooks installed, and text
+// streams that keep what is written to them (diag_out, the local console) so tests can read it
+// back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include "fixtures/door_test.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/lifecycle/startup.h"
+#include "pc/boot.h"
 #include "pc/env.h"
 
 namespace dos_test {
@@ -31,6 +34,7 @@ protected:
     void SetUp() override
     {
         boot();
+        install_kit_hooks();
         diag.mode = TextMode::output;
         diag.inout_func = keep_diag;
         diag.flush_func = keep_diag;

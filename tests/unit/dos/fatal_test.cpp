@@ -13,14 +13,18 @@
 
 #include "fixtures/door_test.h"
 #include "fixtures/full_disk.h"
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/fatal.h"
 #include "kit/dos/text_file.h"
+#include "kit/input/prompts.h"
+#include "kit/lifecycle/startup.h"
 #include "kit/serial/com_driver.h"
 #include "kit/util/heap_string.h"
+#include "kit/util/reporting.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/line.h"
@@ -60,7 +64,9 @@ protected:
     {
         dir = drive.dir();
         boot();
+        install_kit_hooks();
         local_init();
+        ansi_install(std_output);
         std_output.inout_func = capture;
         std_output.flush_func = capture;
         pc::set_clock(1991, 4, 1, 9, 5, 0);
@@ -274,13 +280,13 @@ TEST_F(Fatal, CountInputError)
 
     count_input_error(3);
     EXPECT_TRUE(door.life.forced_logoff);
-    EXPECT_EQ(door.fatal.input_error_count, 3);
+    EXPECT_EQ(door.input.input_error_count, 3);
     EXPECT_EQ(caller_log(), caller_log_line("      Excessive Input Errors!"));
     EXPECT_EQ(screen(), "\r\nExcessive Input Errors!\r\n");
 
     // Reaching the limit does not reset the count: the next error logs again.
     count_input_error(3);
-    EXPECT_EQ(door.fatal.input_error_count, 4);
+    EXPECT_EQ(door.input.input_error_count, 4);
     EXPECT_EQ(caller_log(),
               caller_log_line("      Excessive Input Errors!") + caller_log_line("      Excessive Input Errors!"));
 }

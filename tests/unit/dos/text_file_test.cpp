@@ -221,6 +221,40 @@ TEST_F(TextFiles, DiagnosticOfTheDiagnosticsStreamGoesToTheScreen)
     EXPECT_EQ(read_host_file("COPY.OUT"), std::string(64, 'c'));
 }
 
+// The copy failing on every write from one on, by an error or by a full disk, while text of
+// several buffers and a trace longer than the buffer are written to it: its one failed drain
+// is reported once, on the screen, and nothing is written into the copy while it reports, so
+// its buffer, its name and the diagnostics pointer beside it stay whole.
+TEST_F(TextFiles, ACopyFailingOnEveryWriteIsReportedOnceAndOverrunsNothing)
+{
+    struct Case {
+        int dos_error;
+        const char* report;
+    } cases[] = {
+        {pc::DOS_ACCESS_DENIED, " DOS error [ACCESS DENIED] on file [C:\\COPY.OUT] during [WRITE]\r\n"},
+        {pc::DOS_DISK_FULL, " DOS error [39] on file [C:\\COPY.OUT] during [WRITE]\r\n"},
+    };
+    door.out.debug_trace = true;
+    for (const Case& c : cases) {
+        console_text.clear();
+        TextFile& copy = door.out.file_out;  // the diagnostics pointer lies just past it
+        assign_text(copy, "C:\\COPY.OUT");
+        ASSERT_EQ(text_rewrite(copy), 0);
+        door.out.diag_out = &copy;
+        pc::fail_call(pc::Op::WRITE, 1, c.dos_error, -1);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(text_write(copy, std::string(3 * TEXT_OWN_BUFFER, 'c')), IO_DISK_WRITE_ERROR);
+        const std::string trace(2 * TEXT_OWN_BUFFER, 't');
+        diag_writeln(trace);
+        EXPECT_EQ(console_text, c.report + trace + "\r\n") << c.dos_error;
+        EXPECT_STREQ(copy.name, "C:\\COPY.OUT");
+        EXPECT_EQ(door.out.diag_out, &copy);
+        EXPECT_LE(copy.buf_pos, TEXT_OWN_BUFFER);
+        EXPECT_EQ(text_close(copy), IO_DISK_WRITE_ERROR);
+        pc::reset_faults();
+    }
+    door.out.diag_out = nullptr;
+}
+
 TEST_F(TextFiles, ReadFailuresEndTheInput)
 {
     write_host_file("IN.TXT", "one\r\ntwo\r\n");

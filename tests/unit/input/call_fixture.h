@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "fixtures/door_test.h"
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
+#include "kit/lifecycle/startup.h"
 #include "kit/serial/com_driver.h"
 #include "kit/util/dates.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/line.h"
@@ -33,7 +35,9 @@ protected:
     void SetUp() override
     {
         boot();
+        install_kit_hooks();
         local_init();
+        ansi_install(std_output);
         pc::set_clock(1991, 4, 1, 14, 0, 0);
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
         door.sys.pcboard_sys[SYS_ALARM_FLAG] = ' ';

@@ -1,8 +1,15 @@
 #include "kit/input/key_wait.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
 #include "call_fixture.h"
+#include "fixtures/host_files.h"
 #include "kit/dos/text_file.h"
 #include "kit/output/output_core.h"
+#include "kit/util/heap_string.h"
 #include "pc/video.h"
 
 namespace {
@@ -113,12 +120,14 @@ TEST_F(KeyWait, ElapsedRestartsAtMidnight)
 
 TEST_F(KeyWait, TypeAheadComesFirstOneKeyPerCallWithoutTheLine)
 {
-    door.out.type_ahead = "ab";
+    door.out.type_ahead = "a\xE3" "b";  // 0xE3 in a macro is a key used up, not a lost call
     line().set_dcd(false);  // polling the line would find the call lost
     door.input.remote_key = true;
     EXPECT_EQ(wait_key(), 'a');
     EXPECT_FALSE(door.input.remote_key);
+    EXPECT_EQ(wait_key(), KEY_NONE);
     EXPECT_EQ(wait_key(), 'b');
+    EXPECT_FALSE(door.life.forced_logoff);
     EXPECT_TRUE(door.out.type_ahead.empty());
 }
 
@@ -194,13 +203,14 @@ TEST_F(KeyWait, CallTimeUsedUpEndsTheWait)
 
 TEST_F(KeyWait, InputFileKeysComeBeforeTheKeyboard)
 {
-    write_host_file("KEYS.TXT", "ok");
+    write_host_file("KEYS.TXT", "o\xE3k");
     assign_text(door.input.input_file, "C:\\KEYS.TXT");
     ASSERT_EQ(text_reset(door.input.input_file), 0);
     door.input.input_file_open = true;
 
     pc::keyboard_push("l");
     EXPECT_EQ(wait_key(), 'o');
+    EXPECT_EQ(wait_key(), KEY_NONE);
     EXPECT_EQ(wait_key(), 'k');
     EXPECT_EQ(wait_key(), 'l');  // the file is at its end: closed, and the keyboard again
     EXPECT_FALSE(door.input.input_file_open);
@@ -214,6 +224,117 @@ TEST_F(KeyWait, ActivityCodeIsPutBack)
     EXPECT_EQ(door.sysop.activity_code, '3');
     set_activity_code('7');
     EXPECT_EQ(door.sysop.activity_code, '7');
+}
+
+// ---- The carrier watch ----------------------------------------------------------------------
+
+// The caller on COM1 with a caller log (C:\CALLER), the clock in steps of 10 ms (the second's
+// grace passes in milliseconds).
+class Carrier : public CallFixture {
+protected:
+    void SetUp() override
+    {
+        CallFixture::SetUp();
+        pc::set_clock_step(10);
+        savestr(door.config.caller_log_path, "C:\\CALLER");
+    }
+
+    std::string caller_log() const { return read_host_file("CALLER"); }
+    // What the caller received so far, without a flush (that gives up on a line with no carrier).
+    std::string sent()
+    {
+        for (int i = 0; i < 3; ++i) pc::int15_idle();
+        return line().sent();
+    }
+    static std::uint32_t now() { return pc::ms_since_midnight(); }
+};
+
+std::uint32_t carrier_back_at = 0;
+pc::ScriptedLine* modem = nullptr;
+void carrier_returns()
+{
+    if (pc::ms_since_midnight() >= carrier_back_at) modem->set_dcd(true);
+}
+
+struct CarrierCase {
+    const char* name;
+    bool carrier;
+    bool comes_back;  // within half a second
+    char mode;
+    std::int16_t call_phase;
+    bool already_off;
+    bool local_call;
+    bool message;
+    bool logged_off;
+};
+
+void PrintTo(const CarrierCase& c, std::ostream* os) { *os << c.name; }
+
+class CarrierWatch : public Carrier, public ::testing::WithParamInterface<CarrierCase> {};
+
+TEST_P(CarrierWatch, LossEndsTheCall)
+{
+    const CarrierCase& c = GetParam();
+    door.life.mode_letter = c.mode;
+    door.life.call_phase = c.call_phase;
+    door.life.forced_logoff = c.already_off;
+    door.life.local_call = c.local_call;
+    line().set_dcd(c.carrier);
+    if (c.comes_back) {
+        modem = &line();
+        carrier_back_at = now() + 500;
+        pc::add_idle_hook(carrier_returns);
+    }
+    std::uint32_t start = now();
+    check_carrier();
+    std::uint32_t spent = now() - start;
+
+    EXPECT_EQ(door.life.forced_logoff, c.logged_off);
+    EXPECT_FALSE(door.input.carrier_check_running);
+    const std::string line = "      Carrier Lost ...";
+    EXPECT_EQ(caller_log(), c.message ? fixtures::caller_log_line(line) : "");
+    EXPECT_EQ(sent().find("Carrier Lost ...") != std::string::npos, c.message);
+    // The second's grace is given only to a call that was still on.
+    bool waited = !c.carrier && !c.local_call && !c.already_off && c.call_phase != CALL_PHASE_REPORTED;
+    if (waited) EXPECT_GE(spent, 1000u);
+    else EXPECT_LT(spent, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CarrierWatch, ::testing::Values(
+    CarrierCase{"Present", true, false, '-', 0, false, false, false, false},
+    CarrierCase{"LostInModeDash", false, false, '-', 0, false, false, true, true},
+    CarrierCase{"LostInModeN", false, false, 'N', 0, false, false, true, true},
+    CarrierCase{"LostInModeR", false, false, 'R', 0, false, false, false, true},
+    CarrierCase{"BackWithinHalfASecond", false, true, '-', 0, false, false, false, true},
+    CarrierCase{"AfterTheExitReport", false, false, '-', CALL_PHASE_REPORTED, false, false, false, true},
+    CarrierCase{"AlreadyLoggedOff", false, false, '-', 0, true, false, false, true},
+    CarrierCase{"LocalCallNeverLooks", false, false, '-', 0, false, true, false, false}),
+    [](const ::testing::TestParamInfo<CarrierCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Carrier, CheckFromInsideItselfDoesNothing)
+{
+    line().set_dcd(false);
+    door.input.carrier_check_running = true;  // as from the new line of its own message
+    check_carrier();
+    EXPECT_FALSE(door.life.forced_logoff);
+    EXPECT_TRUE(door.input.carrier_check_running);
+    EXPECT_EQ(caller_log(), "");
+}
+
+// The BBS's hang-up signal is a lost carrier to the door: the carrier watch ends the call with
+// its message and log line, and the door goes on to its orderly end.
+TEST_F(Carrier, HostSignalIsALostCarrier)
+{
+    door.life.mode_letter = '-';
+    kill(getpid(), SIGHUP);
+    EXPECT_TRUE(com_carrier()) << "the signal is taken at the next delivery point";
+    pc::int15_idle();
+    EXPECT_FALSE(com_carrier());
+    check_carrier();
+    EXPECT_TRUE(door.life.forced_logoff);
+    const std::string logged = "      Carrier Lost ...";
+    EXPECT_EQ(caller_log(), fixtures::caller_log_line(logged));
+    EXPECT_TRUE(line().hung_up_by_host());
 }
 
 // ---- Output that waits for the line --------------------------------------------------------

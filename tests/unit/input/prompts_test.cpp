@@ -85,11 +85,11 @@ TEST_P(YesNo, AsksUntilYNOrQ)
 {
     const YesNoCase& c = GetParam();
     caller_types(c.typed);
-    door.fatal.input_error_count = 4;
+    door.input.input_error_count = 4;
     prompt_yes_no("Go on?", c.default_answer);
     EXPECT_EQ(door.input.work_line.str(), c.first_word);
     EXPECT_EQ(count_of(caller_received(), "Go on?"), static_cast<std::size_t>(c.questions));
-    EXPECT_EQ(door.fatal.input_error_count, 4);
+    EXPECT_EQ(door.input.input_error_count, 4);
     EXPECT_FALSE(door.life.forced_logoff);
 }
 

@@ -11,7 +11,7 @@
 #include "kit/lifecycle/exit_report.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/util/heap_string.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 #include "pc/video.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "kit/lifecycle/startup.h"
 #include "kit/output/output_core.h"
 #include "kit/util/heap_string.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
 #include "pc/env.h"
 #include "pc/video.h"

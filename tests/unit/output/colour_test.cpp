@@ -4,11 +4,12 @@
 #include <string>
 
 #include "fixtures/door_test.h"
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "kit/output/colour.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ protected:
     {
         boot();
         local_init();
+        ansi_install(std_output);
         fixtures::capture_console();
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
         door.sys.ansi_graphics = true;

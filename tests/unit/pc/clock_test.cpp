@@ -1,4 +1,5 @@
 // DOS date and time: host time, the virtual clock, its rate and the clock-step mode.
+#include "pc/boot.h"
 #include "pc/clock.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 
 #include <chrono>
 
-#include "pc/env.h"
 #include "pc/idle.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // The DOS environment, the command line, and booting from the settings.
+#include "pc/boot.h"
 #include "pc/env.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // DOS file services: path resolution, handles, locks between processes, fault injection.
+#include "pc/boot.h"
 #include "pc/files.h"
 
 #include <fcntl.h>
@@ -17,7 +18,6 @@
 
 #include "fixtures/host_files.h"
 #include "fixtures/locking_peer.h"
-#include "pc/env.h"
 
 namespace {
 

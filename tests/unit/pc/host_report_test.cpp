@@ -2,6 +2,7 @@
 // error as shown, the host path of the error log, and where a failed DOS path was looked
 // for with the drive setting behind it; it follows the exit chain and never goes to the
 // caller's line.
+#include "pc/boot.h"
 #include "pc/host_report.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 
 #include "fixtures/child_run.h"
 #include "fixtures/host_files.h"
-#include "pc/env.h"
 #include "pc/files.h"
 #include "pc/process.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixtures/host_files.h"
+#include "pc/boot.h"
 #include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"

@@ -18,7 +18,7 @@
 #include "fixtures/pty.h"
 #include "kit/door_state.h"
 #include "kit/serial/com_driver.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 #include "pc/idle.h"
 #include "pc/line.h"
 #include "pc/uart.h"

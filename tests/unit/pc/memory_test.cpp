@@ -1,4 +1,5 @@
 // DOS memory arena (first fit, largest block) and heap accounting.
+#include "pc/boot.h"
 #include "pc/memory.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 
 #include <cstring>
 
-#include "pc/env.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 // Interrupt 17h: characters to the host file of a port, time-out without one.
+#include "pc/boot.h"
 #include "pc/printer.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 
 
 #include "fixtures/host_files.h"
-#include "pc/env.h"
 
 namespace {
 

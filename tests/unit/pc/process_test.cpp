@@ -1,6 +1,7 @@
 // Exit chain, run-time errors from exceptions and faults, signals, the command interpreter.
 // Whatever ends a process runs in a forked child; the parent checks how it ended and
 // what it wrote to standard error.
+#include "pc/boot.h"
 #include "pc/process.h"
 
 #include <dlfcn.h>

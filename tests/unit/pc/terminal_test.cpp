@@ -22,7 +22,7 @@
 #include "fixtures/host_files.h"
 #include "fixtures/pty.h"
 #include "fixtures/terminal_grid.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
 #include "pc/process.h"
@@ -478,11 +478,14 @@ TEST_F(Terminal, GivenBackHoweverTheDoorEnds)
         }
         std::string shown;
         if (c.signal) {
-            for (int i = 0; i < 500 && !is_raw(door_pty.slave); ++i) {
+            // A loaded machine may take seconds to start the child; one that never takes the
+            // terminal is killed, or it would hold the test's output open until the timeout.
+            for (int i = 0; i < 2000 && !is_raw(door_pty.slave); ++i) {
                 shown += door_pty.read_available(0);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             shown += door_pty.read_available(50);
+            if (!is_raw(door_pty.slave)) kill(child, SIGKILL);
             ASSERT_TRUE(is_raw(door_pty.slave));
             kill(child, c.signal);
         }

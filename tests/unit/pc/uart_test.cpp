@@ -6,15 +6,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 
 #include <string>
 #include <vector>
 
 #include "fixtures/child_run.h"
 #include "pc/bios_serial.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
-#include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/line.h"
 #include "pc/pic.h"
@@ -504,9 +505,14 @@ TEST_F(Uart, BiosSerialService)
     EXPECT_EQ(pc::int14_send(0, 'x'), pc::BIOS_SERIAL_TIMEOUT);
     EXPECT_EQ(pc::int14_receive(0).ah, pc::BIOS_SERIAL_TIMEOUT);
 
-    // CTS held low: the send gives up after its wait and sends nothing.
+    // CTS held low: the send gives up after its wait and sends nothing, and the wait costs
+    // its time, not a processor for that time.
     line.set_cts(false);
+    std::clock_t cpu = std::clock();
+    auto wall = std::chrono::steady_clock::now();
     EXPECT_TRUE(pc::int14_send(1, 'B') & pc::BIOS_SERIAL_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - wall, std::chrono::milliseconds(pc::BIOS_SERIAL_WAIT_MS));
+    EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.25 * pc::BIOS_SERIAL_WAIT_MS / 1000.0);
     idle();
     EXPECT_EQ(line.sent(), "A");
 }

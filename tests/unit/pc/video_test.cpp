@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fixtures/host_files.h"
-#include "pc/env.h"
+#include "pc/boot.h"
 #include "pc/idle.h"
 #include "pc/process.h"
 #include "pc/video.h"

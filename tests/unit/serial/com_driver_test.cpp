@@ -250,7 +250,7 @@ TEST_F(ComDriver, CtrlSPausesOutputAndAnyNextCharacterResumesIt)
 TEST_F(ComDriver, WhileAKeyIsAwaitedCtrlSIsAKeyAndFfPauses)
 {
     pc::ScriptedLine& line = open_port(1);
-    door.serial.xoff_char = 0xFF;  // as the key wait sets it
+    door.serial.xoff_char = XOFF_NONE;  // as the key wait sets it
     line.inject("\x13");
     EXPECT_EQ(com_read_char(), 0x13);
     EXPECT_FALSE(door.serial.xoff_paused);

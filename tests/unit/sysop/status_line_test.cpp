@@ -8,12 +8,13 @@
 #include <string>
 
 #include "fixtures/door_test.h"
+#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/sysop/status_line.h"
 #include "kit/util/heap_string.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/video.h"
 
 namespace {
@@ -47,6 +48,7 @@ protected:
         pc::reset_video();
         reset_door_state();
         local_init();
+        ansi_install(std_output);
         pc::set_clock(1991, 4, 1, 14, 7, 0);
         std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
         door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);
@@ -281,6 +283,7 @@ TEST_F(StatusLine, FortyThreeRowScreen)
     pc::reset_video();
     reset_door_state();
     local_init();
+    ansi_install(std_output);
     std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
     door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);
     open_status_line();

@@ -155,9 +155,9 @@ TEST_F(SysopKeys, PageKeysChooseTheStatusPageAndAnyOtherKeyGoesBackToPageZero)
 TEST_F(SysopKeys, EveryKeyClearsTheInputErrorCount)
 {
     for (std::uint8_t key : {HOME, F3, std::uint8_t{0x3B}, std::uint8_t{0x01}}) {
-        door.fatal.input_error_count = 7;
+        door.input.input_error_count = 7;
         sysop_key(key);
-        EXPECT_EQ(door.fatal.input_error_count, 0) << int(key);
+        EXPECT_EQ(door.input.input_error_count, 0) << int(key);
     }
 }
 

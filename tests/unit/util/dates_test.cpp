@@ -6,9 +6,8 @@
 
 #include "fixtures/door_test.h"
 #include "kit/door_state.h"
-#include "kit/util/util_init.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 #include "pc/idle.h"
 
 namespace {
@@ -67,13 +66,15 @@ TEST_F(Dates, GiveUpSliceDetectsTheMultitaskerOnce)
         pc::Multitasker machine;
         std::uint8_t kind;
         bool idles;  // the release reaches the idle call (the clock-step clock moves)
-    } cases[] = {{pc::Multitasker::INT15, 0, true}, {pc::Multitasker::DOS_E4, 1, true}, {pc::Multitasker::NONE, 2, false}};
+    } cases[] = {{pc::Multitasker::INT15, MULTITASKER_INT15, true},
+                 {pc::Multitasker::DOS_E4, MULTITASKER_INT_FE, true},
+                 {pc::Multitasker::NONE, MULTITASKER_NONE, false}};
     for (const Case& c : cases) {
         pc::set_multitasker(c.machine);
         pc::set_clock(1991, 4, 1, 12, 0, 0);
         pc::set_clock_step(10);
         util_init();
-        EXPECT_EQ(door.util.multitasker_kind, 3);
+        EXPECT_EQ(door.util.multitasker_kind, MULTITASKER_NOT_DETECTED);
         std::uint32_t before = pc::ms_since_midnight();
         give_up_slice();
         EXPECT_EQ(door.util.multitasker_kind, c.kind);

@@ -1,4 +1,5 @@
-// MBF reals from the BBS files: the byte moves to the 6-byte real and the integer conversions.
+// MBF reals from the BBS files: the byte moves to the 6-byte real, the integer conversions and
+// the real as text.
 #include "kit/util/mbf.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,9 @@
 
 #include "fixtures/door_test.h"
 #include "kit/door_state.h"
+#include "kit/lifecycle/startup.h"
+#include "pc/boot.h"
 #include "pc/clock.h"
-#include "pc/env.h"
 
 namespace {
 
@@ -75,10 +77,25 @@ TEST(Mbf, DoublesLoseTheirTwoLowestMantissaBytes)
     for (const Case& c : cases) EXPECT_EQ(mbf_double_to_long(c.d.b), c.whole);
 }
 
+TEST(Mbf, RealStrRoundsAndRightJustifies)
+{
+    Real6 r;
+    // 1234.5: exponent 10 + 129 and the mantissa bytes of the single 00 50 1A 8B.
+    r.bytes[0] = 0x8B;
+    r.bytes[4] = 0x50;
+    r.bytes[5] = 0x1A;
+    EXPECT_EQ(real_str(r, 0, 0), "1235");
+    EXPECT_EQ(real_str(r, 8, 2), " 1234.50");
+    r.bytes[5] |= 0x80;
+    EXPECT_EQ(real_str(r, 0, 0), "-1235");
+    EXPECT_EQ(real_str(Real6{}, 3, 0), "  0");
+}
+
 TEST(Mbf, DoubleOutsideTheLongRangeIsARuntimeError)
 {
     fixtures::TempDrive drive("kit_mbf");
     fixtures::boot_door(drive.dir());
+    install_kit_hooks();
     pc::set_clock_step(100);
     door.life.local_call = true;
     Double two_to_31 = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA0}};

@@ -51,18 +51,4 @@ TEST(Numbers, DigitsValueKeepsOnlyDigits)
     EXPECT_EQ(digits_word("40000"), 40000);
 }
 
-TEST(Numbers, RealStrRoundsAndRightJustifies)
-{
-    Real6 r;
-    // 1234.5: exponent 10 + 129 and the mantissa bytes of the single 00 50 1A 8B.
-    r.bytes[0] = 0x8B;
-    r.bytes[4] = 0x50;
-    r.bytes[5] = 0x1A;
-    EXPECT_EQ(real_str(r, 0, 0), "1235");
-    EXPECT_EQ(real_str(r, 8, 2), " 1234.50");
-    r.bytes[5] |= 0x80;
-    EXPECT_EQ(real_str(r, 0, 0), "-1235");
-    EXPECT_EQ(real_str(Real6{}, 3, 0), "  0");
-}
-
 }  // namespace

@@ -1,20 +1,17 @@
-// Carrier watch and hang-up: noticing that the caller's modem dropped the line, hanging
-// the line up at the end of a call, and taking the modem off-hook when asked.
-#include "kit/serial/carrier.h"
+// The modem at the end of a call: hanging the line up, and taking the modem off-hook when
+// asked. It talks to the modem through the driver and to the sysop on the local screen; the
+// call itself has ended before the shutdown gets here.
+#include "kit/serial/modem.h"
 
 #include <cstring>
 
-#include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
-#include "kit/output/output_core.h"
 #include "kit/serial/com_driver.h"
 #include "kit/util/dates.h"
 
 namespace {
 
-constexpr std::int16_t EXIT_REPORT_DONE = -77;  // call_phase once the exit report has run
-constexpr std::int32_t CARRIER_GRACE_MS = 1000;
 constexpr std::int32_t HANG_UP_PAUSE_MS = 500;
 constexpr std::int32_t HANG_UP_SPEED_CHANGE_PAUSE_MS = 5000;
 constexpr std::int32_t DTR_LOW_MS = 500;
@@ -22,8 +19,6 @@ constexpr std::int32_t DTR_RAISE_SETTLE_MS = 200;
 constexpr std::int32_t REPLY_WAIT_SECONDS = 5;
 constexpr int OFFHOOK_MAX_ATTEMPTS = 6;
 constexpr std::size_t SPEED_FIELD = 5;
-
-bool carrier_message_wanted() { return door.life.mode_letter == '-' || door.life.mode_letter == 'N'; }
 
 // The link ran at another speed than the port (an error-correcting modem between them):
 // the modem may still hold buffered text, so it gets longer before DTR drops.
@@ -35,25 +30,6 @@ bool speeds_differ()
 void local_write(std::string_view text) { text_write(std_output, text); }
 
 }  // namespace
-
-void check_carrier()
-{
-    SerialState& st = door.serial;
-    if (st.carrier_check_running) return;
-    st.carrier_check_running = true;
-    if (!door.life.local_call && !com_carrier()) {
-        if (!door.life.forced_logoff && door.life.call_phase != EXIT_REPORT_DONE) {
-            delay_ms(CARRIER_GRACE_MS);
-            if (!com_carrier() && carrier_message_wanted()) {
-                out_newline();
-                display_and_log("Carrier Lost ...", true);
-            }
-        }
-        // A carrier that came back within the second does not save the call.
-        door.life.forced_logoff = true;
-    }
-    st.carrier_check_running = false;
-}
 
 void hang_up()
 {

@@ -1,4 +1,4 @@
-// Carrier watch, hang-up and the off-hook dialogue with a scripted modem, on the machine's
+// Hang-up and the off-hook dialogue with a scripted modem, on the machine's
 // stepped clock (a five-second reply wait takes milliseconds).
 #include <signal.h>
 #include <stdlib.h>
@@ -7,17 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "kit/input/key_wait.h"
 #include "kit/lifecycle/startup.h"
-#include "kit/serial/carrier.h"
+#include "kit/serial/modem.h"
 #include "kit/util/heap_string.h"
 #include "pc/video.h"
 #include "serial_fixture.h"
 
 namespace {
 
-using fixtures::caller_log_line;
-
-class Carrier : public SerialFixture {
+class Modem : public SerialFixture {
 protected:
     void SetUp() override
     {
@@ -28,12 +27,10 @@ protected:
         pc::set_clock_step(STEP_MS);
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
         door.out.line_count = 1;
-        savestr(door.config.caller_log_path, "C:\\CALLER");
         savestr(door.config.offhook_command, "ATH1");
         open_port(1);
     }
 
-    std::string caller_log() const { return read_host_file("CALLER"); }
     // The local screen's text, rows joined, trailing blanks cut.
     static std::string screen()
     {
@@ -47,80 +44,6 @@ protected:
     static std::uint32_t now() { return pc::ms_since_midnight(); }
 };
 
-// ---- check_carrier --------------------------------------------------------------------------
-
-std::uint32_t carrier_back_at = 0;
-pc::ScriptedLine* modem = nullptr;
-void carrier_returns()
-{
-    if (pc::ms_since_midnight() >= carrier_back_at) modem->set_dcd(true);
-}
-
-struct CarrierCase {
-    const char* name;
-    bool carrier;
-    bool comes_back;  // within half a second
-    char mode;
-    std::int16_t call_phase;
-    bool already_off;
-    bool local_call;
-    bool message;
-    bool logged_off;
-};
-
-void PrintTo(const CarrierCase& c, std::ostream* os) { *os << c.name; }
-
-class CarrierWatch : public Carrier, public ::testing::WithParamInterface<CarrierCase> {};
-
-TEST_P(CarrierWatch, LossEndsTheCall)
-{
-    const CarrierCase& c = GetParam();
-    door.life.mode_letter = c.mode;
-    door.life.call_phase = c.call_phase;
-    door.life.forced_logoff = c.already_off;
-    door.life.local_call = c.local_call;
-    line_->set_dcd(c.carrier);
-    if (c.comes_back) {
-        modem = line_;
-        carrier_back_at = now() + 500;
-        pc::add_idle_hook(carrier_returns);
-    }
-    std::uint32_t start = now();
-    check_carrier();
-    std::uint32_t spent = now() - start;
-
-    EXPECT_EQ(door.life.forced_logoff, c.logged_off);
-    EXPECT_FALSE(door.serial.carrier_check_running);
-    const std::string line = "      Carrier Lost ...";
-    EXPECT_EQ(caller_log(), c.message ? caller_log_line(line) : "");
-    EXPECT_EQ(sent().find("Carrier Lost ...") != std::string::npos, c.message);
-    // The second's grace is given only to a call that was still on.
-    bool waited = !c.carrier && !c.local_call && !c.already_off && c.call_phase != -77;
-    if (waited) EXPECT_GE(spent, 1000u);
-    else EXPECT_LT(spent, 1000u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, CarrierWatch, ::testing::Values(
-    CarrierCase{"Present", true, false, '-', 0, false, false, false, false},
-    CarrierCase{"LostInModeDash", false, false, '-', 0, false, false, true, true},
-    CarrierCase{"LostInModeN", false, false, 'N', 0, false, false, true, true},
-    CarrierCase{"LostInModeR", false, false, 'R', 0, false, false, false, true},
-    CarrierCase{"BackWithinHalfASecond", false, true, '-', 0, false, false, false, true},
-    CarrierCase{"AfterTheExitReport", false, false, '-', -77, false, false, false, true},
-    CarrierCase{"AlreadyLoggedOff", false, false, '-', 0, true, false, false, true},
-    CarrierCase{"LocalCallNeverLooks", false, false, '-', 0, false, true, false, false}),
-    [](const ::testing::TestParamInfo<CarrierCase>& info) { return std::string(info.param.name); });
-
-TEST_F(Carrier, CheckFromInsideItselfDoesNothing)
-{
-    line_->set_dcd(false);
-    door.serial.carrier_check_running = true;  // as from the new line of its own message
-    check_carrier();
-    EXPECT_FALSE(door.life.forced_logoff);
-    EXPECT_TRUE(door.serial.carrier_check_running);
-    EXPECT_EQ(caller_log(), "");
-}
-
 // ---- hang_up ---------------------------------------------------------------------------------
 
 struct HangUpCase {
@@ -133,7 +56,7 @@ struct HangUpCase {
 
 void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
 
-class HangUp : public Carrier, public ::testing::WithParamInterface<HangUpCase> {};
+class HangUp : public Modem, public ::testing::WithParamInterface<HangUpCase> {};
 
 TEST_P(HangUp, DrainsPausesAndDropsDtr)
 {
@@ -168,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, HangUp, ::testing::Values(
 
 // ---- read_modem_reply ---------------------------------------------------------------------------
 
-TEST_F(Carrier, ModemReplyLines)
+TEST_F(Modem, ModemReplyLines)
 {
     struct Case {
         std::string from_modem;
@@ -205,7 +128,7 @@ int commands_seen(const std::string& sent)
     return n;
 }
 
-TEST_F(Carrier, OffHookWithAModemThatEchoesAndAnswersOk)
+TEST_F(Modem, OffHookWithAModemThatEchoesAndAnswersOk)
 {
     line_->set_dcd(false);
     line_->set_responder([](pc::ScriptedLine& modem_line, std::string_view chunk) {
@@ -222,7 +145,7 @@ TEST_F(Carrier, OffHookWithAModemThatEchoesAndAnswersOk)
     EXPECT_TRUE(line_->control_changes().empty());  // no carrier: DTR stays up
 }
 
-TEST_F(Carrier, OffHookWithNoAnswerMakesOneAttempt)
+TEST_F(Modem, OffHookWithNoAnswerMakesOneAttempt)
 {
     line_->set_dcd(false);
     std::uint32_t start = now();
@@ -238,12 +161,13 @@ TEST_F(Carrier, OffHookWithNoAnswerMakesOneAttempt)
 // the dialogue waits for a modem that holds CTS low a moment while it resets, and only one that
 // takes nothing for five seconds ends a wait.
 std::uint32_t cts_back_at = 0;
+pc::ScriptedLine* modem = nullptr;
 void cts_returns()
 {
     if (pc::ms_since_midnight() >= cts_back_at) modem->set_cts(true);
 }
 
-TEST_F(Carrier, OffHookWaitsForAModemThatHoldsCtsLowAMoment)
+TEST_F(Modem, OffHookWaitsForAModemThatHoldsCtsLowAMoment)
 {
     line_->set_dcd(false);
     line_->set_cts(false);
@@ -259,7 +183,7 @@ TEST_F(Carrier, OffHookWaitsForAModemThatHoldsCtsLowAMoment)
     EXPECT_EQ(screen(), "Going Off-Hook ...OK|");
 }
 
-TEST_F(Carrier, OffHookGivesUpOnAModemThatTakesNothing)
+TEST_F(Modem, OffHookGivesUpOnAModemThatTakesNothing)
 {
     line_->set_dcd(false);
     line_->set_cts(false);
@@ -275,7 +199,7 @@ TEST_F(Carrier, OffHookGivesUpOnAModemThatTakesNothing)
     EXPECT_LE(spent, 22500u);
 }
 
-TEST_F(Carrier, OffHookRetriesAnErrorSixTimesInAll)
+TEST_F(Modem, OffHookRetriesAnErrorSixTimesInAll)
 {
     line_->set_dcd(false);
     line_->set_responder([](pc::ScriptedLine& modem_line, std::string_view chunk) {
@@ -286,7 +210,7 @@ TEST_F(Carrier, OffHookRetriesAnErrorSixTimesInAll)
     EXPECT_EQ(screen(), "Going Off-Hook ...ERROR ERROR ERROR ERROR ERROR ERROR|");
 }
 
-TEST_F(Carrier, OffHookWithCarrierTogglesDtrFirst)
+TEST_F(Modem, OffHookWithCarrierTogglesDtrFirst)
 {
     std::vector<bool> dtr_when_sent;
     line_->set_responder([&](pc::ScriptedLine& modem_line, std::string_view chunk) {
@@ -304,7 +228,7 @@ TEST_F(Carrier, OffHookWithCarrierTogglesDtrFirst)
     EXPECT_EQ(door.input.input_line, "OK");
 }
 
-TEST_F(Carrier, OffHookNeedsAModemLine)
+TEST_F(Modem, OffHookNeedsAModemLine)
 {
     for (bool local : {true, false}) {
         door.life.local_call = local;
@@ -317,26 +241,10 @@ TEST_F(Carrier, OffHookNeedsAModemLine)
 
 // ---- Hang-ups from the host -----------------------------------------------------------------
 
-// The BBS's hang-up signal is a lost carrier to the door: the carrier watch ends the call with
-// its message and log line, and the door goes on to its orderly end.
-TEST_F(Carrier, HostSignalIsALostCarrier)
-{
-    door.life.mode_letter = '-';
-    kill(getpid(), SIGHUP);
-    EXPECT_TRUE(com_carrier()) << "the signal is taken at the next delivery point";
-    run(1);
-    EXPECT_FALSE(com_carrier());
-    check_carrier();
-    EXPECT_TRUE(door.life.forced_logoff);
-    const std::string line = "      Carrier Lost ...";
-    EXPECT_EQ(caller_log(), caller_log_line(line));
-    EXPECT_TRUE(line_->hung_up_by_host());
-}
-
 // Once a line without a modem is gone, nobody can tell how long the door waits: the carrier
 // watch's second and the hang-up's pauses pass on the machine's clock without passing in real
 // time. With a modem at the far end they take as long as ever.
-TEST_F(Carrier, WaitsOnAGoneLineWithoutAModemPassAtOnce)
+TEST_F(Modem, WaitsOnAGoneLineWithoutAModemPassAtOnce)
 {
     using Clock = std::chrono::steady_clock;
     pc::set_clock_step(0);  // real time, as a door runs

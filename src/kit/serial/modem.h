@@ -1,11 +1,7 @@
-// Carrier watch and hang-up.
+// The modem at the end of a call: the hang-up, and taking the modem off-hook. (The carrier
+// watch, which ends a call when the modem drops the line, is the call's policy: key_wait.h.)
 #pragma once
 
-// Nothing on a local call. When the carrier is gone: unless forced_logoff is already set or the
-// exit report has run, waits a second and, if it is still gone and the mode letter is '-' or
-// 'N', shows "Carrier Lost ..." on a new line and logs it; then sets forced_logoff in any case
-// (a carrier that came back within the second does not save the call). Never re-enters itself.
-void check_carrier();
 // Sends what is queued, waits 500 ms (5 s on a remote call whose connect speed differs from
 // the port speed: a modem may still hold text), drops DTR and waits 500 ms more. DTR stays
 // low until com_close puts the modem-control register back.
