@@ -26,15 +26,15 @@ namespace {
 constexpr std::int16_t LEVELS[8] = {0, 5, 10, 50, 100, 1200, -5, 32767};
 constexpr DisplayMode MODES[4] = {DISPLAY_SHOW, DISPLAY_LOGOFF, DISPLAY_HELP, DISPLAY_HELP};
 
-std::string& drive()
+// Drive C: of the run, removed when the fuzzer ends.
+const std::string& drive()
 {
-    static std::string dir;
-    return dir;
+    static fixtures::TempDrive drive("quizzel-fuzz-display");
+    return drive.dir();
 }
 
 void boot()
 {
-    drive() = fixtures::new_temp_dir("quizzel-fuzz-display");
     fixtures::boot_door(drive(), {"CFG", "C:\\", "LOCAL"});
     kit_startup();
     fixtures::write_host_file(drive() + "/FSEC", ",*.*,0,\r\n");

@@ -22,11 +22,12 @@
 
 namespace {
 
-std::string board_dir;
+// Drive C: of the run, removed when the fuzzer ends.
+fixtures::TempDrive board("fuzz-script");
+const std::string& board_dir = board.dir();
 
 void boot()
 {
-    board_dir = fixtures::new_temp_dir("fuzz-script");
     fixtures::boot_door(board_dir, {"CFG", "C:\\", "LOCAL"});
     kit_startup();
     pc::set_clock(1991, 4, 1, 14, 7, 0);

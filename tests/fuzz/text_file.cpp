@@ -16,11 +16,12 @@
 
 namespace {
 
-std::string board_dir;
+// Drive C: of the run, removed when the fuzzer ends.
+fixtures::TempDrive board("fuzz-text");
+const std::string& board_dir = board.dir();
 
 void boot()
 {
-    board_dir = fixtures::new_temp_dir("fuzz-text");
     fixtures::boot_door(board_dir);
 }
 
