@@ -224,7 +224,7 @@ TEST_F(Fatal, DelayPromptWaitsFifteenSeconds)
 }
 
 // When a child's run ended, on the machine's clock: written by its last exit procedure.
-void note_end() { fixtures::write_host_file((dir / "end").string(), std::to_string(pc::ms_since_midnight())); }
+void note_end() { std::ofstream(dir / "end") << pc::ms_since_midnight(); }
 
 // The way out, from the error to the exit, never takes more than the 15 seconds of its pause:
 // neither the time slices of the pause nor the output still going to the caller add to it.
