@@ -2,6 +2,8 @@
 // line named with what is wrong with it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "launcher/launcher_config.h"
@@ -9,6 +11,27 @@
 namespace {
 
 using launcher::LauncherConfig;
+
+// The sample shipped for sysops to copy reads as it says: board and nodes set, the rest at
+// their defaults.
+TEST(LauncherConfig, ShippedSampleReads)
+{
+    std::ifstream in(QUIZZEL_SOURCE_DIR "/examples/quizzel-door.conf", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::stringstream text;
+    text << in.rdbuf();
+    LauncherConfig c;
+    ASSERT_EQ(launcher::parse_launcher_config(text.str(), c), "");
+    LauncherConfig defaults;
+    EXPECT_EQ(c.board, "/srv/quizzel");
+    EXPECT_EQ(c.nodes, "/var/lib/quizzel/nodes");
+    EXPECT_EQ(c.config, defaults.config);
+    EXPECT_EQ(c.pcboard_dat, defaults.pcboard_dat);
+    EXPECT_EQ(c.dropfile, launcher::DropChoice::AUTO);
+    EXPECT_EQ(c.line, launcher::LineChoice::AUTO);
+    EXPECT_EQ(c.users, launcher::UsersChoice::NODE);
+    EXPECT_TRUE(c.door.empty() && c.drives.empty());
+}
 
 TEST(LauncherConfig, EverySetting)
 {
