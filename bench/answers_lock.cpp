@@ -108,7 +108,7 @@ bool records_whole(const std::string& text, int first_number, int nodes)
 
 int main()
 {
-    bench::print_build("answers_lock");
+    bench::print_in_process_build("answers_lock");
     int nodes = bench::setting("NODES", 16);
     std::size_t size = static_cast<std::size_t>(bench::setting("SCRIPT_KB", 1536)) * 1024;
     fixtures::TempDrive drive("answers-lock");

@@ -82,6 +82,12 @@ inline void print_build(const char* name)
                 QUIZZEL_BENCH_BUILD);
 }
 
+// The first line of a benchmark that runs the kit's code in its own process.
+inline void print_in_process_build(const char* name)
+{
+    std::printf("%s: the kit's code in this program, built %s\n", name, QUIZZEL_BENCH_BUILD);
+}
+
 // How many runs a whole-process benchmark takes: RUNS from the environment, default 20.
 inline int runs() { return setting("RUNS", 20); }
 
@@ -182,11 +188,15 @@ public:
 
     // Waits until the text has arrived past `from` (an offset in what the caller saw) and
     // answers when it came, or nothing when the door ended or the time ran out first.
+    // Each look searches only what is new since the last one (and the text's length before
+    // it, for a text that arrived in two reads): the reader keeps up with a fast door, where
+    // searching the whole stream again at every read would make it the bottleneck.
     bool wait_for(std::string_view text, std::size_t from = 0, int timeout_ms = 10000)
     {
         auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
             if (saw_.find(text, from) != std::string::npos) return true;
+            if (saw_.size() >= from + text.size()) from = saw_.size() - text.size() + 1;
             if (!read_some(deadline)) return false;
         }
     }

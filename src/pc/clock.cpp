@@ -5,6 +5,12 @@
 // then plain arithmetic. Host mode reads the host's local time (plus any advance);
 // virtual mode counts from a base time at a rate against the host's monotonic clock;
 // clock-step mode holds the base still and lets the idle call move it.
+//
+// The host's clocks are read coarsely (the kernel's tick, a few milliseconds, at a fraction
+// of the cost of a fine read): a DOS program reads the time of day for every line it shows,
+// and its own clock moved only every 55 ms. A coarse reading lags the true time by up to a
+// tick, so a sleep until the next second is a tick longer: the clock shows the new second
+// when the sleeper wakes.
 #include "pc/clock.h"
 
 #include <time.h>
@@ -31,8 +37,20 @@ constexpr std::int64_t MS_PER_DAY = 86400000;
 std::int64_t monotonic_ms()
 {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// How far a coarse reading can lag the true time, in whole milliseconds (at least 1).
+std::int64_t coarse_lag_ms()
+{
+    static const std::int64_t lag = [] {
+        timespec res{};
+        if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0) return std::int64_t{10};
+        std::int64_t ms = static_cast<std::int64_t>(res.tv_sec) * 1000 + (res.tv_nsec + 999999) / 1000000;
+        return ms < 1 ? std::int64_t{1} : ms;
+    }();
+    return lag;
 }
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
@@ -68,7 +86,7 @@ std::int64_t host_civil_ms()
     static time_t offset_minute = -1;
     static std::int64_t offset_ms = 0;
     timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
     time_t secs = ts.tv_sec;
     if (secs / 60 != offset_minute) {
         tm local{};
@@ -161,7 +179,7 @@ std::int64_t host_ms_to_next_second()
 {
     if (step_ms > 0) return 0;
     std::int64_t ms_left = 1000 - civil_ms_of_day() % 1000;
-    auto host_ms = static_cast<std::int64_t>(static_cast<double>(ms_left) / rate + 0.999);
+    auto host_ms = static_cast<std::int64_t>(static_cast<double>(ms_left) / rate + 0.999) + coarse_lag_ms();
     return host_ms < 1 ? 1 : host_ms;
 }
 

@@ -43,8 +43,8 @@ std::uint32_t bios_ticks();
 // For the idle call (idle.h): whether the program has looked at the clock finer than in
 // whole seconds (the hundredths, the tick count, the milliseconds) since the last call of
 // this, which starts the watch again; and how many host milliseconds remain until the
-// machine's clock shows its next whole second (at least 1; 0 in the clock-step mode, where
-// idle calls move the clock instead of sleeping).
+// machine's clock shows its next whole second, the coarse clock's lag included (at least 1;
+// 0 in the clock-step mode, where idle calls move the clock instead of sleeping).
 bool clock_read_finely();
 std::int64_t host_ms_to_next_second();
 

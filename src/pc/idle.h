@@ -27,8 +27,9 @@
 namespace pc {
 
 constexpr int IDLE_TIMEOUT_MS = 20;
-// The longest one idle call sleeps (a clock running slower than real time).
-constexpr int IDLE_SLEEP_MAX_MS = 1000;
+// The longest one idle call sleeps (a clock running slower than real time): a second, and
+// room for the lag of the coarsely read clock (clock.h) that a sleep to the next second adds.
+constexpr int IDLE_SLEEP_MAX_MS = 1100;
 
 // Interrupt 15h, AX = 1022h, BX = 0: the answer in BX. Non-zero: the idle call is there.
 std::uint16_t int15_probe_1022();

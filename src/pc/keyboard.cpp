@@ -17,6 +17,7 @@
 #include <string>
 
 #include "pc/cp437.h"
+#include "pc/cpu.h"
 #include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/terminal.h"
@@ -431,6 +432,10 @@ struct Keyboard {
     bool push_zero_pending = false;
     KeyDecoder decoder;
     Clock::time_point last_terminal_byte{};
+    // When the terminal or the FIFO is read (worth_reading): the idle call's poll() waits
+    // for it next; when the latest poll() found nothing (-1: it found something, or none).
+    bool poll_follows = false;
+    long long quiet_since_ns = -1;
 };
 
 Keyboard kb;
@@ -477,7 +482,33 @@ void close_key_file()
     kb.fd = -1;
 }
 
-void pump_terminal()
+constexpr long long QUIET_AFTER_POLL_NS = 1'000'000;
+
+// Whether the terminal or the FIFO (fd) is worth a read now, so that a door waiting for a
+// key makes no read that finds nothing: not right before the idle call's poll(), which waits
+// for the keys and wakes at once when one comes; after a poll() that found nothing, not for a
+// millisecond (the door's own checks that follow the wake-up); otherwise at every look, so
+// that a program asking for keys without going idle sees them at once.
+bool worth_reading(int fd, bool before_poll)
+{
+    if (before_poll) {
+        kb.poll_follows = true;
+        return false;
+    }
+    if (kb.poll_follows) {
+        kb.poll_follows = false;
+        kb.quiet_since_ns = -1;
+        if (idle_revents(fd) & (POLLIN | POLLHUP | POLLERR)) return true;
+        kb.quiet_since_ns = read_machine_clock();
+        return false;
+    }
+    if (kb.quiet_since_ns < 0) return true;
+    if (read_machine_clock() - kb.quiet_since_ns < QUIET_AFTER_POLL_NS) return false;
+    kb.quiet_since_ns = -1;
+    return true;
+}
+
+void pump_terminal(bool before_poll)
 {
     int fd = terminal_input_fd();
     watch(fd);
@@ -488,31 +519,35 @@ void pump_terminal()
         kb.source = Source::NONE;
         return;
     }
+    if (!worth_reading(fd, before_poll)) return;
     char bytes[256];
-    auto now = Clock::now();
-    while (std::size_t n = terminal_read(bytes, sizeof bytes)) {
+    std::size_t n = 0;
+    while ((n = terminal_read(bytes, sizeof bytes)) > 0) {
         kb.decoder.feed(std::string_view(bytes, n), put_decoded, nullptr);
-        kb.last_terminal_byte = now;
-        if (n < sizeof bytes) break;
+        kb.last_terminal_byte = Clock::now();
+        if (n < sizeof bytes) return;  // all there was: a further read would find nothing
     }
 }
 
-void pump_fifo()
+void pump_fifo(bool before_poll)
 {
+    if (!worth_reading(kb.fd, before_poll)) return;
     char bytes[256];
     for (;;) {
         ssize_t n = ::read(kb.fd, bytes, sizeof bytes);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) break;
         put_key_bytes(std::string_view(bytes, static_cast<std::size_t>(n)), kb.zero_pending);
+        if (static_cast<std::size_t>(n) < sizeof bytes) return;  // the FIFO is empty now
     }
 }
 
-// The sources that deliver by themselves: looked at whenever a key is asked for.
-void pump()
+// The sources that deliver by themselves: looked at whenever a key is asked for, and (for
+// the held Esc) in the idle call before its poll().
+void pump(bool before_poll = false)
 {
-    if (kb.source == Source::TERMINAL) pump_terminal();
-    else if (kb.source == Source::FIFO) pump_fifo();
+    if (kb.source == Source::TERMINAL) pump_terminal(before_poll);
+    else if (kb.source == Source::FIFO) pump_fifo(before_poll);
     // An Esc that nothing followed in time is the Esc key itself.
     if (kb.decoder.holding() &&
         Clock::now() - kb.last_terminal_byte >= std::chrono::milliseconds(KEY_ESC_TIMEOUT_MS))
@@ -547,7 +582,7 @@ void type_from_file()
 
 void on_idle()
 {
-    pump();
+    pump(true);
     if (kb.source == Source::FILE) type_from_file();
 }
 
@@ -640,6 +675,8 @@ void reset_keyboard()
     kb.file_ended = false;
     kb.zero_pending = false;
     kb.push_zero_pending = false;
+    kb.poll_follows = false;
+    kb.quiet_since_ns = -1;
     open_sources();
     add_idle_hook(on_idle);  // the idle hooks may have been reset too
 }

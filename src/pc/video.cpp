@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "pc/cp437.h"
+#include "pc/cpu.h"
 #include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/process.h"
@@ -27,11 +27,11 @@ namespace {
 
 // What an EGA with 256K reports at 40:87: memory bits set, "not active" (bit 3) clear.
 constexpr std::uint8_t EGA_INFO_ACTIVE = 0x60;
-// While a program writes without going idle, the terminal still follows this often.
-constexpr std::chrono::milliseconds REFRESH_INTERVAL{40};
+// While a program writes without going idle, the terminal still follows this often (on
+// the machine's coarse clock, cpu.h: the check comes with every cursor move).
+constexpr long long REFRESH_INTERVAL_NS = 40'000'000;
 
 struct Screen {
-    bool ready = false;
     int rows = 25;
     bool mono = false;
     std::uint8_t ega_info = EGA_INFO_ACTIVE;
@@ -42,10 +42,22 @@ struct Screen {
     std::string dump_path;
     std::string last_dump;  // cells and rows of the last dump, to see whether anything changed
     bool dumped = false;
-    std::chrono::steady_clock::time_point last_refresh{};
+    long long last_refresh_ns = 0;
 };
 
 Screen screen;
+
+}  // namespace
+
+namespace detail {
+
+bool video_ready = false;
+int video_row_count = 25;
+std::uint8_t* const video_cells = screen.cells;
+
+}  // namespace detail
+
+namespace {
 
 int cell_count() { return screen.rows * SCREEN_COLUMNS; }
 
@@ -56,17 +68,24 @@ bool on_screen(int row, int column)
     return row >= 0 && row < screen.rows && column >= 0 && column < SCREEN_COLUMNS;
 }
 
-void blank_screen()
+// Fills `count` cells from `at` with the character in `attr`, a row of cells at a time.
+void fill_cells(std::uint8_t* at, int count, std::uint8_t ch, std::uint8_t attr)
 {
-    for (int i = 0; i < MAX_SCREEN_ROWS * SCREEN_COLUMNS; ++i) {
-        screen.cells[2 * i] = ' ';
-        screen.cells[2 * i + 1] = BLANK_ATTR;
-    }
+    const std::uint8_t pair[2] = {ch, attr};
+    std::uint16_t one = 0;
+    std::memcpy(&one, pair, sizeof one);  // the cell's two bytes in memory order
+    std::uint16_t row[SCREEN_COLUMNS];
+    std::fill_n(row, SCREEN_COLUMNS, one);
+    for (int done = 0; done < count; done += SCREEN_COLUMNS)
+        std::memcpy(at + 2 * done, row, sizeof row[0] * static_cast<std::size_t>(std::min(count - done, SCREEN_COLUMNS)));
 }
+
+void blank_screen() { fill_cells(screen.cells, MAX_SCREEN_ROWS * SCREEN_COLUMNS, ' ', BLANK_ATTR); }
 
 void configure(int rows, bool mono)
 {
     screen.rows = (rows == 43 || rows == 50) ? rows : 25;
+    detail::video_row_count = screen.rows;
     screen.mono = mono;
     screen.ega_info = EGA_INFO_ACTIVE;
     screen.cursor_row = 0;
@@ -87,7 +106,7 @@ void read_settings()
 void on_idle()
 {
     terminal_refresh();
-    screen.last_refresh = std::chrono::steady_clock::now();
+    screen.last_refresh_ns = read_machine_clock();
     dump_screen_now();
 }
 
@@ -100,8 +119,8 @@ void on_exit()
 
 void ensure()
 {
-    if (screen.ready) return;
-    screen.ready = true;
+    if (detail::video_ready) return;
+    detail::video_ready = true;
     read_settings();
     terminal_start();
     add_idle_hook(on_idle);
@@ -111,13 +130,14 @@ void ensure()
 // A program that writes for a long time without waiting still shows on the terminal.
 void refresh_if_due()
 {
-    auto now = std::chrono::steady_clock::now();
-    if (now - screen.last_refresh < REFRESH_INTERVAL) return;
-    screen.last_refresh = now;
+    long long now = read_machine_clock();
+    if (now - screen.last_refresh_ns < REFRESH_INTERVAL_NS) return;
+    screen.last_refresh_ns = now;
     terminal_refresh();
 }
 
-// Moves the rows of a window; `up` scrolls the text up (function 06h).
+// Moves the rows of a window; `up` scrolls the text up (function 06h). A window as wide as
+// the screen (the console's, the teletype's) is one block of rows: it moves in one go.
 void scroll(bool up, int lines, std::uint8_t attr, int top, int left, int bottom, int right)
 {
     ensure();
@@ -128,8 +148,16 @@ void scroll(bool up, int lines, std::uint8_t attr, int top, int left, int bottom
     if (bottom < top || right < left) return;
     int height = bottom - top + 1;
     if (lines <= 0 || lines > height) lines = height;
-    std::size_t width_bytes = static_cast<std::size_t>(2 * (right - left + 1));
-    if (up) {
+    int width = right - left + 1;
+    std::size_t width_bytes = static_cast<std::size_t>(2 * width);
+    int kept = height - lines;
+    if (width == SCREEN_COLUMNS) {
+        if (kept > 0) {
+            std::size_t bytes = width_bytes * static_cast<std::size_t>(kept);
+            if (up) std::memmove(cell(top, 0), cell(top + lines, 0), bytes);
+            else std::memmove(cell(top + lines, 0), cell(top, 0), bytes);
+        }
+    } else if (up) {
         for (int row = top; row + lines <= bottom; ++row)
             std::memmove(cell(row, left), cell(row + lines, left), width_bytes);
     } else {
@@ -137,11 +165,7 @@ void scroll(bool up, int lines, std::uint8_t attr, int top, int left, int bottom
             std::memmove(cell(row, left), cell(row - lines, left), width_bytes);
     }
     int first_free = up ? bottom - lines + 1 : top;
-    for (int row = first_free; row < first_free + lines; ++row)
-        for (int column = left; column <= right; ++column) {
-            cell(row, column)[0] = ' ';
-            cell(row, column)[1] = attr;
-        }
+    for (int row = first_free; row < first_free + lines; ++row) fill_cells(cell(row, left), width, ' ', attr);
 }
 
 std::string current_cells() { return std::string(reinterpret_cast<const char*>(screen.cells), 2 * cell_count()); }
@@ -160,11 +184,11 @@ bool write_all(int fd, const std::string& data)
 
 }  // namespace
 
-int video_rows()
-{
-    ensure();
-    return screen.rows;
-}
+namespace detail {
+
+void video_set_up() { ensure(); }
+
+}  // namespace detail
 
 std::uint8_t video_mode()
 {
@@ -182,12 +206,6 @@ std::uint8_t ega_info_byte()
 {
     ensure();
     return screen.ega_info;
-}
-
-std::uint8_t* video_memory()
-{
-    ensure();
-    return screen.cells;
 }
 
 void video_set_cursor(int row, int column)
@@ -229,10 +247,7 @@ void video_write_cell(std::uint8_t ch, std::uint8_t attr, int count)
     if (!on_screen(screen.cursor_row, screen.cursor_column)) return;
     int at = screen.cursor_row * SCREEN_COLUMNS + screen.cursor_column;
     int end = std::min(at + std::max(count, 0), cell_count());
-    for (int i = at; i < end; ++i) {
-        screen.cells[2 * i] = ch;
-        screen.cells[2 * i + 1] = attr;
-    }
+    if (end > at) fill_cells(screen.cells + 2 * at, end - at, ch, attr);
 }
 
 void video_teletype(std::uint8_t ch)

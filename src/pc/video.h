@@ -46,9 +46,22 @@ constexpr std::uint8_t BLANK_ATTR = 0x07;      // light grey on black
 // Byte 40:87, EGA information: bit 3 set means the EGA is not the active display.
 constexpr std::uint8_t EGA_INFO_INACTIVE = 0x08;
 
+namespace detail {
+// What the two accessors a program calls for every character it puts on the screen read,
+// kept by video.cpp: whether the screen is set up, its rows, its cells.
+extern bool video_ready;
+extern int video_row_count;
+extern std::uint8_t* const video_cells;
+void video_set_up();
+}  // namespace detail
+
 // ---- Geometry ----------------------------------------------------------------------
 
-int video_rows();
+inline int video_rows()
+{
+    if (!detail::video_ready) detail::video_set_up();
+    return detail::video_row_count;
+}
 // Function 0Fh: the current video mode (3, or 7 on a monochrome adapter).
 std::uint8_t video_mode();
 // Function 11h, subfunction 30h: the character generator information; the answer in DL
@@ -62,7 +75,11 @@ std::uint8_t ega_info_byte();
 // The text buffer at B800:0000 (B000:0000 in mode 7): video_rows() * 80 cells, each the
 // character byte followed by the attribute byte, row by row. A program may write here
 // directly; the screen shows it at the next refresh.
-std::uint8_t* video_memory();
+inline std::uint8_t* video_memory()
+{
+    if (!detail::video_ready) detail::video_set_up();
+    return detail::video_cells;
+}
 
 // ---- BIOS services (interrupt 10h) -------------------------------------------------
 

@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fixtures/host_files.h"
 #include "pc/boot.h"
+#include "pc/clock.h"
 #include "pc/env.h"
 #include "pc/idle.h"
 #include "pc/keyboard.h"
@@ -355,6 +357,45 @@ TEST_F(Keyboard, FifoInputWakesTheIdleCall)
     while (!pc::keyboard_key_available()) pc::int15_idle();
     writer.join();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+    EXPECT_EQ(pc::keyboard_read_key(), 'k');
+}
+
+// The read calls this process has made so far (each look costs one more, its own).
+long read_calls()
+{
+    char text[512] = {};
+    int fd = open("/proc/self/io", O_RDONLY);
+    if (fd < 0) return -1;
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    const char* at = n > 0 ? std::strstr(text, "syscr:") : nullptr;
+    return at ? std::atol(at + 6) : -1;
+}
+
+// A door waiting for a key wakes for its time checks and looks for a key after each wake-up:
+// nothing is read from the FIFO until something is there to read.
+TEST_F(Keyboard, WaitingForAFifoKeyReadsOnlyWhenOneCame)
+{
+    std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    start({{"PC_KEYS", fifo}});
+    pc::set_clock_step(1000);  // the idle calls do not sleep
+    EXPECT_FALSE(pc::keyboard_key_available());
+    long before = read_calls();
+    ASSERT_GE(before, 0);
+    for (int i = 0; i < 5; ++i) {
+        pc::int15_idle();
+        EXPECT_FALSE(pc::keyboard_key_available());
+        EXPECT_FALSE(pc::keyboard_key_available());
+    }
+    EXPECT_EQ(read_calls() - before, 1) << "reads that found nothing";
+
+    int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "k", 1), 1);
+    close(writer);
+    pc::int15_idle();
+    ASSERT_TRUE(pc::keyboard_key_available());
     EXPECT_EQ(pc::keyboard_read_key(), 'k');
 }
 
