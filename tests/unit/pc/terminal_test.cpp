@@ -480,7 +480,9 @@ TEST_F(Terminal, GivenBackHoweverTheDoorEnds)
         if (c.signal) {
             // A loaded machine may take seconds to start the child; one that never takes the
             // terminal is killed, or it would hold the test's output open until the timeout.
-            for (int i = 0; i < 2000 && !is_raw(door_pty.slave); ++i) {
+            // The child takes the terminal at boot and again when its video is reset: it has
+            // it for good once its 'D' is drawn.
+            for (int i = 0; i < 2000 && !(is_raw(door_pty.slave) && shown.find('D') != std::string::npos); ++i) {
                 shown += door_pty.read_available(0);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
