@@ -17,6 +17,7 @@
 #include "app/answers.h"
 #include "app/quiz_state.h"
 #include "door_line.h"
+#include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
@@ -39,7 +40,7 @@ std::string script_text(std::size_t size)
 // One node: waits for the start, appends its record, and reports its milliseconds on `out`.
 [[noreturn]] void node(const std::string& dir, int number, int start_fd, int out_fd)
 {
-    pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(dir, {"CFG", "C:\\", "LOCAL"});
     kit_startup();
     door.sys.user_name = BoundedString<30>("NODE " + std::to_string(number));
     quiz.script_file = "C:\\SCRIPT.QUZ";
@@ -110,15 +111,13 @@ int main()
     bench::print_in_process_build("answers_lock");
     int nodes = bench::setting("NODES", 16);
     std::size_t size = static_cast<std::size_t>(bench::setting("SCRIPT_KB", 1536)) * 1024;
-    std::string dir = fixtures::new_temp_dir("answers-lock");
-    fixtures::write_host_file(fixtures::host_path(dir, "SCRIPT.QUZ"), script_text(size));
+    fixtures::TempDrive drive("answers-lock");
+    const std::string& dir = drive.dir();
+    drive.write_host_file("SCRIPT.QUZ", script_text(size));
 
     double alone = run_together(dir, 1, 1);
     double together = run_together(dir, 2, nodes);
-    std::string answers = fixtures::read_host_file(fixtures::host_path(dir, "ANSWERS.TXT"));
-    bool whole = records_whole(answers, 1, nodes + 1);
-    std::string cleanup = "rm -rf '" + dir + "'";
-    if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "answers_lock: %s left behind\n", dir.c_str());
+    bool whole = records_whole(drive.read_host_file("ANSWERS.TXT"), 1, nodes + 1);
     if (alone < 0 || together < 0) {
         std::fprintf(stderr, "answers_lock: a node failed\n");
         return 1;

@@ -12,17 +12,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "door_line.h"
+#include "fixtures/door_machine.h"
+#include "fixtures/host_files.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
 #include "kit/util/heap_string.h"
-#include "pc/boot.h"
 
 namespace {
 
@@ -35,15 +33,11 @@ std::string line_text(int node, int n)
     return text;
 }
 
-std::string record(int node, int n)
-{
-    std::string t = line_text(node, n);
-    return t + std::string(LOG_RECORD - 2 - t.size(), ' ') + "\r\n";
-}
+std::string record(int node, int n) { return fixtures::caller_log_line(line_text(node, n)); }
 
 [[noreturn]] void kit_node(const std::string& dir, int number, int lines)
 {
-    pc::boot_for_test({}, {{"PC_DRIVE_C", dir}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(dir);
     savestr(door.config.caller_log_path, "C:\\CALLER");
     for (int i = 1; i <= lines; ++i) log_line(BoundedString<255>(line_text(number, i)));
     _exit(0);
@@ -70,10 +64,7 @@ struct Outcome {
 // Every node's lines once, whole, and nothing else.
 void check_log(const std::string& path, int nodes, int lines, Outcome& o)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string log = all.str();
+    std::string log = fixtures::read_host_file(path);
     std::set<std::string> expected;
     for (int n = 1; n <= nodes; ++n)
         for (int i = 1; i <= lines; ++i) expected.insert(record(n, i));
@@ -94,12 +85,8 @@ void check_log(const std::string& path, int nodes, int lines, Outcome& o)
 Outcome run_nodes(bool floor, int nodes, int lines)
 {
     Outcome o;
-    char pattern[] = "/tmp/append_nodes_XXXXXX";
-    if (!mkdtemp(pattern)) {
-        o.failed = nodes;
-        return o;
-    }
-    std::string dir = pattern;
+    fixtures::TempDrive drive("append_nodes");
+    const std::string& dir = drive.dir();
     auto start = bench::Clock::now();
     for (int n = 1; n <= nodes; ++n) {
         pid_t pid = fork();
@@ -117,8 +104,7 @@ Outcome run_nodes(bool floor, int nodes, int lines)
         if (wait(&status) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ++o.failed;
     }
     o.seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
-    check_log(dir + "/CALLER", nodes, lines, o);
-    std::filesystem::remove_all(dir);
+    check_log(drive.host_path("CALLER"), nodes, lines, o);
     return o;
 }
 

@@ -164,7 +164,8 @@ public:
     bool start_floor(const e2e::Board& board)
     {
         if (!open_line()) return false;
-        return launch({floor_binary(), pty_.slave_name, board.path("QUIZ\\SAMPLE.QUZ"), board.path("QUIZ\\FLOOR.TXT")},
+        return launch({floor_binary(), pty_.slave_name, board.host_path("QUIZ\\SAMPLE.QUZ"),
+                       board.host_path("QUIZ\\FLOOR.TXT")},
                       {}, board.drive_c(), board.work_dir() + "/floor-stderr");
     }
 

@@ -28,10 +28,10 @@ long cat_call()
 {
     e2e::Board board;
     board.copy_example();
-    std::string script = board.path("QUIZ\\SAMPLE.QUZ");
+    std::string script = board.host_path("QUIZ\\SAMPLE.QUZ");
     bench::DoorCall cat;
     if (!cat.start_cat(script, board.work_dir())) return -1;
-    cat.wait_bytes(board.read("QUIZ\\SAMPLE.QUZ").size());
+    cat.wait_bytes(board.read_host_file("QUIZ\\SAMPLE.QUZ").size());
     return cat.wait_exit() == 0 ? cat.max_rss_kb() : -1;
 }
 

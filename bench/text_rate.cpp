@@ -48,13 +48,14 @@ bool door_round(bool information, std::size_t size, double& seconds, std::string
     bench::DoorCall call;
     std::string keys;
     if (information) {
-        std::string script = board.read("QUIZ\\SAMPLE.QUZ");
+        std::string script = board.read_host_file("QUIZ\\SAMPLE.QUZ");
         std::size_t header_end = 0;
         for (int i = 0; i < 5; ++i) header_end = script.find('\n', header_end) + 1;
-        board.write("QUIZ\\SAMPLE.QUZ", script.substr(0, header_end) + text_lines(size, ";") + "Anything else?\r\n");
+        board.write_host_file("QUIZ\\SAMPLE.QUZ",
+                              script.substr(0, header_end) + text_lines(size, ";") + "Anything else?\r\n");
     } else {
         board.set_line("PCB\\PCBOARD.DAT", 47, "C:\\PCB\\BULLETIN");
-        board.write("PCB\\BULLETIN", text_lines(size, ""));
+        board.write_host_file("PCB\\BULLETIN", text_lines(size, ""));
         // F8, an extended key: 0, then its scan code. It is taken at the first wait for a key.
         keys = std::string("\0\x42", 2);
     }
@@ -103,8 +104,8 @@ Rate measure(bool information, std::size_t size, int rounds)
         r.bytes = received.size();
 
         e2e::Board scratch;
-        scratch.write("TEXT", received);
-        double c = bench::cat_seconds(scratch.path("TEXT"), received.size(), scratch.work_dir());
+        scratch.write_host_file("TEXT", received);
+        double c = bench::cat_seconds(scratch.host_path("TEXT"), received.size(), scratch.work_dir());
         if (c < 0) {
             std::fprintf(stderr, "text_rate: cat into the pty failed\n");
             r.failed = true;

@@ -22,6 +22,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 namespace fs = std::filesystem;
 
 const std::string STARS = "**************************************************************";
@@ -44,13 +46,6 @@ std::vector<e2e::CallerStep> sample_answers(const std::string& last, const std::
     for (e2e::CallerStep& step : steps) step.send += enter;
     steps.back().hang_up = hang_up;
     return steps;
-}
-
-std::string caller_log_line(const std::string& text)
-{
-    std::string s = text;
-    s.resize(62, ' ');
-    return s + "\r\n";
 }
 
 // A node of the BBS: its node directory with the drop files, and the sysop's board (a copy of
@@ -105,7 +100,7 @@ struct BbsNode {
 
 void expect_forced_logoff_bookkeeping(const BbsNode& node)
 {
-    std::string log = node.board.read("PCB\\CALLER");
+    std::string log = node.board.read_host_file("PCB\\CALLER");
     EXPECT_NE(log.find(caller_log_line("      Carrier Lost ...")), std::string::npos) << log;
     EXPECT_NE(log.find("      Minutes Used: "), std::string::npos) << log;
     EXPECT_NE(log.find("  JOHN SMITH Off Abnormally"), std::string::npos) << log;
@@ -151,7 +146,7 @@ TEST(BbsRun, HangUpIsAnOrderlyLogoffWellWithinTheBbsBudget)
     // Not upgraded: the BBS's files are untouched.
     EXPECT_EQ(node.node_read("USERS.SYS"), users_sys_before);
     EXPECT_EQ(node.node_read("PCBOARD.SYS"), sys_before);
-    EXPECT_FALSE(node.board.exists("QUIZ\\ANSWERS.TXT"));
+    EXPECT_FALSE(node.board.host_file_exists("QUIZ\\ANSWERS.TXT"));
 }
 
 // The door alone under the BBS, its line standard I/O and the BBS's node directory its system
@@ -168,7 +163,7 @@ TEST(BbsRun, DoorAloneTakesTheHangUpAsALostCarrier)
     sys.node = 1;
     sys.logon_minute = 14 * 60;
     sys.logon_time = "14:00";
-    board.write("PCB\\PCBOARD.SYS", sys.bytes());
+    board.write_host_file("PCB\\PCBOARD.SYS", sys.bytes());
     e2e::Run run;
     run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
     run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}, {"PC_COM1", "stdio"}};
@@ -181,13 +176,14 @@ TEST(BbsRun, DoorAloneTakesTheHangUpAsALostCarrier)
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
     EXPECT_LT(r.hang_up_ms, HANG_UP_BOUND_MS);
     EXPECT_EQ(r.signals_sent, std::vector<int>{SIGHUP});
-    std::string log = board.read("PCB\\CALLER");
+    std::string log = board.read_host_file("PCB\\CALLER");
     EXPECT_NE(log.find(caller_log_line("      Carrier Lost ...")), std::string::npos) << log;
     EXPECT_NE(log.find("  JOHN SMITH Off Abnormally"), std::string::npos) << log;
-    std::string written = board.read("PCB\\PCBOARD.SYS");
+    std::string written = board.read_host_file("PCB\\PCBOARD.SYS");
     ASSERT_EQ(written.size(), 144u);
     EXPECT_EQ(written.substr(9, 119), std::string(119, ' '));
-    std::string record = board.read("PCB\\USERS").substr(board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
+    std::string record =
+        board.read_host_file("PCB\\USERS").substr(board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
     EXPECT_EQ(record.substr(87, 6), "910401");
 }
 
@@ -214,7 +210,8 @@ TEST(BbsRun, EachDropFileCarriesTheCallAndTheRaisedLevelGoesBack)
         EXPECT_EQ(r.steps_done, node.run.caller.size());
         EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!")) << r.caller_saw;
         EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
-        EXPECT_NE(node.board.read("QUIZ\\ANSWERS.TXT").find("From: JOHN SMITH, 04-01-91 (14:0"), std::string::npos);
+        EXPECT_NE(node.board.read_host_file("QUIZ\\ANSWERS.TXT").find("From: JOHN SMITH, 04-01-91 (14:0"),
+                  std::string::npos);
         EXPECT_EQ(board_files::byte_at(node.door_node_read("USERS"), 107), 20);
         if (kind == Kind::PCBOARD) {
             std::string users_sys = node.node_read("USERS.SYS");
@@ -257,7 +254,7 @@ TEST(BbsRun, TelnetHangUpRightAfterTheLastAnswer)
     EXPECT_LT(r.hang_up_ms, HANG_UP_BOUND_MS);
     EXPECT_EQ(r.signals_sent, std::vector<int>{SIGHUP});
     expect_forced_logoff_bookkeeping(node);
-    bool saved = node.board.read("QUIZ\\ANSWERS.TXT").find("A: More doors\r\n") != std::string::npos;
+    bool saved = node.board.read_host_file("QUIZ\\ANSWERS.TXT").find("A: More doors\r\n") != std::string::npos;
     std::string expected = users_sys_before;
     if (saved) {
         expected[board_files::users_sys_offset::updated] = 1;
@@ -303,7 +300,7 @@ TEST(BbsRun, TelnetSocketWithAUtf8Caller)
     EXPECT_NE(echoed.find("? Caf\xc3\xa9 \xe2\x94\x82 !\r\n"), std::string::npos) << echoed;
     EXPECT_NE(echoed.find("? 1985\r\n"), std::string::npos) << echoed;
     EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!"));
-    std::string answers = node.board.read("QUIZ\\ANSWERS.TXT");
+    std::string answers = node.board.read_host_file("QUIZ\\ANSWERS.TXT");
     EXPECT_NE(answers.find("A: y\r\nQ: Which year did you first call a BBS (four digits)?\r\nA: 1985\r\n"),
               std::string::npos)
         << answers;

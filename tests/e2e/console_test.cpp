@@ -158,7 +158,7 @@ TEST(Console, KeysOfEachTerminal)
         ASSERT_EQ(r.exit_code, 0) << r.screen_text();
         EXPECT_EQ(r.console_at.size(), 11u) << r.screen_text();
         EXPECT_TRUE(r.screen_has("Security level upgraded to 20!")) << r.screen_text();
-        std::string answers = local.board.read("QUIZ\\ANSWERS.TXT");
+        std::string answers = local.board.read_host_file("QUIZ\\ANSWERS.TXT");
         EXPECT_NE(answers.find("1985"), std::string::npos) << answers;
         EXPECT_NE(answers.find("More doors"), std::string::npos) << answers;
     }
@@ -203,7 +203,7 @@ TEST(Console, ATerminalThatDoesNotReadNeverHoldsUpTheCall)
     EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
     // The screen itself was kept all along.
     EXPECT_TRUE(r.screen_has("Returning to system.  Please wait...")) << r.screen_text();
-    EXPECT_NE(call.board.read("QUIZ\\ANSWERS.TXT").find("More doors"), std::string::npos);
+    EXPECT_NE(call.board.read_host_file("QUIZ\\ANSWERS.TXT").find("More doors"), std::string::npos);
     // Once the terminal reads again, it is given back: its own screen, its modes.
     EXPECT_FALSE(r.console_end.alternate_screen()) << r.console_end.text();
     EXPECT_TRUE(r.console_modes_restored);
@@ -224,7 +224,7 @@ TEST(Console, ATerminalThatReadsAgainIsBroughtUpToDate)
     EXPECT_NE(shown.row(22).find("JOHN SMITH"), std::string::npos) << shown.text();
     EXPECT_NE(shown.row(23).find(STATUS_2), std::string::npos) << shown.text();
     EXPECT_NE(shown.text().find("Your handle on other boards"), std::string::npos) << shown.text();
-    EXPECT_NE(call.board.read("QUIZ\\ANSWERS.TXT").find("More doors"), std::string::npos);
+    EXPECT_NE(call.board.read_host_file("QUIZ\\ANSWERS.TXT").find("More doors"), std::string::npos);
     EXPECT_FALSE(r.console_end.alternate_screen());
 }
 

@@ -101,8 +101,9 @@ TEST(Dial, APersonAtATerminalCallsTheDoorAndHangsUp)
     person.type("\x1d");  // Ctrl-]
     EXPECT_TRUE(person.wait_for("[dial: hung up]")) << person.screen();
     EXPECT_EQ(person.exit_code(), 0) << person.screen();  // the door logged the caller off
-    EXPECT_NE(board.read("PCB\\CALLER").find("      Carrier Lost ..."), std::string::npos) << board.read("PCB\\CALLER");
-    EXPECT_FALSE(board.exists("QUIZ\\ANSWERS.TXT"));
+    EXPECT_NE(board.read_host_file("PCB\\CALLER").find("      Carrier Lost ..."), std::string::npos)
+        << board.read_host_file("PCB\\CALLER");
+    EXPECT_FALSE(board.host_file_exists("QUIZ\\ANSWERS.TXT"));
 }
 
 }  // namespace

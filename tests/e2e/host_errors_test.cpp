@@ -31,7 +31,8 @@ TEST(FatalEndOnStandardError, TheDriveBehindAPathThatCouldNotBeOpened)
                              "(C: is / because PC_DRIVE_C is not set).\n"
                              "  The error log is " + board.drive_c() + "/$door.err\n");
     // What the door itself logs stays as it was.
-    EXPECT_NE(board.read("$door.err").find(" Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT\r\n"), std::string::npos);
+    EXPECT_NE(board.read_host_file("$door.err").find(" Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT\r\n"),
+              std::string::npos);
 }
 
 TEST(FatalEndOnStandardError, AMissingFileOnTheBoardAndARunTimeError)
@@ -55,7 +56,7 @@ TEST(FatalEndOnStandardError, AMissingFileOnTheBoardAndARunTimeError)
     for (const Case& k : cases) {
         e2e::Board board;
         board.copy_example();
-        if (!k.remove.empty()) std::filesystem::remove(board.path(k.remove));
+        if (!k.remove.empty()) std::filesystem::remove(board.host_path(k.remove));
         e2e::Run run;
         run.args = k.args;
         run.keys = "\r";

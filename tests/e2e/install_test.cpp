@@ -23,7 +23,8 @@ bool executable(const std::string& path)
 
 TEST(Install, StagedUnderThePrefixAndRunnableFromThere)
 {
-    std::string stage = fixtures::new_temp_dir("quizzel-install");
+    fixtures::TempDrive staged("quizzel-install");
+    const std::string& stage = staged.dir();
     std::string command = "DESTDIR='" + stage + "' '" + QUIZZEL_CMAKE + "' --install '" + QUIZZEL_BUILD_DIR +
                           "' --prefix /usr > '" + stage + "/install.log' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << fixtures::read_host_file(stage + "/install.log");
@@ -57,8 +58,6 @@ TEST(Install, StagedUnderThePrefixAndRunnableFromThere)
     e2e::Result r = e2e::run_program(copy, run);
     EXPECT_EQ(r.exit_code, 0) << r.screen_text() << r.door_stderr;
     EXPECT_TRUE(r.screen_has("Quizzel 1.1 04-01-91")) << r.screen_text();
-
-    fs::remove_all(stage);
 }
 
 }  // namespace

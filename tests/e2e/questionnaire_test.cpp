@@ -9,27 +9,22 @@
 
 namespace {
 
-const std::string STARS = "**************************************************************";
+using fixtures::caller_log_line;
 
-std::string log_line(const std::string& text)
-{
-    std::string s = text;
-    s.resize(62, ' ');
-    return s + "\r\n";
-}
+const std::string STARS = "**************************************************************";
 
 TEST(QuestionnaireRun, LocalRunAnswersTheScriptAndUpgradesTheSysop)
 {
     e2e::Board board;
     board.copy_example();
-    board.write("QUIZ\\SAMPLE.QUZ",
+    board.write_host_file("QUIZ\\SAMPLE.QUZ",
                 "Header one @SYSDATE@\r\nHeader two\r\n\r\n\r\nHeader five\r\n"
                 ";Some information\r\n"
                 "\\###-####\r\n"
                 "Your phone number, @FIRST@?\r\n"
                 "Anything else?\r\n");
-    board.write("QUIZ\\ANSWERS.TXT", "earlier record\r\n\x1a");
-    std::string sys_before = board.read("PCB\\PCBOARD.SYS");
+    board.write_host_file("QUIZ\\ANSWERS.TXT", "earlier record\r\n\x1a");
+    std::string sys_before = board.read_host_file("PCB\\PCBOARD.SYS");
 
     e2e::Run run;
     run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"};
@@ -47,30 +42,30 @@ TEST(QuestionnaireRun, LocalRunAnswersTheScriptAndUpgradesTheSysop)
     EXPECT_TRUE(r.caller_saw.empty());  // a LOCAL run sends nothing down the line
 
     // A LOCAL run has no caller name: the record says so as it is.
-    EXPECT_EQ(board.read("QUIZ\\ANSWERS.TXT"), "earlier record\r\n" + STARS +
+    EXPECT_EQ(board.read_host_file("QUIZ\\ANSWERS.TXT"), "earlier record\r\n" + STARS +
                                                   "\r\nFrom: , 04-01-91 (14:07)\r\n"
                                                   "Q: Your phone number, @FIRST@?\r\n"
                                                   "A: 555-1234\r\n"
                                                   "Q: Anything else?\r\n"
                                                   "A: \r\n");
 
-    std::string log = board.read("PCB\\CALLER");
-    EXPECT_NE(log.find(log_line("      Questionnaire Information Saved ...")), std::string::npos) << log;
-    EXPECT_NE(log.find(log_line("      Security level upgraded to 20!")), std::string::npos) << log;
+    std::string log = board.read_host_file("PCB\\CALLER");
+    EXPECT_NE(log.find(caller_log_line("      Questionnaire Information Saved ...")), std::string::npos) << log;
+    EXPECT_NE(log.find(caller_log_line("      Security level upgraded to 20!")), std::string::npos) << log;
     EXPECT_EQ(log.size() % 64, 0u);
 
     // The sysop's record (USERS record 1) now holds level 20 at offset 107.
-    std::string users = board.read("PCB\\USERS");
+    std::string users = board.read_host_file("PCB\\USERS");
     ASSERT_GE(users.size(), 400u);
     EXPECT_EQ(static_cast<unsigned char>(users[107]), 20);
-    EXPECT_EQ(board.read("PCB\\PCBOARD.SYS"), sys_before);  // a LOCAL run never writes it
+    EXPECT_EQ(board.read_host_file("PCB\\PCBOARD.SYS"), sys_before);  // a LOCAL run never writes it
 }
 
 TEST(QuestionnaireRun, DeclinedQuestionnaireLeavesTheBoardAsItWas)
 {
     e2e::Board board;
     board.copy_example();
-    std::string users_before = board.read("PCB\\USERS");
+    std::string users_before = board.read_host_file("PCB\\USERS");
 
     e2e::Run run;
     run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"};
@@ -79,8 +74,8 @@ TEST(QuestionnaireRun, DeclinedQuestionnaireLeavesTheBoardAsItWas)
 
     EXPECT_EQ(r.exit_code, 0) << r.screen_text();
     EXPECT_TRUE(r.screen_has("Complete the script questionnaire:"));
-    EXPECT_FALSE(board.exists("QUIZ\\ANSWERS.TXT"));
-    EXPECT_EQ(board.read("PCB\\USERS"), users_before);  // written back unchanged
+    EXPECT_FALSE(board.host_file_exists("QUIZ\\ANSWERS.TXT"));
+    EXPECT_EQ(board.read_host_file("PCB\\USERS"), users_before);  // written back unchanged
 }
 
 }  // namespace

@@ -30,11 +30,11 @@ struct ConsoleCall {
         board_files::SmallBoard sample;
         if (!name.empty()) {
             // The caller's name as the BBS holds it, in USERS and in PCBOARD.SYS alike.
-            std::string users = board.read("PCB\\USERS");
+            std::string users = board.read_host_file("PCB\\USERS");
             std::string field = name;
             field.resize(25, ' ');
             users.replace(static_cast<std::size_t>(n - 1) * board_files::USER_RECORD_SIZE, field.size(), field);
-            board.write("PCB\\USERS", users);
+            board.write_host_file("PCB\\USERS", users);
             sample.users[static_cast<std::size_t>(n - 1)].name = name;
         }
         board_files::PcboardSysImage image = sample.caller(n);
@@ -43,8 +43,8 @@ struct ConsoleCall {
         image.logon_time = "14:00";
         image.pattern_unnamed = true;
         sys_in = image.bytes(344);
-        board.write("PCB\\PCBOARD.SYS", sys_in);
-        users_in = board.read("PCB\\USERS");
+        board.write_host_file("PCB\\PCBOARD.SYS", sys_in);
+        users_in = board.read_host_file("PCB\\USERS");
         run.args = REMOTE_RUN;
         run.line = false;
         run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
@@ -75,14 +75,14 @@ TEST(RemoteConsole, CompletedQuestionnaireRaisesTheCallerWithTheNewLimits)
     EXPECT_EQ(r.caller_saw, "");
 
     // USERS: record 2 carries the new level, and nothing else changed anywhere in the file.
-    std::string users_out = call.board.read("PCB\\USERS");
+    std::string users_out = call.board.read_host_file("PCB\\USERS");
     std::string expected_users = call.users_in;
     expected_users[board_files::USER_RECORD_SIZE + usr::security_level] = 20;
     EXPECT_EQ(users_out, expected_users);
 
     // PCBOARD.SYS: as long as it came, the level's limits in place, the minutes left as the
     // door last computed them, every other byte as the BBS wrote it.
-    std::string sys_out = call.board.read("PCB\\PCBOARD.SYS");
+    std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
     ASSERT_EQ(sys_out.size(), call.sys_in.size());
     EXPECT_EQ(board_files::int16_at(sys_out, sys::minutes_allowed), 60);
     EXPECT_EQ(board_files::int16_at(sys_out, sys::download_k_allowed), 1024);
@@ -93,9 +93,9 @@ TEST(RemoteConsole, CompletedQuestionnaireRaisesTheCallerWithTheNewLimits)
     board_files::put_int16(expected_sys, sys::conference_number, 0);
     EXPECT_EQ(sys_out, expected_sys);
 
-    std::string log = call.board.read("PCB\\CALLER");
+    std::string log = call.board.read_host_file("PCB\\CALLER");
     EXPECT_NE(log.find("      Security level upgraded to 20!"), std::string::npos) << log;
-    EXPECT_FALSE(call.board.exists("$door.err"));
+    EXPECT_FALSE(call.board.host_file_exists("$door.err"));
 }
 
 TEST(RemoteConsole, ExpiredCallerKeepsTheLevelAndTheLimits)
@@ -104,8 +104,8 @@ TEST(RemoteConsole, ExpiredCallerKeepsTheLevelAndTheLimits)
     e2e::Result r = call.go(COMPLETE);
     ASSERT_EQ(r.exit_code, 0) << r.screen_text() << r.door_stderr;
     EXPECT_TRUE(r.screen_has("Expired users cannot be upgraded by Quizzel!")) << r.screen_text();
-    EXPECT_EQ(call.board.read("PCB\\USERS"), call.users_in);
-    std::string sys_out = call.board.read("PCB\\PCBOARD.SYS");
+    EXPECT_EQ(call.board.read_host_file("PCB\\USERS"), call.users_in);
+    std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
     EXPECT_EQ(board_files::int16_at(sys_out, sys::minutes_allowed), board_files::int16_at(call.sys_in, sys::minutes_allowed));
     EXPECT_EQ(sys_out.substr(0, sys::minutes_left), call.sys_in.substr(0, sys::minutes_left));
 }
@@ -115,8 +115,8 @@ TEST(RemoteConsole, DeclinedQuestionnaireChangesNothingButTheMinutesLeft)
     ConsoleCall call(2);
     e2e::Result r = call.go("N\r");
     ASSERT_EQ(r.exit_code, 0) << r.screen_text() << r.door_stderr;
-    EXPECT_EQ(call.board.read("PCB\\USERS"), call.users_in);
-    std::string sys_out = call.board.read("PCB\\PCBOARD.SYS");
+    EXPECT_EQ(call.board.read_host_file("PCB\\USERS"), call.users_in);
+    std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
     std::string expected_sys = call.sys_in;
     board_files::put_int16(expected_sys, sys::minutes_left, board_files::int16_at(sys_out, sys::minutes_left));
     board_files::put_int16(expected_sys, sys::conference_number, 0);
@@ -136,13 +136,13 @@ TEST(RemoteConsole, FatalErrorsWriteNothingBack)
         {"no caller logged in", 2, "Error: Not Logged In or Invalid User Number in PCBOARD.SYS! U=12,589",
          [](ConsoleCall& c) {
              c.sys_in.replace(sys::user_number, 2, "-1");
-             c.board.write("PCB\\PCBOARD.SYS", c.sys_in);
-             c.board.write("PCB\\$DOOR.BAT", "quizzel\r\n");
+             c.board.write_host_file("PCB\\PCBOARD.SYS", c.sys_in);
+             c.board.write_host_file("PCB\\$DOOR.BAT", "quizzel\r\n");
          }},
         {"caller beyond the USERS file", 9, "Error: ATTEMPTED READ BEYOND EOF, FN=C:\\PCB\\USERS N=8 EOF=5",
          [](ConsoleCall&) {}},
         {"missing security-level file", 2, "Error: [20,000] Can't open: C:\\PCB\\LEVELS",
-         [](ConsoleCall& c) { std::remove(c.board.path("PCB\\LEVELS").c_str()); }},
+         [](ConsoleCall& c) { std::remove(c.board.host_path("PCB\\LEVELS").c_str()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,11 +150,11 @@ TEST(RemoteConsole, FatalErrorsWriteNothingBack)
         c.spoil(call);
         e2e::Result r = call.go(std::string(COMPLETE) + "\r");  // the last Enter ends the fatal pause
         EXPECT_EQ(r.exit_code, 99) << r.screen_text();
-        std::string err = call.board.read("$door.err");
+        std::string err = call.board.read_host_file("$door.err");
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_EQ(call.board.read("PCB\\USERS"), call.users_in);
-        EXPECT_EQ(call.board.read("PCB\\PCBOARD.SYS"), call.sys_in);
-        EXPECT_FALSE(call.board.exists("PCB\\$DOOR.BAT"));
+        EXPECT_EQ(call.board.read_host_file("PCB\\USERS"), call.users_in);
+        EXPECT_EQ(call.board.read_host_file("PCB\\PCBOARD.SYS"), call.sys_in);
+        EXPECT_FALSE(call.board.host_file_exists("PCB\\$DOOR.BAT"));
     }
 }
 
@@ -170,34 +170,35 @@ TEST(RemoteConsole, FileSizeLimitTearsNothingAndClaimsNothing)
         SCOPED_TRACE("answers file at the limit");
         ConsoleCall call(2);
         const std::string earlier(LIMIT - 100, 'e');
-        call.board.write("QUIZ\\ANSWERS.TXT", earlier);
+        call.board.write_host_file("QUIZ\\ANSWERS.TXT", earlier);
         call.run.file_size_limit = LIMIT;
         e2e::Result r = call.go(std::string(COMPLETE) + "\r\r");
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.exit_code, 99) << r.screen_text();
-        EXPECT_EQ(call.board.read("QUIZ\\ANSWERS.TXT"), earlier);
+        EXPECT_EQ(call.board.read_host_file("QUIZ\\ANSWERS.TXT"), earlier);
         EXPECT_FALSE(r.screen_has("Questionnaire Information Saved")) << r.screen_text();
-        EXPECT_NE(call.board.read("$door.err").find("Runtime error: 101"), std::string::npos);
-        EXPECT_EQ(call.board.read("PCB\\CALLER").find("Saved"), std::string::npos);
-        EXPECT_EQ(call.board.read("PCB\\USERS"), call.users_in);
-        EXPECT_EQ(call.board.read("PCB\\PCBOARD.SYS"), call.sys_in);
+        EXPECT_NE(call.board.read_host_file("$door.err").find("Runtime error: 101"), std::string::npos);
+        EXPECT_EQ(call.board.read_host_file("PCB\\CALLER").find("Saved"), std::string::npos);
+        EXPECT_EQ(call.board.read_host_file("PCB\\USERS"), call.users_in);
+        EXPECT_EQ(call.board.read_host_file("PCB\\PCBOARD.SYS"), call.sys_in);
     }
     {
         SCOPED_TRACE("PCBOARD.SYS longer than the limit");
         ConsoleCall call(2);
         call.sys_in += std::string(800, 'x');  // 1144 bytes: all of it goes back
-        call.board.write("PCB\\PCBOARD.SYS", call.sys_in);
+        call.board.write_host_file("PCB\\PCBOARD.SYS", call.sys_in);
         call.run.file_size_limit = 1000;
         e2e::Result r = call.go(std::string(COMPLETE) + "\r\r");
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.exit_code, 99) << r.screen_text();
-        EXPECT_NE(call.board.read("$door.err").find("WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS"), std::string::npos)
-            << call.board.read("$door.err");
-        EXPECT_EQ(call.board.read("PCB\\PCBOARD.SYS"), call.sys_in);
-        EXPECT_FALSE(call.board.exists("PCB\\PCBOARD.$$$"));
+        EXPECT_NE(call.board.read_host_file("$door.err").find("WRITE FAILURE, FN=C:\\PCB\\PCBOARD.SYS"),
+                  std::string::npos)
+            << call.board.read_host_file("$door.err");
+        EXPECT_EQ(call.board.read_host_file("PCB\\PCBOARD.SYS"), call.sys_in);
+        EXPECT_FALSE(call.board.host_file_exists("PCB\\PCBOARD.$$$"));
         // What was written whole before stays: the record, the raised level.
-        EXPECT_NE(call.board.read("QUIZ\\ANSWERS.TXT").find("A: 1985\r\n"), std::string::npos);
-        EXPECT_EQ(call.board.read("PCB\\USERS")[board_files::USER_RECORD_SIZE + usr::security_level], 20);
+        EXPECT_NE(call.board.read_host_file("QUIZ\\ANSWERS.TXT").find("A: 1985\r\n"), std::string::npos);
+        EXPECT_EQ(call.board.read_host_file("PCB\\USERS")[board_files::USER_RECORD_SIZE + usr::security_level], 20);
     }
 }
 
@@ -216,7 +217,8 @@ TEST(RemoteConsole, CallerNameIsNeverTakenForMacros)
     const Case cases[] = {
         {"sysop disconnects", std::string("\0\x42", 2), [](ConsoleCall&) {}, "PCB\\CALLER",
          " " + NAME + " Off Abnormally"},
-        {"fatal error", std::string(COMPLETE) + "\r", [](ConsoleCall& c) { std::remove(c.board.path("PCB\\LEVELS").c_str()); },
+        {"fatal error", std::string(COMPLETE) + "\r",
+         [](ConsoleCall& c) { std::remove(c.board.host_path("PCB\\LEVELS").c_str()); },
          "$door.err", ") " + NAME + " in Quizzel 3.40 of 04-01-91\r\n Error: [20,000] Can't open: C:\\PCB\\LEVELS\r\n"},
     };
     for (const Case& c : cases) {
@@ -226,10 +228,10 @@ TEST(RemoteConsole, CallerNameIsNeverTakenForMacros)
         call.run.timeout_ms = 10000;  // a pause for Enter that should not be there would hold it
         e2e::Result r = call.go(c.keys);
         EXPECT_FALSE(r.timed_out);
-        std::string written = call.board.read(c.file);
+        std::string written = call.board.read_host_file(c.file);
         EXPECT_NE(written.find(c.expected), std::string::npos) << written;
         for (const char* file : {"PCB\\CALLER", "$door.err"}) {
-            std::string text = call.board.read(file);
+            std::string text = call.board.read_host_file(file);
             EXPECT_EQ(text.find('\x1b'), std::string::npos) << file << ": " << text;
             EXPECT_EQ(text.find('\f'), std::string::npos) << file;
         }
@@ -243,7 +245,7 @@ TEST(RemoteConsole, LongExitDisplayShowsNoAbort)
     ConsoleCall call(2);
     std::string goodbye;
     for (int i = 1; i <= 18100; ++i) goodbye += "Goodbye line " + std::to_string(i) + "\r\n";
-    call.board.write("PCB\\GOODBYE", goodbye);
+    call.board.write_host_file("PCB\\GOODBYE", goodbye);
     call.run.transcript = true;
     e2e::Result r = call.go(std::string("\0\x42", 2));  // the sysop's disconnect key
     ASSERT_EQ(r.exit_code, 0) << r.screen_text();

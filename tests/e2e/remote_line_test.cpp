@@ -14,16 +14,11 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 namespace sys = board_files::sys_offset;
 
 const std::string STARS = "**************************************************************";
-
-std::string caller_log_line(const std::string& text)
-{
-    std::string s = text;
-    s.resize(62, ' ');
-    return s + "\r\n";
-}
 
 // Caller 2 (JOHN SMITH, level 10) on COM1 at 2400, logged on at 14:00.
 struct LineCall {
@@ -69,7 +64,7 @@ TEST(RemoteLine, CallerWithGraphicsCompletesTheQuestionnaire)
     // colour sent again before each echo).
     EXPECT_NE(e2e::without_sequences(r.caller_saw).find("? More doors\r\n"), std::string::npos);
 
-    std::string answers = call.board.read("QUIZ\\ANSWERS.TXT");
+    std::string answers = call.board.read_host_file("QUIZ\\ANSWERS.TXT");
     EXPECT_EQ(answers.substr(0, 64), STARS + "\r\n");
     EXPECT_NE(answers.find("From: JOHN SMITH, 04-01-91 (14:0"), std::string::npos) << answers;
     EXPECT_NE(answers.find("A: y\r\n"
@@ -82,12 +77,12 @@ TEST(RemoteLine, CallerWithGraphicsCompletesTheQuestionnaire)
               std::string::npos)
         << answers;
 
-    std::string written = call.board.read("PCB\\PCBOARD.SYS");
+    std::string written = call.board.read_host_file("PCB\\PCBOARD.SYS");
     ASSERT_EQ(written.size(), 144u);
     EXPECT_EQ(board_files::int16_at(written, sys::minutes_allowed), 60);  // level 20's limits
     EXPECT_EQ(board_files::int16_at(written, sys::download_k_allowed), 1024);
     EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");
-    std::string users = call.board.read("PCB\\USERS");
+    std::string users = call.board.read_host_file("PCB\\USERS");
     EXPECT_EQ(static_cast<unsigned char>(users[board_files::USER_RECORD_SIZE + 107]), 20);
 }
 
@@ -95,21 +90,21 @@ TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
 {
     LineCall call('N');
     call.run.caller = {{"Complete the script questionnaire", "Y\r"}, {"faster than 2400", "", true}};
-    std::string users_before = call.board.read("PCB\\USERS");
+    std::string users_before = call.board.read_host_file("PCB\\USERS");
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
 
     ASSERT_EQ(r.exit_code, 0) << r.screen_text();
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.caller_saw.find('\x1b'), std::string::npos);  // no graphics: no sequences at all
-    EXPECT_FALSE(call.board.exists("QUIZ\\ANSWERS.TXT"));
+    EXPECT_FALSE(call.board.host_file_exists("QUIZ\\ANSWERS.TXT"));
 
     // The BBS finds no caller: bytes 9 to 127 blanked, the rest as it was.
-    std::string written = call.board.read("PCB\\PCBOARD.SYS");
+    std::string written = call.board.read_host_file("PCB\\PCBOARD.SYS");
     ASSERT_EQ(written.size(), 144u);
     EXPECT_EQ(written.substr(9, 119), std::string(119, ' '));
     EXPECT_EQ(written.substr(0, 2), "-1");
 
-    std::string log = call.board.read("PCB\\CALLER");
+    std::string log = call.board.read_host_file("PCB\\CALLER");
     EXPECT_NE(log.find(caller_log_line("      Carrier Lost ...")), std::string::npos) << log;
     EXPECT_NE(log.find("      Minutes Used: "), std::string::npos) << log;
     EXPECT_NE(log.find("  JOHN SMITH Off Abnormally"), std::string::npos) << log;
@@ -117,7 +112,7 @@ TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
     EXPECT_EQ(log.size() % 64, 0u);
 
     // The exit report brought the caller's record up to date: last call today at the logon time.
-    std::string users = call.board.read("PCB\\USERS");
+    std::string users = call.board.read_host_file("PCB\\USERS");
     std::string record = users.substr(board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
     EXPECT_EQ(record.substr(87, 6), "910401");
     EXPECT_EQ(record.substr(93, 5), "14:00");
@@ -146,7 +141,7 @@ TEST(RemoteLine, CookedPtyIsTakenRawForTheRun)
     EXPECT_EQ(r.caller_saw.find("\r\r\n"), std::string::npos);  // no LF turned into CR LF
     EXPECT_TRUE(r.caller_saw_text("? 1985\r\n"));           // echoed once
     EXPECT_TRUE(r.caller_saw_text("? \xb3 boxes \xb3\r\n"));
-    std::string answers = call.board.read("QUIZ\\ANSWERS.TXT");
+    std::string answers = call.board.read_host_file("QUIZ\\ANSWERS.TXT");
     EXPECT_NE(answers.find("A: 1985\r\n"), std::string::npos) << answers;
     EXPECT_NE(answers.find("A: \xb3 boxes \xb3\r\n"), std::string::npos) << answers;
 }
@@ -156,7 +151,7 @@ TEST(RemoteLine, CookedPtyIsTakenRawForTheRun)
 TEST(RemoteLine, BiosSerialPathCarriesTheSameCall)
 {
     LineCall call('N');
-    call.board.write("QUIZZEL.CNF", "BIOS\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
+    call.board.write_host_file("QUIZZEL.CNF", "BIOS\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
     call.run.caller = {{"Complete the script questionnaire", "Y\r"},
                        {"faster than 2400", "n\r"},
                        {"four digits", "1999\r"},
@@ -171,7 +166,7 @@ TEST(RemoteLine, BiosSerialPathCarriesTheSameCall)
     EXPECT_EQ(r.steps_done, 8u);
     EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!"));
     EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
-    EXPECT_NE(call.board.read("QUIZ\\ANSWERS.TXT").find("A: n\r\nQ: Which year"), std::string::npos);
+    EXPECT_NE(call.board.read_host_file("QUIZ\\ANSWERS.TXT").find("A: n\r\nQ: Which year"), std::string::npos);
 }
 
 // A caller who keeps the line up but stops reading: the pty fills, the door's output waits,
@@ -182,12 +177,12 @@ TEST(RemoteLine, CallerWhoStopsReadingIsLoggedOffAtTheKeyboardLimit)
 {
     LineCall call('N');
     call.board.set_line("PCB\\PCBOARD.DAT", 89, "1");
-    std::string script = call.board.read("QUIZ\\SAMPLE.QUZ");
+    std::string script = call.board.read_host_file("QUIZ\\SAMPLE.QUZ");
     std::string flood;
     for (int i = 0; i < 4000; ++i) flood += ";" + std::string(120, static_cast<char>('a' + i % 26)) + "\r\n";
     std::size_t questions = script.find(";\xC4\xC4 About your system");
     ASSERT_NE(questions, std::string::npos);
-    call.board.write("QUIZ\\SAMPLE.QUZ", script.insert(questions, flood));
+    call.board.write_host_file("QUIZ\\SAMPLE.QUZ", script.insert(questions, flood));
     call.run.env.emplace_back("PC_CLOCK_RATE", "60");
     call.run.caller = {{"Complete the script questionnaire", "Y\r", false, true}};
     call.run.timeout_ms = 20000;
@@ -195,10 +190,10 @@ TEST(RemoteLine, CallerWhoStopsReadingIsLoggedOffAtTheKeyboardLimit)
 
     ASSERT_FALSE(r.timed_out) << "the output waits held the node";
     EXPECT_EQ(r.exit_code, 0);
-    std::string log = call.board.read("PCB\\CALLER");
+    std::string log = call.board.read_host_file("PCB\\CALLER");
     EXPECT_NE(log.find(caller_log_line("      Keyboard Time Expired!")), std::string::npos) << log;
     EXPECT_NE(log.find("  JOHN SMITH Off Abnormally"), std::string::npos) << log;
-    EXPECT_FALSE(call.board.exists("QUIZ\\ANSWERS.TXT"));
+    EXPECT_FALSE(call.board.host_file_exists("QUIZ\\ANSWERS.TXT"));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(WholeRun, LocalRunShowsTheBannerAndEndsWithZero)
     e2e::Run run;
     run.args = LOCAL_RUN;
     run.keys = "N\r";  // the sysop declines the questionnaire
-    const std::string sys_before = board.read("PCB\\PCBOARD.SYS");
+    const std::string sys_before = board.read_host_file("PCB\\PCBOARD.SYS");
     e2e::Result r = e2e::run_quizzel(board, run);
 
     EXPECT_EQ(r.exit_code, 0) << r.screen_text() << r.door_stderr;
@@ -28,9 +28,9 @@ TEST(WholeRun, LocalRunShowsTheBannerAndEndsWithZero)
     EXPECT_TRUE(r.screen_has("<ZANDOR 3.4>")) << r.screen_text();
     EXPECT_FALSE(r.screen_has("Returning to system"));
     EXPECT_EQ(r.caller_saw, "");  // a LOCAL run sends nothing down the line
-    EXPECT_EQ(board.read("PCB\\PCBOARD.SYS"), sys_before);  // a LOCAL run leaves it alone
-    EXPECT_FALSE(board.exists("QUIZ\\ANSWERS.TXT"));
-    EXPECT_FALSE(board.exists("$door.err"));
+    EXPECT_EQ(board.read_host_file("PCB\\PCBOARD.SYS"), sys_before);  // a LOCAL run leaves it alone
+    EXPECT_FALSE(board.host_file_exists("QUIZ\\ANSWERS.TXT"));
+    EXPECT_FALSE(board.host_file_exists("$door.err"));
 }
 
 TEST(WholeRun, LocalRunCompletesTheSampleQuestionnaire)
@@ -46,9 +46,9 @@ TEST(WholeRun, LocalRunCompletesTheSampleQuestionnaire)
     EXPECT_EQ(r.exit_code, 0) << r.screen_text();
     EXPECT_NE(r.transcript.find("\r\nQuizzel 1.1 04-01-91\r\n"), std::string::npos) << r.transcript;
     EXPECT_NE(r.transcript.find("<ZANDOR 3.4>"), std::string::npos);
-    EXPECT_FALSE(board.exists("DEBUG.OUT"));
-    EXPECT_NE(board.read("QUIZ\\ANSWERS.TXT").find("More doors"), std::string::npos);
-    EXPECT_EQ(static_cast<unsigned char>(board.read("PCB\\USERS")[107]), 20);  // upgraded
+    EXPECT_FALSE(board.host_file_exists("DEBUG.OUT"));
+    EXPECT_NE(board.read_host_file("QUIZ\\ANSWERS.TXT").find("More doors"), std::string::npos);
+    EXPECT_EQ(static_cast<unsigned char>(board.read_host_file("PCB\\USERS")[107]), 20);  // upgraded
 }
 
 TEST(WholeRun, TooFewParametersShowTheUsageAndExit99)
@@ -62,8 +62,8 @@ TEST(WholeRun, TooFewParametersShowTheUsageAndExit99)
     EXPECT_EQ(r.exit_code, 99);
     EXPECT_TRUE(r.screen_has("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]")) << r.screen_text();
     EXPECT_TRUE(r.screen_has("Example: zandor zandor.cnf c:\\pcb2 LOCAL"));
-    EXPECT_NE(board.read("$door.err").find("Error:  Invalid command parameters"), std::string::npos)
-        << board.read("$door.err");
+    EXPECT_NE(board.read_host_file("$door.err").find("Error:  Invalid command parameters"), std::string::npos)
+        << board.read_host_file("$door.err");
 }
 
 TEST(WholeRun, MissingConfigurationInALocalRunIsARuntimeError)
@@ -77,7 +77,8 @@ TEST(WholeRun, MissingConfigurationInALocalRunIsARuntimeError)
 
     EXPECT_EQ(r.exit_code, 99);
     EXPECT_TRUE(r.screen_has("Quizzel 1.1 04-01-91"));
-    EXPECT_NE(board.read("$door.err").find("Runtime error: "), std::string::npos) << board.read("$door.err");
+    EXPECT_NE(board.read_host_file("$door.err").find("Runtime error: "), std::string::npos)
+        << board.read_host_file("$door.err");
 }
 
 // Without a key at the console the fatal path's pause runs out, and the whole way out takes
@@ -116,7 +117,7 @@ TEST(WholeRun, RemoteCallerIsTakenOverAndHandedBack)
             sys.graphics_mode = 'N';
             sys.logon_minute = 14 * 60;
             sys.logon_time = "14:00";
-            board.write("PCB\\PCBOARD.SYS", sys.bytes());
+            board.write_host_file("PCB\\PCBOARD.SYS", sys.bytes());
         }
         e2e::Run run;
         run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
@@ -130,7 +131,7 @@ TEST(WholeRun, RemoteCallerIsTakenOverAndHandedBack)
         EXPECT_TRUE(r.caller_saw_text("Welcome to the Quizzel Sample Board questionnaire, JOHN.")) << r.caller_saw;
         EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait...")) << r.caller_saw;
         EXPECT_TRUE(r.screen_has("Returning to system.  Please wait..."));
-        std::string written = board.read("PCB\\PCBOARD.SYS");
+        std::string written = board.read_host_file("PCB\\PCBOARD.SYS");
         ASSERT_EQ(written.size(), 144u);
         EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");  // handed back with the caller in it
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
@@ -21,10 +22,11 @@
 
 namespace fuzz_env {
 
-inline std::string& drive_c()
+// Drive C: of the run, removed when the fuzzer ends.
+inline const std::string& drive_c()
 {
-    static std::string dir;
-    return dir;
+    static fixtures::TempDrive drive("quizzel-fuzz");
+    return drive.dir();
 }
 
 inline std::int16_t discard(TextFile& f)
@@ -41,9 +43,8 @@ inline void boot_once()
     static bool booted = false;
     if (booted) return;
     booted = true;
-    drive_c() = fixtures::new_temp_dir("quizzel-fuzz");
     ::mkdir((drive_c() + "/PCB").c_str(), 0777);
-    pc::boot_for_test({"C:\\QUIZZEL.CNF", "C:\\PCB"}, {{"PC_DRIVE_C", drive_c()}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(drive_c(), {"C:\\QUIZZEL.CNF", "C:\\PCB"});
     kit_startup();
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bbs_fuzz_env.h"
+#include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
 #include "kit/display/display_file.h"
 #include "kit/dos/dos_files.h"
@@ -25,16 +26,16 @@ namespace {
 constexpr std::int16_t LEVELS[8] = {0, 5, 10, 50, 100, 1200, -5, 32767};
 constexpr DisplayMode MODES[4] = {DISPLAY_SHOW, DISPLAY_LOGOFF, DISPLAY_HELP, DISPLAY_HELP};
 
-std::string& drive()
+// Drive C: of the run, removed when the fuzzer ends.
+const std::string& drive()
 {
-    static std::string dir;
-    return dir;
+    static fixtures::TempDrive drive("quizzel-fuzz-display");
+    return drive.dir();
 }
 
 void boot()
 {
-    drive() = fixtures::new_temp_dir("quizzel-fuzz-display");
-    pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", drive()}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(drive(), {"CFG", "C:\\", "LOCAL"});
     kit_startup();
     fixtures::write_host_file(drive() + "/FSEC", ",*.*,0,\r\n");
 }

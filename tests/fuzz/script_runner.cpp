@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "app/questionnaire.h"
 #include "app/quiz_state.h"
+#include "fixtures/door_machine.h"
+#include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/util/heap_string.h"
@@ -21,13 +22,13 @@
 
 namespace {
 
-std::string board_dir;
+// Drive C: of the run, removed when the fuzzer ends.
+fixtures::TempDrive board("fuzz-script");
+const std::string& board_dir = board.dir();
 
 void boot()
 {
-    char tmpl[] = "/tmp/fuzz-script-XXXXXX";
-    board_dir = mkdtemp(tmpl);
-    pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", board_dir}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(board_dir, {"CFG", "C:\\", "LOCAL"});
     kit_startup();
     pc::set_clock(1991, 4, 1, 14, 7, 0);
     pc::set_clock_step(1000);
@@ -45,10 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view script = input.substr(0, split);
     std::string_view keys = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
     if (keys.size() > pc::KEY_BUFFER_SIZE) keys = keys.substr(0, pc::KEY_BUFFER_SIZE);
-    {
-        std::ofstream out(board_dir + "/SCRIPT.TXT", std::ios::binary | std::ios::trunc);
-        out.write(script.data(), static_cast<std::streamsize>(script.size()));
-    }
+    fixtures::write_host_file(board_dir + "/SCRIPT.TXT", script);
     std::remove((board_dir + "/ANSWERS.TXT").c_str());
 
     // A fresh call each time; sysop keys off, so no byte can start a shell or a chat.

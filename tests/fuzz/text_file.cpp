@@ -5,22 +5,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <string_view>
 
+#include "fixtures/door_machine.h"
+#include "fixtures/host_files.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "pc/boot.h"
 
 namespace {
 
-std::string board_dir;
+// Drive C: of the run, removed when the fuzzer ends.
+fixtures::TempDrive board("fuzz-text");
+const std::string& board_dir = board.dir();
 
 void boot()
 {
-    char tmpl[] = "/tmp/fuzz-text-XXXXXX";
-    board_dir = mkdtemp(tmpl);
-    pc::boot_for_test({}, {{"PC_DRIVE_C", board_dir}, {"PC_CONSOLE", "none"}});
+    fixtures::boot_door(board_dir);
 }
 
 }  // namespace
@@ -31,10 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)booted;
     if (size == 0) return 0;
     std::uint8_t plan = data[0];
-    {
-        std::ofstream out(board_dir + "/INPUT.TXT", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    }
+    fixtures::write_host_file(board_dir + "/INPUT.TXT",
+                              std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
 
     TextFile f;
     assign_text(f, "C:\\INPUT.TXT");

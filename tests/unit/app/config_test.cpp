@@ -5,7 +5,7 @@
 
 #include "app/questionnaire.h"
 #include "app/quiz_state.h"
-#include "fixtures/e2e_run.h"
+#include "fixtures/door_test.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
 #include "pc/boot.h"
@@ -13,32 +13,27 @@
 
 namespace {
 
-class Config : public ::testing::Test {
+class Config : public fixtures::DoorTest {
 protected:
     void read(const std::string& content)
     {
-        board.write("QUIZZEL.CNF", content);
-        boot();
+        write_host_file("QUIZZEL.CNF", content);
+        start();
         read_questionnaire_config();
     }
-    void boot()
+    void start()
     {
-        pc::boot_for_test({"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"},
-                          {{"PC_DRIVE_C", board.drive_c()}, {"PC_CONSOLE", "none"}});
+        boot({"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"});
         kit_startup();
     }
     // The runtime-error path ends the run; its report lands in $door.err.
     void expect_runtime_error(const std::string& content, const std::string& report)
     {
-        if (!content.empty()) board.write("QUIZZEL.CNF", content);
-        boot();
+        if (!content.empty()) write_host_file("QUIZZEL.CNF", content);
+        start();
         pc::set_clock_step(200);  // the fatal path's pause passes at once
-        EXPECT_EXIT(read_questionnaire_config(), ::testing::ExitedWithCode(99), "");
-        std::string log = board.read("$door.err");
-        EXPECT_NE(log.find(report), std::string::npos) << log;
+        expect_fatal([] { read_questionnaire_config(); }, report);
     }
-
-    e2e::Board board;
 };
 
 TEST_F(Config, FourLines)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/questionnaire.h"
+#include "fixtures/door_test.h"
 #include "fixtures/full_disk.h"
 #include "fixtures/host_files.h"
 #include "fixtures/locking_peer.h"
@@ -23,45 +24,37 @@
 
 namespace {
 
-using fixtures::read_host_file;
-using fixtures::write_host_file;
-
 const std::string HEADER = "Survey\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\n";
 const std::string STARS = "**************************************************************";
 
-class Questionnaire : public ::testing::Test {
+class Questionnaire : public fixtures::DoorTest {
 protected:
-    std::string dir;
+    Questionnaire() : DoorTest("quiz-test") {}
 
     void SetUp() override
     {
-        dir = fixtures::new_temp_dir("quiz-test");
-        pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}});
+        boot({"CFG", "C:\\", "LOCAL"});
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 7, 0);
         pc::set_clock_step(1000);  // every idle call is a second: time-outs come quickly
         door.config.keyboard_timeout = 1;
         door.sys.set_text(SYS_DISPLAY_FLAG, " 0", 2);
         door.sys.user_name = "JOHN SMITH";
-        door.out.file_out_name = "C:\\CAPTURE.OUT";
-        open_file_out();
+        start_file_out_capture(true);
         ASSERT_TRUE(door.out.file_out_open);
     }
 
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-
-    void script(const std::string& body) { write_host_file(dir + "/SCRIPT.TXT", HEADER + body); }
+    void script(const std::string& body) { write_host_file("SCRIPT.TXT", HEADER + body); }
 
     // Runs the questionnaire with the keys typed; answers what the caller saw.
     std::string run(const std::string& keys)
     {
         pc::keyboard_push(keys);
         run_questionnaire("C:\\SCRIPT.TXT", "C:\\ANSWERS.TXT");
-        close_file_out();
-        return read_host_file(dir + "/CAPTURE.OUT");
+        return file_out_captured();
     }
 
-    std::string answers() { return read_host_file(dir + "/ANSWERS.TXT"); }
+    std::string answers() { return read_host_file("ANSWERS.TXT"); }
 
     // "<prefix>1" to "<prefix>n", each followed by `end`: question lines, or answers typed.
     static std::string numbered(const std::string& prefix, int n, const char* end)
@@ -73,7 +66,7 @@ protected:
     // Keys typed from an input file (the sysop's Alt-I): more than the key buffer holds.
     void type_from_file(const std::string& keys)
     {
-        write_host_file(dir + "/KEYS.TXT", keys);
+        write_host_file("KEYS.TXT", keys);
         assign_text(door.input.input_file, "C:\\KEYS.TXT");
         ASSERT_EQ(text_reset(door.input.input_file), 0);
         door.input.input_file_open = true;
@@ -111,7 +104,7 @@ TEST_F(Questionnaire, CompletedScriptIsAppendedRecordForRecord)
 TEST_F(Questionnaire, RecordGoesAfterTheLastOneOverAnEndOfFileMark)
 {
     script("Name?\r\n");
-    write_host_file(dir + "/ANSWERS.TXT", "old record\r\n\x1a");
+    write_host_file("ANSWERS.TXT", "old record\r\n\x1a");
     run("y\rBob\r");
     EXPECT_EQ(answers(), "old record\r\n" + STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\nQ: Name?\r\nA: Bob\r\n");
 }
@@ -219,9 +212,8 @@ TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedAndNotClaimed)
     script("Name?\r\n");
     pc::keyboard_push("y\rBob\r");
     run_questionnaire("C:\\SCRIPT.TXT", "C:\\NO\\SUCH\\DIR\\ANSWERS.TXT");
-    close_file_out();
     EXPECT_TRUE(door.life.ok_flag);  // the upgrade still follows
-    EXPECT_EQ(read_host_file(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+    EXPECT_EQ(file_out_captured().find("Questionnaire Information Saved ..."), std::string::npos);
 }
 
 // Another node holds the answers file far longer than an append takes: the door waits for the
@@ -229,9 +221,9 @@ TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedAndNotClaimed)
 TEST_F(Questionnaire, AnswersFileHeldElsewhereIsWaitedForOnlyThroughTheRetries)
 {
     script("Name?\r\n");
-    write_host_file(dir + "/ANSWERS.TXT", "old record\r\n");
+    write_host_file("ANSWERS.TXT", "old record\r\n");
     door.dos.retry_count = 1;
-    fixtures::LockingPeer peer(dir + "/ANSWERS.TXT", 0, 0);
+    fixtures::LockingPeer peer(host_path("ANSWERS.TXT"), 0, 0);
     std::string seen = run("y\rBob\r");
     EXPECT_TRUE(door.life.ok_flag);
     EXPECT_EQ(answers(), "old record\r\n");
@@ -246,14 +238,14 @@ TEST_F(Questionnaire, FullDiskLeavesNoPartOfTheRecordAndClaimsNothing)
 {
     script(numbered("Question number ", 30, "?\r\n"));
     const std::string before = "old record\r\n";
-    write_host_file(dir + "/ANSWERS.TXT", before);
+    write_host_file("ANSWERS.TXT", before);
     type_from_file("y\r" + numbered("answer ", 30, "\r"));
-    fixtures::fill_disk_of(dir + "/ANSWERS.TXT", before.size() + 500);
+    fixtures::fill_disk_of(host_path("ANSWERS.TXT"), before.size() + 500);
 
     EXPECT_EXIT(run(""), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(answers(), before);
-    EXPECT_EQ(read_host_file(dir + "/CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
-    EXPECT_NE(read_host_file(dir + "/$door.err").find("Runtime error: 101"), std::string::npos);
+    EXPECT_EQ(read_host_file("CAPTURE.OUT").find("Questionnaire Information Saved ..."), std::string::npos);
+    EXPECT_NE(read_host_file("$door.err").find("Runtime error: 101"), std::string::npos);
 }
 
 TEST_F(Questionnaire, TimeOutWhileAnsweringLeavesItIncomplete)
@@ -291,12 +283,9 @@ TEST_F(Questionnaire, ResponseTemplates)
     for (const auto& c : TEMPLATE_CASES) {
         SCOPED_TRACE(std::string(c.response_template) + " / " + c.answer);
         quiz.invalid_responses = 0;
-        close_file_out();
-        std::remove((dir + "/CAPTURE.OUT").c_str());
-        open_file_out();
+        restart_file_out_capture(true);
         EXPECT_EQ(check_response(c.answer, c.response_template), c.accepted);
-        close_file_out();
-        std::string seen = read_host_file(dir + "/CAPTURE.OUT");
+        std::string seen = file_out_captured();
         std::string expected;
         if (c.message) expected += std::string(c.message) + "\r\n";
         if (!c.accepted) expected += "  Invalid response - Please re-enter!\r\n\r\n";

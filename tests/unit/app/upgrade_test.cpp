@@ -11,6 +11,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 class Upgrade : public ::testing::Test {
 protected:
     fixtures::KitBoard k;
@@ -29,14 +31,9 @@ protected:
         quiz.upgrade_level = static_cast<std::int16_t>(upgrade_level);
         door.life.ok_flag = completed;
     }
-    std::string logged() { return k.read("CALLER"); }
+    std::string logged() { return k.read_system_file("CALLER"); }
 };
 
-std::string log_line(const std::string& text)
-{
-    std::string line = "      " + text;
-    return line + std::string(62 - line.size(), ' ') + "\r\n";
-}
 
 TEST_F(Upgrade, WhoIsRaised)
 {
@@ -67,14 +64,14 @@ TEST_F(Upgrade, WhoIsRaised)
         k.small.levels.push_back({"BIG", 300, 120, 2048});
         k.small.levels.push_back({"BIG44", 44, 1, 1});  // the record's 44 is not what is looked up
         k.write_board();
-        k.write("CALLER", "");
+        k.write_system_file("CALLER", "");
         caller(c.stored, c.current, c.upgrade_level, c.completed);
         upgrade_security();
         EXPECT_EQ(door.user.byte(USR_SECURITY_LEVEL), c.stored_after);
         EXPECT_EQ(door.user.security_level, c.level_after);
         EXPECT_EQ(door.sys.int16(SYS_MINUTES_ALLOWED), c.minutes);
         EXPECT_EQ(door.sys.int16(SYS_DOWNLOAD_K_ALLOWED), c.download_k);
-        EXPECT_EQ(logged(), c.message ? log_line(c.message) : "");
+        EXPECT_EQ(logged(), c.message ? caller_log_line("      " + std::string(c.message)) : "");
         k.small = board_files::SmallBoard{};
     }
 }
@@ -102,7 +99,7 @@ TEST_F(Upgrade, LimitsLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        k.write("LEVELS", c.file);
+        k.write_system_file("LEVELS", c.file);
         caller(c.level, c.level, 0);
         apply_level_limits();
         EXPECT_EQ(door.sys.int16(SYS_MINUTES_ALLOWED), c.minutes);

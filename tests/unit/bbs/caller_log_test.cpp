@@ -1,12 +1,9 @@
 // The caller log (62-character lines, CR LF) and the printer echo.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
@@ -19,39 +16,23 @@
 
 namespace {
 
-std::string screen;
-std::int16_t capture(TextFile& f)
-{
-    screen.append(reinterpret_cast<const char*>(text_buffer(f)), f.buf_pos);
-    f.buf_pos = 0;
-    return 0;
-}
+// What reaches the local screen, taken from the standard output stream's own slots.
+using fixtures::console_text;
 
-std::string read_file(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string log_line_of(const std::string& text) { return text + std::string(62 - text.size(), ' ') + "\r\n"; }
+using fixtures::caller_log_line;
 
 // Drive C: is a fresh directory of its own; the caller log is C:\CALLER, the printer LPT1 a
 // file beside it.
-class CallerLog : public ::testing::Test {
+class CallerLog : public fixtures::DoorTest {
 protected:
+    CallerLog() : DoorTest("caller_log") {}
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/caller_log_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        pc::boot_for_test({}, {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"},
-                               {"PC_LPT1", (dir / "lpt1").string()}});
+        boot({}, {{"PC_LPT1", host_path("lpt1")}});
         local_init();
         ansi_install(std_output);
-        std_output.inout_func = capture;
-        std_output.flush_func = capture;
+        fixtures::capture_console();
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
         door.sys.set_text(SYS_PRINTER_FLAG, " 0", 2);
         savestr(door.config.caller_log_path, "C:\\CALLER");
@@ -59,11 +40,8 @@ protected:
     void TearDown() override
     {
         free_str(door.config.caller_log_path);
-        std::filesystem::remove_all(dir);
     }
-    std::string log() { return read_file(dir / "CALLER"); }
-
-    std::filesystem::path dir;
+    std::string caller_log() const { return read_host_file("CALLER"); }
 };
 
 TEST_F(CallerLog, LinesAreSixtyTwoCharactersAndCrLf)
@@ -72,9 +50,9 @@ TEST_F(CallerLog, LinesAreSixtyTwoCharactersAndCrLf)
     log_line("$FIRST$ was here");
     log_line("");
     display_and_log(std::string(70, 'x'), false);
-    EXPECT_EQ(log(), log_line_of("JOHN was here") + std::string(62, ' ') + "\r\n" +
+    EXPECT_EQ(caller_log(), caller_log_line("JOHN was here") + std::string(62, ' ') + "\r\n" +
                          "      " + std::string(56, 'x') + "\r\n");
-    EXPECT_TRUE(screen.empty());
+    EXPECT_TRUE(console_text.empty());
 }
 
 TEST_F(CallerLog, ExpansionComesBeforeTheCut)
@@ -82,14 +60,14 @@ TEST_F(CallerLog, ExpansionComesBeforeTheCut)
     // 58 characters, then a token whose value runs past the field.
     door.sys.first_name = "ABCDEFGHIJ";
     log_line(std::string(58, '-') + "$FIRST$");
-    EXPECT_EQ(log(), std::string(58, '-') + "ABCD\r\n");
+    EXPECT_EQ(caller_log(), std::string(58, '-') + "ABCD\r\n");
 }
 
 TEST_F(CallerLog, AppendsOverAnEndOfFileMark)
 {
-    std::ofstream(dir / "CALLER", std::ios::binary) << log_line_of("earlier") << '\x1a';
+    write_host_file("CALLER", caller_log_line("earlier") + '\x1a');
     log_line("later");
-    EXPECT_EQ(log(), log_line_of("earlier") + log_line_of("later"));
+    EXPECT_EQ(caller_log(), caller_log_line("earlier") + caller_log_line("later"));
 }
 
 TEST_F(CallerLog, UnopenableOrUnsetLogDropsTheLine)
@@ -101,28 +79,28 @@ TEST_F(CallerLog, UnopenableOrUnsetLogDropsTheLine)
     log_line("lost too");
     free_str(door.config.caller_log_path);
     display_and_log("shown but not logged", true);
-    EXPECT_FALSE(std::filesystem::exists(dir / "CALLER"));
-    EXPECT_NE(screen.find("shown but not logged\r\n"), std::string::npos);
+    EXPECT_FALSE(host_file_exists("CALLER"));
+    EXPECT_NE(console_text.find("shown but not logged\r\n"), std::string::npos);
 }
 
 // A full disk costs the line, whole: never half a line for the next one to be glued to.
 TEST_F(CallerLog, LineThatCannotBeWrittenWholeIsDropped)
 {
     pc::set_clock_step(100);  // the DOS layer pauses after reporting the short write
-    std::ofstream(dir / "CALLER", std::ios::binary) << log_line_of("earlier");
+    write_host_file("CALLER", caller_log_line("earlier"));
     pc::fail_call(pc::Op::WRITE, 1, pc::DOS_DISK_FULL);
     log_line("lost");
-    EXPECT_EQ(log(), log_line_of("earlier"));
+    EXPECT_EQ(caller_log(), caller_log_line("earlier"));
     log_line("later");
-    EXPECT_EQ(log(), log_line_of("earlier") + log_line_of("later"));
+    EXPECT_EQ(caller_log(), caller_log_line("earlier") + caller_log_line("later"));
 }
 
 TEST_F(CallerLog, DisplayAndLogShowsInWhite)
 {
     door.sys.ansi_graphics = true;
     display_and_log("Time Limit Exceeded!", true);
-    EXPECT_EQ(screen, "\x1b[0;1;37mTime Limit Exceeded!\r\n");
-    EXPECT_EQ(log(), log_line_of("      Time Limit Exceeded!"));
+    EXPECT_EQ(console_text, "\x1b[0;1;37mTime Limit Exceeded!\r\n");
+    EXPECT_EQ(caller_log(), caller_log_line("      Time Limit Exceeded!"));
 }
 
 TEST_F(CallerLog, PrinterEchoOfLogLines)
@@ -130,13 +108,13 @@ TEST_F(CallerLog, PrinterEchoOfLogLines)
     door.config.printer_port = 1;
     door.sys.set_text(SYS_PRINTER_FLAG, "-1", 2);
     log_line("printed");
-    EXPECT_EQ(read_file(dir / "lpt1"), "printed\r\n");
-    EXPECT_EQ(log(), log_line_of("printed"));
+    EXPECT_EQ(read_host_file("lpt1"), "printed\r\n");
+    EXPECT_EQ(caller_log(), caller_log_line("printed"));
 
     // With no printer configured nothing is printed and the flag stays on.
     door.config.printer_port = 0;
     log_line("not printed");
-    EXPECT_EQ(read_file(dir / "lpt1"), "printed\r\n");
+    EXPECT_EQ(read_host_file("lpt1"), "printed\r\n");
     EXPECT_EQ(door.sys.flag(SYS_PRINTER_FLAG), '-');
 }
 
@@ -149,7 +127,7 @@ TEST_F(CallerLog, PrinterTimeOutTurnsTheEchoOff)
     log_line("to a dead printer");
     EXPECT_EQ(std::string(door.sys.field(SYS_PRINTER_FLAG), 2), " 0");
     EXPECT_FALSE(door.log.printer_echo);
-    EXPECT_EQ(log(), log_line_of("to a dead printer"));  // the log line is still written
+    EXPECT_EQ(caller_log(), caller_log_line("to a dead printer"));  // the log line is still written
 }
 
 TEST_F(CallerLog, PrintTextNeedsAPrinterPort)
@@ -158,10 +136,10 @@ TEST_F(CallerLog, PrintTextNeedsAPrinterPort)
     door.log.printer_echo = true;
     print_text("x");
     EXPECT_TRUE(door.log.printer_echo);
-    EXPECT_FALSE(std::filesystem::exists(dir / "lpt1"));
+    EXPECT_FALSE(host_file_exists("lpt1"));
     door.config.printer_port = 1;
     print_text("abc");
-    EXPECT_EQ(read_file(dir / "lpt1"), "abc");
+    EXPECT_EQ(read_host_file("lpt1"), "abc");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The door's file names: scratch and mail archives, $DOOR.RES and the file-out log.
 #include <gtest/gtest.h>
 
+#include "fixtures/door_test.h"
 #include "kit/bbs/door_files.h"
 #include "kit/door_state.h"
 #include "kit/util/heap_string.h"
@@ -9,6 +10,8 @@
 
 namespace {
 
+using DoorFiles = fixtures::DoorTest;
+
 struct NameCase {
     const char* capfile;  // nullptr: not set
     bool network_mode;
@@ -16,7 +19,7 @@ struct NameCase {
     const char* expected;
 };
 
-TEST(DoorFiles, FileOutName)
+TEST_F(DoorFiles, FileOutName)
 {
     const NameCase cases[] = {
         {"C:\\LOGS\\node1.cap", false, nullptr, "C:\\LOGS\\node1.cap"},  // used as typed
@@ -29,7 +32,7 @@ TEST(DoorFiles, FileOutName)
         reset_door_state();
         pc::EnvList env;
         if (c.capfile) env.push_back({"CAPFILE", c.capfile});
-        pc::boot_for_test({}, env);
+        boot({}, env);
         door.config.network_mode = c.network_mode;
         if (c.node_id) savestr(door.config.node_id, c.node_id);
         build_door_file_names();
@@ -38,17 +41,17 @@ TEST(DoorFiles, FileOutName)
     }
 }
 
-TEST(DoorFiles, LongCapfileIsCutToFifty)
+TEST_F(DoorFiles, LongCapfileIsCutToFifty)
 {
     std::string name(70, 'x');
-    pc::boot_for_test({}, {{"CAPFILE", name}});
+    boot({}, {{"CAPFILE", name}});
     build_door_file_names();
     EXPECT_EQ(door.out.file_out_name.str(), name.substr(0, 50));
 }
 
-TEST(DoorFiles, CallerFilesFollowTheUserRecord)
+TEST_F(DoorFiles, CallerFilesFollowTheUserRecord)
 {
-    pc::boot_for_test({});
+    boot();
     door.user.user_record[USR_FILE_NUMBER] = 17;
     build_door_file_names();
     EXPECT_EQ(door.names.caller_file_number.str(), "17");

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         DisplayFixture::SetUp();
-        caller_log();
+        use_caller_log();
     }
     void TearDown() override
     {
@@ -71,13 +71,13 @@ protected:
     // The reads of one copy of a file of n bytes, each with a buffer of buffer_size.
     std::vector<unsigned long> copy_reads(std::size_t n, unsigned long buffer_size = 32768)
     {
-        file("SOURCE", bytes(n));
+        write_host_file("SOURCE", bytes(n));
         host_read = pc::host_calls().read;
         pc::host_calls().read = counting_read;
         host_reads.clear();
         copy_file("C:\\SOURCE", "C:\\DEST");
         pc::reset_host_calls();
-        EXPECT_EQ(fixtures::read_host_file(host("DEST")), bytes(n));
+        EXPECT_EQ(read_host_file("DEST"), bytes(n));
         return dos_reads(buffer_size);
     }
 };
@@ -89,8 +89,8 @@ TEST_F(FileCopy, ReadsWholeBuffersUntilAShortOne)
     // A file of whole buffers ends with a read of nothing, and the copy is complete.
     EXPECT_EQ(copy_reads(65536), (R{32768, 32768, 0}));
     EXPECT_EQ(copy_reads(0), (R{0}));
-    EXPECT_EQ(seen(), "");
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(file_out_captured(), "");
+    EXPECT_EQ(caller_log(), "");
 }
 
 TEST_F(FileCopy, BufferLeavesDosSomeMemory)
@@ -103,91 +103,92 @@ TEST_F(FileCopy, BufferLeavesDosSomeMemory)
 
 TEST_F(FileCopy, NoMemoryLeftIsToldAndLogged)
 {
-    file("SOURCE", "data");
+    write_host_file("SOURCE", "data");
     pc::set_dos_memory(2048);
     copy_file("C:\\SOURCE", "C:\\DEST");
-    EXPECT_EQ(seen(), "Can't allocate COPY_FILE buffer!\r\n");
-    EXPECT_NE(log().find("      Can't allocate COPY_FILE buffer!"), std::string::npos);
-    EXPECT_EQ(fixtures::read_host_file(host("SOURCE")), "data");
+    EXPECT_EQ(file_out_captured(), "Can't allocate COPY_FILE buffer!\r\n");
+    EXPECT_NE(caller_log().find("      Can't allocate COPY_FILE buffer!"), std::string::npos);
+    EXPECT_EQ(read_host_file("SOURCE"), "data");
 }
 
 TEST_F(FileCopy, FullDiskDeletesTheDestination)
 {
-    file("SOURCE", bytes(100000));
+    write_host_file("SOURCE", bytes(100000));
     pc::fail_call(pc::Op::WRITE, 2, pc::DOS_DISK_FULL);
     copy_file("C:\\SOURCE", "C:\\DEST");
-    EXPECT_FALSE(fixtures::host_file_exists(host("DEST")));
-    EXPECT_FALSE(fixtures::host_file_exists(host("DEST.$$$")));
+    EXPECT_FALSE(host_file_exists("DEST"));
+    EXPECT_FALSE(host_file_exists("DEST.$$$"));
     // The short write is reported as a failed one (the file-out copy carries diagnostics).
-    EXPECT_EQ(seen(), " DOS error [39] on file [C:\\DEST.$$$] during [WRITE]\r\n"
+    EXPECT_EQ(file_out_captured(), " DOS error [39] on file [C:\\DEST.$$$] during [WRITE]\r\n"
                       "Sorry, no disk space for C:\\DEST\r\n");
-    EXPECT_NE(log().find("      Sorry, no disk space for C:\\DEST"), std::string::npos);
+    EXPECT_NE(caller_log().find("      Sorry, no disk space for C:\\DEST"), std::string::npos);
 }
 
 // The destination is replaced whole or not at all: a copy that cannot complete, or cannot take
 // the old file's place, leaves the old one as it was.
 TEST_F(FileCopy, CopyThatCannotCompleteLeavesTheOldDestination)
 {
-    file("SOURCE", bytes(40000));
-    file("DEST", "old");
+    write_host_file("SOURCE", bytes(40000));
+    write_host_file("DEST", "old");
     pc::fail_call(pc::Op::WRITE, 2, pc::DOS_DISK_FULL);
     copy_file("C:\\SOURCE", "C:\\DEST");
-    EXPECT_EQ(fixtures::read_host_file(host("DEST")), "old");
+    EXPECT_EQ(read_host_file("DEST"), "old");
 
-    chmod(host("DEST").c_str(), 0444);  // a read-only destination is not replaced
+    chmod(host_path("DEST").c_str(), 0444);  // a read-only destination is not replaced
     copy_file("C:\\SOURCE", "C:\\DEST");
-    EXPECT_EQ(fixtures::read_host_file(host("DEST")), "old");
-    EXPECT_FALSE(fixtures::host_file_exists(host("DEST.$$$")));
-    EXPECT_NE(seen().find(" DOS error [ACCESS DENIED] on file [C:\\DEST] during [CREAT]\r\n"), std::string::npos);
+    EXPECT_EQ(read_host_file("DEST"), "old");
+    EXPECT_FALSE(host_file_exists("DEST.$$$"));
+    EXPECT_NE(file_out_captured().find(" DOS error [ACCESS DENIED] on file [C:\\DEST] during [CREAT]\r\n"),
+              std::string::npos);
 }
 
 TEST_F(FileCopy, MissingSourceDoesNothing)
 {
     copy_file("C:\\SOURCE", "C:\\DEST");
-    EXPECT_FALSE(fixtures::host_file_exists(host("DEST")));
-    EXPECT_EQ(seen(), "");
+    EXPECT_FALSE(host_file_exists("DEST"));
+    EXPECT_EQ(file_out_captured(), "");
 }
 
 TEST_F(FileCopy, MoveRenamesAndGivesTheFileTheTimeOfTheMove)
 {
-    file("EVENT.SYS", "run event");
+    write_host_file("EVENT.SYS", "run event");
     utimbuf old{631152000, 631152000};  // 1990
-    ASSERT_EQ(utime(host("EVENT.SYS").c_str(), &old), 0);
+    ASSERT_EQ(utime(host_path("EVENT.SYS").c_str(), &old), 0);
     EXPECT_EQ(move_file("C:\\EVENT.SYS", "C:\\EVENT.BAT"), 0);
-    EXPECT_FALSE(fixtures::host_file_exists(host("EVENT.SYS")));
-    EXPECT_EQ(fixtures::read_host_file(host("EVENT.BAT")), "run event");
+    EXPECT_FALSE(host_file_exists("EVENT.SYS"));
+    EXPECT_EQ(read_host_file("EVENT.BAT"), "run event");
     struct stat info {};
-    ASSERT_EQ(stat(host("EVENT.BAT").c_str(), &info), 0);
+    ASSERT_EQ(stat(host_path("EVENT.BAT").c_str(), &info), 0);
     EXPECT_GT(info.st_mtime, old.modtime);
 }
 
 TEST_F(FileCopy, MoveOfAnEmptyFileAnswersTheFailedReadOfItsFirstByte)
 {
-    file("EVENT.SYS", "");
+    write_host_file("EVENT.SYS", "");
     EXPECT_EQ(move_file("C:\\EVENT.SYS", "C:\\EVENT.BAT"), IO_DISK_READ_ERROR);
-    EXPECT_FALSE(fixtures::host_file_exists(host("EVENT.SYS")));
-    EXPECT_TRUE(fixtures::host_file_exists(host("EVENT.BAT")));  // moved all the same
-    EXPECT_EQ(fixtures::read_host_file(host("EVENT.BAT")), "");
+    EXPECT_FALSE(host_file_exists("EVENT.SYS"));
+    EXPECT_TRUE(host_file_exists("EVENT.BAT"));  // moved all the same
+    EXPECT_EQ(read_host_file("EVENT.BAT"), "");
 }
 
 TEST_F(FileCopy, MoveOntoAnExistingFileCopiesAndDeletes)
 {
-    file("EVENT.SYS", "new event");
-    file("EVENT.BAT", "old event, longer than the new one");
+    write_host_file("EVENT.SYS", "new event");
+    write_host_file("EVENT.BAT", "old event, longer than the new one");
     EXPECT_EQ(move_file("C:\\EVENT.SYS", "C:\\EVENT.BAT"), 0);
-    EXPECT_FALSE(fixtures::host_file_exists(host("EVENT.SYS")));
-    EXPECT_EQ(fixtures::read_host_file(host("EVENT.BAT")), "new event");
+    EXPECT_FALSE(host_file_exists("EVENT.SYS"));
+    EXPECT_EQ(read_host_file("EVENT.BAT"), "new event");
 }
 
 TEST_F(FileCopy, MoveThatCannotCopyKeepsTheSource)
 {
-    file("EVENT.SYS", bytes(40000));
-    file("EVENT.BAT", "old");
+    write_host_file("EVENT.SYS", bytes(40000));
+    write_host_file("EVENT.BAT", "old");
     pc::fail_call(pc::Op::WRITE, 2, pc::DOS_DISK_FULL);
     EXPECT_NE(move_file("C:\\EVENT.SYS", "C:\\EVENT.BAT"), 0);
-    EXPECT_EQ(fixtures::read_host_file(host("EVENT.SYS")), bytes(40000));
-    EXPECT_EQ(fixtures::read_host_file(host("EVENT.BAT")), "old");  // not replaced, not emptied
-    EXPECT_NE(seen().find("Sorry, no disk space for C:\\EVENT.BAT"), std::string::npos);
+    EXPECT_EQ(read_host_file("EVENT.SYS"), bytes(40000));
+    EXPECT_EQ(read_host_file("EVENT.BAT"), "old");  // not replaced, not emptied
+    EXPECT_NE(file_out_captured().find("Sorry, no disk space for C:\\EVENT.BAT"), std::string::npos);
     // Nothing to move is no success either.
     EXPECT_NE(move_file("C:\\NONE.SYS", "C:\\EVENT.BAT"), 0);
 }
@@ -199,13 +200,13 @@ protected:
     void SetUp() override
     {
         DisplayFixture::SetUp();
-        caller_log();
+        use_caller_log();
         door.user.security_level = 40;
     }
 
     bool request(const std::string& list, const char* name, const std::string& keys = "")
     {
-        file("FSEC", list);
+        write_host_file("FSEC", list);
         pc::keyboard_push(keys);
         return check_file_request(name, "C:\\FSEC");
     }
@@ -241,29 +242,29 @@ TEST_F(FileRequest, RefusalNamesTheEntryAndPauses)
 {
     EXPECT_FALSE(request("C:\\DISP,*.TXT,50,FREE\r\n", "C:\\DISP\\NEWS.TXT", "\r"));
     EXPECT_FALSE(request("C:\\DISP,*.*,50,FREE\r\n", "C:\\DISP\\NEWS.TXT", "\r"));
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_NE(s.find("Insufficient Download Security for (*.TXT)\r\n"), std::string::npos) << s;
     EXPECT_NE(s.find("Insufficient Download Security for (NEWS.TXT)\r\n"), std::string::npos);
     EXPECT_EQ(count(s, "Press (Enter) to continue:"), 2u);
-    EXPECT_NE(log().find("      Insufficient Download Security for (*.TXT)"), std::string::npos);
+    EXPECT_NE(caller_log().find("      Insufficient Download Security for (*.TXT)"), std::string::npos);
 }
 
 TEST_F(FileRequest, RightPasswordInLowerCaseIsAccepted)
 {
     EXPECT_TRUE(request("C:\\DISP,*.TXT,40,SECRET\r\n", "C:\\DISP\\NEWS.TXT", "secret\r"));
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_EQ(s, "Enter password for (*.TXT) access: ......\r\n");
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(caller_log(), "");
 }
 
 TEST_F(FileRequest, WrongPasswordIsToldAndLoggedButNeverShown)
 {
     EXPECT_FALSE(request("C:\\DISP,*.TXT,40,SECRET\r\n", "C:\\DISP\\NEWS.TXT", "guess\r\r"));
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_NE(s.find("Incorrect password (*.TXT) for (*.TXT)\r\n"), std::string::npos) << s;
     EXPECT_NE(s.find("Press (Enter) to continue:"), std::string::npos);
-    EXPECT_NE(log().find("      Incorrect password (*.TXT) for (*.TXT)"), std::string::npos);
-    for (const std::string& text : {s, log()}) {
+    EXPECT_NE(caller_log().find("      Incorrect password (*.TXT) for (*.TXT)"), std::string::npos);
+    for (const std::string& text : {s, caller_log()}) {
         EXPECT_EQ(text.find("GUESS"), std::string::npos);
         EXPECT_EQ(text.find("guess"), std::string::npos);
     }
@@ -272,8 +273,8 @@ TEST_F(FileRequest, WrongPasswordIsToldAndLoggedButNeverShown)
 TEST_F(FileRequest, NoPasswordTypedRefusesSilently)
 {
     EXPECT_FALSE(request("C:\\DISP,*.TXT,40,SECRET\r\n", "C:\\DISP\\NEWS.TXT", "\r"));
-    EXPECT_EQ(seen(), "Enter password for (*.TXT) access: \r\n");
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(file_out_captured(), "Enter password for (*.TXT) access: \r\n");
+    EXPECT_EQ(caller_log(), "");
 }
 
 TEST_F(FileRequest, MissingListIsFatal)

@@ -26,7 +26,7 @@ protected:
 
     void read(const PcboardDat& dat, int lines = line::last)
     {
-        k.write("PCBOARD.DAT", dat.text(lines));
+        k.write_system_file("PCBOARD.DAT", dat.text(lines));
         k.boot();
         read_pcboard_dat();
     }
@@ -117,8 +117,8 @@ TEST_F(PcboardDatFile, VersionLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line1);
         read(PcboardDat().set(line::version, c.line1));
-        EXPECT_EQ(fixtures::kit_board_console.find(WARNING) != std::string::npos, c.warned)
-            << fixtures::kit_board_console;
+        EXPECT_EQ(fixtures::console_text.find(WARNING) != std::string::npos, c.warned)
+            << fixtures::console_text;
     }
 }
 
@@ -148,8 +148,8 @@ TEST_F(PcboardDatFile, DefaultColourReachesTheConsoleAndTheColourTable)
         SCOPED_TRACE(c.normal);
         read(PcboardDat().set(line::colour, c.colour).set(line::attribute, c.attribute));
         EXPECT_EQ(door.out.colour_table[0], c.normal);
-        EXPECT_NE(fixtures::kit_board_console.find("\x1b[" + std::string(c.normal) + "m"), std::string::npos)
-            << fixtures::kit_board_console;
+        EXPECT_NE(fixtures::console_text.find("\x1b[" + std::string(c.normal) + "m"), std::string::npos)
+            << fixtures::console_text;
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(PcboardDatFile, NetworkModeGivesEachNodeItsCallerLog)
 TEST_F(PcboardDatFile, SevenBitLineFollowsTheCallersGraphicsMode)
 {
     for (char mode : {'7', 'Y', 'N'}) {
-        k.write("PCBOARD.DAT", PcboardDat().text());
+        k.write_system_file("PCBOARD.DAT", PcboardDat().text());
         k.boot();
         door.sys.pcboard_sys[SYS_GRAPHICS_MODE] = static_cast<std::uint8_t>(mode);
         read_pcboard_dat();

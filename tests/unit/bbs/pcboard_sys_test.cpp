@@ -56,7 +56,7 @@ TEST_F(PcboardSys, WriteBackIsTheFileAsReadWithTheConferenceNumber)
 
         std::string expected = in.substr(0, c.length_out);
         if (c.length_out >= 144) board_files::put_int16(expected, board_files::sys_offset::conference_number, 7);
-        std::string out = k.read("PCBOARD.SYS");
+        std::string out = k.read_system_file("PCBOARD.SYS");
         EXPECT_EQ(out.size(), c.length_out);
         EXPECT_EQ(out, expected);
     }
@@ -73,7 +73,7 @@ TEST_F(PcboardSys, ForcedLogoffBlanksTheCallerAndKeepsTheRest)
 {
     std::string in = load(patterned(), 300);
     write_pcboard_sys_logoff();
-    std::string out = k.read("PCBOARD.SYS");
+    std::string out = k.read_system_file("PCBOARD.SYS");
     ASSERT_EQ(out.size(), 300u);
     EXPECT_EQ(out.substr(0, 9), in.substr(0, 9));
     EXPECT_EQ(out.substr(9, 119), std::string(119, ' '));
@@ -135,12 +135,12 @@ TEST_F(PcboardSys, NoCallerLoggedInEndsTheRunAndDeletesTheDoorBatch)
         image.caller_name = c.caller_name;
         image.user_number_text = c.user_number;
         k.write_sys(image, c.length);
-        k.write("$DOOR.BAT", "quizzel\r\n");
+        k.write_system_file("$DOOR.BAT", "quizzel\r\n");
         k.boot();
         k.expect_fatal([] { load_pcboard_sys(); },
                        std::string("Error: Not Logged In or Invalid User Number in PCBOARD.SYS! U=") + c.shown_number);
-        EXPECT_FALSE(k.board.exists("PCB\\$DOOR.BAT"));
-        EXPECT_EQ(k.read("PCBOARD.SYS"), image.bytes(c.length));  // nothing written back
+        EXPECT_FALSE(k.drive.host_file_exists("PCB\\$DOOR.BAT"));
+        EXPECT_EQ(k.read_system_file("PCBOARD.SYS"), image.bytes(c.length));  // nothing written back
     }
 }
 
@@ -151,11 +151,11 @@ TEST_F(PcboardSys, DoorBatchIsDeletedOnlyForTheBbsModes)
     for (const char* mode : {"-", "N", "R", "X", "n"}) {
         SCOPED_TRACE(mode);
         k.write_sys(image);
-        k.write("$DOOR.BAT", "quizzel\r\n");
+        k.write_system_file("$DOOR.BAT", "quizzel\r\n");
         k.boot({"C:\\QUIZZEL.CNF", "C:\\PCB", mode});
         k.expect_fatal([] { load_pcboard_sys(); }, "Not Logged In");
         bool deleted = std::string("-NR").find(mode) != std::string::npos;
-        EXPECT_EQ(k.board.exists("PCB\\$DOOR.BAT"), !deleted);
+        EXPECT_EQ(k.drive.host_file_exists("PCB\\$DOOR.BAT"), !deleted);
     }
 }
 
@@ -202,8 +202,8 @@ TEST_F(PcboardSys, FailedWriteBackLeavesTheFileAsTheBbsWroteIt)
                 write_pcboard_sys();
             },
             c.message);
-        EXPECT_EQ(k.read("PCBOARD.SYS"), in);
-        EXPECT_FALSE(k.board.exists("PCB\\PCBOARD.$$$"));
+        EXPECT_EQ(k.read_system_file("PCBOARD.SYS"), in);
+        EXPECT_FALSE(k.drive.host_file_exists("PCB\\PCBOARD.$$$"));
     }
 }
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 const std::string EOF_LINE(1, '\x1a');
 
 class Readbas : public ::testing::Test {
@@ -22,7 +24,7 @@ protected:
     // Opens a file of the system directory holding `text`.
     void open(const std::string& text, const std::string& name = "TEST.TXT")
     {
-        k.write(name, text);
+        k.write_system_file(name, text);
         openfile(BoundedString<50>("C:\\PCB\\" + name));
         ASSERT_TRUE(door.life.ok_flag);
     }
@@ -168,7 +170,7 @@ TEST_F(Readbas, FilesLargerThanTheBuffer)
 
 TEST_F(Readbas, SplitterOnATextFileOfItsOwn)
 {
-    k.write("OWN.TXT", std::string(200, 'z') + "\r\nshort\r\n");
+    k.write_system_file("OWN.TXT", std::string(200, 'z') + "\r\nshort\r\n");
     TextFile f;
     assign_text(f, "C:\\PCB\\OWN.TXT");
     ASSERT_EQ(text_reset(f), 0);
@@ -200,7 +202,7 @@ TEST_F(Readbas, SecondOpenWarnsAndGoesOnWithTheSecondFile)
 {
     savestr(door.config.caller_log_path, "C:\\PCB\\CALLER");
     std::int32_t free_before = dos_maxavail();
-    k.write("B.TXT", "from b\r\n");
+    k.write_system_file("B.TXT", "from b\r\n");
     open("from a\r\n", "A.TXT");
     openfile("C:\\PCB\\B.TXT");
     ASSERT_TRUE(door.life.ok_flag);
@@ -210,7 +212,7 @@ TEST_F(Readbas, SecondOpenWarnsAndGoesOnWithTheSecondFile)
     EXPECT_EQ(dos_maxavail(), free_before);
 
     std::string warning = "      ?READBAS: openfile C:\\PCB\\B.TXT during C:\\PCB\\A.TXT!";
-    EXPECT_EQ(k.read("CALLER"), warning + std::string(62 - warning.size(), ' ') + "\r\n");
+    EXPECT_EQ(k.read_system_file("CALLER"), caller_log_line(warning));
 }
 
 }  // namespace

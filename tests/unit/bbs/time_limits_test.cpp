@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "kit/door_state.h"
 #include "kit/serial/com_driver.h"
 #include "pc/boot.h"
@@ -16,17 +17,13 @@ namespace {
 
 // A caller on COM1 over the scripted line, without ANSI, local display off: what the caller
 // receives is exactly what these routines showed.
-class TimeLimits : public ::testing::Test {
+class TimeLimits : public fixtures::DoorTest {
 protected:
     void SetUp() override
     {
-        pc::boot_for_test({});
-        line_ = &pc::attach_test_line(1);
-        door.serial.com_port = 1;
-        door.serial.bios_com = false;
-        door.life.local_call = false;
+        boot();
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
-        com_open();
+        call_on_com();
         at(14, 0);
         logon(14, 0, 60);
     }
@@ -47,14 +44,6 @@ protected:
     }
     static std::int16_t sys(std::uint16_t off) { return door.sys.int16(off); }
 
-    std::string received()
-    {
-        com_flush();
-        pc::int15_idle();
-        return line_->take_sent();
-    }
-
-    pc::ScriptedLine* line_ = nullptr;
 };
 
 TEST_F(TimeLimits, MinutesUsedWrapsPastMidnight)
@@ -88,7 +77,7 @@ TEST_F(TimeLimits, NoEventNeverCutsTheLimit)
     EXPECT_FALSE(check_event(1));
     EXPECT_FALSE(check_event(0));
     EXPECT_EQ(sys(SYS_CONFERENCE_ADDED_MINUTES), 0);
-    EXPECT_EQ(received(), "");
+    EXPECT_EQ(take_caller_received(), "");
 }
 
 TEST_F(TimeLimits, EventCutsTheLimitAndSaysSoOnce)
@@ -99,13 +88,13 @@ TEST_F(TimeLimits, EventCutsTheLimitAndSaysSoOnce)
     EXPECT_EQ(event_minutes(), 25);
     EXPECT_TRUE(check_event(1));
     EXPECT_EQ(time_left(), 25);
-    EXPECT_EQ(received(), "Time limit reduced from (60) because an event is scheduled in 25 minutes.\r\n");
+    EXPECT_EQ(take_caller_received(), "Time limit reduced from (60) because an event is scheduled in 25 minutes.\r\n");
 
     // A later cut, after a credit, is silent.
     door.sys.set_int16(SYS_CREDIT_MINUTES, 10);
     EXPECT_TRUE(check_event(1));
     EXPECT_EQ(time_left(), 25);
-    EXPECT_EQ(received(), "");
+    EXPECT_EQ(take_caller_received(), "");
 }
 
 TEST_F(TimeLimits, EventEarlierThanTheLogonIsTomorrow)
@@ -144,7 +133,7 @@ TEST_F(TimeLimits, KeptLimitStillReportsTheEventTime)
     at(22, 30);
     EXPECT_TRUE(check_event(0));
     EXPECT_EQ(sys(SYS_CONFERENCE_ADDED_MINUTES), 0);
-    EXPECT_EQ(received(), "");
+    EXPECT_EQ(take_caller_received(), "");
 }
 
 TEST_F(TimeLimits, ModeOneAsksWhetherTheEventBoundsTheCall)
@@ -169,14 +158,14 @@ TEST_F(TimeLimits, TimeExceededLogsOffOnlyWhereTheLimitIsEnforced)
         logon(14, 0, 0);
         check_time_exceeded();
         EXPECT_EQ(door.life.forced_logoff, c.logged_off) << c.mode << c.chat;
-        EXPECT_EQ(received(), c.logged_off ? "\r\nTime Limit Exceeded!\r\n" : "") << c.mode << c.chat;
+        EXPECT_EQ(take_caller_received(), c.logged_off ? "\r\nTime Limit Exceeded!\r\n" : "") << c.mode << c.chat;
     }
     // Once logged off, the check says nothing more.
     door.life.forced_logoff = true;
     door.life.mode_letter = '-';
     door.sysop.chat_active = false;
     check_time_exceeded();
-    EXPECT_EQ(received(), "");
+    EXPECT_EQ(take_caller_received(), "");
 }
 
 TEST_F(TimeLimits, TimeLeftRemarkBeforeAPrompt)
@@ -184,9 +173,9 @@ TEST_F(TimeLimits, TimeLeftRemarkBeforeAPrompt)
     at(14, 10);
     time_left();  // the remark shows minutes_left as the last check left it
     show_time_left(true);
-    EXPECT_EQ(received(), "(10 used, 50 left) ");
+    EXPECT_EQ(take_caller_received(), "(10 used, 50 left) ");
     show_time_left(false);
-    EXPECT_EQ(received(), "(50 left) ");
+    EXPECT_EQ(take_caller_received(), "(50 left) ");
 }
 
 TEST_F(TimeLimits, DisconnectWarningOncePerMinuteValueInTheLastFive)
@@ -197,7 +186,7 @@ TEST_F(TimeLimits, DisconnectWarningOncePerMinuteValueInTheLastFive)
         door.out.line_count = 1;
         door.out.current_line.clear();  // as after the prompt's own carriage return
         check_disconnect_warning();
-        std::string r = received();
+        std::string r = take_caller_received();
         seen += r;
         EXPECT_EQ(door.out.line_count, r.empty() ? 1 : 2000) << allowed;
     }
@@ -217,7 +206,7 @@ TEST_F(TimeLimits, NoDisconnectWarningUnlessModeDash)
     door.life.mode_letter = 'N';
     logon(14, 0, 3);
     check_disconnect_warning();
-    EXPECT_EQ(received(), "");
+    EXPECT_EQ(take_caller_received(), "");
 }
 
 TEST_F(TimeLimits, CreditsAreWholeMinutesAndOnlyAGainRechecksTheEvent)
@@ -232,7 +221,7 @@ TEST_F(TimeLimits, CreditsAreWholeMinutesAndOnlyAGainRechecksTheEvent)
     EXPECT_EQ(sys(SYS_CREDIT_MINUTES), -6);
     add_time_credit(59);
     EXPECT_EQ(sys(SYS_CREDIT_MINUTES), -6);
-    EXPECT_EQ(received(), "");
+    EXPECT_EQ(take_caller_received(), "");
 
     add_time_credit(90);
     EXPECT_EQ(sys(SYS_CREDIT_MINUTES), -5);

@@ -108,7 +108,7 @@ TEST_F(Users, RecordGoesBackWholeAndOnlyItsOwn)
 
     std::string expected = board_files::users_file(k.small.users);
     expected[2 * 400 + USR_SECURITY_LEVEL] = 44;
-    EXPECT_EQ(k.read("USERS"), expected);
+    EXPECT_EQ(k.read_system_file("USERS"), expected);
 }
 
 TEST_F(Users, RecordAfterTheLastIsAppendedOnWriting)
@@ -116,7 +116,7 @@ TEST_F(Users, RecordAfterTheLastIsAppendedOnWriting)
     load(2);
     door.sys.set_int16(SYS_USER_NUMBER, 6);  // the file holds 5 records
     save_user();
-    std::string file = k.read("USERS");
+    std::string file = k.read_system_file("USERS");
     ASSERT_EQ(file.size(), 6u * 400);
     EXPECT_EQ(file.substr(5 * 400), board_files::users_file({k.small.users[1]}));
 }
@@ -146,7 +146,7 @@ TEST_F(Users, FileErrorsAreFatal)
 
     // The file shrank while the door ran (the sysop packed it on another node).
     load(5);
-    k.write("USERS", board_files::users_file({k.small.users[0], k.small.users[1], k.small.users[2]}));
+    k.write_system_file("USERS", board_files::users_file({k.small.users[0], k.small.users[1], k.small.users[2]}));
     k.expect_fatal([] { save_user(); }, "Error: ATTEMPTED WRITE BEYOND EOF, FN=C:\\PCB\\USERS N=4 EOF=3");
     k.expect_fatal(
         [] {

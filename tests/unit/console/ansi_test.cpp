@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/door_test.h"
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
@@ -14,11 +15,11 @@
 
 namespace {
 
-class Ansi : public ::testing::Test {
+class Ansi : public fixtures::DoorTest {
 protected:
     void start(const pc::EnvList& env = {})
     {
-        pc::boot_for_test({}, env);
+        boot({}, env);
         pc::reset_video();
         reset_door_state();
         local_init();
@@ -158,7 +159,7 @@ TEST_F(Ansi, ColourScreenKeepsTheForegroundOnABackground)
 
 TEST_F(Ansi, ColoursStartFromTheAttributeUnderTheCursor)
 {
-    pc::boot_for_test({});
+    boot();
     pc::reset_video();
     pc::video_write_cell(' ', 0x1E, 1);
     local_init();

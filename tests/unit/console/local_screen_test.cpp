@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "pc/boot.h"
@@ -13,11 +14,11 @@
 
 namespace {
 
-class LocalScreen : public ::testing::Test {
+class LocalScreen : public fixtures::DoorTest {
 protected:
     void start(const pc::EnvList& env = {})
     {
-        pc::boot_for_test({}, env);
+        boot({}, env);
         pc::reset_video();
         pc::reset_keyboard();
         reset_door_state();
@@ -50,7 +51,7 @@ TEST_F(LocalScreen, StartUpGeometry)
     };
     for (const InitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        pc::boot_for_test({}, c.env);
+        boot({}, c.env);
         pc::reset_video();
         if (c.ega_inactive) pc::set_ega_info_byte(pc::EGA_INFO_INACTIVE);
         reset_door_state();

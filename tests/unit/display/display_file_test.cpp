@@ -2,6 +2,7 @@
 // More prompt, the logoff mode; translation tables and the DISP requests they make.
 #include "unit/display/display_fixture.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -35,7 +36,7 @@ protected:
         page_length(23);
         std::string body;
         for (int i = 1; i <= 20; ++i) body += "line " + std::to_string(i) + "\r\n";
-        file("LONG", body);
+        write_host_file("LONG", body);
         pc::keyboard_push(answer);
         door.out.line_count = 24;
         show_file("LONG");
@@ -71,9 +72,9 @@ TEST_F(DisplayFile, VariantsAreTriedInOrder)
         door.sys.ansi_graphics = c.ansi;
         door.sys.language = c.language;
         door.user.security_level = c.level;
-        fresh_capture(true);  // the trace of dos_exists goes there
+        restart_file_out_capture(true);  // the trace of dos_exists goes there
         show_file(c.name);
-        EXPECT_EQ(names_tried(seen()), c.tried);
+        EXPECT_EQ(names_tried(file_out_captured()), c.tried);
     }
 }
 
@@ -93,11 +94,11 @@ TEST_F(DisplayFile, FirstVariantThatExistsIsShown)
     door.sys.language = ".FRE";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        std::system(("rm -f " + dir + "/*").c_str());
-        for (const char* f : c.files) file(f, std::string("this is ") + f);
-        fresh_capture();
+        std::system(("rm -f " + drive.dir() + "/*").c_str());
+        for (const char* f : c.files) write_host_file(f, std::string("this is ") + f);
+        restart_file_out_capture();
         show_file("NEWS");
-        std::string s = seen();
+        std::string s = file_out_captured();
         EXPECT_NE(s.find(std::string("this is ") + c.shown), std::string::npos) << s;
         EXPECT_EQ(count(s, "this is "), 1u);
     }
@@ -105,14 +106,14 @@ TEST_F(DisplayFile, FirstVariantThatExistsIsShown)
 
 TEST_F(DisplayFile, NothingIsShownForAMissingFileOrStoppedOutput)
 {
-    caller_log();
+    use_caller_log();
     show_file("NEWS");
-    file("NEWS", "news\r\n");
+    write_host_file("NEWS", "news\r\n");
     door.out.line_count = LINE_COUNT_STOPPED;
     show_file("NEWS");
     show_file("");
-    EXPECT_EQ(seen(), "");
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(file_out_captured(), "");
+    EXPECT_EQ(caller_log(), "");
 }
 
 TEST_F(DisplayFile, LinesAsTheCallerSeesThem)
@@ -134,10 +135,10 @@ TEST_F(DisplayFile, LinesAsTheCallerSeesThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        file("NEWS", c.file);
-        fresh_capture();
+        write_host_file("NEWS", c.file);
+        restart_file_out_capture();
         show_file("NEWS");
-        EXPECT_EQ(seen(), c.seen);
+        EXPECT_EQ(file_out_captured(), c.seen);
     }
 }
 
@@ -147,9 +148,10 @@ TEST_F(DisplayFile, LongLineGoesOutInPiecesOf201)
     // expanded, one that straddles the end of the second is not.
     std::string line = std::string(195, 'a') + "@USER@" + std::string(198, 'b') + "@USER@" + std::string(45, 'c');
     ASSERT_EQ(line.size(), 450u);
-    file("NEWS", line);
+    write_host_file("NEWS", line);
     show_file("NEWS");
-    EXPECT_EQ(seen(), std::string(195, 'a') + "JOHN SMITH" + std::string(198, 'b') + "@USER@" + std::string(45, 'c'));
+    EXPECT_EQ(file_out_captured(),
+              std::string(195, 'a') + "JOHN SMITH" + std::string(198, 'b') + "@USER@" + std::string(45, 'c'));
 }
 
 TEST_F(DisplayFile, ColourCodeSplitAcrossTwoBufferBlocksIsConverted)
@@ -157,9 +159,9 @@ TEST_F(DisplayFile, ColourCodeSplitAcrossTwoBufferBlocksIsConverted)
     door.sys.ansi_graphics = true;
     pc::set_dos_memory(64);  // a quarter of it: blocks of 16 bytes
     ASSERT_EQ(dos_maxavail(), 64);
-    file("NEWS", "0123456789abcd@X1Fzz\r\n");  // the code takes bytes 15 to 18
+    write_host_file("NEWS", "0123456789abcd@X1Fzz\r\n");  // the code takes bytes 15 to 18
     show_file("NEWS");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_NE(s.find("abcd" + pcb_colour("@X1F").str() + "zz\r\n"), std::string::npos) << s;
     EXPECT_EQ(s.find("@X"), std::string::npos);
     EXPECT_EQ(dos_maxavail(), 64);  // the buffer was given back
@@ -167,8 +169,8 @@ TEST_F(DisplayFile, ColourCodeSplitAcrossTwoBufferBlocksIsConverted)
 
 TEST_F(DisplayFile, NoMemoryForTheBufferIsToldAndLogged)
 {
-    caller_log();
-    file("NEWS", "news\r\n");
+    use_caller_log();
+    write_host_file("NEWS", "news\r\n");
     std::int16_t before = dos_open("C:\\NEWS", 0);
     dos_close(before);
     pc::set_dos_memory(0);
@@ -176,14 +178,14 @@ TEST_F(DisplayFile, NoMemoryForTheBufferIsToldAndLogged)
     // The display file was closed: its handle is free again.
     std::int16_t after = dos_open("C:\\NEWS", 0);
     EXPECT_EQ(after, before);
-    EXPECT_EQ(seen(), "Can't allocate DISPLAY_FILE buffer!\r\n");
-    EXPECT_NE(log().find("      Can't allocate DISPLAY_FILE buffer!"), std::string::npos);
+    EXPECT_EQ(file_out_captured(), "Can't allocate DISPLAY_FILE buffer!\r\n");
+    EXPECT_NE(caller_log().find("      Can't allocate DISPLAY_FILE buffer!"), std::string::npos);
 }
 
 TEST_F(DisplayFile, NoAtTheMorePromptStopsTheDisplay)
 {
     display_with_pause("n\r");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_EQ(count(s, "More:"), 1u);
     EXPECT_EQ(s.find("line 1\r\n"), std::string::npos);  // the line being ended when the caller said No
     EXPECT_EQ(s.find("line 2"), std::string::npos);
@@ -193,7 +195,7 @@ TEST_F(DisplayFile, NoAtTheMorePromptStopsTheDisplay)
 TEST_F(DisplayFile, EnterAtTheMorePromptGoesOn)
 {
     display_with_pause("\r");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_EQ(count(s, "More:"), 1u);
     EXPECT_NE(s.find("line 1\r\nline 2\r\n"), std::string::npos);
     EXPECT_NE(s.find("line 20\r\n"), std::string::npos);
@@ -201,9 +203,9 @@ TEST_F(DisplayFile, EnterAtTheMorePromptGoesOn)
 
 TEST_F(DisplayFile, LogoffModeBlanksTheCommentColumnAndExpandsEachLine)
 {
-    file("LOGOFF", ";Goodbye @USER@\r\n$NOMACS$\r\n@USER@\r\nlast");
+    write_host_file("LOGOFF", ";Goodbye @USER@\r\n$NOMACS$\r\n@USER@\r\nlast");
     display_file("LOGOFF", DISPLAY_LOGOFF);
-    EXPECT_EQ(seen(), " Goodbye JOHN SMITH\r\n$NOMACS$\r\nJOHN SMITH\r\nlast");
+    EXPECT_EQ(file_out_captured(), " Goodbye JOHN SMITH\r\n$NOMACS$\r\nJOHN SMITH\r\nlast");
 }
 
 // ---- Translation tables ----------------------------------------------------------------
@@ -213,18 +215,18 @@ protected:
     void SetUp() override
     {
         DisplayFile::SetUp();
-        caller_log();
+        use_caller_log();
         savestr(door.config.download_security_path, "C:\\FSEC");
-        file("FSEC", ",*.*,0,\r\n");
-        file("RULES", "The rules\r\n");
+        write_host_file("FSEC", ",*.*,0,\r\n");
+        write_host_file("RULES", "The rules\r\n");
     }
 };
 
 TEST_F(Translation, DispAtTheMorePromptShowsTheFileForTheRightLevel)
 {
-    file("DURXMORE", "10 R DISP-RULES\r\n");
+    write_host_file("DURXMORE", "10 R DISP-RULES\r\n");
     display_with_pause("r\r");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_NE(s.find("[xlat: from=R to=DISP-RULES ]"), std::string::npos) << s;
     EXPECT_NE(s.find("The rules\r\n"), std::string::npos);
     // Nothing is left of the answer, so the display it interrupted goes on.
@@ -233,10 +235,10 @@ TEST_F(Translation, DispAtTheMorePromptShowsTheFileForTheRightLevel)
 
 TEST_F(Translation, CallerBelowTheLevelKeepsTheAnswer)
 {
-    file("DURXMORE", "10 R DISP-RULES\r\n");
+    write_host_file("DURXMORE", "10 R DISP-RULES\r\n");
     door.user.security_level = 5;
     display_with_pause("r\r");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_EQ(s.find("The rules"), std::string::npos);
     EXPECT_EQ(s.find("line 2"), std::string::npos);  // a command at the pause stops the display
     EXPECT_EQ(door.input.input_line, "R");           // ... and waits for the next prompt
@@ -260,7 +262,7 @@ TEST_F(Translation, WordsThroughTheTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        file("DURXMORE", c.table);
+        write_host_file("DURXMORE", c.table);
         door.input.input_line = c.answer;
         translate_command("DURXMORE");
         EXPECT_EQ(door.input.input_line, c.after);
@@ -270,8 +272,8 @@ TEST_F(Translation, WordsThroughTheTable)
 TEST_F(Translation, TableInTheCallersLanguageComesFirst)
 {
     door.sys.language = ".FRE";
-    file("DURXMORE", "10 R ENGLISH\r\n");
-    file("DURXMORE.FRE", "10 R FRENCH\r\n");
+    write_host_file("DURXMORE", "10 R ENGLISH\r\n");
+    write_host_file("DURXMORE.FRE", "10 R FRENCH\r\n");
     door.input.input_line = "R";
     translate_command("DURXMORE");
     EXPECT_EQ(door.input.input_line, "FRENCH");
@@ -288,18 +290,18 @@ TEST_F(Translation, MissingTableLeavesTheWord)
 
 TEST_F(Translation, ReplacementLinedUpWithBlanksStillShowsItsFile)
 {
-    file("DURXMORE", "10   R     DISP-RULES   more words\r\n");
+    write_host_file("DURXMORE", "10   R     DISP-RULES   more words\r\n");
     door.input.input_line = "R";
     translate_command("DURXMORE");
-    EXPECT_NE(seen().find("The rules\r\n"), std::string::npos);
+    EXPECT_NE(file_out_captured().find("The rules\r\n"), std::string::npos);
     next_token();
     EXPECT_EQ(door.input.work_line, "more");
 }
 
 TEST_F(Translation, RejectedRequestsAreToldAndLogged)
 {
-    file("DURXMORE", "10 M DISP-MISSING\r\n10 R DISP-RULES\r\n");
-    file("FSEC", ",RULES,50,\r\n");
+    write_host_file("DURXMORE", "10 M DISP-MISSING\r\n10 R DISP-RULES\r\n");
+    write_host_file("FSEC", ",RULES,50,\r\n");
     page_length(23);
     pc::keyboard_push("\r");  // the pause after the refusal
     for (const char* word : {"M", "R"}) {
@@ -307,13 +309,13 @@ TEST_F(Translation, RejectedRequestsAreToldAndLogged)
         door.out.line_count = 1;
         translate_command("DURXMORE");
     }
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_NE(s.find("Rejected DISP request: MISSING\r\n"), std::string::npos) << s;
     EXPECT_NE(s.find("Insufficient Download Security for (RULES)\r\n"), std::string::npos);
     EXPECT_NE(s.find("Rejected DISP request: RULES\r\n"), std::string::npos);
     EXPECT_EQ(s.find("The rules"), std::string::npos);
-    EXPECT_NE(log().find("      Rejected DISP request: MISSING"), std::string::npos);
-    EXPECT_NE(log().find("      Rejected DISP request: RULES"), std::string::npos);
+    EXPECT_NE(caller_log().find("      Rejected DISP request: MISSING"), std::string::npos);
+    EXPECT_NE(caller_log().find("      Rejected DISP request: RULES"), std::string::npos);
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <string_view>
 #include <unistd.h>
 
-#include "fixtures/host_files.h"
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "fixtures/door_test.h"
 #include "kit/bbs/users.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
@@ -23,16 +23,15 @@
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 
-class DisplayFixture : public ::testing::Test {
+class DisplayFixture : public fixtures::DoorTest {
 protected:
-    std::string dir;
+    DisplayFixture() : DoorTest("quizzel-display") {}
 
     void SetUp() override
     {
         // A display that never ends is a fault of its own: it fails here instead of hanging.
         alarm(60);
-        dir = fixtures::new_temp_dir("quizzel-display");
-        pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}, {"PC_CONSOLE", "none"}});
+        boot({"CFG", "C:\\", "LOCAL"});
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 7, 0);
         pc::set_clock_step(1000);
@@ -40,43 +39,17 @@ protected:
         door.sys.user_name = "JOHN SMITH";
         door.user.security_level = 10;
         door.out.line_count = 1;
-        door.out.file_out_name = "C:\\CAPTURE.OUT";
-        open_file_out();
+        start_file_out_capture();
         ASSERT_TRUE(door.out.file_out_open);
-        // The copy turns the DOS-call trace on; a test that wants it back says so.
-        door.out.debug_trace = false;
     }
 
-    void TearDown() override
-    {
-        alarm(0);
-        std::system(("rm -rf " + dir).c_str());
-    }
-
-    void file(std::string_view name, std::string_view bytes) { fixtures::write_host_file(host(name), bytes); }
-    std::string host(std::string_view name) const { return fixtures::host_path(dir, name); }
+    void TearDown() override { alarm(0); }
 
     // Pages of `lines` lines: the More prompt comes after that many.
     void page_length(std::uint8_t lines) { door.user.user_record[USR_PAGE_LENGTH] = lines; }
-    void caller_log() { savestr(door.config.caller_log_path, "C:\\CALLER.LOG"); }
-    std::string log() const { return fixtures::read_host_file(host("CALLER.LOG")); }
-
-    // Starts the file-out copy again, empty; with trace, the DOS-call trace goes there too.
-    void fresh_capture(bool trace = false)
-    {
-        close_file_out();
-        std::remove(host("CAPTURE.OUT").c_str());
-        door.out.file_out_name = "C:\\CAPTURE.OUT";
-        open_file_out();
-        door.out.debug_trace = trace;
-    }
-
-    // What the caller saw so far; the file-out copy ends there.
-    std::string seen()
-    {
-        close_file_out();
-        return fixtures::read_host_file(host("CAPTURE.OUT"));
-    }
+    // The caller log is C:\CALLER.LOG from here on.
+    void use_caller_log() { savestr(door.config.caller_log_path, "C:\\CALLER.LOG"); }
+    std::string caller_log() const { return read_host_file("CALLER.LOG"); }
 
     static std::size_t count(const std::string& text, std::string_view what)
     {

@@ -23,10 +23,10 @@ class Help : public DisplayFixture {
 protected:
     std::string help(const std::string& keys, const std::string& body = HELP)
     {
-        file("HELP", body);
+        write_host_file("HELP", body);
         pc::keyboard_push(keys);
         show_help("HELP");
-        return seen();
+        return file_out_captured();
     }
 };
 
@@ -86,23 +86,23 @@ TEST_F(Help, FileWithoutTildeIsShownOnceWithHeadersAsEmptyLines)
 
 TEST_F(Help, HelpfileLineTurnsADisplayIntoHelp)
 {
-    file("NEWS", "Plain\r\n$HELPFILE$\r\nIntro\r\n~\r\n:A\r\nA text\r\n~\r\n");
+    write_host_file("NEWS", "Plain\r\n$HELPFILE$\r\nIntro\r\n~\r\n:A\r\nA text\r\n~\r\n");
     pc::keyboard_push("a\r\r");
     show_file("NEWS");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_EQ(count(s, "Plain\r\n"), 1u);
     EXPECT_NE(s.find("A text\r\n[A] Subtopic:"), std::string::npos) << s;
 }
 
 TEST_F(Help, QuestionMarkWithATopicAtTheMorePromptOpensThatSection)
 {
-    file("DURMORE", "Welcome to help\r\n~\r\n:MODEMS\r\nModem text\r\n~\r\n");
-    file("LONG", "first\r\nsecond\r\n");
+    write_host_file("DURMORE", "Welcome to help\r\n~\r\n:MODEMS\r\nModem text\r\n~\r\n");
+    write_host_file("LONG", "first\r\nsecond\r\n");
     page_length(23);
     door.out.line_count = 24;
     pc::keyboard_push("? modems\r\rn\r");
     show_file("LONG");
-    std::string s = seen();
+    std::string s = file_out_captured();
     EXPECT_NE(s.find("Modem text\r\n[MODEMS] Subtopic:"), std::string::npos) << s;
     EXPECT_EQ(s.find("Welcome to help"), std::string::npos);
     EXPECT_EQ(count(s, "More:"), 2u);  // asked again after the help, then No
@@ -137,7 +137,7 @@ TEST_F(Help, CallerGoneAtAPromptEndsTheHelp)
         door.life.forced_logoff = false;
         help("", body);
         EXPECT_TRUE(door.life.forced_logoff);  // the keyboard time-out
-        fresh_capture();
+        restart_file_out_capture();
     }
 }
 

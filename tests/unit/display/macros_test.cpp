@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/macros.h"
@@ -21,13 +22,8 @@ namespace {
 
 const std::string ESC = "\x1b";
 
-std::string screen;
-std::int16_t capture(TextFile& f)
-{
-    screen.append(reinterpret_cast<const char*>(text_buffer(f)), f.buf_pos);
-    f.buf_pos = 0;
-    return 0;
-}
+// What reaches the local screen, taken from the standard output stream's own slots.
+using fixtures::console_text;
 
 // A non-negative whole number as the BBS stores it: an 8-byte MBF double.
 void put_mbf_double(std::uint8_t* at, double v)
@@ -53,15 +49,14 @@ std::string expand(const std::string& text)
     return s.str();
 }
 
-class Macros : public ::testing::Test {
+class Macros : public fixtures::DoorTest {
 protected:
     void SetUp() override
     {
-        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
+        boot();
         local_init();
         ansi_install(std_output);
-        std_output.inout_func = capture;
-        std_output.flush_func = capture;
+        fixtures::capture_console();
         std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
         door.sys.pcboard_sys[SYS_ALARM_FLAG] = '-';
@@ -235,13 +230,13 @@ TEST_F(Macros, CallerFieldsAreInsertedAsText)
         SetUp();
         door.sys.ansi_graphics = true;
         savestr(door.config.node_id, "3");
-        screen.clear();
+        console_text.clear();
         door.out.line_count = 5;
         door.life.forced_logoff = true;  // an @WAIT@ that ran would not wait
         c.setup();
         EXPECT_EQ(expand(c.text), c.expected) << c.text;
         // No action of the caller's text ran: no bell, no prompt, no page break or non-stop.
-        EXPECT_EQ(screen, "") << c.text;
+        EXPECT_EQ(console_text, "") << c.text;
         EXPECT_EQ(door.out.line_count, 5) << c.text;
         TearDown();
     }
@@ -298,9 +293,9 @@ TEST_F(Macros, ActionsRunOnceAndTheirTokensGo)
     EXPECT_EQ(expand("$NONSTOP$Listing follows"), "Listing follows");
     EXPECT_EQ(door.out.line_count, -30000);
 
-    screen.clear();
+    console_text.clear();
     EXPECT_EQ(expand("@BEEP@ding @BEEP@dong"), "ding dong");
-    EXPECT_EQ(screen, "\a");
+    EXPECT_EQ(console_text, "\a");
 
     EXPECT_EQ(expand("@MORE@page"), "page");
 }
@@ -310,8 +305,8 @@ TEST_F(Macros, WaitPromptsBeforeTheLineIsShown)
     door.life.local_call = true;
     pc::keyboard_push("\r");
     EXPECT_EQ(expand("before @WAIT@after"), "before after");
-    EXPECT_NE(screen.find("Press (Enter) to continue:"), std::string::npos);
-    EXPECT_EQ(screen.find("before"), std::string::npos);  // the line itself is the caller's to show
+    EXPECT_NE(console_text.find("Press (Enter) to continue:"), std::string::npos);
+    EXPECT_EQ(console_text.find("before"), std::string::npos);  // the line itself is the caller's to show
 }
 
 TEST_F(Macros, ColourTokens)

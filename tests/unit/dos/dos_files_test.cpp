@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ std::string line(const char* error, const std::string& file, const char* op)
 
 TEST_F(DosFiles, OpenFailuresReportOnceOrNotAtAll)
 {
-    put_host("HERE.DAT", "x");
+    write_host_file("HERE.DAT", "x");
     struct Case {
         const char* name;
         std::string diag;
@@ -72,7 +73,7 @@ TEST_F(DosFiles, OpenFailuresReportOnceOrNotAtAll)
 
 TEST_F(DosFiles, RetryCountSetsTheAttempts)
 {
-    put_host("BUSY.DAT", "x");
+    write_host_file("BUSY.DAT", "x");
     struct Case {
         const char* value;
         int attempts;
@@ -80,7 +81,7 @@ TEST_F(DosFiles, RetryCountSetsTheAttempts)
     for (const Case& c : cases) {
         pc::EnvList env;
         if (c.value) env.push_back({"RETRY_COUNT", c.value});
-        boot(env);
+        boot({}, env);
         pc::set_clock_step(100);
         dos_files_init();
         EXPECT_EQ(door.dos.retry_count, c.attempts) << (c.value ? c.value : "unset");
@@ -99,7 +100,7 @@ TEST_F(DosFiles, RetryCountSetsTheAttempts)
 
 TEST_F(DosFiles, OpenSucceedsOnceTheConflictClears)
 {
-    put_host("BUSY.DAT", "x");
+    write_host_file("BUSY.DAT", "x");
     pc::fail_call(pc::Op::OPEN, 1, pc::DOS_LOCK_VIOLATION, 2);
     std::int16_t h = dos_open("C:\\BUSY.DAT", 0);
     EXPECT_GE(h, 5);
@@ -111,8 +112,8 @@ TEST_F(DosFiles, OpenSucceedsOnceTheConflictClears)
 
 TEST_F(DosFiles, ReadRetriesOnlyLockedRegions)
 {
-    put_host("DATA.DAT", "0123456789");
-    put_host("OTHER.DAT", "");
+    write_host_file("DATA.DAT", "0123456789");
+    write_host_file("OTHER.DAT", "");
     std::int16_t h = dos_open("C:\\DATA.DAT", 0);
     std::int16_t other = dos_open("C:\\OTHER.DAT", 0);  // the latest name is now another file's
     char buffer[16] = {};
@@ -136,7 +137,7 @@ TEST_F(DosFiles, ReadRetriesOnlyLockedRegions)
 
 TEST_F(DosFiles, LockHeldByAnotherNodeClearsWithinTheRetries)
 {
-    put_host("USERS", std::string(400, 'u'));
+    write_host_file("USERS", std::string(400, 'u'));
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t child = fork();
@@ -190,7 +191,7 @@ TEST_F(DosFiles, WritesAreNotRetriedAndShortOnesAreMarked)
     EXPECT_TRUE(door.dos.short_write);
     EXPECT_EQ(diag_text, line("ACCESS DENIED", "C:\\NEW.DAT", "WRITE"));
     dos_close(h);
-    EXPECT_EQ(host("NEW.DAT"), "hellowor");
+    EXPECT_EQ(read_host_file("NEW.DAT"), "hellowor");
 
     diag_text.clear();
     EXPECT_EQ(dos_create("C:\\NODIR\\NEW.DAT"), -1);
@@ -199,7 +200,7 @@ TEST_F(DosFiles, WritesAreNotRetriedAndShortOnesAreMarked)
 
 TEST_F(DosFiles, SeeksLeaveThePosition)
 {
-    put_host("REC.DAT", std::string(100, 'r'));
+    write_host_file("REC.DAT", std::string(100, 'r'));
     std::int16_t h = dos_open("C:\\REC.DAT", 0);
     dos_seek_record(h, 3, 20, 0);
     EXPECT_EQ(dos_position(), 60);
@@ -215,8 +216,8 @@ TEST_F(DosFiles, SeeksLeaveThePosition)
 
 TEST_F(DosFiles, ExistsFindsFilesAndDirectoriesAndTraces)
 {
-    put_host("FILE.TXT", "x");
-    std::filesystem::create_directory(dir / "PCB");
+    write_host_file("FILE.TXT", "x");
+    std::filesystem::create_directory(host_path("PCB"));
     EXPECT_TRUE(dos_exists("C:\\file.txt"));
     EXPECT_TRUE(dos_exists("C:\\PCB"));
     EXPECT_FALSE(dos_exists("C:\\NONE.TXT"));
@@ -231,15 +232,15 @@ TEST_F(DosFiles, ExistsFindsFilesAndDirectoriesAndTraces)
 
 TEST_F(DosFiles, DeleteRenameAndDirectories)
 {
-    put_host("A.TXT", "a");
+    write_host_file("A.TXT", "a");
     EXPECT_EQ(dos_rename("C:\\A.TXT", "C:\\B.TXT"), 0);
-    EXPECT_EQ(host("B.TXT"), "a");
+    EXPECT_EQ(read_host_file("B.TXT"), "a");
     EXPECT_EQ(dos_rename("C:\\A.TXT", "C:\\C.TXT"), pc::DOS_FILE_NOT_FOUND);
     dos_delete("C:\\B.TXT");
-    EXPECT_FALSE(std::filesystem::exists(dir / "B.TXT"));
+    EXPECT_FALSE(host_file_exists("B.TXT"));
     EXPECT_EQ(diag_text, "");
 
-    std::filesystem::create_directory(dir / "PCB");
+    std::filesystem::create_directory(host_path("PCB"));
     EXPECT_EQ(dos_change_dir("C:\\PCB"), 0);
     EXPECT_EQ(dos_current_dir(), "C:\\PCB");
     EXPECT_EQ(dos_change_dir("C:\\NOPE"), pc::DOS_PATH_NOT_FOUND);
@@ -273,7 +274,7 @@ TEST_F(DosFiles, SeekBeforeEofMarkLooksInTheLastBlock)
         std::int32_t position;
     } cases[] = {{with_mark, 290}, {std::string(300, 'a'), 300}, {"", 0}, {early_mark, 200}, {block_end, 127}};
     for (const Case& c : cases) {
-        put_host("LOG.TXT", c.bytes);
+        write_host_file("LOG.TXT", c.bytes);
         std::int16_t h = dos_open("C:\\LOG.TXT", 2);
         seek_before_eof_mark(h);
         EXPECT_EQ(dos_position(), c.position) << c.bytes.size();
@@ -304,7 +305,7 @@ protected:
     void SetUp() override
     {
         DosFiles::SetUp();
-        put_host("USERS", "aaaaaaaaaabbbbbbbbbbcccccccccc");  // three records of 10
+        write_host_file("USERS", "aaaaaaaaaabbbbbbbbbbcccccccccc");  // three records of 10
         // What the fatal path needs to say who and where.
         door.life.door_name = "Quizzel";
         door.life.kit_version = "3.40 of 04-01-91";
@@ -313,7 +314,7 @@ protected:
     // The message line of "$door.err" after a fatal end.
     std::string logged_message()
     {
-        std::string log = host("$door.err");
+        std::string log = read_host_file("$door.err");
         std::size_t start = log.find("\r\n ");
         if (start == std::string::npos) return log;
         return log.substr(start + 3, log.find("\r\n", start + 3) - start - 3);
@@ -328,12 +329,12 @@ TEST_F(Records, ReadAndWriteWithinTheFile)
 
     write_record("C:\\USERS", 0, "AAAAAAAAAA", 10);
     write_record("C:\\USERS", 3, "DDDDDDDDDD", 10);  // one past the last: appended
-    EXPECT_EQ(host("USERS"), "AAAAAAAAAAbbbbbbbbbbccccccccccDDDDDDDDDD");
+    EXPECT_EQ(read_host_file("USERS"), "AAAAAAAAAAbbbbbbbbbbccccccccccDDDDDDDDDD");
 
     std::int16_t h = dos_open("C:\\USERS", 2);
     write_record_at(h, 4, "EEEEEEEEEE", 10);
     dos_close(h);
-    EXPECT_EQ(host("USERS").substr(40), "EEEEEEEEEE");
+    EXPECT_EQ(read_host_file("USERS").substr(40), "EEEEEEEEEE");
     EXPECT_EQ(diag_text, "");
 }
 
@@ -359,7 +360,7 @@ TEST_F(Records, FatalTexts)
          "Error: WRITE FAILURE, FN=C:\\USERS AX=5 CX=10"},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove(dir / "$door.err");
+        std::filesystem::remove(host_path("$door.err"));
         EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(99), "");
         EXPECT_EQ(logged_message(), c.message);
     }
@@ -370,10 +371,10 @@ TEST_F(Records, FatalTexts)
 TEST_F(Records, FileHeldElsewhereThroughTheRetriesIsNotWritten)
 {
     door.dos.retry_count = 2;
-    fixtures::LockingPeer peer((dir / "USERS").string(), 0, 0);
+    fixtures::LockingPeer peer(host_path("USERS"), 0, 0);
     EXPECT_EXIT(write_record("C:\\USERS", 1, "xxxxxxxxxx", 10), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(), "Error: [9,998] Can't open: C:\\USERS");
-    EXPECT_EQ(host("USERS"), "aaaaaaaaaabbbbbbbbbbcccccccccc");
+    EXPECT_EQ(read_host_file("USERS"), "aaaaaaaaaabbbbbbbbbbcccccccccc");
 }
 
 }  // namespace

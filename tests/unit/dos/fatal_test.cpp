@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "fixtures/full_disk.h"
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
@@ -33,15 +33,8 @@
 
 namespace {
 
+// Drive C: of the test that runs, for the output hooks and exit procedures below.
 std::filesystem::path dir;
-
-std::string read_file(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The local screen goes to a host file, so that what a dying child showed can be read after it
 // ended. The first write after "$door.err" appears is marked, to show where the log came.
@@ -58,19 +51,19 @@ std::int16_t capture(TextFile& f)
     return 0;
 }
 
-std::string log_line_of(const std::string& text) { return text + std::string(62 - text.size(), ' ') + "\r\n"; }
+using fixtures::caller_log_line;
 
 const char* const HEADER = "04-01-91 09:05 (3) JOHN SMITH in Quizzel 3.40 of 04-01-91";
 const char* const DELAY = "(15 second delay) Press (Enter): \a\a";
 
-class Fatal : public ::testing::Test {
+class Fatal : public fixtures::DoorTest {
 protected:
+    Fatal() : DoorTest("fatal") {}
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/fatal_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        pc::boot_for_test({}, {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"}});
+        dir = drive.dir();
+        boot();
         install_kit_hooks();
         local_init();
         ansi_install(std_output);
@@ -91,21 +84,12 @@ protected:
     {
         free_str(door.config.node_id);
         free_str(door.config.caller_log_path);
-        std::filesystem::remove_all(dir);
     }
-    std::string screen() { return read_file(dir / "screen"); }
+    std::string screen() { return read_host_file("screen"); }
     // A remote caller on COM1 over the scripted line, through the BIOS services or the UART driver.
-    static pc::ScriptedLine& remote_caller(bool uart)
-    {
-        pc::ScriptedLine& line = pc::attach_test_line(1);
-        door.serial.com_port = 1;
-        door.serial.bios_com = !uart;
-        door.life.local_call = false;
-        com_open();
-        return line;
-    }
-    std::string error_log() { return read_file(dir / "$door.err"); }
-    std::string caller_log() { return read_file(dir / "CALLER"); }
+    pc::ScriptedLine& remote_caller(bool uart) { return call_on_com(1, !uart); }
+    std::string error_log() { return read_host_file("$door.err"); }
+    std::string caller_log() { return read_host_file("CALLER"); }
 };
 
 TEST_F(Fatal, OpenErrorInALocalCall)
@@ -116,7 +100,7 @@ TEST_F(Fatal, OpenErrorInALocalCall)
 
     const std::string message = "Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT";
     EXPECT_EQ(error_log(), std::string(HEADER) + "\r\n " + message + "\r\n");
-    EXPECT_EQ(caller_log(), log_line_of("      " + message));
+    EXPECT_EQ(caller_log(), caller_log_line("      " + message));
     EXPECT_EQ(screen(), "\a\a\r\n[log]\r\n" + std::string(HEADER) + "\r\n" + message + "\r\n\r\n" + DELAY);
 }
 
@@ -136,29 +120,29 @@ TEST_F(Fatal, RemoteCallerIsToldToo)
     EXPECT_EQ(screen(), "\a\a\r\n[log]\r\n" + std::string(HEADER) + "\r\n\x1b[0;1;37mError: Something broke\r\n\r\n" +
                             "Fatal Error!  Returning to system...\r\n" + DELAY);
     // The caller is told, and nothing of the console's own lines reaches the wire.
-    EXPECT_EQ(read_file(dir / "caller"),
+    EXPECT_EQ(read_host_file("caller"),
               "\r\n\x1b[0;1;37mError: Something broke\r\nFatal Error!  Returning to system...\r\n");
 }
 
 TEST_F(Fatal, ErrorLogIsAppendedInTurnAndMayBeMissing)
 {
-    std::ofstream(dir / "$door.err", std::ios::binary) << "earlier\r\n line\r\n\x1a";
+    write_host_file("$door.err", "earlier\r\n line\r\n\x1a");
     door.macro.param6_word = 0x312D;
     EXPECT_EXIT(fatal_exit("U=$6W$"), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), "earlier\r\n line\r\n" + std::string(HEADER) + "\r\n U=12,589\r\n");
 
     // A log that cannot be written is skipped; the rest still happens.
-    std::filesystem::remove(dir / "$door.err");
-    std::filesystem::create_directory(dir / "$door.err");
-    std::filesystem::remove(dir / "screen");
+    std::filesystem::remove(host_path("$door.err"));
+    std::filesystem::create_directory(host_path("$door.err"));
+    std::filesystem::remove(host_path("screen"));
     EXPECT_EXIT(fatal_exit("second"), ::testing::ExitedWithCode(99), "");
     EXPECT_NE(screen().find("second\r\n"), std::string::npos);
-    EXPECT_EQ(caller_log(), log_line_of("      U=12,589") + log_line_of("      second"));
+    EXPECT_EQ(caller_log(), caller_log_line("      U=12,589") + caller_log_line("      second"));
 
     // On a full disk the entry is skipped whole: both lines or neither.
-    std::filesystem::remove(dir / "$door.err");
-    std::ofstream(dir / "$door.err", std::ios::binary) << "earlier\r\n";
-    fixtures::fill_disk_of((dir / "$door.err").string(), 40);
+    std::filesystem::remove(host_path("$door.err"));
+    write_host_file("$door.err", "earlier\r\n");
+    fixtures::fill_disk_of(host_path("$door.err"), 40);
     EXPECT_EXIT(fatal_exit("third"), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), "earlier\r\n");
 }
@@ -189,7 +173,7 @@ TEST_F(Fatal, EscapedExceptionIsARuntimeError)
     install_error_hooks();
     EXPECT_EXIT(let_exception_escape(), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), std::string(HEADER) + "\r\n Runtime error: 201 PC=0000:0000\r\n");
-    EXPECT_EQ(caller_log(), log_line_of("      Runtime error: 201 PC=0000:0000"));
+    EXPECT_EQ(caller_log(), caller_log_line("      Runtime error: 201 PC=0000:0000"));
 }
 
 TEST_F(Fatal, FaultIsARuntimeError)
@@ -208,7 +192,7 @@ TEST_F(Fatal, KitRuntimeErrorsReachTheFatalPathWithOrWithoutHooks)
     EXPECT_EXIT(runtime_error(203), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), std::string(HEADER) + "\r\n Runtime error: 203 PC=0000:0000\r\n");
 
-    std::filesystem::remove(dir / "$door.err");
+    std::filesystem::remove(host_path("$door.err"));
     install_error_hooks();
     EXPECT_EXIT(runtime_error(106), ::testing::ExitedWithCode(99), "");
     EXPECT_EQ(error_log(), std::string(HEADER) + "\r\n Runtime error: 106 PC=0000:0000\r\n");
@@ -218,7 +202,7 @@ TEST_F(Fatal, NormalEndPassesTheExitHandler)
 {
     install_error_hooks();
     EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "");
-    EXPECT_FALSE(std::filesystem::exists(dir / "$door.err"));
+    EXPECT_FALSE(host_file_exists("$door.err"));
 }
 
 // ---- The pause ------------------------------------------------------------------------------
@@ -257,7 +241,7 @@ TEST_F(Fatal, WholeWayOutEndsWithinFifteenSeconds)
         pc::add_exit_proc(note_end);
         std::uint32_t start = pc::ms_since_midnight();
         EXPECT_EXIT(fatal_error("Something broke"), ::testing::ExitedWithCode(99), "");
-        std::uint32_t took = static_cast<std::uint32_t>(std::stoul(read_file(dir / "end"))) - start;
+        std::uint32_t took = static_cast<std::uint32_t>(std::stoul(read_host_file("end"))) - start;
         EXPECT_GE(took, 14800u);
         EXPECT_LE(took, 15000u);
         EXPECT_NE(screen().find(DELAY), std::string::npos);
@@ -292,18 +276,19 @@ TEST_F(Fatal, CountInputError)
     count_input_error(3);
     count_input_error(3);
     EXPECT_FALSE(door.life.forced_logoff);
-    EXPECT_FALSE(std::filesystem::exists(dir / "CALLER"));
+    EXPECT_FALSE(host_file_exists("CALLER"));
 
     count_input_error(3);
     EXPECT_TRUE(door.life.forced_logoff);
     EXPECT_EQ(door.input.input_error_count, 3);
-    EXPECT_EQ(caller_log(), log_line_of("      Excessive Input Errors!"));
+    EXPECT_EQ(caller_log(), caller_log_line("      Excessive Input Errors!"));
     EXPECT_EQ(screen(), "\r\nExcessive Input Errors!\r\n");
 
     // Reaching the limit does not reset the count: the next error logs again.
     count_input_error(3);
     EXPECT_EQ(door.input.input_error_count, 4);
-    EXPECT_EQ(caller_log(), log_line_of("      Excessive Input Errors!") + log_line_of("      Excessive Input Errors!"));
+    EXPECT_EQ(caller_log(),
+              caller_log_line("      Excessive Input Errors!") + caller_log_line("      Excessive Input Errors!"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 
 #include "dos_fixture.h"
 #include "pc/memory.h"
@@ -38,7 +39,7 @@ TEST_F(MemoryBlocks, BlocksAreWholeParagraphsAndZeroFilled)
 }
 
 // The local console goes to a host file here, so that what a dying child showed stays.
-std::filesystem::path console_file;
+std::string console_file;
 std::int16_t console_to_file(TextFile& f)
 {
     std::ofstream(console_file, std::ios::binary | std::ios::app)
@@ -49,14 +50,15 @@ std::int16_t console_to_file(TextFile& f)
 
 TEST_F(MemoryBlocks, RunningOutEndsTheRunOnTheConsoleOnly)
 {
-    console_file = dir / "console";
+    console_file = host_path("console");
     std_output.inout_func = console_to_file;
     std_output.flush_func = console_to_file;
     pc::set_dos_memory(40000);
     std::uint8_t* p = nullptr;
     EXPECT_EXIT(dos_getmem(p, 65000), ::testing::ExitedWithCode(99), "");
-    EXPECT_EQ(host("console"), "\r\ndos_getmem: Can't allocate 65000 bytes.\r\nLargest available block is 40000 bytes.");
-    EXPECT_FALSE(std::filesystem::exists(dir / "$door.err"));
+    EXPECT_EQ(read_host_file("console"),
+              "\r\ndos_getmem: Can't allocate 65000 bytes.\r\nLargest available block is 40000 bytes.");
+    EXPECT_FALSE(host_file_exists("$door.err"));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 
 namespace {
 
-using dos_test::console_text;
+using fixtures::console_text;
 using dos_test::diag_text;
 
 class TextFiles : public dos_test::Machine {
@@ -75,26 +75,26 @@ TEST_F(TextFiles, OutputReachesTheDiskInBufferLoads)
     EXPECT_EQ(text_close(f), 0);
     EXPECT_EQ(write_sizes, (std::vector<unsigned long>{128, 128, 44}));
     pc::reset_host_calls();
-    EXPECT_EQ(host("OUT.TXT"), text);
+    EXPECT_EQ(read_host_file("OUT.TXT"), text);
     EXPECT_EQ(f.handle, -1);
 }
 
 TEST_F(TextFiles, AppendWritesOverTheEndOfFileMark)
 {
-    put_host("LOG.TXT", "ABC\x1a");
+    write_host_file("LOG.TXT", "ABC\x1a");
     TextFile f;
     assign_text(f, "C:\\LOG.TXT");
     ASSERT_EQ(text_append(f), 0);
     EXPECT_EQ(f.mode, TextMode::output);
     EXPECT_EQ(text_writeln(f, "DEF"), 0);
     EXPECT_EQ(text_close(f), 0);
-    EXPECT_EQ(host("LOG.TXT"), "ABCDEF\r\n");
+    EXPECT_EQ(read_host_file("LOG.TXT"), "ABCDEF\r\n");
 
     assign_text(f, "C:\\NEW.TXT");  // a missing file is created
     ASSERT_EQ(text_append(f), 0);
     EXPECT_EQ(text_writeln(f, "first"), 0);
     EXPECT_EQ(text_close(f), 0);
-    EXPECT_EQ(host("NEW.TXT"), "first\r\n");
+    EXPECT_EQ(read_host_file("NEW.TXT"), "first\r\n");
     EXPECT_EQ(diag_text, "");
 }
 
@@ -138,7 +138,7 @@ TEST_F(TextFiles, WriteFailuresFailTheStream)
         EXPECT_EQ(text_writeln(f, "more"), IO_DISK_WRITE_ERROR);
         EXPECT_EQ(text_close(f), IO_DISK_WRITE_ERROR);
         EXPECT_EQ(diag_text, c.diag);
-        EXPECT_EQ(host("OUT.TXT"), c.left);  // a stream keeps what reached the disk
+        EXPECT_EQ(read_host_file("OUT.TXT"), c.left);  // a stream keeps what reached the disk
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(TextFiles, RecordThatCannotBeWrittenWholeLeavesTheFileAsItWas)
     for (int nth : {1, 2, 3}) {
         SCOPED_TRACE(nth);
         diag_text.clear();
-        put_host("LOG.TXT", before);
+        write_host_file("LOG.TXT", before);
         TextFile f;
         assign_text(f, "C:\\LOG.TXT");
         ASSERT_EQ(text_append_record(f), 0);
@@ -161,7 +161,7 @@ TEST_F(TextFiles, RecordThatCannotBeWrittenWholeLeavesTheFileAsItWas)
         std::int16_t closed = text_close(f);
         EXPECT_EQ(written, nth < 3 ? IO_DISK_WRITE_ERROR : 0);  // the third write is the close's
         EXPECT_EQ(closed, IO_DISK_WRITE_ERROR);
-        EXPECT_EQ(host("LOG.TXT"), before);
+        EXPECT_EQ(read_host_file("LOG.TXT"), before);
         EXPECT_EQ(diag_text, " DOS error [39] on file [C:\\LOG.TXT] during [WRITE]\r\n");
         pc::reset_faults();
     }
@@ -171,7 +171,7 @@ TEST_F(TextFiles, RecordThatCannotBeWrittenWholeLeavesTheFileAsItWas)
     ASSERT_EQ(text_append_record(f), 0);
     EXPECT_EQ(text_writeln(f, record), 0);
     EXPECT_EQ(text_close(f), 0);
-    EXPECT_EQ(host("LOG.TXT"), std::string(200, 'o') + "\r\n" + record + "\r\n");
+    EXPECT_EQ(read_host_file("LOG.TXT"), std::string(200, 'o') + "\r\n" + record + "\r\n");
 }
 
 // Another node holding the file for longer than an append takes is a sharing conflict: the
@@ -179,11 +179,11 @@ TEST_F(TextFiles, RecordThatCannotBeWrittenWholeLeavesTheFileAsItWas)
 // within the retries costs one report and no line.
 TEST_F(TextFiles, AppendToAFileAnotherNodeHoldsIsRetriedForABoundedTime)
 {
-    put_host("LOG.TXT", "before\r\n");
+    write_host_file("LOG.TXT", "before\r\n");
     const std::string report = " DOS error [ACCESS DENIED] on file [C:\\LOG.TXT] during [LSEEK]\r\n";
     door.dos.retry_count = 2;
     {
-        fixtures::LockingPeer peer((dir / "LOG.TXT").string(), 0, 0);
+        fixtures::LockingPeer peer(host_path("LOG.TXT"), 0, 0);
         auto start = std::chrono::steady_clock::now();
         TextFile f;
         assign_text(f, "C:\\LOG.TXT");
@@ -193,17 +193,17 @@ TEST_F(TextFiles, AppendToAFileAnotherNodeHoldsIsRetriedForABoundedTime)
         EXPECT_LT(waited, 2 * pc::APPEND_LOCK_WAIT_MS / 1000.0 + 10.0);  // bounded, however long the lock
         EXPECT_EQ(f.mode, TextMode::closed);
     }
-    EXPECT_EQ(host("LOG.TXT"), "before\r\n");
+    EXPECT_EQ(read_host_file("LOG.TXT"), "before\r\n");
 
     diag_text.clear();
-    fixtures::LockingPeer brief((dir / "LOG.TXT").string(), 0, 0, pc::APPEND_LOCK_WAIT_MS * 3 / 2);
+    fixtures::LockingPeer brief(host_path("LOG.TXT"), 0, 0, pc::APPEND_LOCK_WAIT_MS * 3 / 2);
     TextFile f;
     assign_text(f, "C:\\LOG.TXT");
     ASSERT_EQ(text_append_record(f), 0);
     EXPECT_EQ(text_writeln(f, "after"), 0);
     EXPECT_EQ(text_close(f), 0);
     EXPECT_EQ(diag_text, report);
-    EXPECT_EQ(host("LOG.TXT"), "before\r\nafter\r\n");
+    EXPECT_EQ(read_host_file("LOG.TXT"), "before\r\nafter\r\n");
 }
 
 // The file-out copy carries the diagnostics; one about its own failed write goes to the screen.
@@ -218,7 +218,7 @@ TEST_F(TextFiles, DiagnosticOfTheDiagnosticsStreamGoesToTheScreen)
     diag_writeln("later");
     EXPECT_EQ(console_text, " DOS error [39] on file [C:\\COPY.OUT] during [WRITE]\r\nlater\r\n");
     EXPECT_EQ(text_close(copy), IO_DISK_WRITE_ERROR);
-    EXPECT_EQ(host("COPY.OUT"), std::string(64, 'c'));
+    EXPECT_EQ(read_host_file("COPY.OUT"), std::string(64, 'c'));
 }
 
 // The copy failing on every write from one on, by an error or by a full disk, while text of
@@ -257,7 +257,7 @@ TEST_F(TextFiles, ACopyFailingOnEveryWriteIsReportedOnceAndOverrunsNothing)
 
 TEST_F(TextFiles, ReadFailuresEndTheInput)
 {
-    put_host("IN.TXT", "one\r\ntwo\r\n");
+    write_host_file("IN.TXT", "one\r\ntwo\r\n");
     TextFile f;
     assign_text(f, "C:\\IN.TXT");
     ASSERT_EQ(text_reset(f), 0);
@@ -307,7 +307,7 @@ TEST_F(TextFiles, ManyNodesAppendingLoseAndTearNoLine)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
-    std::string text = host("SHARED.LOG");
+    std::string text = read_host_file("SHARED.LOG");
     std::set<std::string> seen;
     std::size_t at = 0;
     int torn = 0;
@@ -334,17 +334,17 @@ TEST_F(TextFiles, ManyNodesAppendingLoseAndTearNoLine)
 TEST_F(TextFiles, LinesEndInAnyOfTheUsualWays)
 {
     std::string long_line(300, 'L');
-    put_host("IN.TXT", "dos\r\nhost\nold mac\r" + long_line + "\r\nlast");
+    write_host_file("IN.TXT", "dos\r\nhost\nold mac\r" + long_line + "\r\nlast");
     EXPECT_EQ(read_lines("C:\\IN.TXT"),
               (std::vector<std::string>{"dos", "host", "old mac", std::string(255, 'L'), "last"}));
 
-    put_host("Z.TXT", "before\r\nmark\x1a" "after\r\n");
+    write_host_file("Z.TXT", "before\r\nmark\x1a" "after\r\n");
     EXPECT_EQ(read_lines("C:\\Z.TXT"), (std::vector<std::string>{"before", "mark"}));
 }
 
 TEST_F(TextFiles, ReadlnCutsToTheCapacityAndSkipsTheRest)
 {
-    put_host("IN.TXT", "ABCDEFGH\r\nnext\r\n");
+    write_host_file("IN.TXT", "ABCDEFGH\r\nnext\r\n");
     TextFile f;
     assign_text(f, "C:\\IN.TXT");
     ASSERT_EQ(text_reset(f), 0);
@@ -372,7 +372,7 @@ TEST_F(TextFiles, ReadingNumbers)
         {"abc", 106, 0},         {"99999999999", 106, 0},  {"-2147483648", 0, -2147483647 - 1},
     };
     for (const Case& c : cases) {
-        put_host("N.TXT", c.text);
+        write_host_file("N.TXT", c.text);
         TextFile f;
         assign_text(f, "C:\\N.TXT");
         ASSERT_EQ(text_reset(f), 0);
@@ -385,7 +385,7 @@ TEST_F(TextFiles, ReadingNumbers)
 
 TEST_F(TextFiles, CharactersAndSkippedLines)
 {
-    put_host("K.TXT", "ab\r\ncd\r\n");
+    write_host_file("K.TXT", "ab\r\ncd\r\n");
     TextFile f;
     assign_text(f, "C:\\K.TXT");
     ASSERT_EQ(text_reset(f), 0);
@@ -405,7 +405,7 @@ TEST_F(TextFiles, InstalledBufferIsUsedForFills)
 {
     std::string text;
     for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r\n";
-    put_host("BIG.TXT", text);
+    write_host_file("BIG.TXT", text);
     std::vector<std::uint8_t> big(8704);
     TextFile f;
     assign_text(f, "C:\\BIG.TXT");
@@ -422,7 +422,7 @@ TEST_F(TextFiles, InstalledBufferIsUsedForFills)
 
 TEST_F(TextFiles, WrongModesAnswerTheirResults)
 {
-    put_host("IN.TXT", "x\r\n");
+    write_host_file("IN.TXT", "x\r\n");
     TextFile in;
     assign_text(in, "C:\\IN.TXT");
     std::string line;
@@ -457,7 +457,7 @@ TEST_F(TextFiles, IoCheckTurnsAResultIntoARuntimeError)
     door.life.kit_version = "3.40 of 04-01-91";
     door.life.local_call = true;
     EXPECT_EXIT(io_check(IO_INVALID_NUMERIC_FORMAT), ::testing::ExitedWithCode(99), "");
-    EXPECT_NE(host("$door.err").find("\r\n Runtime error: 106 PC=0000:0000\r\n"), std::string::npos);
+    EXPECT_NE(read_host_file("$door.err").find("\r\n Runtime error: 106 PC=0000:0000\r\n"), std::string::npos);
 }
 
 // ---- Standard output and diagnostics ------------------------------------------------------------
@@ -466,7 +466,7 @@ int flushes = 0;
 std::int16_t count_flush(TextFile& f)
 {
     ++flushes;
-    return dos_test::keep_console(f);
+    return fixtures::keep_console_text(f);
 }
 
 TEST_F(TextFiles, EveryWriteEndsWithTheFlushSlot)

@@ -1,7 +1,8 @@
-// A door on a call, for the input tests: the caller on COM1 over the scripted test line, the
-// sysop's keyboard and the local screen of the virtual PC, the machine's clock set, a caller
-// with an hour left. The local display is off and the caller has no ANSI, so what the caller
-// receives is exactly the bytes the code under test sent.
+// A door on a call, for the input tests: a temporary drive C:, the caller on COM1 over the
+// scripted test line, the sysop's keyboard and the local screen of the virtual PC, the
+// machine's clock set, a caller with an hour left. The local display is off and the caller
+// has no ANSI, so what the caller receives (caller_received()) is exactly the bytes the code
+// under test sent.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/door_test.h"
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
@@ -25,28 +27,24 @@
 #include "pc/line.h"
 #include "pc/uart.h"
 
-class CallFixture : public ::testing::Test {
+class CallFixture : public fixtures::DoorTest {
 protected:
     // 14:00:00 on the machine's clock, minute 840 of the day.
     static constexpr std::int16_t START_MINUTE = 840;
 
     void SetUp() override
     {
-        pc::boot_for_test({});
+        boot();
         install_kit_hooks();
         local_init();
         ansi_install(std_output);
         pc::set_clock(1991, 4, 1, 14, 0, 0);
-        line_ = &pc::attach_test_line(1);
-        door.serial.com_port = 1;
-        door.serial.bios_com = bios_path();
-        door.life.local_call = false;
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
         door.sys.pcboard_sys[SYS_ALARM_FLAG] = ' ';
         door.sys.set_int16(SYS_LOGON_MINUTE, START_MINUTE);
         door.sys.set_int16(SYS_MINUTES_ALLOWED, 60);
         door.out.line_count = 1;
-        com_open();
+        call_on_com(1, bios_path());
         active_ = this;
         line_->set_responder([](pc::ScriptedLine& l, std::string_view chunk) {
             if (active_) active_->on_chunk(l, chunk);
@@ -65,20 +63,6 @@ protected:
     // The caller types `keys` once `wait_for` has appeared in what it received since the
     // previous reply: a caller who reacts to the door.
     void caller_replies(std::string wait_for, std::string keys) { replies_.emplace_back(std::move(wait_for), std::move(keys)); }
-
-    // Everything the caller has received so far (output still queued is sent first).
-    std::string received()
-    {
-        com_flush();
-        pc::int15_idle();
-        return line_->sent();
-    }
-    std::string take_received()
-    {
-        std::string r = received();
-        line_->take_sent();
-        return r;
-    }
 
     // Seconds since midnight on the machine's clock at which each chunk holding c went out.
     std::vector<std::int32_t> times_of(char c) const
@@ -115,7 +99,6 @@ private:
     }
 
     static inline CallFixture* active_ = nullptr;
-    pc::ScriptedLine* line_ = nullptr;
     std::vector<std::pair<std::string, std::string>> replies_;
     std::string seen_;
     std::vector<std::pair<std::int32_t, std::string>> chunks_;

@@ -1,11 +1,8 @@
 #include "kit/input/key_wait.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "call_fixture.h"
@@ -76,7 +73,7 @@ TEST_F(KeyWait, KeyboardTimeOutRingsBellsThenLogsOffAtThreeMinutes)
     door.config.keyboard_timeout = 3;
     EXPECT_EQ(wait_key(), KEY_CALL_LOST);
     EXPECT_TRUE(door.life.forced_logoff);
-    std::string seen = received();
+    std::string seen = caller_received();
     EXPECT_NE(seen.find("\r\nKeyboard Time Expired!\r\n"), std::string::npos);
     std::vector<std::int32_t> bells;
     for (std::int32_t t : times_of('\a')) bells.push_back(t - START);
@@ -95,7 +92,7 @@ TEST_F(KeyWait, NoLimitMeansNoBellAndNoTimeOut)
         EXPECT_EQ(wait_key(), 'k') << minutes;
         EXPECT_FALSE(door.life.forced_logoff);
     }
-    received();
+    caller_received();
     EXPECT_TRUE(times_of('\a').empty());
 }
 
@@ -116,7 +113,7 @@ TEST_F(KeyWait, ElapsedRestartsAtMidnight)
     door.sys.set_int16(SYS_LOGON_MINUTE, 1439);
     door.config.keyboard_timeout = 1;
     EXPECT_EQ(wait_key(), KEY_CALL_LOST);
-    received();
+    caller_received();
     // Ten seconds before midnight, then a full minute counted from 0.
     EXPECT_EQ(time_of("Keyboard Time Expired!"), 60);
 }
@@ -201,19 +198,13 @@ TEST_F(KeyWait, CallTimeUsedUpEndsTheWait)
 {
     door.sys.set_int16(SYS_MINUTES_ALLOWED, 0);
     EXPECT_EQ(wait_key(), KEY_CALL_LOST);
-    EXPECT_NE(received().find("Time Limit Exceeded!"), std::string::npos);
+    EXPECT_NE(caller_received().find("Time Limit Exceeded!"), std::string::npos);
 }
 
 TEST_F(KeyWait, InputFileKeysComeBeforeTheKeyboard)
 {
-    char dir_template[] = "/tmp/keywaitXXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    std::string path = std::string(dir_template) + "/keys.txt";
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fputs("o\xE3k", f);
-    fclose(f);
-    assign_text(door.input.input_file, BoundedString<64>("C:" + path));
+    write_host_file("KEYS.TXT", "o\xE3k");
+    assign_text(door.input.input_file, "C:\\KEYS.TXT");
     ASSERT_EQ(text_reset(door.input.input_file), 0);
     door.input.input_file_open = true;
 
@@ -223,8 +214,6 @@ TEST_F(KeyWait, InputFileKeysComeBeforeTheKeyboard)
     EXPECT_EQ(wait_key(), 'k');
     EXPECT_EQ(wait_key(), 'l');  // the file is at its end: closed, and the keyboard again
     EXPECT_FALSE(door.input.input_file_open);
-    remove(path.c_str());
-    rmdir(dir_template);
 }
 
 TEST_F(KeyWait, ActivityCodeIsPutBack)
@@ -239,25 +228,18 @@ TEST_F(KeyWait, ActivityCodeIsPutBack)
 
 // ---- The carrier watch ----------------------------------------------------------------------
 
-// The caller on COM1 with a caller log on the host, the clock in steps of 10 ms (the second's
+// The caller on COM1 with a caller log (C:\CALLER), the clock in steps of 10 ms (the second's
 // grace passes in milliseconds).
 class Carrier : public CallFixture {
 protected:
     void SetUp() override
     {
         CallFixture::SetUp();
-        dir_ = fixtures::new_temp_dir("carrier_watch");
         pc::set_clock_step(10);
-        // Drive C: is the host's root here.
-        savestr(door.config.caller_log_path, BoundedString<255>("C:" + fixtures::host_path(dir_, "CALLER")));
-    }
-    void TearDown() override
-    {
-        CallFixture::TearDown();
-        std::filesystem::remove_all(dir_);
+        savestr(door.config.caller_log_path, "C:\\CALLER");
     }
 
-    std::string caller_log() const { return fixtures::read_host_file(fixtures::host_path(dir_, "CALLER")); }
+    std::string caller_log() const { return read_host_file("CALLER"); }
     // What the caller received so far, without a flush (that gives up on a line with no carrier).
     std::string sent()
     {
@@ -265,8 +247,6 @@ protected:
         return line().sent();
     }
     static std::uint32_t now() { return pc::ms_since_midnight(); }
-
-    std::string dir_;
 };
 
 std::uint32_t carrier_back_at = 0;
@@ -312,7 +292,7 @@ TEST_P(CarrierWatch, LossEndsTheCall)
     EXPECT_EQ(door.life.forced_logoff, c.logged_off);
     EXPECT_FALSE(door.input.carrier_check_running);
     const std::string line = "      Carrier Lost ...";
-    EXPECT_EQ(caller_log(), c.message ? line + std::string(62 - line.size(), ' ') + "\r\n" : "");
+    EXPECT_EQ(caller_log(), c.message ? fixtures::caller_log_line(line) : "");
     EXPECT_EQ(sent().find("Carrier Lost ...") != std::string::npos, c.message);
     // The second's grace is given only to a call that was still on.
     bool waited = !c.carrier && !c.local_call && !c.already_off && c.call_phase != CALL_PHASE_REPORTED;
@@ -353,7 +333,7 @@ TEST_F(Carrier, HostSignalIsALostCarrier)
     check_carrier();
     EXPECT_TRUE(door.life.forced_logoff);
     const std::string logged = "      Carrier Lost ...";
-    EXPECT_EQ(caller_log(), logged + std::string(62 - logged.size(), ' ') + "\r\n");
+    EXPECT_EQ(caller_log(), fixtures::caller_log_line(logged));
     EXPECT_TRUE(line().hung_up_by_host());
 }
 
@@ -399,7 +379,7 @@ TEST_F(OutputWait, CallersCtrlSHoldsOutputWithinTheCallsLimits)
         if (resumed) {
             EXPECT_FALSE(door.life.forced_logoff);
             EXPECT_GE(now_s() - start, 100);
-            EXPECT_EQ(take_received(), "queued while paused\r\n");
+            EXPECT_EQ(take_caller_received(), "queued while paused\r\n");
             EXPECT_FALSE(door.serial.xoff_paused);
             EXPECT_FALSE(com_char_ready()) << "the key that resumed is not delivered";
         } else {

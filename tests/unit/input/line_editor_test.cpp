@@ -36,7 +36,7 @@ TEST_P(LineEditorKeys, EditsTheLineAndEchoesExactly)
     caller_types(c.keys);
     line_input(buffer, static_cast<std::uint8_t>(c.max_length), c.echo);
     EXPECT_EQ(buffer.str(), c.after);
-    EXPECT_EQ(received(), c.sent);
+    EXPECT_EQ(caller_received(), c.sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,7 +91,7 @@ TEST_F(CallFixture, AllowAllCharsLetsAccentedLettersIn)
 TEST_F(CallFixture, LeavesPromptAndTypedTextInCurrentLine)
 {
     out_text("Name? ");
-    take_received();
+    take_caller_received();
     BoundedString<255> buffer;
     caller_types("bob\r");
     get_line(buffer, 20);
@@ -133,20 +133,20 @@ protected:
 TEST_P(CallerCtrlK, RepaintsThePromptAfterACaretKLine)
 {
     out_text("Name? ");
-    take_received();
+    take_caller_received();
     caller_types("ab");
     caller_replies("ab", "\x0b");
     caller_replies("^K\r\n\rName? ab", "c\r");
     BoundedString<255> buffer;
     line_input(buffer, 20, true);
     EXPECT_EQ(buffer, "abc");
-    EXPECT_EQ(received(), "ab^K\r\n\rName? abc");
+    EXPECT_EQ(caller_received(), "ab^K\r\n\rName? abc");
 }
 
 TEST_P(CallerCtrlK, LosesTheTypedTextWhenEditingInputLine)
 {
     out_text("Cmd? ");
-    take_received();
+    take_caller_received();
     caller_types("ab");
     caller_replies("ab", "\x0b");
     caller_replies("^K\r\n\rCmd? ", "z\r");
@@ -163,12 +163,12 @@ TEST_F(CallFixture, NewLineBeforeAKeyAtColumnEighty)
     door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
     out_text(std::string(79, '-'));
     ASSERT_EQ(cursor_column(), 80);
-    take_received();
+    take_caller_received();
     caller_types("xy\r");
     BoundedString<255> buffer;
     get_line(buffer, 20);
     EXPECT_EQ(buffer, "xy");
-    EXPECT_EQ(received(), "\r\nxy");
+    EXPECT_EQ(caller_received(), "\r\nxy");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(Prompts, PromptIsYellowQuestionGreenHintAndTheAnswerStays)
 {
     caller_types("fred\r");
     prompt_optional("Topic:");
-    EXPECT_EQ(received(), "Topic: (Enter)=none? fred\r\n");
+    EXPECT_EQ(caller_received(), "Topic: (Enter)=none? fred\r\n");
     EXPECT_EQ(door.input.input_line, "FRED");
 }
 
@@ -66,7 +66,7 @@ TEST_F(Prompts, PromptInputErasesItsLine)
     caller_types("ab\r");
     prompt_input("Q?", "H");
     // Blanks for the line (prompt and answer) plus the answer's length.
-    EXPECT_EQ(received(), "Q? Hab\r" + std::string(6 + 2, ' ') + "\r");
+    EXPECT_EQ(caller_received(), "Q? Hab\r" + std::string(6 + 2, ' ') + "\r");
     EXPECT_EQ(door.input.input_line, "AB");
     EXPECT_EQ(door.out.line_count, 1);
 }
@@ -88,7 +88,7 @@ TEST_P(YesNo, AsksUntilYNOrQ)
     door.input.input_error_count = 4;
     prompt_yes_no("Go on?", c.default_answer);
     EXPECT_EQ(door.input.work_line.str(), c.first_word);
-    EXPECT_EQ(count_of(received(), "Go on?"), static_cast<std::size_t>(c.questions));
+    EXPECT_EQ(count_of(caller_received(), "Go on?"), static_cast<std::size_t>(c.questions));
     EXPECT_EQ(door.input.input_error_count, 4);
     EXPECT_FALSE(door.life.forced_logoff);
 }
@@ -106,7 +106,7 @@ TEST_F(Prompts, YesNoHintsShowTheDefault)
     caller_types("\r\r");
     prompt_yes_no("A?", 0);
     prompt_yes_no("B?", 1);
-    std::string seen = received();
+    std::string seen = caller_received();
     EXPECT_NE(seen.find("A? (Enter)=no? \r\n"), std::string::npos);
     EXPECT_NE(seen.find("B? (Enter)=yes? \r\n"), std::string::npos);
 }
@@ -118,7 +118,7 @@ TEST_F(Prompts, TenthAnswerToOneQuestionEndsTheCallEvenWhenValid)
     caller_types(typed + "y\r");
     prompt_yes_no("Go on?", 0);
     EXPECT_TRUE(door.life.forced_logoff);
-    EXPECT_NE(received().find("Excessive Input Errors!"), std::string::npos);
+    EXPECT_NE(caller_received().find("Excessive Input Errors!"), std::string::npos);
 }
 
 TEST_F(Prompts, NineAnswersAreAllowed)
@@ -152,7 +152,7 @@ TEST_P(MoreAnswers, TheAnswerDecidesWhetherOutputGoesOn)
     EXPECT_EQ(door.out.line_count, c.line_count);
     EXPECT_EQ(door.input.input_line.str(), c.input_line);
     EXPECT_EQ(door.input.work_line, "WORD");
-    EXPECT_EQ(count_of(received(), MORE), static_cast<std::size_t>(c.prompts));
+    EXPECT_EQ(count_of(caller_received(), MORE), static_cast<std::size_t>(c.prompts));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,7 +183,7 @@ TEST_P(MorePage, PausesOnlyPastTheEndOfAPage)
     door.out.line_count = c.line_count;
     caller_types("\r");
     EXPECT_FALSE(more_prompt());
-    EXPECT_EQ(received().find("More:") != std::string::npos, c.pauses);
+    EXPECT_EQ(caller_received().find("More:") != std::string::npos, c.pauses);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MorePage,
@@ -207,7 +207,7 @@ TEST_F(Prompts, MoreStopsAtOnceAfterAnEarlierNoOrAnAbort)
     door.out.line_count = 24;
     door.life.forced_logoff = true;
     EXPECT_TRUE(more_prompt());
-    EXPECT_EQ(received(), "");
+    EXPECT_EQ(caller_received(), "");
 }
 
 TEST_F(Prompts, MoreShowsTimeLeftUnlessLocalRunAndErasesItself)
@@ -215,7 +215,7 @@ TEST_F(Prompts, MoreShowsTimeLeftUnlessLocalRunAndErasesItself)
     door.out.line_count = 24;
     caller_types("\r");
     more_prompt();
-    std::string seen = take_received();
+    std::string seen = take_caller_received();
     EXPECT_EQ(seen.find("(60 left) " + MORE), 0u);
     std::size_t answer_end = seen.find("? ") + 2;
     EXPECT_EQ(seen.substr(answer_end, 1), "\r");
@@ -225,7 +225,7 @@ TEST_F(Prompts, MoreShowsTimeLeftUnlessLocalRunAndErasesItself)
     door.out.line_count = 24;
     caller_types("\r");
     more_prompt();
-    EXPECT_EQ(received().find(MORE), 0u);
+    EXPECT_EQ(caller_received().find(MORE), 0u);
 }
 
 TEST_F(Prompts, MoreFollowsTheLocalCursorAfterAnsiPositioning)
@@ -235,7 +235,7 @@ TEST_F(Prompts, MoreFollowsTheLocalCursorAfterAnsiPositioning)
     door.out.line_count = 30;
     EXPECT_FALSE(more_prompt());
     EXPECT_EQ(door.out.line_count, 11);
-    EXPECT_EQ(received(), "");
+    EXPECT_EQ(caller_received(), "");
 }
 
 TEST_F(Prompts, CallLostAtThePauseStopsTheOutput)
@@ -255,7 +255,7 @@ TEST_F(Prompts, TwentiethPauseInARowEndsTheCall)
     caller_types(typed);
     EXPECT_TRUE(more_prompt());
     EXPECT_TRUE(door.life.forced_logoff);
-    std::string seen = received();
+    std::string seen = caller_received();
     EXPECT_EQ(count_of(seen, MORE), 20u);
     EXPECT_NE(seen.find("Excessive Input Errors!"), std::string::npos);
 }
@@ -272,13 +272,13 @@ TEST_F(Prompts, ForceMoreAndPauseIfNeeded)
     door.user.user_record[USR_EXPERT_MODE] = 'Y';
     door.out.line_count = 5;
     pause_if_needed();  // an expert is never held up
-    EXPECT_EQ(received(), "");
+    EXPECT_EQ(caller_received(), "");
 
     door.user.user_record[USR_EXPERT_MODE] = 'N';
     caller_types("\r");
     pause_if_needed();
     // The line feed of the new line before the prompt counts in the line being erased.
-    EXPECT_EQ(received(), "\r\nPress (Enter) to continue: \r" + std::string(1 + 27, ' ') + "\r");
+    EXPECT_EQ(caller_received(), "\r\nPress (Enter) to continue: \r" + std::string(1 + 27, ' ') + "\r");
 }
 
 }  // namespace

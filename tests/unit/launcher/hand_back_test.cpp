@@ -2,7 +2,6 @@
 // file; anything else leaves that file byte for byte as it was.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "board_files/drop_files.h"
@@ -15,10 +14,8 @@ namespace {
 struct HandBack : ::testing::Test {
     void SetUp() override
     {
-        dir = fixtures::new_temp_dir("hand_back");
         record_path = dir + "/USERS";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     // The door's USERS file after the run: record 2 holds `level`.
     void door_left(int level)
     {
@@ -32,7 +29,8 @@ struct HandBack : ::testing::Test {
         fixtures::write_host_file(path, file);
         return {target, path, file, bbs_level, record_path, 1, before};
     }
-    std::string dir, record_path;
+    fixtures::TempDrive temp{"hand_back"};
+    std::string dir{temp.dir()}, record_path;
 };
 
 TEST_F(HandBack, OnlyARaisedLevelGoesBack)

@@ -24,7 +24,6 @@ class Launch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fixtures::new_temp_dir("launch");
         board = root + "/board";
         node_dir = root + "/node1";
         fs::copy(std::string(QUIZZEL_SOURCE_DIR) + "/examples/board", board, fs::copy_options::recursive);
@@ -33,7 +32,6 @@ protected:
         options.drop = node_dir;
         configure("");
     }
-    void TearDown() override { fs::remove_all(root); }
 
     void configure(const std::string& more)
     {
@@ -56,7 +54,8 @@ protected:
         return !ok;
     }
 
-    std::string root, board, node_dir;
+    fixtures::TempDrive temp{"launch"};
+    std::string root{temp.dir()}, board, node_dir;
     launcher::LaunchOptions options;
 };
 

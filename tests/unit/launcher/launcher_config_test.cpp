@@ -4,11 +4,31 @@
 
 #include <string>
 
+#include "fixtures/host_files.h"
 #include "launcher/launcher_config.h"
 
 namespace {
 
 using launcher::LauncherConfig;
+
+// The sample shipped for sysops to copy reads as it says: board and nodes set, the rest at
+// their defaults.
+TEST(LauncherConfig, ShippedSampleReads)
+{
+    const std::string sample = QUIZZEL_SOURCE_DIR "/examples/quizzel-door.conf";
+    ASSERT_TRUE(fixtures::host_file_exists(sample));
+    LauncherConfig c;
+    ASSERT_EQ(launcher::parse_launcher_config(fixtures::read_host_file(sample), c), "");
+    LauncherConfig defaults;
+    EXPECT_EQ(c.board, "/srv/quizzel");
+    EXPECT_EQ(c.nodes, "/var/lib/quizzel/nodes");
+    EXPECT_EQ(c.config, defaults.config);
+    EXPECT_EQ(c.pcboard_dat, defaults.pcboard_dat);
+    EXPECT_EQ(c.dropfile, launcher::DropChoice::AUTO);
+    EXPECT_EQ(c.line, launcher::LineChoice::AUTO);
+    EXPECT_EQ(c.users, launcher::UsersChoice::NODE);
+    EXPECT_TRUE(c.door.empty() && c.drives.empty());
+}
 
 TEST(LauncherConfig, EverySetting)
 {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "fixtures/host_files.h"
@@ -55,8 +54,8 @@ TEST(NodeDir, PcboardDatWithTheNodesLines)
 
 TEST(NodeDir, TheFilesAreWritten)
 {
-    std::string root = fixtures::new_temp_dir("node_dir");
-    std::string dir = root + "/nodes/3";
+    fixtures::TempDrive root("node_dir");
+    std::string dir = root.host_path("nodes/3");
     launcher::NodeFiles files{dir, std::string(144, 'S'), "dat\r\n", std::string(400, 'U')};
     ASSERT_EQ(launcher::write_node_files(files), "");
     EXPECT_EQ(fixtures::read_host_file(dir + "/PCBOARD.SYS"), files.pcboard_sys);
@@ -76,7 +75,6 @@ TEST(NodeDir, TheFilesAreWritten)
     fixtures::write_host_file(dir + "/blocked", "");
     files.dir = dir + "/blocked/5";
     EXPECT_NE(launcher::write_node_files(files).find(dir + "/blocked/5: "), std::string::npos);
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "fixtures/e2e_run.h"
 #include "kit/bbs/pcboard_dat.h"
 #include "kit/door_state.h"
@@ -14,6 +15,8 @@
 #include "pc/video.h"
 
 namespace {
+
+using fixtures::caller_log_line;
 
 const std::string STARS(62, '*');
 
@@ -27,8 +30,7 @@ protected:
         door.life.mode_letter = '-';
         door.input.input_line.clear();
         board.copy_example();
-        pc::boot_for_test({"C:\\QUIZZEL.CNF", system_dir},
-                          {{"PC_DRIVE_C", board.drive_c()}, {"PC_CONSOLE", "none"}, {"PC_CLOCK", now}});
+        fixtures::boot_door(board.drive_c(), {"C:\\QUIZZEL.CNF", system_dir}, {{"PC_CLOCK", now}});
         kit_startup();
         read_pcboard_dat();
         door.sys.user_name = "JOHN SMITH";
@@ -53,9 +55,7 @@ protected:
         for (int row = 1; row <= pc::video_rows(); ++row) all += pc::screen_text(row) + "\n";
         return all;
     }
-    std::string caller_log() const { return board.read("PCB\\CALLER"); }
-    // The caller log's lines as written: 62 characters, then CR LF.
-    static std::string log_entry(const std::string& text) { return text + std::string(62 - text.size(), ' ') + "\r\n"; }
+    std::string caller_log() const { return board.read_host_file("PCB\\CALLER"); }
 
     void schedule_event_at(const char* hhmm)
     {
@@ -77,7 +77,7 @@ TEST_F(ExitReport, CallOverMidnightStartsANewDay)
     EXPECT_EQ(last_date(), "910402");
     EXPECT_EQ(last_time(), "23:50");
     EXPECT_EQ(door.user.int16(USR_MINUTES_TODAY), 11 - 3);
-    EXPECT_NE(caller_log().find(log_entry("      Minutes Used: 21")), std::string::npos) << caller_log();
+    EXPECT_NE(caller_log().find(caller_log_line("      Minutes Used: 21")), std::string::npos) << caller_log();
     EXPECT_EQ(door.life.call_phase, -77);
     EXPECT_LT(door.out.line_count, -9000);  // nothing pauses while the report runs
 }
@@ -107,29 +107,29 @@ TEST_F(ExitReport, LogLineNamesHowTheCallEnded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        board.write("PCB\\CALLER", "");
+        board.write_host_file("PCB\\CALLER", "");
         start("1991-04-01 14:07:00", "13:55");
         door.life.mode_letter = c.mode_letter;
         door.config.network_mode = c.network_mode;
         savestr(door.config.caller_log_path, "C:\\PCB\\CALLER");
         exit_report();
-        EXPECT_EQ(caller_log(), log_entry("      Minutes Used: 13") + log_entry(c.line) + STARS + "\r\n");
+        EXPECT_EQ(caller_log(), caller_log_line("      Minutes Used: 13") + caller_log_line(c.line) + STARS + "\r\n");
     }
 }
 
 TEST_F(ExitReport, DueEventAndSysopFlagX)
 {
     start("1991-04-01 14:07:00", "13:30");
-    board.write("PCB\\EVENT.SYS", "REM the nightly event\r\n");
+    board.write_host_file("PCB\\EVENT.SYS", "REM the nightly event\r\n");
     schedule_event_at("14:00");
     door.sys.pcboard_sys[SYS_SYSOP_FLAG] = 'X';
     exit_report();
     EXPECT_TRUE(door.life.event_ran);
-    EXPECT_EQ(board.read("PCB\\EVENT.BAT"), "REM the nightly event\r\n");
-    EXPECT_FALSE(board.exists("PCB\\EVENT.SYS"));
-    EXPECT_TRUE(board.exists("PCB\\ENDPCB"));
-    EXPECT_EQ(board.read("PCB\\ENDPCB"), "");
-    EXPECT_NE(caller_log().find(log_entry("      Scheduled Event ran at 14:07") + STARS), std::string::npos)
+    EXPECT_EQ(board.read_host_file("PCB\\EVENT.BAT"), "REM the nightly event\r\n");
+    EXPECT_FALSE(board.host_file_exists("PCB\\EVENT.SYS"));
+    EXPECT_TRUE(board.host_file_exists("PCB\\ENDPCB"));
+    EXPECT_EQ(board.read_host_file("PCB\\ENDPCB"), "");
+    EXPECT_NE(caller_log().find(caller_log_line("      Scheduled Event ran at 14:07") + STARS), std::string::npos)
         << caller_log();
     // Logged only: the caller is gone.
     EXPECT_EQ(screen().find("Scheduled Event"), std::string::npos);
@@ -138,25 +138,25 @@ TEST_F(ExitReport, DueEventAndSysopFlagX)
 TEST_F(ExitReport, EventNotYetDueLeavesEventSysAlone)
 {
     start("1991-04-01 14:07:00", "13:30");
-    board.write("PCB\\EVENT.SYS", "REM later\r\n");
+    board.write_host_file("PCB\\EVENT.SYS", "REM later\r\n");
     schedule_event_at("15:00");
     exit_report();
     EXPECT_FALSE(door.life.event_ran);
-    EXPECT_TRUE(board.exists("PCB\\EVENT.SYS"));
-    EXPECT_FALSE(board.exists("PCB\\EVENT.BAT"));
-    EXPECT_FALSE(board.exists("PCB\\ENDPCB"));
+    EXPECT_TRUE(board.host_file_exists("PCB\\EVENT.SYS"));
+    EXPECT_FALSE(board.host_file_exists("PCB\\EVENT.BAT"));
+    EXPECT_FALSE(board.host_file_exists("PCB\\ENDPCB"));
 }
 
 TEST_F(ExitReport, EndpcbNameKeepsATrailingBackslashOfTheSystemDirectory)
 {
     start("1991-04-01 14:07:00", "14:00", "C:\\PCB\\");
-    board.write("PCB\\ENDPCB", "stale");
+    board.write_host_file("PCB\\ENDPCB", "stale");
     door.sys.pcboard_sys[SYS_SYSOP_FLAG] = 'X';
     exit_report();
     // C:\PCB\\ENDPCB: DOS takes the doubled backslash as one, so the file is still the
     // BBS's, emptied.
-    EXPECT_TRUE(board.exists("PCB\\ENDPCB"));
-    EXPECT_EQ(board.read("PCB\\ENDPCB"), "");
+    EXPECT_TRUE(board.host_file_exists("PCB\\ENDPCB"));
+    EXPECT_EQ(board.read_host_file("PCB\\ENDPCB"), "");
 }
 
 TEST_F(ExitReport, MarkSysopFlagActsAtTheNextEnd)
@@ -165,7 +165,7 @@ TEST_F(ExitReport, MarkSysopFlagActsAtTheNextEnd)
     door.config.mark_sysop_flag = true;
     exit_report();
     EXPECT_EQ(door.sys.flag(SYS_SYSOP_FLAG), 'X');
-    EXPECT_FALSE(board.exists("PCB\\ENDPCB"));
+    EXPECT_FALSE(board.host_file_exists("PCB\\ENDPCB"));
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ namespace {
 TEST_F(ExitReport, ExitDisplayFileIsShownAfterTheLogoff)
 {
     start("1991-04-01 14:07:00", "14:00");
-    board.write("PCB\\GOODBYE", "Thanks for calling, @USER@!\r\n;Come back soon\r\n");
+    board.write_host_file("PCB\\GOODBYE", "Thanks for calling, @USER@!\r\n;Come back soon\r\n");
     exit_report();
     EXPECT_NE(screen().find("Thanks for calling, JOHN SMITH!"), std::string::npos) << screen();
     EXPECT_NE(screen().find("\n Come back soon"), std::string::npos) << screen();
@@ -186,7 +186,7 @@ TEST_F(ExitReport, ExitDisplayFileIsShownAfterTheLogoff)
 TEST_F(ExitReport, ExitDisplayFileIsNotShownAfterAQuit)
 {
     start("1991-04-01 14:07:00", "14:00");
-    board.write("PCB\\GOODBYE", "Thanks for calling, @USER@!\r\n");
+    board.write_host_file("PCB\\GOODBYE", "Thanks for calling, @USER@!\r\n");
     door.input.input_line = "QUIT";
     exit_report();
     EXPECT_EQ(screen().find("Thanks for calling"), std::string::npos) << screen();

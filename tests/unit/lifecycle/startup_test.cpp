@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/door_test.h"
 #include "fixtures/e2e_run.h"
 #include "board_files/small_board.h"
 #include "kit/bbs/users.h"
@@ -30,11 +31,9 @@ protected:
     {
         door.life.mode_letter = '-';
         door.life.suppress_more = false;
-        env.push_back({"PC_DRIVE_C", board.drive_c()});
-        env.push_back({"PC_CONSOLE", "none"});
         env.push_back({"PC_SCREEN", screen_file()});
         env.push_back({"PC_CLOCK", "1991-04-01 14:07:00"});
-        pc::boot_for_test(args, env);
+        fixtures::boot_door(board.drive_c(), args, env);
         kit_startup();
     }
     std::string screen_file() const { return board.work_dir() + "/screen.txt"; }
@@ -42,13 +41,7 @@ protected:
     // from the dump the machine writes at exit).
     std::string final_screen() const
     {
-        std::string dump;
-        if (FILE* f = std::fopen(screen_file().c_str(), "rb")) {
-            char buffer[4096];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) dump.append(buffer, n);
-            std::fclose(f);
-        }
+        std::string dump = fixtures::read_host_file(screen_file());
         return dump.substr(0, dump.find("\n--\n"));
     }
     static std::string screen_rows()
@@ -164,7 +157,7 @@ TEST_F(Startup, DriverLineChoosesTheUartDriver)
     board.copy_example();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first_line);
-        board.write("DRIVER.CNF", std::string(c.first_line) + "\r\nC:\\S\r\nC:\\A\r\n20\r\n");
+        board.write_host_file("DRIVER.CNF", std::string(c.first_line) + "\r\nC:\\S\r\nC:\\A\r\n20\r\n");
         boot({"C:\\DRIVER.CNF", "C:\\PCB"});
         door.life.local_call = c.local_call;
         read_driver_line();
@@ -188,8 +181,8 @@ TEST_F(Startup, MissingDriverFileIsFatal)
     boot({"C:\\MISSING.CNF", "C:\\PCB"});
     pc::set_clock_step(200);  // the fatal path's 15-second pause passes at once
     EXPECT_EXIT(read_driver_line(), ::testing::ExitedWithCode(99), "");
-    EXPECT_NE(board.read("$door.err").find("Error: [10,000] Can't open: C:\\MISSING.CNF"), std::string::npos)
-        << board.read("$door.err");
+    EXPECT_NE(board.read_host_file("$door.err").find("Error: [10,000] Can't open: C:\\MISSING.CNF"), std::string::npos)
+        << board.read_host_file("$door.err");
 }
 
 TEST_F(Startup, LocalLoginDefaults)
@@ -235,7 +228,7 @@ TEST_F(Startup, TooFewParametersShowTheUsageAndEndFatally)
     std::string screen = final_screen();
     EXPECT_NE(screen.find("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Example: zandor zandor.cnf c:\\pcb2 LOCAL"), std::string::npos) << screen;
-    EXPECT_NE(board.read("$door.err").find("Error:  Invalid command parameters"), std::string::npos);
+    EXPECT_NE(board.read_host_file("$door.err").find("Error:  Invalid command parameters"), std::string::npos);
 }
 
 TEST_F(Startup, LocalRunStartsWithTheLocalDefaults)
@@ -261,7 +254,7 @@ TEST_F(Startup, DebugRunOpensTheFileOutCopyWithItsHeader)
     init_door();
     ASSERT_TRUE(door.out.file_out_open);
     close_file_out();
-    std::string copy = board.read("CAPTURE.TXT");
+    std::string copy = board.read_host_file("CAPTURE.TXT");
     EXPECT_EQ(copy.substr(0, 25), "04-01-91 14:07 (Local) \r\n") << copy;
 }
 
@@ -277,7 +270,7 @@ protected:
         sys.connect_speed = "Local";
         sys.logon_minute = 14 * 60 + 7;
         sys.logon_time = "14:07";
-        board.write("PCB\\PCBOARD.SYS", sys.bytes());
+        board.write_host_file("PCB\\PCBOARD.SYS", sys.bytes());
         boot({"C:\\QUIZZEL.CNF", "C:\\PCB"});
         init_door();
         ASSERT_FALSE(door.life.local_mode);
@@ -285,7 +278,8 @@ protected:
     // Record n (from 1) of the USERS file.
     std::string users_record(int n) const
     {
-        return board.read("PCB\\USERS").substr(static_cast<std::size_t>(n - 1) * USERS_RECORD_SIZE, USERS_RECORD_SIZE);
+        return board.read_host_file("PCB\\USERS")
+            .substr(static_cast<std::size_t>(n - 1) * USERS_RECORD_SIZE, USERS_RECORD_SIZE);
     }
 };
 
@@ -298,7 +292,7 @@ TEST_F(Shutdown, NormalEndShowsTheBannersAndWritesBothFilesBack)
     EXPECT_NE(screen.find("<ZANDOR 3.4>"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Returning to system.  Please wait..."), std::string::npos) << screen;
     EXPECT_EQ(users_record(2)[USR_COMMENT1], 'Q');
-    std::string sys = board.read("PCB\\PCBOARD.SYS");
+    std::string sys = board.read_host_file("PCB\\PCBOARD.SYS");
     ASSERT_EQ(sys.size(), PCBOARD_SYS_SIZE);
     EXPECT_EQ(sys.substr(84, 10), "JOHN SMITH");
 }
@@ -320,8 +314,8 @@ TEST_F(Shutdown, ForcedLogoffReportsAndBlanksTheExchangeFile)
     std::string screen = final_screen();
     EXPECT_NE(screen.find("<ZANDOR 3.4>"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Returning to system"), std::string::npos) << screen;
-    EXPECT_NE(board.read("PCB\\CALLER").find("Minutes Used: 1"), std::string::npos);
-    std::string sys = board.read("PCB\\PCBOARD.SYS");
+    EXPECT_NE(board.read_host_file("PCB\\CALLER").find("Minutes Used: 1"), std::string::npos);
+    std::string sys = board.read_host_file("PCB\\PCBOARD.SYS");
     ASSERT_EQ(sys.size(), PCBOARD_SYS_SIZE);
     EXPECT_EQ(sys.substr(9, 119), std::string(119, ' '));
     EXPECT_EQ(sys.substr(0, 2), "-1");
@@ -330,15 +324,15 @@ TEST_F(Shutdown, ForcedLogoffReportsAndBlanksTheExchangeFile)
 TEST_F(Shutdown, ForcedLogoffInALocalRunOnlyWritesTheUserRecord)
 {
     board.copy_example();
-    const std::string sys_before = board.read("PCB\\PCBOARD.SYS");
+    const std::string sys_before = board.read_host_file("PCB\\PCBOARD.SYS");
     boot({"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"});
     init_door();
     door.life.forced_logoff = true;
     door.user.user_record[USR_COMMENT2] = 'W';
     EXPECT_EXIT(end_door(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(users_record(1)[USR_COMMENT2], 'W');
-    EXPECT_EQ(board.read("PCB\\PCBOARD.SYS"), sys_before);
-    EXPECT_EQ(board.read("PCB\\CALLER").find("Minutes Used"), std::string::npos);
+    EXPECT_EQ(board.read_host_file("PCB\\PCBOARD.SYS"), sys_before);
+    EXPECT_EQ(board.read_host_file("PCB\\CALLER").find("Minutes Used"), std::string::npos);
     std::string screen = final_screen();
     EXPECT_NE(screen.find("<ZANDOR 3.4>"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Returning to system"), std::string::npos) << screen;

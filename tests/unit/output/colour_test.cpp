@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
@@ -15,23 +16,16 @@ namespace {
 const std::string ESC = "\x1b";
 
 // What reaches the local screen, taken from the standard output stream's own slots.
-std::string screen;
-std::int16_t capture(TextFile& f)
-{
-    screen.append(reinterpret_cast<const char*>(text_buffer(f)), f.buf_pos);
-    f.buf_pos = 0;
-    return 0;
-}
+using fixtures::console_text;
 
-class Colour : public ::testing::Test {
+class Colour : public fixtures::DoorTest {
 protected:
     void SetUp() override
     {
-        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}});
+        boot();
         local_init();
         ansi_install(std_output);
-        std_output.inout_func = capture;
-        std_output.flush_func = capture;
+        fixtures::capture_console();
         door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
         door.sys.ansi_graphics = true;
     }
@@ -100,12 +94,12 @@ TEST_F(Colour, ClearEolGoesOutEvenWithoutGraphics)
     door.sys.ansi_graphics = false;
     clear_eol();
     default_colour();
-    EXPECT_EQ(screen, ESC + "[K");
+    EXPECT_EQ(console_text, ESC + "[K");
 
     door.sys.ansi_graphics = true;
-    screen.clear();
+    console_text.clear();
     default_colour();
-    EXPECT_EQ(screen, ESC + "[0m");
+    EXPECT_EQ(console_text, ESC + "[0m");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fixtures/e2e_run.h"
+#include "fixtures/door_test.h"
 #include "fixtures/full_disk.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
@@ -21,27 +21,16 @@
 
 namespace {
 
-class OutputCore : public ::testing::Test {
+class OutputCore : public fixtures::DoorTest {
 protected:
     void SetUp() override
     {
-        pc::boot_for_test({"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"},
-                          {{"PC_DRIVE_C", board.drive_c()}, {"PC_CONSOLE", "none"}});
+        boot({"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"});
         kit_startup();
     }
 
-    // A remote caller on COM1 through the kit's own UART driver.
-    pc::ScriptedLine& connect_caller()
-    {
-        pc::ScriptedLine& line = pc::attach_test_line(1);
-        door.life.local_call = false;
-        door.serial.com_port = 1;
-        door.serial.bios_com = false;
-        com_open();
-        return line;
-    }
     // Everything the caller has received once the port is closed (all of it has left).
-    static std::string caller_received(pc::ScriptedLine& line)
+    static std::string received_when_closed(pc::ScriptedLine& line)
     {
         com_close();
         pc::serial_flush_all();
@@ -49,8 +38,6 @@ protected:
     }
 
     static void set_sys_flag(std::uint16_t offset, const char* value) { door.sys.set_text(offset, value, 2); }
-
-    e2e::Board board;
 };
 
 TEST_F(OutputCore, EmptyStringStillPollsTheKeyboardAndShowsAPendingAbort)
@@ -123,11 +110,11 @@ TEST_F(OutputCore, BellReachesTheLocalScreenOnlyWhenTheAlarmIsOn)
         pc::reset_video();
         pc::reset_serial();
         set_sys_flag(SYS_ALARM_FLAG, c.alarm_flag);
-        pc::ScriptedLine& line = connect_caller();
+        pc::ScriptedLine& line = call_on_com();
         out_bell();
         out_raw("\a\a");
         EXPECT_EQ(pc::bell_count(), c.local_bells);
-        EXPECT_EQ(caller_received(line), "\a\a\a");
+        EXPECT_EQ(received_when_closed(line), "\a\a\a");
     }
 }
 
@@ -162,13 +149,13 @@ TEST_F(OutputCore, CopiesGoOnlyWhereTheyAreSwitchedOn)
     EXPECT_FALSE(door.out.file_out_open);
     EXPECT_FALSE(door.out.debug_trace);
     EXPECT_EQ(door.out.diag_out, nullptr);
-    EXPECT_EQ(board.read("CAPTURE.TXT"), "hidden locally\r\n");
+    EXPECT_EQ(read_host_file("CAPTURE.TXT"), "hidden locally\r\n");
 
     // Opened again it appends.
     open_file_out();
     out_text("more");
     close_file_out();
-    EXPECT_EQ(board.read("CAPTURE.TXT"), "hidden locally\r\nmore");
+    EXPECT_EQ(read_host_file("CAPTURE.TXT"), "hidden locally\r\nmore");
 }
 
 TEST_F(OutputCore, FileOutThatCannotBeOpenedSwitchesTracingOff)
@@ -193,24 +180,24 @@ TEST_F(OutputCore, FileOutThatCannotBeWrittenIsClosedBeforeTheRunEnds)
     ASSERT_TRUE(door.out.file_out_open);
     savestr(door.config.caller_log_path, "C:\\CALLER");
     pc::set_clock_step(200);
-    fixtures::fill_disk_of(board.path("CAPTURE.TXT"), 100);
+    fixtures::fill_disk_of(host_path("CAPTURE.TXT"), 100);
     EXPECT_EXIT(
         {
             for (int i = 0; i < 10; ++i) out_line(std::string(60, 'x'));
         },
         ::testing::ExitedWithCode(99), "");
-    EXPECT_NE(board.read("CALLER").find("      Runtime error: 101 PC=0000:0000"), std::string::npos);
-    EXPECT_EQ(board.read("CAPTURE.TXT").find("Runtime error"), std::string::npos);
+    EXPECT_NE(read_host_file("CALLER").find("      Runtime error: 101 PC=0000:0000"), std::string::npos);
+    EXPECT_EQ(read_host_file("CAPTURE.TXT").find("Runtime error"), std::string::npos);
 }
 
 TEST_F(OutputCore, NewlineCountsLines)
 {
     door.out.line_count = 5;
-    pc::ScriptedLine& line = connect_caller();
+    pc::ScriptedLine& line = call_on_com();
     out_line("one");
     out_expand_line("two");
     EXPECT_EQ(door.out.line_count, 7);
-    EXPECT_EQ(caller_received(line), "one\r\ntwo\r\n");
+    EXPECT_EQ(received_when_closed(line), "one\r\ntwo\r\n");
     EXPECT_EQ(pc::screen_text(1), "one");
     EXPECT_EQ(pc::screen_text(2), "two");
 }
@@ -246,39 +233,40 @@ TEST_F(OutputCore, LongOutputNeverCountsIntoAnotherMeaning)
 
 TEST_F(OutputCore, SpacesAndLiteralText)
 {
-    pc::ScriptedLine& line = connect_caller();
+    pc::ScriptedLine& line = call_on_com();
     out_spaces(0);
     out_spaces(3);
     out_space();
     out_text("$RED$");  // no substitution
     out_char('!');
-    EXPECT_EQ(caller_received(line), "    $RED$!");
+    EXPECT_EQ(received_when_closed(line), "    $RED$!");
 }
 
 TEST_F(OutputCore, EraseLineWithoutAnsiOverwritesWithBlanks)
 {
-    pc::ScriptedLine& line = connect_caller();
+    pc::ScriptedLine& line = call_on_com();
     door.sys.ansi_graphics = false;
     out_raw(std::string(30, 'a'));
     erase_line(0);
-    EXPECT_EQ(caller_received(line), std::string(30, 'a') + "\r" + std::string(30, ' ') + "\r" + colour_seq(0).str());
+    EXPECT_EQ(received_when_closed(line),
+              std::string(30, 'a') + "\r" + std::string(30, ' ') + "\r" + colour_seq(0).str());
 }
 
 TEST_F(OutputCore, EraseLineCountsTheExtraColumns)
 {
-    pc::ScriptedLine& line = connect_caller();
+    pc::ScriptedLine& line = call_on_com();
     out_raw("abc");
     erase_line(4);
-    EXPECT_EQ(caller_received(line), "abc\r" + std::string(7, ' ') + "\r" + colour_seq(0).str());
+    EXPECT_EQ(received_when_closed(line), "abc\r" + std::string(7, ' ') + "\r" + colour_seq(0).str());
 }
 
 TEST_F(OutputCore, EraseLineWithAnsiErasesToTheEndOfTheLine)
 {
-    pc::ScriptedLine& line = connect_caller();
+    pc::ScriptedLine& line = call_on_com();
     door.sys.ansi_graphics = true;
     out_raw(std::string(30, 'a'));
     erase_line(0);
-    EXPECT_EQ(caller_received(line), std::string(30, 'a') + "\r\x1b[K" + colour_seq(0).str());
+    EXPECT_EQ(received_when_closed(line), std::string(30, 'a') + "\r\x1b[K" + colour_seq(0).str());
     EXPECT_EQ(pc::screen_text(1), "");
 }
 

@@ -11,43 +11,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "fixtures/locking_peer.h"
 
 namespace {
 
-std::string make_temp_dir()
-{
-    char templ[] = "/tmp/pc-files-XXXXXX";
-    const char* dir = mkdtemp(templ);
-    EXPECT_NE(dir, nullptr);
-    return dir ? dir : "";
-}
-
-void write_host(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-std::string read_host(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool host_exists(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
+using fixtures::host_file_exists;
+using fixtures::read_host_file;
+using fixtures::write_host_file;
 
 // A drive C: of its own with a small board on it:
 //   PCB/PCBOARD.DAT  PCB/sub/file.txt  DATA/README.TXT  DATA/readme.txt
@@ -55,14 +31,13 @@ class Files : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = make_temp_dir();
         mkdir((root + "/PCB").c_str(), 0755);
         mkdir((root + "/PCB/sub").c_str(), 0755);
         mkdir((root + "/DATA").c_str(), 0755);
-        write_host(root + "/PCB/PCBOARD.DAT", "pcboard");
-        write_host(root + "/PCB/sub/file.txt", "file");
-        write_host(root + "/DATA/README.TXT", "upper");
-        write_host(root + "/DATA/readme.txt", "lower");
+        write_host_file(root + "/PCB/PCBOARD.DAT", "pcboard");
+        write_host_file(root + "/PCB/sub/file.txt", "file");
+        write_host_file(root + "/DATA/README.TXT", "upper");
+        write_host_file(root + "/DATA/readme.txt", "lower");
         pc::boot_for_test({}, {{"PC_DRIVE_C", root}});
     }
     void TearDown() override
@@ -70,8 +45,6 @@ protected:
         pc::reset_faults();
         pc::reset_host_calls();
         pc::reset_files();
-        std::string cmd = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
 
     int open_ok(const std::string& path, int mode)
@@ -92,7 +65,8 @@ protected:
         return out;
     }
 
-    std::string root;
+    fixtures::TempDrive drive{"pc-files"};
+    std::string root{drive.dir()};
 };
 
 TEST_F(Files, ResolvesDosPathsOnTheDrive)
@@ -139,8 +113,9 @@ TEST_F(Files, NameIsCutAtTheFirstZeroByte)
 
 TEST_F(Files, DrivesComeFromTheirSettings)
 {
-    std::string other = make_temp_dir();
-    write_host(other + "/node.dat", "d");
+    fixtures::TempDrive d_drive("pc-files");
+    std::string other = d_drive.dir();
+    write_host_file(other + "/node.dat", "d");
     pc::boot_for_test({}, {{"PC_DRIVE_C", root}, {"PC_DRIVE_D", other + "/"}});
     pc::ResolvedPath where;
     ASSERT_EQ(pc::resolve_path("d:\\NODE.DAT", where), 0);
@@ -151,8 +126,6 @@ TEST_F(Files, DrivesComeFromTheirSettings)
     // .. cannot climb from D:'s root into the host directory above it.
     ASSERT_EQ(pc::resolve_path("D:\\..\\..\\node.dat", where), 0);
     EXPECT_EQ(where.host, other + "/node.dat");
-    std::string cmd = "rm -rf '" + other + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
 
     // Without a setting C: is the host's root.
     pc::boot_for_test({}, {});
@@ -259,12 +232,12 @@ TEST_F(Files, CreateKeepsTheNameAsGivenOrTruncatesTheFileFound)
     ASSERT_EQ(pc::write_file(handle, "abc", 3, done), 0);
     EXPECT_EQ(done, 3);
     EXPECT_EQ(pc::close_file(handle), 0);
-    EXPECT_EQ(read_host(root + "/PCB/NewFile.Txt"), "abc");
+    EXPECT_EQ(read_host_file(root + "/PCB/NewFile.Txt"), "abc");
 
     ASSERT_EQ(pc::create_file("C:\\PCB\\pcboard.dat", handle), 0);
     EXPECT_EQ(pc::close_file(handle), 0);
-    EXPECT_EQ(read_host(root + "/PCB/PCBOARD.DAT"), "");
-    EXPECT_FALSE(host_exists(root + "/PCB/pcboard.dat"));
+    EXPECT_EQ(read_host_file(root + "/PCB/PCBOARD.DAT"), "");
+    EXPECT_FALSE(host_file_exists(root + "/PCB/pcboard.dat"));
 
     EXPECT_EQ(pc::create_file("C:\\NODIR\\X.DAT", handle), pc::DOS_PATH_NOT_FOUND);
     EXPECT_EQ(pc::create_file("C:\\PCB\\SUB", handle), pc::DOS_ACCESS_DENIED);
@@ -274,10 +247,10 @@ TEST_F(Files, CreateNewRefusesANameThatExistsInAnyCase)
 {
     int handle = -1;
     EXPECT_EQ(pc::create_new_file("C:\\PCB\\pcboard.dat", handle), pc::DOS_FILE_EXISTS);
-    EXPECT_EQ(read_host(root + "/PCB/PCBOARD.DAT"), "pcboard");
+    EXPECT_EQ(read_host_file(root + "/PCB/PCBOARD.DAT"), "pcboard");
     ASSERT_EQ(pc::create_new_file("C:\\PCB\\Fresh.Dat", handle), 0);
     EXPECT_EQ(pc::close_file(handle), 0);
-    EXPECT_TRUE(host_exists(root + "/PCB/Fresh.Dat"));
+    EXPECT_TRUE(host_file_exists(root + "/PCB/Fresh.Dat"));
     EXPECT_EQ(pc::create_new_file("C:\\PCB\\FRESH.DAT", handle), pc::DOS_FILE_EXISTS);
     EXPECT_EQ(pc::create_new_file("C:\\NODIR\\FRESH.DAT", handle), pc::DOS_PATH_NOT_FOUND);
 }
@@ -311,7 +284,7 @@ TEST_F(Files, ReadWriteSeek)
     EXPECT_EQ(pc::seek_file(handle, 5, pc::SEEK_FROM_START, position), 0);
     ASSERT_EQ(pc::write_file(handle, "", 0, done), 0);
     EXPECT_EQ(pc::close_file(handle), 0);
-    EXPECT_EQ(read_host(root + "/DATA/RECORDS.DAT"), "01234");
+    EXPECT_EQ(read_host_file(root + "/DATA/RECORDS.DAT"), "01234");
 }
 
 TEST_F(Files, AccessModeIsEnforced)
@@ -341,7 +314,7 @@ TEST_F(Files, InjectedFaultsHitTheNthCall)
     EXPECT_EQ(pc::write_file(handle, "cccc", 4, done), 0);
     EXPECT_EQ(done, 4);
     pc::close_file(handle);
-    EXPECT_EQ(read_host(root + "/DATA/OUT.DAT"), "aaaabbcccc");
+    EXPECT_EQ(read_host_file(root + "/DATA/OUT.DAT"), "aaaabbcccc");
 
     // Other errors fail the call itself, here twice in a row.
     pc::fail_call(pc::Op::OPEN, 1, pc::DOS_ACCESS_DENIED, 2);
@@ -382,21 +355,20 @@ TEST_F(Files, HostCallsCanBeReplaced)
 TEST_F(Files, RenameAndDelete)
 {
     EXPECT_EQ(pc::rename_file("c:\\pcb\\pcboard.dat", "C:\\DATA\\Moved.Dat"), 0);
-    EXPECT_FALSE(host_exists(root + "/PCB/PCBOARD.DAT"));
-    EXPECT_EQ(read_host(root + "/DATA/Moved.Dat"), "pcboard");
+    EXPECT_FALSE(host_file_exists(root + "/PCB/PCBOARD.DAT"));
+    EXPECT_EQ(read_host_file(root + "/DATA/Moved.Dat"), "pcboard");
 
     EXPECT_EQ(pc::rename_file("C:\\DATA\\MOVED.DAT", "C:\\DATA\\README.TXT"), pc::DOS_ACCESS_DENIED);
-    EXPECT_EQ(read_host(root + "/DATA/README.TXT"), "upper");  // never replaced
+    EXPECT_EQ(read_host_file(root + "/DATA/README.TXT"), "upper");  // never replaced
     EXPECT_EQ(pc::rename_file("C:\\DATA\\NONE.DAT", "C:\\DATA\\X.DAT"), pc::DOS_FILE_NOT_FOUND);
     EXPECT_EQ(pc::rename_file("C:\\DATA\\MOVED.DAT", "C:\\NODIR\\X.DAT"), pc::DOS_PATH_NOT_FOUND);
 
-    std::string other = make_temp_dir();
-    pc::boot_for_test({}, {{"PC_DRIVE_C", root}, {"PC_DRIVE_D", other}});
+    fixtures::TempDrive d_drive("pc-files");
+    pc::boot_for_test({}, {{"PC_DRIVE_C", root}, {"PC_DRIVE_D", d_drive.dir()}});
     EXPECT_EQ(pc::rename_file("C:\\DATA\\MOVED.DAT", "D:\\X.DAT"), pc::DOS_NOT_SAME_DEVICE);
-    rmdir(other.c_str());
 
     EXPECT_EQ(pc::delete_file("C:\\data\\moved.dat"), 0);
-    EXPECT_FALSE(host_exists(root + "/DATA/Moved.Dat"));
+    EXPECT_FALSE(host_file_exists(root + "/DATA/Moved.Dat"));
     EXPECT_EQ(pc::delete_file("C:\\DATA\\MOVED.DAT"), pc::DOS_FILE_NOT_FOUND);
     EXPECT_EQ(pc::delete_file("C:\\NODIR\\MOVED.DAT"), pc::DOS_PATH_NOT_FOUND);
     EXPECT_EQ(pc::delete_file("C:\\PCB\\SUB"), pc::DOS_ACCESS_DENIED);
@@ -404,21 +376,21 @@ TEST_F(Files, RenameAndDelete)
 
 TEST_F(Files, ReplaceRenamesOverTheFileFoundInAnyCase)
 {
-    write_host(root + "/PCB/NEW.$$$", "fresh");
+    write_host_file(root + "/PCB/NEW.$$$", "fresh");
     chmod((root + "/PCB/PCBOARD.DAT").c_str(), 0640);
     EXPECT_EQ(pc::replace_file("C:\\PCB\\NEW.$$$", "c:\\pcb\\pcboard.dat"), 0);
-    EXPECT_FALSE(host_exists(root + "/PCB/NEW.$$$"));
-    EXPECT_FALSE(host_exists(root + "/PCB/pcboard.dat"));
-    EXPECT_EQ(read_host(root + "/PCB/PCBOARD.DAT"), "fresh");  // the file as open finds it
+    EXPECT_FALSE(host_file_exists(root + "/PCB/NEW.$$$"));
+    EXPECT_FALSE(host_file_exists(root + "/PCB/pcboard.dat"));
+    EXPECT_EQ(read_host_file(root + "/PCB/PCBOARD.DAT"), "fresh");  // the file as open finds it
     struct stat info {};
     ASSERT_EQ(stat((root + "/PCB/PCBOARD.DAT").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);  // the replaced file's permissions stay
 
-    write_host(root + "/DATA/NEW.$$$", "made");
+    write_host_file(root + "/DATA/NEW.$$$", "made");
     EXPECT_EQ(pc::replace_file("C:\\DATA\\NEW.$$$", "C:\\DATA\\Made.Dat"), 0);  // nothing to replace
-    EXPECT_EQ(read_host(root + "/DATA/Made.Dat"), "made");
+    EXPECT_EQ(read_host_file(root + "/DATA/Made.Dat"), "made");
 
-    write_host(root + "/DATA/NEW.$$$", "x");
+    write_host_file(root + "/DATA/NEW.$$$", "x");
     chmod((root + "/DATA/Made.Dat").c_str(), 0444);
     struct Case {
         const char* from;
@@ -431,10 +403,10 @@ TEST_F(Files, ReplaceRenamesOverTheFileFoundInAnyCase)
         {"C:\\DATA\\NEW.$$$", "C:\\NODIR\\X.DAT", pc::DOS_PATH_NOT_FOUND},
     };
     for (const Case& c : cases) EXPECT_EQ(pc::replace_file(c.from, c.to), c.error) << c.to;
-    EXPECT_EQ(read_host(root + "/DATA/Made.Dat"), "made");
+    EXPECT_EQ(read_host_file(root + "/DATA/Made.Dat"), "made");
     pc::fail_call(pc::Op::RENAME, 1, pc::DOS_ACCESS_DENIED);
     EXPECT_EQ(pc::replace_file("C:\\DATA\\NEW.$$$", "C:\\DATA\\X.DAT"), pc::DOS_ACCESS_DENIED);
-    EXPECT_TRUE(host_exists(root + "/DATA/NEW.$$$"));
+    EXPECT_TRUE(host_file_exists(root + "/DATA/NEW.$$$"));
 }
 
 TEST_F(Files, FindFirstHonoursTheAttributeMask)
@@ -458,8 +430,8 @@ TEST_F(Files, FindFirstHonoursTheAttributeMask)
 
 TEST_F(Files, FindWithWildcardsWalksTheDirectory)
 {
-    write_host(root + "/PCB/node1.sys", "");
-    write_host(root + "/PCB/NODE2.SYS", "");
+    write_host_file(root + "/PCB/node1.sys", "");
+    write_host_file(root + "/PCB/NODE2.SYS", "");
     std::set<std::string> names;
     pc::FindResult found;
     int error = pc::find_first("C:\\PCB\\NODE?.SYS", 0, found);
@@ -485,7 +457,7 @@ TEST_F(Files, FindWithWildcardsWalksTheDirectory)
 
 TEST_F(Files, ReadOverARangeLockedByAnotherProcessIsDenied)
 {
-    write_host(root + "/DATA/USERS", std::string(100, 'u'));
+    write_host_file(root + "/DATA/USERS", std::string(100, 'u'));
     int handle = open_ok("C:\\DATA\\USERS", pc::OPEN_READ | pc::SHARE_DENY_NONE);
     fixtures::LockingPeer peer(root + "/DATA/USERS", 10, 10);
 
@@ -529,7 +501,7 @@ TEST_F(Files, SmallReadsInARowShareOneHostReadAndLockCheck)
 {
     std::string text;
     for (int i = 0; text.size() < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
-    write_host(root + "/DATA/SCRIPT", text);
+    write_host_file(root + "/DATA/SCRIPT", text);
     int handle = open_ok("C:\\DATA\\SCRIPT", pc::OPEN_READ);
     host_reads = host_seeks = host_lock_checks = 0;
     pc::host_calls().read = counting_read;
@@ -555,7 +527,7 @@ TEST_F(Files, SmallReadsInARowShareOneHostReadAndLockCheck)
 // the file as it is.
 TEST_F(Files, SeeksAndWritesAfterReadingAhead)
 {
-    write_host(root + "/DATA/RECORDS", std::string(10000, '.'));
+    write_host_file(root + "/DATA/RECORDS", std::string(10000, '.'));
     int handle = open_ok("C:\\DATA\\RECORDS", pc::OPEN_READ_WRITE);
     char buffer[16];
     std::uint16_t done = 0;
@@ -571,12 +543,12 @@ TEST_F(Files, SeeksAndWritesAfterReadingAhead)
     ASSERT_EQ(pc::read_file(handle, buffer, 4, done), 0);
     EXPECT_EQ(std::string(buffer, done), "..W.");
     pc::close_file(handle);
-    EXPECT_EQ(read_host(root + "/DATA/RECORDS"), std::string(20, '.') + "W" + std::string(9979, '.'));
+    EXPECT_EQ(read_host_file(root + "/DATA/RECORDS"), std::string(20, '.') + "W" + std::string(9979, '.'));
 }
 
 TEST_F(Files, ReadingAheadStopsShortOfAnotherProcesssLock)
 {
-    write_host(root + "/DATA/USERS", std::string(100, 'u'));
+    write_host_file(root + "/DATA/USERS", std::string(100, 'u'));
     int handle = open_ok("C:\\DATA\\USERS", pc::OPEN_READ);
     fixtures::LockingPeer peer(root + "/DATA/USERS", 10, 10);
     char buffer[8];
@@ -611,7 +583,7 @@ void append_line(const std::string& line)
 
 TEST_F(Files, ConcurrentAppendsLoseNoLine)
 {
-    write_host(root + "/DATA/CALLER.LOG", "");
+    write_host_file(root + "/DATA/CALLER.LOG", "");
     constexpr int LINES = 150;
     std::vector<pid_t> children;
     for (char node : {'A', 'B', 'C'}) {
@@ -639,7 +611,7 @@ TEST_F(Files, ConcurrentAppendsLoseNoLine)
             expected.insert(line);
         }
     }
-    std::istringstream log(read_host(root + "/DATA/CALLER.LOG"));
+    std::istringstream log(read_host_file(root + "/DATA/CALLER.LOG"));
     std::set<std::string> lines;
     std::string line;
     int count = 0;

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
 
 #include "fixtures/child_run.h"
@@ -22,7 +21,6 @@ class FatalParagraph : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        board = fixtures::new_temp_dir("pc-report");
         ::mkdir((board + "/PCB").c_str(), 0755);
         pc::set_program_name("/usr/local/bin/quizzel");
         pc::boot_for_test({}, {{"PC_DRIVE_C", board}, {"PC_CONSOLE", "none"}});
@@ -30,14 +28,14 @@ protected:
     void TearDown() override
     {
         pc::reset_files();
-        std::filesystem::remove_all(board);
     }
     static int open_fails(const std::string& dos_path)
     {
         int handle = -1;
         return pc::open_file(dos_path, pc::OPEN_READ, handle);
     }
-    std::string board;
+    fixtures::TempDrive drive{"pc-report"};
+    std::string board{drive.dir()};
 };
 
 TEST_F(FatalParagraph, NamesTheHostPathTriedAndTheDriveSettingBehindIt)

@@ -9,11 +9,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "pc/boot.h"
 #include "pc/clock.h"
 #include "pc/env.h"
@@ -27,15 +27,13 @@ using pc::extended_key;
 
 class Keyboard : public ::testing::Test {
 protected:
-    std::string dir;
+    fixtures::TempDrive drive{"keyboard-test"};
+    std::string dir{drive.dir()};
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/keyboard-test-XXXXXX";
-        dir = mkdtemp(tmpl);
         start({});
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
     void start(const pc::EnvList& env)
     {
@@ -48,7 +46,7 @@ protected:
     std::string key_file(const std::string& bytes)
     {
         std::string path = dir + "/keys";
-        std::ofstream(path, std::ios::binary) << bytes;
+        fixtures::write_host_file(path, bytes);
         return path;
     }
 };

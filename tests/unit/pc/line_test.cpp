@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "fixtures/pty.h"
 #include "kit/door_state.h"
 #include "kit/serial/com_driver.h"
 #include "pc/boot.h"
@@ -57,24 +58,16 @@ class PtyLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        slave_ = ptsname(master_);
-        probe_ = open(slave_.c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(probe_, 0);
-        ASSERT_EQ(tcgetattr(probe_, &found_), 0);
-        ASSERT_TRUE(found_.c_lflag & ICANON);
+        ASSERT_TRUE(pty_.open());
+        ASSERT_TRUE(pty_.found.c_lflag & ICANON);
         reset_door_state();
-        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_COM1", slave_}});
+        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_COM1", pty_.slave_name}});
         ASSERT_TRUE(pc::uart_present(COM1));
     }
     void TearDown() override
     {
         pc::reset_serial();
-        if (probe_ >= 0) close(probe_);
-        if (master_ >= 0) close(master_);
+        pty_.close();
     }
 
     // The kit's own driver on the UART path.
@@ -86,16 +79,14 @@ protected:
         com_open();
     }
 
-    int master_ = -1;
-    int probe_ = -1;
-    std::string slave_;
-    termios found_{};
+    // The test keeps the slave open as well (pty_.slave), and reads the line's modes there.
+    fixtures::Pty pty_;
 };
 
 TEST_F(PtyLine, RawForTheRunAndGivenBackAsFound)
 {
     termios during{};
-    ASSERT_EQ(tcgetattr(probe_, &during), 0);
+    ASSERT_EQ(tcgetattr(pty_.slave, &during), 0);
     EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG));
     EXPECT_FALSE(during.c_iflag & (ICRNL | ISTRIP | IXON));
     EXPECT_FALSE(during.c_oflag & OPOST);
@@ -103,11 +94,11 @@ TEST_F(PtyLine, RawForTheRunAndGivenBackAsFound)
 
     pc::reset_serial();  // the end of the run
     termios after{};
-    ASSERT_EQ(tcgetattr(probe_, &after), 0);
-    EXPECT_EQ(after.c_lflag, found_.c_lflag);
-    EXPECT_EQ(after.c_iflag, found_.c_iflag);
-    EXPECT_EQ(after.c_oflag, found_.c_oflag);
-    EXPECT_EQ(after.c_cflag, found_.c_cflag);
+    ASSERT_EQ(tcgetattr(pty_.slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, pty_.found.c_lflag);
+    EXPECT_EQ(after.c_iflag, pty_.found.c_iflag);
+    EXPECT_EQ(after.c_oflag, pty_.found.c_oflag);
+    EXPECT_EQ(after.c_cflag, pty_.found.c_cflag);
 }
 
 TEST_F(PtyLine, KitOutputArrivesUnchangedInFewLargeWrites)
@@ -120,7 +111,7 @@ TEST_F(PtyLine, KitOutputArrivesUnchangedInFewLargeWrites)
         expected += text;
     }
     com_flush();
-    std::string got = drain(master_, expected.size());
+    std::string got = drain(pty_.master, expected.size());
     EXPECT_EQ(got, expected);  // no LF to CR LF, all eight bits
     pc::Line* line = pc::line_at(COM1);
     ASSERT_NE(line, nullptr);
@@ -131,7 +122,7 @@ TEST_F(PtyLine, TypedKeyReachesTheDriverAtOnceAndItsEchoLeavesBeforeTheNextWait)
 {
     open_kit_port();
     for (const std::string key : {"k", "\r", "\x82"}) {
-        ASSERT_EQ(write(master_, key.data(), key.size()), static_cast<ssize_t>(key.size()));
+        ASSERT_EQ(write(pty_.master, key.data(), key.size()), static_cast<ssize_t>(key.size()));
         long long start = now_ms();
         EXPECT_EQ(com_read_char(), static_cast<std::uint8_t>(key[0]));
         EXPECT_LT(now_ms() - start, 500);
@@ -139,10 +130,10 @@ TEST_F(PtyLine, TypedKeyReachesTheDriverAtOnceAndItsEchoLeavesBeforeTheNextWait)
         com_send(key);
         com_char_ready();
         pc::int15_idle();  // the door goes back to waiting
-        pollfd p{master_, POLLIN, 0};
+        pollfd p{pty_.master, POLLIN, 0};
         ASSERT_EQ(poll(&p, 1, 0), 1) << "the echo is out before the door sleeps";
         char echo[8];
-        EXPECT_EQ(read(master_, echo, sizeof echo), 1);
+        EXPECT_EQ(read(pty_.master, echo, sizeof echo), 1);
         EXPECT_EQ(echo[0], key[0]);
     }
 }
@@ -151,8 +142,8 @@ TEST_F(PtyLine, ClosingTheMasterIsCarrierLoss)
 {
     open_kit_port();
     EXPECT_TRUE(com_carrier());
-    close(master_);
-    master_ = -1;
+    close(pty_.master);
+    pty_.master = -1;
     long long start = now_ms();
     EXPECT_EQ(com_read_char(), KEY_CALL_LOST);
     EXPECT_LT(now_ms() - start, 1000);

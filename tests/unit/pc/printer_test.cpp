@@ -5,27 +5,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "fixtures/host_files.h"
 
 namespace {
 
-std::string read_host(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using fixtures::read_host_file;
 
 TEST(Printer, PrintsToTheHostFileOfItsPort)
 {
-    char templ[] = "/tmp/pc-printer-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    std::string dir = templ;
-    std::ofstream(dir + "/lpt1.txt") << "earlier ";
+    fixtures::TempDrive drive("pc-printer");
+    std::string dir = drive.dir();
+    fixtures::write_host_file(dir + "/lpt1.txt", "earlier ");
     pc::boot_for_test({}, {{"PC_LPT1", dir + "/lpt1.txt"}, {"PC_LPT3", dir + "/lpt3.txt"}});
 
     for (char c : std::string("Hi\r\n")) {
@@ -35,11 +26,8 @@ TEST(Printer, PrintsToTheHostFileOfItsPort)
     }
     EXPECT_FALSE(pc::int17_print(2, 'x') & pc::PRINTER_TIMEOUT);  // created when missing
     pc::reset_printers();
-    EXPECT_EQ(read_host(dir + "/lpt1.txt"), "earlier Hi\r\n");  // appended, at once
-    EXPECT_EQ(read_host(dir + "/lpt3.txt"), "x");
-
-    std::string cmd = "rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(read_host_file(dir + "/lpt1.txt"), "earlier Hi\r\n");  // appended, at once
+    EXPECT_EQ(read_host_file(dir + "/lpt3.txt"), "x");
 }
 
 TEST(Printer, TimesOutWithoutAPrinterOrWhenTheWriteFails)

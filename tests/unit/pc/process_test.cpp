@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <new>
 #include <sstream>
@@ -336,26 +335,22 @@ class Shell : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/pc-shell-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root = templ;
         mkdir((root + "/WORK").c_str(), 0755);
-        std::ofstream(root + "/shell.sh") << "#!/bin/sh\n"
-                                             "pwd > ran.txt\n"
-                                             "echo \"$DOORVAR\" >> ran.txt\n"
-                                             "ls -l /proc/$$/fd >> ran.txt\n";
+        drive.write_host_file("shell.sh", "#!/bin/sh\n"
+                                          "pwd > ran.txt\n"
+                                          "echo \"$DOORVAR\" >> ran.txt\n"
+                                          "ls -l /proc/$$/fd >> ran.txt\n");
         chmod((root + "/shell.sh").c_str(), 0755);
-        std::ofstream(root + "/DOOR.DAT") << "x";
+        drive.write_host_file("DOOR.DAT", "x");
         pc::boot_for_test({}, {{"PC_DRIVE_C", root}, {"DOORVAR", "from the door"}});
         shell_trace.clear();
     }
     void TearDown() override
     {
         pc::reset_files();
-        std::string cmd = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
-    std::string root;
+    fixtures::TempDrive drive{"pc-shell"};
+    std::string root{drive.dir()};
 };
 
 TEST_F(Shell, RunsInTheCurrentDirectoryWithTheDosEnvironment)
@@ -368,7 +363,7 @@ TEST_F(Shell, RunsInTheCurrentDirectoryWithTheDosEnvironment)
     EXPECT_EQ(shell_trace, "before after");
     pc::close_file(handle);
 
-    std::ifstream in(root + "/WORK/ran.txt");
+    std::istringstream in(drive.read_host_file("WORK/ran.txt"));
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, root + "/WORK");
@@ -419,7 +414,7 @@ TypedShell type_at_shell(const std::string& comspec, const std::string& typed)
 
 TEST_F(Shell, TakesExitInCapitalsAsTheDoorAsksAndStillReadsTheSysopsOwnStartUpFile)
 {
-    std::ofstream(root + "/own.rc") << "echo from the sysop > own.txt\n";
+    drive.write_host_file("own.rc", "echo from the sysop > own.txt\n");
     pc::setenv("ENV", root + "/own.rc");
     for (const std::string typed : {"EXIT\n", "Exit\n", "exit\n"}) {
         ::unlink((root + "/after.txt").c_str());

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
 
 #include "fixtures/host_files.h"
@@ -16,12 +15,10 @@ class Settings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fixtures::new_temp_dir("pc-settings");
         fixtures::write_host_file(dir + "/keys", "Y\r");
         fixtures::write_host_file(dir + "/plain", "");
         ::mkfifo((dir + "/fifo").c_str(), 0600);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // The problem found with the one setting, "" when there is none.
     static std::string problem(const std::string& name, const std::string& value)
@@ -32,7 +29,8 @@ protected:
         EXPECT_EQ(found->value, value);
         return found->problem;
     }
-    std::string dir;
+    fixtures::TempDrive drive{"pc-settings"};
+    std::string dir{drive.dir()};
 };
 
 TEST_F(Settings, GoodValuesPass)

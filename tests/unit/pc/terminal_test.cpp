@@ -15,12 +15,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "fixtures/pty.h"
 #include "fixtures/terminal_grid.h"
 #include "pc/boot.h"
@@ -263,19 +262,16 @@ TEST_F(Terminal, KeysTypedOnTheTerminal)
 TEST_F(Terminal, ShellRunsInTheModesFoundAndRawModeComesBack)
 {
     start();
-    char tmpl[] = "/tmp/terminal-test-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    fixtures::TempDrive drive("terminal-test");
+    std::string dir = drive.dir();
     std::string script = dir + "/shell.sh";
-    std::ofstream(script) << "#!/bin/sh\nstty -a < " << pty.slave_name << " > " << dir << "/modes\n";
+    fixtures::write_host_file(script, "#!/bin/sh\nstty -a < " + pty.slave_name + " > " + dir + "/modes\n");
     chmod(script.c_str(), 0755);
     ASSERT_EQ(pc::run_command_interpreter(script), 0);
-    std::ifstream in(dir + "/modes");
-    std::stringstream modes;
-    modes << in.rdbuf();
-    EXPECT_NE(modes.str().find(" icanon"), std::string::npos) << modes.str();
-    EXPECT_NE(modes.str().find(" echo "), std::string::npos) << modes.str();
+    std::string modes = drive.read_host_file("modes");
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
     EXPECT_TRUE(is_raw(pty.slave));
-    std::system(("rm -rf " + dir).c_str());
 }
 
 // Writes text at the start of a screen row (from 0).
@@ -484,7 +480,9 @@ TEST_F(Terminal, GivenBackHoweverTheDoorEnds)
         if (c.signal) {
             // A loaded machine may take seconds to start the child; one that never takes the
             // terminal is killed, or it would hold the test's output open until the timeout.
-            for (int i = 0; i < 2000 && !is_raw(door_pty.slave); ++i) {
+            // The child takes the terminal at boot and again when its video is reset: it has
+            // it for good once its 'D' is drawn.
+            for (int i = 0; i < 2000 && !(is_raw(door_pty.slave) && shown.find('D') != std::string::npos); ++i) {
                 shown += door_pty.read_available(0);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }

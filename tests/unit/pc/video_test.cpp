@@ -7,11 +7,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "fixtures/host_files.h"
 #include "pc/boot.h"
 #include "pc/idle.h"
 #include "pc/process.h"
@@ -19,13 +18,8 @@
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using fixtures::host_file_exists;
+using fixtures::read_host_file;
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -40,23 +34,19 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
 class Video : public ::testing::Test {
 protected:
-    std::string dir;
+    fixtures::TempDrive drive{"video-test"};
+    std::string dir{drive.dir()};
     std::string dump;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/video-test-XXXXXX";
-        dir = mkdtemp(tmpl);
         dump = dir + "/screen.txt";
         pc::boot_for_test({}, {{"PC_SCREEN", dump}});
         pc::reset_idle();
         pc::reset_video();
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
     int files_in_dir()
     {
@@ -157,7 +147,7 @@ TEST_F(Video, DumpFormat)
     pc::video_set_cursor(24, 79);
     pc::video_write_cell('z', 0x70, 1);
     ASSERT_TRUE(pc::dump_screen_now(true));
-    std::vector<std::string> lines = lines_of(slurp(dump));
+    std::vector<std::string> lines = lines_of(read_host_file(dump));
     ASSERT_EQ(lines.size(), 51u);
     EXPECT_EQ(lines[0], "\u2554\u263A " + std::string(77, ' '));
     EXPECT_EQ(lines[24], std::string(79, ' ') + "z");
@@ -167,8 +157,8 @@ TEST_F(Video, DumpFormat)
     EXPECT_EQ(lines[26], attrs);
     EXPECT_EQ(lines[50].size(), 160u);
     EXPECT_EQ(lines[50].substr(158), "70");
-    EXPECT_EQ(slurp(dump), pc::screen_dump());
-    EXPECT_EQ(slurp(dump).back(), '\n');
+    EXPECT_EQ(read_host_file(dump), pc::screen_dump());
+    EXPECT_EQ(read_host_file(dump).back(), '\n');
 }
 
 TEST_F(Video, DumpHas43RowsOnA43RowScreen)
@@ -176,7 +166,7 @@ TEST_F(Video, DumpHas43RowsOnA43RowScreen)
     pc::boot_for_test({}, {{"PC_SCREEN", dump}, {"PC_ROWS", "43"}});
     pc::reset_video();
     ASSERT_TRUE(pc::dump_screen_now(true));
-    std::vector<std::string> lines = lines_of(slurp(dump));
+    std::vector<std::string> lines = lines_of(read_host_file(dump));
     ASSERT_EQ(lines.size(), 87u);
     EXPECT_EQ(lines[43], "--");
 }
@@ -184,14 +174,14 @@ TEST_F(Video, DumpHas43RowsOnA43RowScreen)
 TEST_F(Video, IdleCallDumpsOnlyAfterTheScreenChanged)
 {
     pc::int15_idle();
-    ASSERT_TRUE(exists(dump));
+    ASSERT_TRUE(host_file_exists(dump));
     unlink(dump.c_str());
     pc::int15_idle();
-    EXPECT_FALSE(exists(dump));  // nothing changed
+    EXPECT_FALSE(host_file_exists(dump));  // nothing changed
     pc::video_memory()[0] = 'Q';  // a direct write counts too
     pc::int15_idle();
-    ASSERT_TRUE(exists(dump));
-    EXPECT_EQ(slurp(dump).substr(0, 1), "Q");
+    ASSERT_TRUE(host_file_exists(dump));
+    EXPECT_EQ(read_host_file(dump).substr(0, 1), "Q");
     EXPECT_EQ(files_in_dir(), 1);  // no temporary file left behind
 }
 
@@ -207,7 +197,7 @@ TEST_F(Video, ExitWritesTheFinalScreen)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    std::vector<std::string> lines = lines_of(slurp(dump));
+    std::vector<std::string> lines = lines_of(read_host_file(dump));
     ASSERT_EQ(lines.size(), 51u);
     EXPECT_EQ(lines[3].substr(0, 7), "goodbye");
 }

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,10 +20,8 @@ class Modem : public SerialFixture {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/modem_test.XXXXXX";
-        dir_ = mkdtemp(tmpl);
         reset_door_state();
-        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_DRIVE_C", dir_.string()}});
+        boot();
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 0, 0);
         pc::set_clock_step(STEP_MS);
@@ -33,7 +30,6 @@ protected:
         savestr(door.config.offhook_command, "ATH1");
         open_port(1);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // The local screen's text, rows joined, trailing blanks cut.
     static std::string screen()
@@ -46,8 +42,6 @@ protected:
         return all;
     }
     static std::uint32_t now() { return pc::ms_since_midnight(); }
-
-    std::filesystem::path dir_;
 };
 
 // ---- hang_up ---------------------------------------------------------------------------------

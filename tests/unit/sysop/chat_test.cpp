@@ -11,6 +11,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 constexpr std::uint8_t F10 = 0x44;
 const std::string CHAT_STARTED = "Sysop CHAT active at 14:07\r\n";
 
@@ -34,7 +36,7 @@ protected:
     std::vector<std::string> chats()
     {
         std::vector<std::string> found;
-        std::string all = seen();
+        std::string all = file_out_captured();
         for (std::size_t from = all.find(CHAT_STARTED); from != std::string::npos;
              from = all.find(CHAT_STARTED, from)) {
             from += CHAT_STARTED.size();
@@ -75,14 +77,15 @@ TEST_F(Chat, OnlyTheSysopsEscEndsIt)
     EXPECT_FALSE(door.sysop.chat_active);
     EXPECT_FALSE(door.life.forced_logoff);
     EXPECT_EQ(chatted(), "ab\r\n");
-    EXPECT_EQ(file("CALLER.LOG"), log_entry("Sysop CHAT active at 14:07") + log_entry("Sysop CHAT ended at 14:07"));
+    EXPECT_EQ(caller_log(),
+              caller_log_line("      Sysop CHAT active at 14:07") + caller_log_line("      Sysop CHAT ended at 14:07"));
 }
 
 TEST_F(Chat, OpensWithANewLineAndAHintOnTheLocalScreenOnly)
 {
     pc::keyboard_push("\x1b");
     sysop_chat();
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_EQ(caller.substr(0, 4 + CHAT_STARTED.size()), "\r\n\r\n" + CHAT_STARTED);
     EXPECT_FALSE(contains(caller, "Press (ESC)"));
     bool hint = false;
@@ -98,7 +101,7 @@ TEST_F(Chat, CallerTypesInWhiteAndTheSysopInGreen)
     caller.inject("Z");  // a letter that the opening line does not hold
     on_sent("Z", "s\x1b");
     sysop_chat();
-    std::string seen_by_caller = received();
+    std::string seen_by_caller = caller_received();
     EXPECT_TRUE(contains(seen_by_caller, std::string(white_seq().view()) + "Z")) << seen_by_caller;
     EXPECT_TRUE(contains(seen_by_caller, std::string(green_seq().view()) + "s")) << seen_by_caller;
 }
@@ -160,7 +163,8 @@ TEST_F(Chat, F10DuringTheChatStartsNoSecondOne)
 {
     pc::keyboard_push(std::string("\0", 1) + static_cast<char>(F10) + "x\x1b");
     sysop_key(F10);
-    EXPECT_EQ(file("CALLER.LOG"), log_entry("Sysop CHAT active at 14:07") + log_entry("Sysop CHAT ended at 14:07"));
+    EXPECT_EQ(caller_log(),
+              caller_log_line("      Sysop CHAT active at 14:07") + caller_log_line("      Sysop CHAT ended at 14:07"));
     EXPECT_FALSE(door.sysop.chat_active);
 }
 
@@ -174,8 +178,8 @@ TEST_F(Chat, ALostCallEndsItAndTheEndIsStillLogged)
     sysop_chat();
     EXPECT_TRUE(door.life.forced_logoff);
     EXPECT_FALSE(door.sysop.chat_active);
-    EXPECT_TRUE(contains(file("CALLER.LOG"), "      Sysop CHAT ended at "));
-    EXPECT_TRUE(contains(received(), "Sysop CHAT ended at "));
+    EXPECT_TRUE(contains(caller_log(), "      Sysop CHAT ended at "));
+    EXPECT_TRUE(contains(caller_received(), "Sysop CHAT ended at "));
 }
 
 TEST_F(Chat, HoldsTheTimeLimitOff)

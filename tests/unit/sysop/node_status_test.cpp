@@ -59,7 +59,10 @@ protected:
         SysopFixture::TearDown();
     }
 
-    void nodes(const std::vector<NodeRecord>& records) const { write("NODES.DAT", board_files::node_status_file(records)); }
+    void nodes(const std::vector<NodeRecord>& records) const
+    {
+        write_host_file("NODES.DAT", board_files::node_status_file(records));
+    }
 
     static void count_reads()
     {
@@ -80,7 +83,7 @@ TEST_F(NodeStatus, RecordsComeInBlocksAndAShortTailCountsWholeRecordsOnly)
 {
     std::string bytes;
     for (int i = 0; i < 45; ++i) bytes += std::string(53, static_cast<char>('A' + i % 26));
-    write("NODES.DAT", bytes + "tail");
+    write_host_file("NODES.DAT", bytes + "tail");
     BufferedFile file;
     record_open(file, "C:\\NODES.DAT", 20, 53);
     ASSERT_FALSE(door.sysop.record_eof);
@@ -99,7 +102,7 @@ TEST_F(NodeStatus, RecordsComeInBlocksAndAShortTailCountsWholeRecordsOnly)
 
 TEST_F(NodeStatus, BlockIsCutToWhatOneDosBlockHolds)
 {
-    write("NODES.DAT", "");
+    write_host_file("NODES.DAT", "");
     BufferedFile file;
     record_open(file, "C:\\NODES.DAT", 2000, 53);
     EXPECT_EQ(file.block_records, 65024 / 53);
@@ -120,7 +123,7 @@ TEST_F(NodeStatus, AFileThatCannotBeOpenedIsEndOfFileAtOnce)
 
     node_status();
     check_chat_request();
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
 }
 
 TEST_F(NodeStatus, ListShowsEveryOccupiedSlot)
@@ -130,7 +133,7 @@ TEST_F(NodeStatus, ListShowsEveryOccupiedSlot)
            rec("C", "3 ", "JANE DOE"),
            rec(" ", "12", "")});
     node_status();
-    EXPECT_EQ(seen(), LIST_HEAD + listed("1 ", "Available for Chat", "JOHN SMITH - ANYTOWN, USA") +
+    EXPECT_EQ(file_out_captured(), LIST_HEAD + listed("1 ", "Available for Chat", "JOHN SMITH - ANYTOWN, USA") +
                           listed("3 ", "Chatting with Node ", "JANE DOE") + listed("12", "No Caller this Node", ""));
 }
 
@@ -156,7 +159,7 @@ TEST_F(NodeStatus, StatusTexts)
     door.user.user_record[USR_PAGE_LENGTH] = 0;  // no pause in this list
     nodes(records);
     node_status();
-    EXPECT_EQ(seen(), expected);
+    EXPECT_EQ(file_out_captured(), expected);
 }
 
 TEST_F(NodeStatus, NoAtTheMorePromptHidesTheRestButReadsToTheEnd)
@@ -169,7 +172,7 @@ TEST_F(NodeStatus, NoAtTheMorePromptHidesTheRestButReadsToTheEnd)
     count_reads();
     node_status();
     EXPECT_EQ(bytes_read, 25 * 53);
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_TRUE(contains(caller, listed("3 ", "Available for Chat", "CALLER")));
     EXPECT_TRUE(contains(caller, "More:"));
     EXPECT_FALSE(contains(caller, listed("4 ", "Available for Chat", "CALLER")));
@@ -181,7 +184,7 @@ TEST_F(NodeStatus, AltMListsTheNodes)
     nodes({rec("U", "2 ", "JANE DOE", "OTHERTON")});
     door.out.type_ahead = "typed before";
     sysop_key(0x32);
-    EXPECT_EQ(seen(), LIST_HEAD + listed("2 ", "Unavailable for Chat", "JANE DOE - OTHERTON"));
+    EXPECT_EQ(file_out_captured(), LIST_HEAD + listed("2 ", "Unavailable for Chat", "JANE DOE - OTHERTON"));
     EXPECT_EQ(door.out.type_ahead, "");
     EXPECT_EQ(door.out.line_count, 2000);
 }
@@ -195,7 +198,7 @@ protected:
         door.config.network_mode = true;
         savestr(door.config.node_id, " 2");
         door.config.node_poll_seconds = 10;
-        write("DURREQ", "Press F10 to answer\r\n");
+        write_host_file("DURREQ", "Press F10 to answer\r\n");
     }
 
     static void at(int day, int hour, int minute, int second) { pc::set_clock(1991, 4, day, hour, minute, second); }
@@ -215,7 +218,7 @@ TEST_F(ChatRequests, EveryMatchingRecordOfOneCheckIsShownOnce)
            rec(" 3", "5 ", "FOR NODE THREE")});
     door.out.type_ahead = "typed before";
     check_chat_request();
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     std::size_t jane = caller.find(request("JANE DOE", 2));
     EXPECT_EQ(caller.substr(0, jane), "\r\r");  // the empty current line erased
     EXPECT_LT(jane, caller.find("Press F10 to answer\r\n"));
@@ -232,7 +235,7 @@ TEST_F(ChatRequests, TheRequestBreaksIntoTheLineBeingTyped)
     nodes({rec(" 2", "1 ", "JOHN SMITH")});
     out_text("Your answer: ab");
     check_chat_request();
-    EXPECT_EQ(seen(), "Your answer: ab\r" + std::string(15, ' ') + "\r" + request("JOHN SMITH", 1) +
+    EXPECT_EQ(file_out_captured(), "Your answer: ab\r" + std::string(15, ' ') + "\r" + request("JOHN SMITH", 1) +
                           "Press F10 to answer\r\n");
 }
 
@@ -245,7 +248,7 @@ TEST_F(ChatRequests, WithoutANetworkNothingIsLookedFor)
     EXPECT_EQ(bytes_read, 0);
     EXPECT_EQ(door.sysop.last_chat_check, 0);
     EXPECT_TRUE(door.sysop.chat_check_armed);
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
 }
 
 TEST_F(ChatRequests, TheFileIsReadOncePerPollingInterval)
@@ -260,12 +263,12 @@ TEST_F(ChatRequests, TheFileIsReadOncePerPollingInterval)
     at(1, 14, 7, 9);
     check_chat_request();
     EXPECT_EQ(bytes_read, 0);
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
 
-    capture();
+    start_file_out_capture();
     at(1, 14, 7, 10);
     check_chat_request();
-    EXPECT_EQ(seen(), "\r\r" + request("JOHN SMITH", 1) + "Press F10 to answer\r\n");
+    EXPECT_EQ(file_out_captured(), "\r\r" + request("JOHN SMITH", 1) + "Press F10 to answer\r\n");
 }
 
 TEST_F(ChatRequests, TheIntervalCountsAcrossMidnight)
@@ -290,7 +293,7 @@ TEST_F(ChatRequests, OnlyOneCheckPerRunShowsRequests)
     count_reads();
     check_chat_request();
     EXPECT_EQ(bytes_read, 0);
-    EXPECT_EQ(count_of(seen(), "wants to CHAT"), 1u);
+    EXPECT_EQ(count_of(file_out_captured(), "wants to CHAT"), 1u);
 }
 
 TEST_F(ChatRequests, ARequestWhileItsOwnDisplayPausesIsNotShownAgain)
@@ -299,13 +302,13 @@ TEST_F(ChatRequests, ARequestWhileItsOwnDisplayPausesIsNotShownAgain)
     // read looks for requests. With no polling interval the same request is still there.
     std::string long_file;
     for (int i = 1; i <= 12; ++i) long_file += "line " + std::to_string(i) + "\r\n";
-    write("DURREQ", long_file);
+    write_host_file("DURREQ", long_file);
     door.config.node_poll_seconds = 0;
     door.user.user_record[USR_PAGE_LENGTH] = 6;
     nodes({rec(" 2", "1 ", "JOHN SMITH")});
     pc::keyboard_push("\r\r\r\r");
     check_chat_request();
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_TRUE(contains(caller, "line 12\r\n"));
     EXPECT_EQ(count_of(caller, "wants to CHAT"), 1u);
 }

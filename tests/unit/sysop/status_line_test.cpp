@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/door_test.h"
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
@@ -39,11 +40,11 @@ void user_mbf_double(std::uint16_t offset, double value)
     p[7] = static_cast<std::uint8_t>(exponent + 128);
 }
 
-class StatusLine : public ::testing::Test {
+class StatusLine : public fixtures::DoorTest {
 protected:
     void SetUp() override
     {
-        pc::boot_for_test({});
+        boot();
         pc::reset_video();
         reset_door_state();
         local_init();
@@ -278,7 +279,7 @@ TEST_F(StatusLine, OverlongFiguresNeverScrollTheScreen)
 
 TEST_F(StatusLine, FortyThreeRowScreen)
 {
-    pc::boot_for_test({}, {{"PC_ROWS", "43"}});
+    boot({}, {{"PC_ROWS", "43"}});
     pc::reset_video();
     reset_door_state();
     local_init();

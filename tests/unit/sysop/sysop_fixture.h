@@ -9,11 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "fixtures/host_files.h"
+#include "fixtures/door_test.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
@@ -29,14 +28,13 @@
 #include "pc/uart.h"
 #include "pc/video.h"
 
-class SysopFixture : public ::testing::Test {
+class SysopFixture : public fixtures::DoorTest {
 protected:
-    std::string dir;
+    SysopFixture() : DoorTest("quizzel-sysop") {}
 
     void SetUp() override
     {
-        dir = fixtures::new_temp_dir("quizzel-sysop");
-        pc::boot_for_test({"CFG", "C:\\", "LOCAL"}, {{"PC_DRIVE_C", dir}, {"COMSPEC", "C:\\SHELL.SH"}});
+        boot({"CFG", "C:\\", "LOCAL"}, {{"COMSPEC", "C:\\SHELL.SH"}});
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 7, 0);
         pc::set_clock_step(1000);  // every idle call is a second: time-outs come quickly
@@ -54,8 +52,7 @@ protected:
             door.sys.set_int16(minutes, 0);
         savestr(door.config.caller_log_path, "C:\\CALLER.LOG");
         open_status_line();
-        door.out.file_out_name = "C:\\CAPTURE.OUT";
-        capture();
+        start_file_out_capture();
         ASSERT_TRUE(door.out.file_out_open);
         door.out.line_count = 1;
     }
@@ -63,56 +60,18 @@ protected:
     void TearDown() override
     {
         if (line_) com_close();
-        std::system(("rm -rf " + dir).c_str());
     }
 
-    // A caller on COM1: keys the caller types arrive over the scripted line.
+    // A caller on COM1: keys the caller types arrive over the scripted line, and what the
+    // caller receives is caller_received().
     pc::ScriptedLine& call_remote()
     {
-        line_ = &pc::attach_test_line(1);
-        door.serial.com_port = 1;
-        door.serial.bios_com = false;
-        door.life.local_call = false;
         door.life.local_mode = false;
         door.life.mode_letter = '-';
-        com_open();
-        return *line_;
+        return call_on_com();
     }
 
-    // What the remote caller has received so far (output still queued is sent first).
-    std::string received()
-    {
-        com_flush();
-        pc::int15_idle();
-        return line_->sent();
-    }
-
-    // Copies what is sent to the caller to C:\CAPTURE.OUT from here on, without the DOS-call
-    // trace that the copy carries otherwise.
-    static void capture()
-    {
-        open_file_out();
-        door.out.debug_trace = false;
-    }
-
-    // Everything sent to the caller (and copied to the file-out copy) so far; ends the copy.
-    std::string seen()
-    {
-        close_file_out();
-        return file("CAPTURE.OUT");
-    }
-
-    std::string file(std::string_view name) const { return fixtures::read_host_file(path(name)); }
-    void write(std::string_view name, std::string_view bytes) const { fixtures::write_host_file(path(name), bytes); }
-    std::string path(std::string_view name) const { return fixtures::host_path(dir, name); }
-
-    // A caller-log line as the log holds it: six blanks of indent, padded to 62, CR LF.
-    static std::string log_entry(const std::string& text)
-    {
-        std::string line = "      " + text;
-        line.resize(62, ' ');
-        return line + "\r\n";
-    }
+    std::string caller_log() const { return read_host_file("CALLER.LOG"); }
 
     static void press(std::uint8_t scan) { pc::keyboard_push(std::string{'\0', static_cast<char>(scan)}); }
 
@@ -120,6 +79,4 @@ protected:
     {
         return haystack.find(needle) != std::string::npos;
     }
-
-    pc::ScriptedLine* line_ = nullptr;
 };

@@ -14,6 +14,8 @@
 
 namespace {
 
+using fixtures::caller_log_line;
+
 constexpr std::uint8_t F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F7 = 0x41, F8 = 0x42, F9 = 0x43, F10 = 0x44;
 constexpr std::uint8_t HOME = 0x47, UP = 0x48, PGUP = 0x49, DOWN = 0x50, PGDN = 0x51;
 constexpr std::uint8_t ALT_I = 0x17, ALT_P = 0x19, ALT_F = 0x21, ALT_X = 0x2D, ALT_B = 0x30, ALT_N = 0x31,
@@ -36,7 +38,7 @@ TEST_F(SysopKeys, ShiftF1TypesTheFirstMacroAsACallerLine)
     BoundedString<255> answer;
     get_line(answer, 80);
     EXPECT_EQ(answer, "HELLO");
-    EXPECT_TRUE(contains(seen(), "HELLO"));  // echoed as if typed
+    EXPECT_TRUE(contains(file_out_captured(), "HELLO"));  // echoed as if typed
 }
 
 TEST_F(SysopKeys, ShiftKeysReplaceTheTypeAheadWithTheirEntry)
@@ -170,13 +172,13 @@ TEST_F(SysopKeys, KeyWaitHandsTheScanCodeOverAndAnswersNoKey)
 
 TEST_F(SysopKeys, F8DisconnectsEvenInALocalRun)
 {
-    write("DURDUMP", "Goodbye from the sysop\r\n");
+    write_host_file("DURDUMP", "Goodbye from the sysop\r\n");
     sysop_key(F8);
     EXPECT_TRUE(door.life.forced_logoff);
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_TRUE(contains(caller, "Goodbye from the sysop\r\n"));
     EXPECT_FALSE(contains(caller, "Automatic Disconnect"));  // logged only
-    EXPECT_EQ(file("CALLER.LOG"), log_entry("Automatic Disconnect Completed!"));
+    EXPECT_EQ(caller_log(), caller_log_line("      Automatic Disconnect Completed!"));
 }
 
 TEST_F(SysopKeys, F2AtTheConsoleDoesNothing)
@@ -185,8 +187,8 @@ TEST_F(SysopKeys, F2AtTheConsoleDoesNothing)
     sysop_key(F2);
     EXPECT_EQ(door.user.byte(USR_SECURITY_LEVEL), 20);
     EXPECT_FALSE(door.life.forced_logoff);
-    EXPECT_EQ(seen(), "");
-    EXPECT_EQ(file("CALLER.LOG"), "");
+    EXPECT_EQ(file_out_captured(), "");
+    EXPECT_EQ(caller_log(), "");
 }
 
 TEST_F(SysopKeys, F2LocksARemoteCallerOut)
@@ -197,13 +199,13 @@ TEST_F(SysopKeys, F2LocksARemoteCallerOut)
     sysop_key(F2);
     EXPECT_EQ(door.user.byte(USR_SECURITY_LEVEL), 0);
     EXPECT_TRUE(door.life.forced_logoff);
-    EXPECT_TRUE(contains(received(), "Automatic Lock-Out completed!\r\n"));
-    EXPECT_EQ(file("CALLER.LOG"), log_entry("Automatic Lock-Out completed!"));
+    EXPECT_TRUE(contains(caller_received(), "Automatic Lock-Out completed!\r\n"));
+    EXPECT_EQ(caller_log(), caller_log_line("      Automatic Lock-Out completed!"));
 }
 
 TEST_F(SysopKeys, AltITakesKeysFromAFileUntilSwitchedOff)
 {
-    write("KEYS.TXT", "from the file\rsecond line\r");
+    write_host_file("KEYS.TXT", "from the file\rsecond line\r");
     pc::keyboard_push("c:\\keys.txt\r");
     sysop_key(ALT_I);
     EXPECT_TRUE(door.input.input_file_open);
@@ -212,7 +214,7 @@ TEST_F(SysopKeys, AltITakesKeysFromAFileUntilSwitchedOff)
     BoundedString<255> answer;
     get_line(answer, 80);
     EXPECT_EQ(answer, "from the file");
-    EXPECT_TRUE(contains(seen(), "Input from what file: (Enter)=none? "));
+    EXPECT_TRUE(contains(file_out_captured(), "Input from what file: (Enter)=none? "));
 
     sysop_key(ALT_I);  // off again: the rest of the file is not taken
     EXPECT_FALSE(door.input.input_file_open);
@@ -241,7 +243,7 @@ TEST_F(SysopKeys, AltFSwitchesTheFileOutCopy)
     sysop_key(ALT_F);
     EXPECT_TRUE(door.out.file_out_open);
     out_text("after");
-    EXPECT_EQ(seen(), "before after");
+    EXPECT_EQ(file_out_captured(), "before after");
 }
 
 TEST_F(SysopKeys, AltBReportsMemoryOnTheLocalScreenOnly)
@@ -251,7 +253,7 @@ TEST_F(SysopKeys, AltBReportsMemoryOnTheLocalScreenOnly)
     bool found = false;
     for (int row = 1; row <= 23; ++row) found = found || std::regex_match(pc::screen_text(row), report);
     EXPECT_TRUE(found);
-    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(file_out_captured(), "");
 }
 
 TEST_F(SysopKeys, F10AndAltMDropLocalTypeAheadAndRepaintTheInput)
@@ -282,16 +284,16 @@ void remember_screen()
 
 TEST_F(SysopKeys, F5RunsTheShellInTheCurrentDirectoryAndComesBackToTheStart)
 {
-    write("SHELL.SH", "#!/bin/sh\npwd > SHELL.RAN\nexit 3\n");
-    ASSERT_EQ(::chmod(path("SHELL.SH").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(path("WORK").c_str(), 0755), 0);
+    write_host_file("SHELL.SH", "#!/bin/sh\npwd > SHELL.RAN\nexit 3\n");
+    ASSERT_EQ(::chmod(host_path("SHELL.SH").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(host_path("WORK").c_str(), 0755), 0);
     ASSERT_EQ(dos_change_dir("C:\\WORK"), 0);
     pc::add_shell_hooks(remember_screen, nullptr);
     door.out.type_ahead = "abc";
 
     sysop_key(F5);
 
-    EXPECT_TRUE(fixtures::host_file_exists(path("WORK/SHELL.RAN")));
+    EXPECT_TRUE(host_file_exists("WORK/SHELL.RAN"));
     EXPECT_EQ(dos_current_dir(), "C:\\");
     EXPECT_EQ(door.out.type_ahead, "");
     EXPECT_EQ(door.out.line_count, 2000);
@@ -303,19 +305,20 @@ TEST_F(SysopKeys, F5RunsTheShellInTheCurrentDirectoryAndComesBackToTheStart)
     EXPECT_EQ(text, (std::vector<std::string>{"Sysop exited to DOS at 14:07", "Type EXIT to return to Quizzel"}));
     EXPECT_EQ(screen_in_shell[3], "");  // the empty line before the reminder
 
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_EQ(caller.substr(0, caller.find("Sysop back")),
               "\r\n\r\nSysop exited to DOS at 14:07\r\n\r\n\r\n");
     EXPECT_TRUE(contains(caller, "\r\n\r\nSysop back from DOS at 14:07\r\n\r\n"));
     EXPECT_FALSE(contains(caller, "Type EXIT"));
-    EXPECT_EQ(file("CALLER.LOG"),
-              log_entry("Sysop exited to DOS at 14:07") + log_entry("Sysop back from DOS at 14:07"));
+    EXPECT_EQ(caller_log(),
+              caller_log_line("      Sysop exited to DOS at 14:07") +
+                  caller_log_line("      Sysop back from DOS at 14:07"));
 }
 
 TEST_F(SysopKeys, F5WithoutAShellComesStraightBack)
 {
     sysop_key(F5);  // COMSPEC names a file that is not there
-    std::string caller = seen();
+    std::string caller = file_out_captured();
     EXPECT_TRUE(contains(caller, "Sysop exited to DOS at 14:07"));
     EXPECT_TRUE(contains(caller, "Sysop back from DOS at 14:07"));
     EXPECT_EQ(door.out.line_count, 2000);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/door_test.h"
 #include "kit/door_state.h"
 #include "pc/boot.h"
 #include "pc/clock.h"
@@ -11,11 +12,11 @@
 
 namespace {
 
-class Dates : public ::testing::Test {
+class Dates : public fixtures::DoorTest {
 protected:
     void SetUp() override
     {
-        pc::boot_for_test({});
+        boot();
         util_init();
     }
 };

@@ -65,7 +65,7 @@ TEST_F(HeapStrings, ExhaustedHeapIsARuntimeError)
     pc::set_heap(pc::heap_used() + 10);
     HeapString s = nullptr;
     EXPECT_EXIT(savestr(s, "more than ten bytes"), ::testing::ExitedWithCode(99), "");
-    EXPECT_NE(host("$door.err").find(" Runtime error: 203 PC=0000:0000\r\n"), std::string::npos);
+    EXPECT_NE(read_host_file("$door.err").find(" Runtime error: 203 PC=0000:0000\r\n"), std::string::npos);
 }
 
 }  // namespace

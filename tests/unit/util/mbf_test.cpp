@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
 
+#include "fixtures/door_test.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
 #include "pc/boot.h"
@@ -94,20 +93,13 @@ TEST(Mbf, RealStrRoundsAndRightJustifies)
 
 TEST(Mbf, DoubleOutsideTheLongRangeIsARuntimeError)
 {
-    char pattern[] = "/tmp/kit_mbf_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::filesystem::path dir = pattern;
-    pc::boot_for_test({}, {{"PC_DRIVE_C", dir.string()}, {"PC_CONSOLE", "none"}});
+    fixtures::TempDrive drive("kit_mbf");
+    fixtures::boot_door(drive.dir());
     install_kit_hooks();
     pc::set_clock_step(100);
     door.life.local_call = true;
     Double two_to_31 = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA0}};
-    EXPECT_EXIT(mbf_double_to_long(two_to_31.b), ::testing::ExitedWithCode(99), "");
-    std::ifstream in(dir / "$door.err", std::ios::binary);
-    std::stringstream log;
-    log << in.rdbuf();
-    EXPECT_NE(log.str().find(" Runtime error: 207 PC=0000:0000\r\n"), std::string::npos) << log.str();
-    std::filesystem::remove_all(dir);
+    fixtures::expect_fatal(drive, [&] { mbf_double_to_long(two_to_31.b); }, " Runtime error: 207 PC=0000:0000\r\n");
 }
 
 }  // namespace
