@@ -378,7 +378,11 @@ void set_ega_info_byte(std::uint8_t value)
 
 void reset_video()
 {
-    ensure();
+    // The terminal is taken once, by the restart below: not first by ensure() and again.
+    if (!detail::video_ready) {
+        detail::video_ready = true;
+        add_exit_proc(on_exit);
+    }
     read_settings();
     add_idle_hook(on_idle);  // the idle hooks may have been reset too
     terminal_restart();
