@@ -32,6 +32,7 @@ std::uint8_t irr = 0;  // the lines set by pic_request
 std::uint8_t isr = 0;
 bool read_isr = false;  // OCW3: what a read of port 0x20 gives
 std::vector<Connection> connections;
+bool delivering = false;  // pic_deliver runs (a handler it delivered is running)
 
 // The highest-priority IRQ set in bits, 8 when none. IRQ 0 has the highest priority.
 int highest(std::uint8_t bits) { return bits ? std::countr_zero(bits) : 8; }
@@ -58,9 +59,11 @@ int deliverable()
 }
 
 // The processor looks at the controller at its next delivery point when a request can go.
+// A change made inside a handler that pic_deliver runs needs no look: it looks at every
+// request again once the handler has returned.
 void note_change()
 {
-    if (deliverable() < 8) request_attention();
+    if (!delivering && deliverable() < 8) request_attention();
 }
 
 void end_of_interrupt(std::uint8_t command)
@@ -132,13 +135,19 @@ void pic_request(int irq, bool level)
 
 void pic_deliver()
 {
+    if (delivering) return;
+    delivering = true;
     for (int n = 0; n < MAX_DELIVERIES_PER_CALL; ++n) {
         if (!interrupts_enabled() || in_interrupt()) break;
         int irq = deliverable();
-        if (irq >= 8) return;
+        if (irq >= 8) {
+            delivering = false;
+            return;
+        }
         isr |= static_cast<std::uint8_t>(1u << irq);
         raise_interrupt(PIC_VECTOR_BASE + irq);
     }
+    delivering = false;
     note_change();
 }
 
@@ -170,6 +179,7 @@ void reset_pic()
     isr = 0;
     read_isr = false;
     connections.clear();
+    delivering = false;
 }
 
 }  // namespace pc

@@ -2,6 +2,8 @@
 //
 //   the chip ........ class Uart: one handler per register, the receive FIFO, the
 //                     transmit batch, the modem status deltas, the interrupt causes
+//   the window ...... the port window of cpu.h: the register file of the port in use,
+//                     published after each change, its quick accesses taken back before
 //   host side ....... service (the service rounds of cpu.h), before_idle (the idle hook),
 //                     write_batch
 //   the machine ..... port dispatch, attach_uart, serial_boot, the exit procedure
@@ -20,12 +22,19 @@
 // register access does no host call and reads no clock: the modem lines are looked at again
 // only when the line says they may have changed (and once a millisecond for a serial port's
 // real lines, in the service rounds), and the interrupt line goes to the PIC only when its
-// level changes.
+// level changes. The first port the program reaches binds the port window (cpu.h): its
+// registers then read from a file of values kept current with every change of the chip's
+// state (the interrupt identification and the line status among them), and a byte for the
+// transmit batch goes straight in, while the batch has room, without a call. Everything
+// else the chip does (every other register access, the service rounds, the idle hook, the
+// interrupt line's look) first takes back what the quick accesses changed (bytes in the
+// batch, a transmit-empty cause raised or taken) and publishes the file again after.
 #include "pc/uart.h"
 
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +86,7 @@ public:
     // process the PIC may be gone before the ports are.
     ~Uart()
     {
+        release_port_window(this);
         if (unannounced_) service_every_point(false);
     }
 
@@ -87,6 +97,8 @@ public:
     std::uint8_t read(std::uint16_t offset)
     {
         used_ = true;
+        bind_window();
+        WindowSync sync(*this);
         switch (offset & 7) {
         case UART_RBR: return read_rbr();
         case UART_IER: return read_ier();
@@ -101,6 +113,8 @@ public:
     void write(std::uint16_t offset, std::uint8_t value)
     {
         used_ = true;
+        bind_window();
+        WindowSync sync(*this);
         switch (offset & 7) {
         case UART_THR: write_thr(value); break;
         case UART_IER: write_ier(value); break;
@@ -117,8 +131,9 @@ public:
 
     // The chip's interrupt output, as the PIC reads it. On a PC it reaches the PIC only
     // through OUT2.
-    bool irq_line() const
+    bool irq_line()
     {
+        take_from_window();
         return (mcr_ & UART_MCR_OUT2) && !loopback() && pending_cause() != UART_IIR_NO_INT;
     }
 
@@ -129,6 +144,7 @@ public:
     // are from the next register access on.
     void host_hung_up()
     {
+        WindowSync sync(*this);
         line_->hang_up_by_host();
         refresh_modem_status();
     }
@@ -141,10 +157,45 @@ public:
 
     void service();
     void before_idle();
-    void write_batch(int wait_ms);
+    // Writes the gathered output to the host now (write_batch).
+    void flush(int wait_ms)
+    {
+        WindowSync sync(*this);
+        write_batch(wait_ms);
+    }
     void release();
 
 private:
+    // ---- The port window ----
+    // Around everything the chip does on its own or through the port table: the quick
+    // accesses are taken into the chip's state first, and the file is published after. Only
+    // the outermost of nested ones does either.
+    class WindowSync {
+    public:
+        explicit WindowSync(Uart& uart) : uart_(uart)
+        {
+            uart_.take_from_window();
+            ++uart_.sync_depth_;
+        }
+        ~WindowSync()
+        {
+            if (--uart_.sync_depth_ == 0) uart_.publish_window();
+        }
+        WindowSync(const WindowSync&) = delete;
+        WindowSync& operator=(const WindowSync&) = delete;
+
+    private:
+        Uart& uart_;
+    };
+    // The first port the program reaches takes the window (one port at a time talks to a
+    // caller); the window's file is published at once.
+    void bind_window()
+    {
+        if (!holds_port_window(this) && bind_port_window(this, base_)) publish_window();
+    }
+    void take_from_window();
+    void publish_window();
+    void write_batch(int wait_ms);
     bool dlab() const { return (lcr_ & UART_LCR_DLAB) != 0; }
     bool loopback() const { return (mcr_ & UART_MCR_LOOP) != 0; }
     bool has_fifo() const { return type_ == UartType::UART_16550A; }
@@ -233,17 +284,23 @@ private:
 
     // ---- Interrupts ----
     // The interrupt causes in the chip's priority order; UART_IIR_NO_INT when none.
-    std::uint8_t pending_cause() const
+    std::uint8_t pending_cause() const { return cause_with(thre_irq_); }
+    // The same, with the transmit-empty cause raised or not.
+    std::uint8_t cause_with(bool thre) const
     {
         if (rx_count_ == 0 && !overrun_) {
             // Nothing received: the usual case while text goes out.
-            if ((ier_ & UART_IER_THRI) && thre_irq_) return UART_IIR_THRI;
+            if ((ier_ & UART_IER_THRI) && thre) return UART_IIR_THRI;
             if ((ier_ & UART_IER_MSI) && msr_deltas_) return UART_IIR_MSI;
             return UART_IIR_NO_INT;
         }
-        return receiving_cause();
+        return receiving_cause(thre);
     }
-    std::uint8_t receiving_cause() const;
+    std::uint8_t receiving_cause(bool thre) const;
+    std::uint8_t iir_value(bool thre) const
+    {
+        return static_cast<std::uint8_t>(cause_with(thre) | (fifo_enabled_ ? UART_IIR_FIFO_ON : 0));
+    }
 
     std::uint16_t base_;
     UartType type_;
@@ -278,6 +335,10 @@ private:
     long long modem_seen_at_ = 0;
 
     bool after_poll_ = false;  // the next service follows the idle call's poll()
+
+    int sync_depth_ = 0;            // WindowSync
+    bool iir_shows_thre_ = false;   // published: IIR reads otherwise with the cause raised ...
+    std::uint8_t iir_with_thre_ = 0;  // ... namely this
 };
 
 // RBR (DLAB 0): the oldest received byte; reading an empty receiver gives the last one
@@ -414,6 +475,64 @@ void Uart::take_from_line(short in_events, bool after_poll)
     if (line_->receive_gone()) refresh_modem_status();
 }
 
+// What the window's quick accesses changed since the file was published: bytes written into
+// the batch (each raises the transmit-empty cause, as write_thr does), and reads of IIR that
+// took that cause away. The file's IIR tells which came last whenever the cause shows there.
+void Uart::take_from_window()
+{
+    if (sync_depth_ > 0 || !holds_port_window(this)) return;
+    const detail::PortWindow& w = detail::window;
+    if (w.sink_end != batch_end_) {
+        batch_end_ = w.sink_end;
+        thre_irq_ = true;
+    }
+    if (iir_shows_thre_) thre_irq_ = (detail::quick_value[base_ + UART_IIR] & 0xFF) == iir_with_thre_;
+}
+
+// The register file as the chip stands now. A register is quick when reading it changes
+// nothing, or nothing but the transmit-empty cause (IIR): not RBR or LSR with something
+// received (a read takes the byte or the error bits), not MSR with deltas to clear, and
+// neither IIR nor MSR on a line that changes unannounced (they look at it at each read).
+// The batch is the sink while it is under way and has room, as in write_thr.
+void Uart::publish_window()
+{
+    if (!holds_port_window(this)) return;
+    std::array<std::uint16_t, UART_PORT_COUNT> value{};  // 0: through the port table
+    auto quick = [&](std::uint16_t reg, std::uint8_t v) { value[reg] = detail::QUICK | v; };
+    if (dlab()) quick(UART_RBR, dll_);
+    else if (rx_count_ == 0) quick(UART_RBR, last_rbr_);
+    quick(UART_IER, read_ier());
+    std::uint8_t iir_clear = iir_value(false);
+    iir_with_thre_ = iir_value(true);
+    iir_shows_thre_ = iir_with_thre_ != iir_clear;
+    // On a line that changes unannounced IIR goes to the chip, which looks at the line; the
+    // file still tells take_from_window whether a byte to the sink raised the cause again.
+    value[UART_IIR] = static_cast<std::uint16_t>((unannounced_ ? 0 : detail::QUICK) |
+                                                 (thre_irq_ ? iir_with_thre_ : iir_clear));
+    quick(UART_LCR, lcr_);
+    quick(UART_MCR, mcr_);
+    if (rx_count_ == 0 && !overrun_) quick(UART_LSR, transmitter_status());
+    if (!unannounced_ && msr_deltas_ == 0) quick(UART_MSR, msr_lines_);
+    quick(UART_SCR, read_scr());
+    detail::PortWindow& w = detail::window;
+    for (std::uint16_t reg = 0; reg < UART_PORT_COUNT; ++reg) {
+        detail::quick_value[base_ + reg] = value[reg];
+        detail::quick_after_read[base_ + reg] = value[reg];
+    }
+    detail::quick_after_read[base_ + UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_clear);
+    // After a byte into a batch with room: the holding register is empty again, the
+    // transmitter is not, and the transmit-empty cause is up.
+    value[UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_with_thre_);
+    if (value[UART_LSR] & detail::QUICK) value[UART_LSR] = detail::QUICK | UART_LSR_THRE;
+    w.after_write = value;
+    std::size_t room = std::min(BATCH_CAPACITY, batch_sent_ + UART_BATCH_SIZE - 1);
+    bool sink = batch_end_ != 0 && batch_end_ < room && !dlab() && !loopback() && !released_;
+    w.sink_port = sink ? base_ + UART_THR : detail::NO_PORT;
+    w.sink = batch_.data();
+    w.sink_end = static_cast<std::uint32_t>(batch_end_);
+    w.sink_room = static_cast<std::uint32_t>(room);
+}
+
 // Hands the batch to the host: as much as it takes now, or, with wait_ms, waiting up
 // to that long for a busy host descriptor.
 void Uart::write_batch(int wait_ms)
@@ -460,7 +579,7 @@ void Uart::refresh_modem_status()
 }
 
 // The causes while something was received (or overrun), in the chip's priority order.
-std::uint8_t Uart::receiving_cause() const
+std::uint8_t Uart::receiving_cause(bool thre) const
 {
     bool line_error = overrun_ || (rx_count_ > 0 && rx_error_[rx_head_] != 0);
     if ((ier_ & UART_IER_RLSI) && line_error) return UART_IIR_RLSI;
@@ -470,7 +589,7 @@ std::uint8_t Uart::receiving_cause() const
         if (fifo_enabled_ && rx_count_ < trigger_) return UART_IIR_TIMEOUT;
         return UART_IIR_RDI;
     }
-    if ((ier_ & UART_IER_THRI) && thre_irq_) return UART_IIR_THRI;
+    if ((ier_ & UART_IER_THRI) && thre) return UART_IIR_THRI;
     if ((ier_ & UART_IER_MSI) && msr_deltas_) return UART_IIR_MSI;
     return UART_IIR_NO_INT;
 }
@@ -478,6 +597,7 @@ std::uint8_t Uart::receiving_cause() const
 void Uart::service()
 {
     if (released_) return;
+    WindowSync sync(*this);
     bool after_poll = after_poll_;
     after_poll_ = false;
     short in_events = after_poll ? idle_revents(line_->input_fd()) : 0;
@@ -506,6 +626,7 @@ void Uart::service()
 void Uart::before_idle()
 {
     if (released_) return;
+    WindowSync sync(*this);
     bool had_output = batch_pending() > 0;
     write_batch(0);
     // A program that idles to let its output leave (a flush before reading the next key)
@@ -537,6 +658,8 @@ void Uart::before_idle()
 void Uart::release()
 {
     if (released_) return;
+    take_from_window();
+    release_port_window(this);
     // A test's modem may be gone by the end of the run; what is left still goes out.
     if (auto* scripted = dynamic_cast<ScriptedLine*>(line_.get())) scripted->set_responder(nullptr);
     write_batch(FINAL_FLUSH_WAIT_MS);
@@ -587,7 +710,7 @@ constexpr DevicePortWrite REGISTER_WRITES[UART_PORT_COUNT] = {
     write_register<4>, write_register<5>, write_register<6>, write_register<7>,
 };
 
-bool uart_irq_line(void* device) { return static_cast<const Uart*>(device)->irq_line(); }
+bool uart_irq_line(void* device) { return static_cast<Uart*>(device)->irq_line(); }
 
 void serial_service()
 {
@@ -738,7 +861,7 @@ bool serial_uses_stdio()
 
 void serial_flush_all()
 {
-    for (auto& u : uarts) u->write_batch(CONTROL_FLUSH_WAIT_MS);
+    for (auto& u : uarts) u->flush(CONTROL_FLUSH_WAIT_MS);
 }
 
 void reset_serial()
