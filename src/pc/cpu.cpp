@@ -72,12 +72,15 @@ bool add_range(std::unique_ptr<PortRange> range)
     return true;
 }
 
+// The countdown is parked (it counts down from PARKED while the machine runs, far from 0).
+bool parked() { return cpu.countdown >= detail::PARKED / 2; }
+
 // Something waits for the next delivery point. The points are not counted meanwhile: the
 // count so far is kept, unless the countdown is parked (the machine runs; it counts again
 // when it is done).
 void note_attention()
 {
-    if (cpu.countdown >= detail::PARKED) {
+    if (parked()) {
         cpu.attention = true;
         return;
     }
@@ -92,14 +95,14 @@ void note_attention()
 // where it stood, or at once to the next point when something came up meanwhile).
 class Parked {
 public:
-    Parked() : saved_(cpu.countdown), had_attention_(cpu.attention)
+    Parked() : saved_(cpu.countdown), had_attention_(cpu.attention), was_parked_(parked())
     {
-        if (saved_ < detail::PARKED && !had_attention_) cpu.points_left = saved_ + 1;
+        if (!was_parked_ && !had_attention_) cpu.points_left = saved_ + 1;
         cpu.countdown = detail::PARKED;
     }
     ~Parked()
     {
-        if (saved_ >= detail::PARKED) cpu.countdown = saved_;
+        if (was_parked_) cpu.countdown = saved_;
         else cpu.countdown = cpu.attention ? 0 : cpu.points_left - 1;
     }
     Parked(const Parked&) = delete;
@@ -108,6 +111,7 @@ public:
 private:
     int saved_;
     bool had_attention_;
+    bool was_parked_;
 };
 
 // Runs one handler as the processor would: flags pushed, interrupts off, IRET restores.
@@ -200,7 +204,16 @@ void point(bool full)
 
 namespace detail {
 
-void slow_point() { point(false); }
+// With interrupts off nothing can be delivered before the sti (a point of its own): a
+// point then does something only when the services are due.
+void slow_point()
+{
+    if (!cpu.interrupt_flag && cpu.attention && !service_wanted && cpu.every_point == 0 && cpu.points_left > 0) {
+        cpu.countdown = 0;
+        return;
+    }
+    point(false);
+}
 
 }  // namespace detail
 

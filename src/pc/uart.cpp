@@ -38,6 +38,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -515,11 +516,9 @@ void Uart::publish_window()
     if (!unannounced_ && msr_deltas_ == 0) quick(UART_MSR, msr_lines_);
     quick(UART_SCR, read_scr());
     detail::PortWindow& w = detail::window;
-    for (std::uint16_t reg = 0; reg < UART_PORT_COUNT; ++reg) {
-        detail::quick_value[base_ + reg] = value[reg];
-        detail::quick_after_read[base_ + reg] = value[reg];
-    }
-    detail::quick_after_read[base_ + UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_clear);
+    std::memcpy(&detail::quick_value[base_], value.data(), sizeof value);
+    value[UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_clear);
+    std::memcpy(&detail::quick_after_read[base_], value.data(), sizeof value);
     // After a byte into a batch with room: the holding register is empty again, the
     // transmitter is not, and the transmit-empty cause is up.
     value[UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_with_thre_);
