@@ -21,7 +21,7 @@ constexpr std::uint8_t OCW2_LEVEL = 0x07;
 constexpr int MAX_DELIVERIES_PER_CALL = 8;
 
 struct Connection {
-    int irq;
+    std::uint8_t bit;  // 1 << IRQ
     PicLine line;
     void* device;
 };
@@ -43,7 +43,7 @@ std::uint8_t requests()
 {
     std::uint8_t r = irr;
     for (const Connection& c : connections)
-        if (c.line(c.device)) r |= static_cast<std::uint8_t>(1u << c.irq);
+        if (!(r & c.bit) && c.line(c.device)) r |= c.bit;
     return r;
 }
 
@@ -76,7 +76,7 @@ void end_of_interrupt(std::uint8_t command)
     if (irq < 8) isr &= static_cast<std::uint8_t>(~(1u << irq));
 }
 
-void write_command(std::uint16_t, std::uint8_t value)
+void write_command(void*, std::uint16_t, std::uint8_t value)
 {
     if (value & ICW1_INIT) return;
     if ((value & (OCW3_SELECT | ICW1_INIT)) == OCW3_SELECT) {
@@ -89,27 +89,25 @@ void write_command(std::uint16_t, std::uint8_t value)
     }
 }
 
-std::uint8_t read_command(std::uint16_t) { return read_isr ? isr : requests(); }
+std::uint8_t read_command(void*, std::uint16_t) { return read_isr ? isr : requests(); }
 
-void write_mask(std::uint16_t, std::uint8_t value)
+void write_mask(void*, std::uint16_t, std::uint8_t value)
 {
     imr = value;
     note_change();
 }
 
-std::uint8_t read_mask(std::uint16_t) { return imr; }
+std::uint8_t read_mask(void*, std::uint16_t) { return imr; }
+
+constexpr DevicePortRead PORT_READS[2] = {read_command, read_mask};
+constexpr DevicePortWrite PORT_WRITES[2] = {write_command, write_mask};
 
 }  // namespace
 
 void pic_boot()
 {
     if (!booted) {
-        register_ports(PIC_COMMAND, 2, [](std::uint16_t port) {
-            return port == PIC_COMMAND ? read_command(port) : read_mask(port);
-        }, [](std::uint16_t port, std::uint8_t value) {
-            if (port == PIC_COMMAND) write_command(port, value);
-            else write_mask(port, value);
-        });
+        register_device_ports(PIC_COMMAND, 2, PORT_READS, PORT_WRITES, nullptr);
         set_interrupt_controller(pic_deliver);
         booted = true;
     }
@@ -158,7 +156,7 @@ std::uint8_t pic_requests() { return requests(); }
 void pic_connect(int irq, PicLine line, void* device)
 {
     if (irq < 0 || irq > 7 || !line) return;
-    connections.push_back({irq, line, device});
+    connections.push_back({static_cast<std::uint8_t>(1u << irq), line, device});
     note_change();
 }
 

@@ -134,8 +134,10 @@ public:
     // through OUT2.
     bool irq_line()
     {
-        take_from_window();
-        return (mcr_ & UART_MCR_OUT2) && !loopback() && pending_cause() != UART_IIR_NO_INT;
+        // The window's IIR entry holds the pending cause as the quick accesses left it.
+        if (sync_depth_ == 0 && holds_port_window(this))
+            return irq_gate_ && !(detail::quick_value[base_ + UART_IIR] & UART_IIR_NO_INT);
+        return irq_gate() && pending_cause() != UART_IIR_NO_INT;
     }
 
     // The program has reached this port's registers: a driver is talking to a caller on
@@ -198,6 +200,8 @@ private:
     void publish_window();
     void write_batch(int wait_ms);
     bool dlab() const { return (lcr_ & UART_LCR_DLAB) != 0; }
+    // The interrupt output reaches the PIC only through OUT2, and never in loopback.
+    bool irq_gate() const { return (mcr_ & UART_MCR_OUT2) && !loopback(); }
     bool loopback() const { return (mcr_ & UART_MCR_LOOP) != 0; }
     bool has_fifo() const { return type_ == UartType::UART_16550A; }
 
@@ -338,6 +342,7 @@ private:
     bool after_poll_ = false;  // the next service follows the idle call's poll()
 
     int sync_depth_ = 0;            // WindowSync
+    bool irq_gate_ = false;         // published: irq_gate()
     bool iir_shows_thre_ = false;   // published: IIR reads otherwise with the cause raised ...
     std::uint8_t iir_with_thre_ = 0;  // ... namely this
 };
@@ -515,6 +520,7 @@ void Uart::publish_window()
     if (rx_count_ == 0 && !overrun_) quick(UART_LSR, transmitter_status());
     if (!unannounced_ && msr_deltas_ == 0) quick(UART_MSR, msr_lines_);
     quick(UART_SCR, read_scr());
+    irq_gate_ = irq_gate();
     detail::PortWindow& w = detail::window;
     std::memcpy(&detail::quick_value[base_], value.data(), sizeof value);
     value[UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_clear);
