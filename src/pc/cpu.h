@@ -196,8 +196,9 @@ inline void outb(std::uint16_t port, std::uint8_t value)
         std::memcpy(&detail::quick_value[port], w.after_write.data(), sizeof w.after_write);
         // The device's interrupt line may rise (its buffer is ready for more). The interrupt
         // controller looks at every line again after each handler it runs, so a write from
-        // inside one needs nobody to look.
-        if (!detail::cpu.controller_running) request_attention();
+        // inside one needs nobody to look, nor a point (nothing happens at a point in a handler).
+        if (detail::cpu.controller_running) return;
+        request_attention();
     } else {
         detail::table_write(port, value);
     }

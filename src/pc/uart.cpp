@@ -172,23 +172,28 @@ private:
     // ---- The port window ----
     // Around everything the chip does on its own or through the port table: the quick
     // accesses are taken into the chip's state first, and the file is published after. Only
-    // the outermost of nested ones does either.
+    // the outermost of nested ones does either. The service rounds and the idle hook, which
+    // mostly find nothing to do, publish only when the chip's state moved (changes_).
     class WindowSync {
     public:
-        explicit WindowSync(Uart& uart) : uart_(uart)
+        enum When { ALWAYS, IF_CHANGED };
+        explicit WindowSync(Uart& uart, When when = ALWAYS)
+            : uart_(uart), when_(when), changes_(uart.changes_)
         {
             uart_.take_from_window();
             ++uart_.sync_depth_;
         }
         ~WindowSync()
         {
-            if (--uart_.sync_depth_ == 0) uart_.publish_window();
+            if (--uart_.sync_depth_ == 0 && (when_ == ALWAYS || uart_.changes_ != changes_)) uart_.publish_window();
         }
         WindowSync(const WindowSync&) = delete;
         WindowSync& operator=(const WindowSync&) = delete;
 
     private:
         Uart& uart_;
+        When when_;
+        std::uint32_t changes_;
     };
     // The first port the program reaches takes the window (one port at a time talks to a
     // caller); the window's file is published at once.
@@ -342,6 +347,7 @@ private:
     bool after_poll_ = false;  // the next service follows the idle call's poll()
 
     int sync_depth_ = 0;            // WindowSync
+    std::uint32_t changes_ = 0;     // counts the moves of what a service round may change
     bool irq_gate_ = false;         // published: irq_gate()
     bool iir_shows_thre_ = false;   // published: IIR reads otherwise with the cause raised ...
     std::uint8_t iir_with_thre_ = 0;  // ... namely this
@@ -449,8 +455,10 @@ void Uart::push_received(std::uint8_t value, std::uint8_t errors)
 {
     if (rx_count_ >= rx_capacity()) {
         overrun_ = true;
+        ++changes_;
         return;
     }
+    ++changes_;
     std::size_t at = (rx_head_ + rx_count_) % FIFO_SIZE;
     rx_value_[at] = value;
     rx_error_[at] = errors & (UART_LSR_PE | UART_LSR_FE | UART_LSR_BI);
@@ -547,6 +555,7 @@ void Uart::write_batch(int wait_ms)
     while (batch_pending() > 0 && !released_) {
         std::size_t n = line_->transmit(batch_.data() + batch_sent_, batch_pending());
         batch_sent_ += n;
+        if (n > 0) ++changes_;
         if (line_->transmit_gone()) refresh_modem_status();
         if (n > 0) continue;
         last_blocked_ = monotonic_ns();
@@ -555,7 +564,10 @@ void Uart::write_batch(int wait_ms)
         pollfd p{fd, POLLOUT, 0};
         poll(&p, 1, static_cast<int>((deadline - last_blocked_) / 1'000'000) + 1);
     }
-    if (batch_sent_ == batch_end_) batch_end_ = batch_sent_ = 0;
+    if (batch_sent_ == batch_end_ && batch_end_ != 0) {
+        batch_end_ = batch_sent_ = 0;
+        ++changes_;
+    }
     if (!was_empty && thr_empty()) {
         thre_irq_ = true;
         pic_line_may_have_risen();
@@ -575,6 +587,7 @@ void Uart::refresh_modem_status()
         lines = released_ ? 0 : static_cast<std::uint8_t>(line_->modem_status() & 0xF0);
     }
     std::uint8_t changed = lines ^ msr_lines_;
+    if (changed) ++changes_;
     if (changed & UART_MSR_CTS) msr_deltas_ |= UART_MSR_DCTS;
     if (changed & UART_MSR_DSR) msr_deltas_ |= UART_MSR_DDSR;
     if (changed & UART_MSR_DCD) msr_deltas_ |= UART_MSR_DDCD;
@@ -602,7 +615,7 @@ std::uint8_t Uart::receiving_cause(bool thre) const
 void Uart::service()
 {
     if (released_) return;
-    WindowSync sync(*this);
+    WindowSync sync(*this, WindowSync::IF_CHANGED);
     bool after_poll = after_poll_;
     after_poll_ = false;
     short in_events = after_poll ? idle_revents(line_->input_fd()) : 0;
@@ -631,7 +644,7 @@ void Uart::service()
 void Uart::before_idle()
 {
     if (released_) return;
-    WindowSync sync(*this);
+    WindowSync sync(*this, WindowSync::IF_CHANGED);
     bool had_output = batch_pending() > 0;
     write_batch(0);
     // A program that idles to let its output leave (a flush before reading the next key)
