@@ -354,7 +354,7 @@ private:
 };
 
 // RBR (DLAB 0): the oldest received byte; reading an empty receiver gives the last one
-// again. DLL with DLAB 1.
+// again. DLL with DLAB 1. The next byte may carry a line error, which raises that cause.
 std::uint8_t Uart::read_rbr()
 {
     if (dlab()) return dll_;
@@ -362,6 +362,7 @@ std::uint8_t Uart::read_rbr()
     last_rbr_ = rx_value_[rx_head_];
     rx_head_ = (rx_head_ + 1) % FIFO_SIZE;
     --rx_count_;
+    if (rx_count_ > 0 && rx_error_[rx_head_]) pic_line_may_have_risen();
     return last_rbr_;
 }
 
