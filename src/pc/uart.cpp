@@ -58,7 +58,6 @@ constexpr std::size_t FIFO_SIZE = 16;
 // real FIFO would take it), up to this many beyond the batch size; then it is lost, as
 // a transmitter overrun loses it.
 constexpr std::size_t BATCH_SLACK = FIFO_SIZE;
-constexpr std::size_t BATCH_CAPACITY = UART_BATCH_SIZE + BATCH_SLACK;
 constexpr long long BATCH_MAX_AGE_NS = 10'000'000;
 constexpr long long RETRY_INTERVAL_NS = 1'000'000;      // a busy host, an empty read
 constexpr int CONTROL_FLUSH_WAIT_MS = 1000;              // before DTR/RTS change
@@ -74,7 +73,10 @@ class Uart {
 public:
     // The IRQ is the PIC's business: attach_uart connects the chip's interrupt line there.
     Uart(std::uint16_t base, std::unique_ptr<Line> line, UartType type)
-        : base_(base), type_(type), line_(std::move(line))
+        : base_(base), type_(type), line_(std::move(line)),
+          batch_size_(line_->has_modem() ? UART_BATCH_SIZE : UART_LARGE_BATCH_SIZE),
+          batch_capacity_(batch_size_ + BATCH_SLACK),
+          batch_(std::make_unique_for_overwrite<std::uint8_t[]>(batch_capacity_))
     {
         mcr_ = static_cast<std::uint8_t>((line_->initial_modem_control() & (UART_MCR_DTR | UART_MCR_RTS)) |
                                          UART_MCR_OUT2);
@@ -217,7 +219,7 @@ private:
     void write_thr(std::uint8_t value)
     {
         std::size_t end = batch_end_;
-        if (end != 0 && end < BATCH_CAPACITY && end - batch_sent_ + 1 < UART_BATCH_SIZE &&
+        if (end != 0 && end < batch_capacity_ && end - batch_sent_ + 1 < batch_size_ &&
             !(lcr_ & (UART_LCR_DLAB)) && !(mcr_ & UART_MCR_LOOP)) {
             batch_[end] = value;  // a byte for a batch under way that has room
             batch_end_ = end + 1;
@@ -271,7 +273,7 @@ private:
 
     // ---- Transmit side ----
     std::size_t batch_pending() const { return batch_end_ - batch_sent_; }
-    bool thr_empty() const { return loopback() || batch_pending() < UART_BATCH_SIZE; }
+    bool thr_empty() const { return loopback() || batch_pending() < batch_size_; }
     // LSR's transmitter bits: the holding register empty, and the whole transmitter.
     std::uint8_t transmitter_status() const
     {
@@ -332,7 +334,9 @@ private:
     long long last_empty_read_ = 0;
     bool polled_for_input_ = false;  // the idle call's poll() waited for input on the line
 
-    std::array<std::uint8_t, BATCH_CAPACITY> batch_{};
+    std::size_t batch_size_;      // UART_BATCH_SIZE or UART_LARGE_BATCH_SIZE, by the line
+    std::size_t batch_capacity_;  // ... and the slack after it
+    std::unique_ptr<std::uint8_t[]> batch_;  // untouched until used: no memory for a quiet line
     std::size_t batch_end_ = 0;
     std::size_t batch_sent_ = 0;
     long long batch_started_ = 0;
@@ -379,16 +383,16 @@ void Uart::write_thr_otherwise(std::uint8_t value)
         thre_irq_ = true;
         return;
     }
-    if (batch_pending() >= BATCH_CAPACITY) return;
+    if (batch_pending() >= batch_capacity_) return;
     if (batch_pending() == 0) batch_started_ = monotonic_ns();
-    if (batch_end_ == BATCH_CAPACITY) {
+    if (batch_end_ == batch_capacity_) {
         // Room at the front (what the host took of a partial write): the rest moves there.
-        std::copy(batch_.begin() + static_cast<std::ptrdiff_t>(batch_sent_), batch_.end(), batch_.begin());
+        std::copy(batch_.get() + batch_sent_, batch_.get() + batch_capacity_, batch_.get());
         batch_end_ -= batch_sent_;
         batch_sent_ = 0;
     }
     batch_[batch_end_++] = value;
-    if (batch_pending() >= UART_BATCH_SIZE) write_batch(0);
+    if (batch_pending() >= batch_size_) write_batch(0);
     thre_irq_ = thr_empty();
 }
 
@@ -539,10 +543,10 @@ void Uart::publish_window()
     value[UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_with_thre_);
     if (value[UART_LSR] & detail::QUICK) value[UART_LSR] = detail::QUICK | UART_LSR_THRE;
     w.after_write = value;
-    std::size_t room = std::min(BATCH_CAPACITY, batch_sent_ + UART_BATCH_SIZE - 1);
+    std::size_t room = std::min(batch_capacity_, batch_sent_ + batch_size_ - 1);
     bool sink = batch_end_ != 0 && batch_end_ < room && !dlab() && !loopback() && !released_;
     w.sink_port = sink ? base_ + UART_THR : detail::NO_PORT;
-    w.sink = batch_.data();
+    w.sink = batch_.get();
     w.sink_end = static_cast<std::uint32_t>(batch_end_);
     w.sink_room = static_cast<std::uint32_t>(room);
 }
@@ -554,7 +558,7 @@ void Uart::write_batch(int wait_ms)
     bool was_empty = thr_empty();
     long long deadline = wait_ms > 0 ? monotonic_ns() + static_cast<long long>(wait_ms) * 1'000'000 : 0;
     while (batch_pending() > 0 && !released_) {
-        std::size_t n = line_->transmit(batch_.data() + batch_sent_, batch_pending());
+        std::size_t n = line_->transmit(batch_.get() + batch_sent_, batch_pending());
         batch_sent_ += n;
         if (n > 0) ++changes_;
         if (line_->transmit_gone()) refresh_modem_status();
@@ -624,7 +628,7 @@ void Uart::service()
     long long now = machine_ns();
 
     if (batch_pending() > 0) {
-        bool due = batch_pending() >= UART_BATCH_SIZE || now - batch_started_ >= BATCH_MAX_AGE_NS;
+        bool due = batch_pending() >= batch_size_ || now - batch_started_ >= BATCH_MAX_AGE_NS;
         if ((out_events & POLLOUT) || (due && now - last_blocked_ >= RETRY_INTERVAL_NS)) write_batch(0);
     }
     take_from_line(in_events, after_poll);

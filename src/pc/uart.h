@@ -96,8 +96,13 @@ constexpr std::uint8_t UART_MSR_DCD = 0x80;
 
 enum class UartType { UART_8250, UART_16450, UART_16550A };
 
-// How many transmitted bytes a UART gathers before it writes them to the host.
+// How many transmitted bytes a UART gathers before it writes them to the host. A serial
+// line with a modem drains at the line's speed, and what is gathered is out of reach of the
+// caller's XOFF and Ctrl-K, so its batch stays at a second's text or so; a line without one
+// (a pty, a socket, stdio) is read by a program as fast as it likes, and large writes cost
+// the host less.
 constexpr std::size_t UART_BATCH_SIZE = 4096;
+constexpr std::size_t UART_LARGE_BATCH_SIZE = 65536;
 
 // The standard base address and IRQ of COM1-COM8; false for a COM number without one
 // (COM5 and COM6, anything outside 1-8).
