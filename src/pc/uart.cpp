@@ -155,9 +155,14 @@ public:
     }
     // The line is gone and had no modem: nobody at its far end can tell how long the
     // program still waits.
-    bool far_end_gone() const
+    bool far_end_gone() const { return without_modem() && (line_->receive_gone() || line_->transmit_gone()); }
+    // A line in use with nothing at its far end that a modem's pauses would wait for.
+    bool without_modem() const { return !released_ && !line_->has_modem(); }
+    // Text gathered that the host has not taken yet.
+    bool output_pending()
     {
-        return !released_ && !line_->has_modem() && (line_->receive_gone() || line_->transmit_gone());
+        take_from_window();
+        return batch_pending() > 0;
     }
 
     void service();
@@ -698,6 +703,7 @@ namespace {
 
 std::vector<std::unique_ptr<Uart>> uarts;
 bool exit_proc_added = false;
+bool modem_dialogue = false;  // serial_modem_dialogue
 
 Uart* last_used = nullptr;  // a driver talks to one port at a time
 
@@ -763,10 +769,15 @@ bool serial_hang_up()
     return any;
 }
 
+// Whether anybody can tell how long the program waits: not when the line it uses is gone
+// and had no modem, nor while it talks to a modem that a line without one does not have
+// (once the host has taken all the text before: the caller is still reading it).
 bool serial_waits_matter()
 {
-    for (auto& u : uarts)
-        if (u->used() && u->far_end_gone()) return false;
+    for (auto& u : uarts) {
+        if (!u->used()) continue;
+        if (u->far_end_gone() || (modem_dialogue && u->without_modem() && !u->output_pending())) return false;
+    }
     return true;
 }
 
@@ -882,6 +893,8 @@ bool serial_uses_stdio()
     return false;
 }
 
+void serial_modem_dialogue(bool on) { modem_dialogue = on; }
+
 void serial_flush_all()
 {
     for (auto& u : uarts) u->flush(CONTROL_FLUSH_WAIT_MS);
@@ -896,6 +909,7 @@ void reset_serial()
     }
     uarts.clear();
     last_used = nullptr;
+    modem_dialogue = false;
     remove_service(serial_service);
     remove_idle_hook(serial_idle);
     set_wait_check(nullptr);
