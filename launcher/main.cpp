@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "board_users.h"
+#include "call_report.h"
 #include "hand_back.h"
 #include "host_file.h"
 #include "launch.h"
@@ -19,12 +21,6 @@
 namespace {
 
 constexpr const char* USAGE = "usage: quizzel-door [-c CONFIG_FILE] [-n NODE] [DROP_FILE | NODE_DIRECTORY]";
-
-int complain(int code, const std::string& message)
-{
-    std::fprintf(stderr, "quizzel-door: %s\n", message.c_str());
-    return code;
-}
 
 // Where quizzel-door itself lies: the door is looked for beside it.
 std::string program_dir()
@@ -78,6 +74,7 @@ bool parse_arguments(int argc, char** argv, launcher::LaunchOptions& options, st
 int main(int argc, char** argv)
 {
     launcher::forward_hang_ups();
+    launcher::CallReport report;
     launcher::LaunchOptions options;
     options.program_dir = program_dir();
     std::string error;
@@ -85,21 +82,33 @@ int main(int argc, char** argv)
         std::puts(USAGE);
         return 0;
     }
-    if (!parse_arguments(argc, argv, options, error)) return complain(launcher::EXIT_USAGE, error + "\n" + USAGE);
+    if (!parse_arguments(argc, argv, options, error)) return report.refuse(launcher::EXIT_USAGE, error + "\n" + USAGE);
 
     launcher::LaunchPlan plan;
     launcher::LaunchError failure;
-    if (!launcher::plan_launch(options, plan, failure)) return complain(failure.code, failure.message);
+    bool planned = launcher::plan_launch(options, plan, failure);
+    report.learn(plan);
+    if (!planned) return report.refuse(failure.code, failure.message);
     error = launcher::write_node_files(plan.node);
-    if (!error.empty()) return complain(launcher::EXIT_CANT_CREATE, error);
+    if (error.empty()) error = launcher::make_board_record(plan.board_record);
+    if (!error.empty()) return report.refuse(launcher::EXIT_CANT_CREATE, error);
 
     // A caller who hung up before the door could start gets none.
-    if (int signo = launcher::hang_up_signal()) return 128 + signo;
-    int status = launcher::run_door(plan.door, error);
-    if (status < 0) return complain(launcher::EXIT_CANT_START, error);
+    if (int signo = launcher::hang_up_signal()) {
+        report.set_how("carrier lost before the door started");
+        return report.finish(128 + signo);
+    }
+    launcher::DoorReport door;
+    int status = launcher::run_door(plan.door, error, &door);
+    if (status < 0) return report.refuse(launcher::EXIT_CANT_START, error);
+    report.door_ended(door, status);
 
     bool raised = false;
     error = launcher::hand_back(plan.hand_back, raised);
-    if (!error.empty()) return complain(launcher::EXIT_IO, error);
-    return status;
+    report.settle_level(plan, status, raised, error);
+    if (!error.empty()) {
+        report.fault(error);
+        return report.finish(launcher::EXIT_IO);
+    }
+    return report.finish(status);
 }

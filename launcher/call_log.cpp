@@ -1,0 +1,129 @@
+// call_log: the lines of a call, and their append under the log's lock.
+#include "call_log.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "host_file.h"
+
+namespace launcher {
+
+namespace {
+
+constexpr mode_t LOG_MODE = 0640;         // callers' names: for the sysop's group, not everyone
+constexpr mode_t LOG_DIR_MODE = 0775;
+constexpr int LOCK_WAIT_MS = 2000;        // another node's append takes a fraction of this
+constexpr int LOCK_POLL_MS = 10;
+
+// A text from outside as one piece of a log line: control characters become blanks.
+std::string one_line(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
+
+std::string node_text(int node) { return node > 0 ? "node " + std::to_string(node) : "node ?"; }
+
+std::string reason() { return std::strerror(errno); }
+
+// Takes the lock on the whole log, waiting for it at most LOCK_WAIT_MS. Without it the
+// lines still go in whole on a local disk (one write with O_APPEND); only their order
+// against a stuck peer's is not kept.
+void lock_log(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    for (int waited = 0;; waited += LOCK_POLL_MS) {
+        if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return;
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited >= LOCK_WAIT_MS) return;
+        usleep(LOCK_POLL_MS * 1000);
+    }
+}
+
+// A log whose last line was left without its end (a launcher killed mid-write, or another
+// program) gets one first, so this call's lines start on a line of their own.
+bool ends_torn(int fd)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_size == 0) return false;
+    char last = '\n';
+    return pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+}
+
+bool write_all(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The log's own directory, made when only it is missing (the nodes directory before the
+// first call): a wrong path higher up is the sysop's to mend, not to be made.
+void make_log_directory(const std::string& path)
+{
+    std::string dir = directory_of(path);
+    if (is_directory(dir) || !is_directory(directory_of(dir))) return;
+    mkdir(dir.c_str(), LOG_DIR_MODE);
+}
+
+}  // namespace
+
+std::string log_time(std::time_t when)
+{
+    std::tm local {};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string detail_line(std::time_t when, int node, std::string_view text)
+{
+    return log_time(when) + " " + node_text(node) + ": " + one_line(text) + "\n";
+}
+
+std::string call_line(std::time_t when, const CallFacts& facts, const CallOutcome& outcome)
+{
+    std::string line = "call";
+    if (facts.user_number > 0) line += " of user " + std::to_string(facts.user_number);
+    if (!facts.user_name.empty()) line += " \"" + one_line(facts.user_name) + "\"";
+    if (!facts.drop_kind.empty()) line += ", " + facts.drop_kind;
+    if (!facts.line.empty()) line += ", line " + one_line(facts.line);
+    line += ": " + one_line(outcome.how);
+    if (outcome.level_before >= 0) {
+        line += "; level " + std::to_string(outcome.level_before);
+        if (outcome.level_after >= 0 && outcome.level_after != outcome.level_before)
+            line += " -> " + std::to_string(outcome.level_after);
+        if (!outcome.level_where.empty()) line += ", " + one_line(outcome.level_where);
+    }
+    if (!outcome.on_raise.empty()) line += "; " + one_line(outcome.on_raise);
+    line += "; " + std::to_string(outcome.seconds) + " s, exit " + std::to_string(outcome.exit_code);
+    return detail_line(when, facts.node, line);
+}
+
+std::string append_to_log(const std::string& path, const std::string& lines)
+{
+    make_log_directory(path);
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, LOG_MODE);
+    if (fd < 0) return path + ": " + reason();
+    lock_log(fd);
+    std::string bytes = ends_torn(fd) ? "\n" + lines : lines;
+    bool ok = write_all(fd, bytes);
+    std::string why = ok ? "" : path + ": " + reason();
+    if (close(fd) != 0 && ok) why = path + ": " + reason();
+    return why;
+}
+
+}  // namespace launcher
