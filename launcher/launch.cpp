@@ -95,10 +95,14 @@ bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& err
     std::string why = read_small_file(file, MAX_TEXT_FILE, text);
     if (!why.empty()) return fail(error, EXIT_CONFIG, file + ": " + why);
     why = parse_launcher_config(text, s.config);
-    if (!why.empty()) return fail(error, EXIT_CONFIG, file + ": " + why);
     LauncherConfig& c = s.config;
-    std::string nodes = c.nodes.empty() ? join_path(absolute_path(c.board), "NODES") : absolute_path(c.nodes);
-    s.log_path = join_path(nodes, c.log.empty() ? std::string(DEFAULT_LOG_NAME) : c.log);
+    // The log is known as soon as its settings are, even in a configuration that goes wrong
+    // further down: the lines before the fault still say where the sysop looks.
+    if (!c.board.empty() || !c.nodes.empty()) {
+        std::string nodes = c.nodes.empty() ? join_path(absolute_path(c.board), "NODES") : absolute_path(c.nodes);
+        s.log_path = join_path(nodes, c.log.empty() ? std::string(DEFAULT_LOG_NAME) : c.log);
+    }
+    if (!why.empty()) return fail(error, EXIT_CONFIG, file + ": " + why);
 
     c.board = absolute_path(c.board);
     if (!is_directory(c.board)) return fail(error, EXIT_CONFIG, file + ": board " + c.board + " is not a directory");
@@ -382,11 +386,11 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
     DropKind kind = DropKind::PCBOARD_SYS;
     if (!find_drop_file(options, c, drop_path, kind, error)) return false;
     DropFacts facts;
-    if (!read_drop_file(drop_path, kind, c, facts, error)) return false;
+    bool read = read_drop_file(drop_path, kind, c, facts, error);
     Caller& caller = facts.caller;
-
     if (options.node > 0) caller.node = options.node;
-    note_call(caller, kind, plan.call);
+    note_call(caller, kind, plan.call);  // as far as the file told it
+    if (!read) return false;
     if (caller.node < 1 || caller.node > MAX_NODE)
         return fail(error, EXIT_DATA, drop_path + ": no node number in it; give one with -n");
 

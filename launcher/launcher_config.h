@@ -58,7 +58,8 @@ struct LauncherConfig {
 // The drive letter of the node's own system directory.
 constexpr char NODE_DRIVE = 'N';
 
-// Reads the configuration's text. Answers "" or "line N: what is wrong".
+// Reads the configuration's text. Answers "" or "line N: what is wrong" (the settings of the
+// lines before it are in `config` then).
 std::string parse_launcher_config(std::string_view text, LauncherConfig& config);
 
 }  // namespace launcher

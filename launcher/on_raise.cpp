@@ -179,10 +179,14 @@ std::string parse_on_raise(std::string_view text, std::vector<std::string>& word
         }
         std::string word;
         if (text[i] == '"') {
-            std::size_t close = text.find('"', i + 1);
-            if (close == std::string_view::npos) return "a \" with no \" to close it";
-            word = std::string(text.substr(i + 1, close - i - 1));
-            i = close + 1;
+            // Inside the quotes \" is a quote and \\ a backslash; nothing else is special.
+            for (++i;; ++i) {
+                if (i >= text.size()) return "a \" with no \" to close it";
+                if (text[i] == '"') break;
+                if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
+                word += text[i];
+            }
+            ++i;
         } else {
             std::size_t end = text.find_first_of(" \t\"", i);
             if (end == std::string_view::npos) end = text.size();

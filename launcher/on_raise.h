@@ -1,7 +1,8 @@
 // on_raise: the sysop's command run after the door raised a caller's level, for a BBS that
 // reads nothing back (ENiGMA½ keeps groups, not levels: `oputil.js user group {name}
 // +members`; WWIV has its user tool). The setting is words separated by blanks, a word in
-// double quotes kept whole; in each word these are replaced:
+// double quotes kept whole (in it \" stands for a quote and \\ for a backslash); in each
+// word these are replaced:
 //
 //   {number}  the BBS's user number     {old}  the level before the call
 //   {name}    the caller's name         {new}  the level the door raised it to

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board_files/drop_files.h"
+#include "fixtures/bbs_node.h"
 #include "fixtures/e2e_run.h"
 #include "fixtures/host_files.h"
 #include "board_files/pcboard_sys_image.h"
@@ -22,6 +23,8 @@
 
 namespace {
 
+using e2e::BbsNode;
+using e2e::sample_answers;
 using fixtures::caller_log_line;
 
 namespace fs = std::filesystem;
@@ -29,74 +32,6 @@ namespace fs = std::filesystem;
 const std::string STARS = "**************************************************************";
 // The BBS gives the door a second of its budget; a loaded machine may take longer.
 constexpr double HANG_UP_BOUND_MS = 3000;
-
-// The caller's consent and answers to the sample's questions, Enter sent as `enter`, the last
-// answer `last` (the caller hanging up after it when hang_up is set).
-std::vector<e2e::CallerStep> sample_answers(const std::string& last, const std::string& enter = "\r",
-                                            bool hang_up = false)
-{
-    std::vector<e2e::CallerStep> steps = {{"Complete the script questionnaire", "Y"},
-                                          {"faster than 2400", "y"},
-                                          {"four digits", "1985"},
-                                          {"board of your own", "no"},
-                                          {"voice phone", "555-555-0123"},
-                                          {"handle", "Johnny"},
-                                          {"agree to the rules", "yes"},
-                                          {"like to see", last}};
-    for (e2e::CallerStep& step : steps) step.send += enter;
-    steps.back().hang_up = hang_up;
-    return steps;
-}
-
-// A node of the BBS: its node directory with the drop files, and the sysop's board (a copy of
-// the sample board) with quizzel-door's configuration beside it.
-struct BbsNode {
-    BbsNode()
-    {
-        board.copy_example();
-        node_dir = board.work_dir() + "/sbbs/node1";
-        nodes = board.work_dir() + "/nodes";
-        fs::create_directories(node_dir);
-        config = board.work_dir() + "/quizzel-door.conf";
-        configure("");
-        run.args = {"-c", config};
-        run.host_cwd = node_dir;  // the BBS starts the door in the node directory
-        run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
-    }
-    // The launcher's configuration: the board, where node directories go, and `more`.
-    void configure(const std::string& more) const
-    {
-        fixtures::write_host_file(config, "# quizzel-door for the test BBS\nboard = " + board.drive_c() +
-                                              "\nnodes = " + nodes + "\n" + more);
-    }
-    // PCBOARD.SYS and USERS.SYS as the BBS writes them for a telnet caller on node 1.
-    void write_pcboard_drop_files(std::int16_t level = 10) const
-    {
-        board_files::PcboardSysImage sys;
-        sys.connect_speed = "Telne";
-        sys.port_speed = "38400";
-        sys.graphics_mode = 'Y';
-        sys.password = "SECRET";
-        sys.node = 1;
-        sys.user_number = 2;  // the BBS's own user number
-        sys.logon_minute = 14 * 60;
-        sys.logon_time = "14:00";
-        sys.minutes_allowed = 60;
-        sys.minutes_left = 55;
-        fixtures::write_host_file(node_file("PCBOARD.SYS"), sys.bytes());
-        board_files::UsersSysImage users;
-        users.security_level = level;
-        fixtures::write_host_file(node_file("USERS.SYS"), users.bytes());
-    }
-    std::string node_file(const std::string& name) const { return node_dir + "/" + name; }
-    std::string node_read(const std::string& name) const { return fixtures::read_host_file(node_file(name)); }
-    // A file of the door's own node directory (its system directory, N:).
-    std::string door_node_read(const std::string& name) const { return fixtures::read_host_file(nodes + "/1/" + name); }
-
-    e2e::Board board;
-    std::string node_dir, nodes, config;
-    e2e::Run run;
-};
 
 void expect_forced_logoff_bookkeeping(const BbsNode& node)
 {
@@ -307,15 +242,15 @@ TEST(BbsRun, TelnetSocketWithAUtf8Caller)
     EXPECT_NE(answers.find("A: Caf\x82 \xb3 !\r\n"), std::string::npos) << answers;
 }
 
-// What is wrong before the door starts: one line on standard error (under the BBS, the caller's
-// screen) naming the file and the fault, the exit code for it, and nothing of the BBS changed
-// (the door never ran).
+// What is wrong before the door starts: under the BBS standard error is the caller's screen,
+// so the caller gets one neutral line and the log of calls the message naming the file and the
+// fault; the exit code says which, and nothing of the BBS is changed (the door never ran).
 TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
 {
     struct Case {
         const char* what;
         int code;
-        const char* message;  // what stderr's one line holds
+        const char* message;  // what the log's line holds
     };
     auto prepare = [](BbsNode& node, int which) {
         switch (which) {
@@ -333,13 +268,11 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
             std::filesystem::remove(node.node_file("USERS.SYS"));
             break;
         case 4: fixtures::write_host_file(node.node_file("DOOR32.SYS"), "2\r\n5\r\n38400\r\nBBS\r\n2\r\nJOHN SMITH\r\n"); break;
-        case 5: {
-            board_files::DoorSys d;
-            d.user_number = 99;  // the board's USERS file holds 5 callers
-            fixtures::write_host_file(node.node_file("DOOR.SYS"), d.text());
+        case 5:
+            fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{}.text());
+            node.board.set_line("PCB\\PCBOARD.DAT", 29, "Q:\\USERS");
             node.configure("users = board\n");
             break;
-        }
         case 6:
             fixtures::write_host_file(node.node_file("DOOR32.SYS"), board_files::Door32Sys{}.text());
             node.configure("line = stdio,utf9\n");
@@ -352,7 +285,7 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         {"USERS.SYS of the wrong size", 65, "sbbs/node1/USERS.SYS: 300 bytes, 258 expected"},
         {"no USERS.SYS beside PCBOARD.SYS", 66, "sbbs/node1/USERS.SYS: no such file"},
         {"a short DOOR32.SYS", 65, "sbbs/node1/DOOR32.SYS: 6 lines, 11 expected"},
-        {"a user number beyond the board's USERS file", 65, "PCB/USERS: no record 99 for the caller"},
+        {"the board's USERS file on no drive", 78, "PCBOARD.DAT: line 29 \"Q:\\USERS\" names no file on the board's drives"},
         {"a bad line option", 78, "quizzel-door.conf: line 4: line: unknown option utf9"},
     };
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
@@ -369,10 +302,14 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         EXPECT_EQ(r.exit_code, c.code);
         const std::string& said = r.caller_saw;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_EQ(said.rfind("quizzel-door: ", 0), 0u) << said;
-        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_EQ(said.rfind("Quizzel is not available just now; the sysop has been told.\r", 0), 0u) << said;
+        std::string log = node.log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(": refused: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_NE(log.find(", exit " + std::to_string(c.code) + "\n"), std::string::npos) << log;
         for (const auto& [path, bytes] : before) EXPECT_EQ(fixtures::read_host_file(path), bytes) << path;
-        EXPECT_FALSE(fs::exists(node.nodes)) << "the door's node directory was made";
+        EXPECT_FALSE(fs::exists(node.nodes + "/1")) << "the door's node directory was made";
     }
 }
 
