@@ -116,7 +116,7 @@ std::string call_line(std::time_t when, const CallFacts& facts, const CallOutcom
 std::string append_to_log(const std::string& path, const std::string& lines)
 {
     make_log_directory(path);
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, LOG_MODE);
+    int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, LOG_MODE);
     if (fd < 0) return path + ": " + reason();
     lock_log(fd);
     std::string bytes = ends_torn(fd) ? "\n" + lines : lines;
