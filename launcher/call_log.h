@@ -2,7 +2,7 @@
 // by default quizzel-door.log in the nodes directory), shared by every node. One line a call,
 // after the lines of what went wrong during it:
 //
-//   2026-12-01 14:07:30 node 1: DOS error [DIR NOT FOUND] on file [C:\QUIZ\ANSWERS.TXT] during [OPEN]
+//   2026-12-01 14:07:30 node 1: DOS error [DIR NOT FOUND] on file [C:\QUIZ\ANSWERS.TXT] during [CREAT]
 //   2026-12-01 14:07:33 node 1: call of user 42 "JOHN SMITH", DOOR.SYS, line stdio: completed;
 //       level 10 -> 20, handed back to /bbs/node1/DOOR.SYS; on_raise done; 73 s, exit 0
 //

@@ -66,7 +66,7 @@ void CallReport::learn(const LaunchPlan& plan)
 {
     log_path_ = plan.log_path;
     facts_ = plan.call;
-    set_caller_descriptor(plan.caller_fd);
+    set_caller_line(plan.local, plan.caller_fd);
 }
 
 void CallReport::detail(std::time_t when, const std::string& text) { lines_ += detail_line(when, facts_.node, text); }
@@ -103,13 +103,10 @@ void CallReport::settle_level(const LaunchPlan& plan, int status, bool handed_ba
     if (plan.on_raise.empty() || status != pc::EXIT_ORDERLY) return;
     RaiseFacts facts{facts_.user_number, facts_.user_name, outcome_.level_before, outcome_.level_after, facts_.node};
     outcome_.on_raise = run_on_raise(plan.on_raise, facts, plan.on_raise_timeout);
+    if (outcome_.on_raise != ON_RAISE_DONE) fault(outcome_.on_raise);
 }
 
-void CallReport::fault(const std::string& message)
-{
-    tell_sysop(prefixed(message), Audience::SYSOP_ONLY);
-    detail(std::time(nullptr), message);
-}
+void CallReport::fault(const std::string& message) { tell_sysop(prefixed(message), Audience::SYSOP_ONLY); }
 
 int CallReport::finish(int code)
 {

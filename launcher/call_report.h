@@ -7,7 +7,8 @@
 //                        diagnostic lines and its own messages (which go to the sysop)
 //   the level .......... settle_level(): the door's record before and after, where a
 //                        raised level went, and the on_raise command run for it
-//   a later fault ...... fault(): for the sysop only (the call itself is over)
+//   a later fault ...... fault(): for the sysop only (the call itself is over): a hand-back
+//                        that failed, an on_raise that did not do its work
 //   the end ............ finish(): the log written; a log that cannot be written costs one
 //                        line for the sysop, never the call or its exit code
 #pragma once
@@ -37,7 +38,8 @@ public:
     // After the hand-back (`handed_back` whether the BBS's file was written, `error` why it
     // was not when it failed): the level and, for a raise after an orderly end, on_raise.
     void settle_level(const LaunchPlan& plan, int status, bool handed_back, const std::string& error);
-    // A fault once the door has run: for the sysop and the log.
+    // A fault once the door has run (the call line in the log tells it too): for the sysop,
+    // never the caller.
     void fault(const std::string& message);
     // Writes the call's lines to the log. Answers code, the launcher's exit code.
     int finish(int code);

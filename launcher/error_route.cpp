@@ -17,6 +17,7 @@ constexpr int STDIN_FD = 0;
 constexpr int STDERR_FD = 2;
 
 int caller_fd = -1;
+bool no_caller = false;
 bool notice_given = false;
 
 bool same_file(int a, int b)
@@ -42,11 +43,15 @@ void write_stderr(const std::string& text)
 
 }  // namespace
 
-void set_caller_descriptor(int fd) { caller_fd = fd; }
+void set_caller_line(bool local, int fd)
+{
+    no_caller = local;
+    caller_fd = fd;
+}
 
 bool stderr_is_callers_line()
 {
-    if (!can_carry_a_caller(STDERR_FD)) return false;
+    if (no_caller || !can_carry_a_caller(STDERR_FD)) return false;
     return same_file(STDERR_FD, STDIN_FD) || (caller_fd >= 0 && same_file(STDERR_FD, caller_fd));
 }
 

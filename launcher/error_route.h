@@ -12,9 +12,10 @@
 
 namespace launcher {
 
-// The caller's line besides standard input, once the drop file names one (an inherited
-// socket); -1 for none.
-void set_caller_descriptor(int fd);
+// What the launch learnt of the caller's line: a LOCAL run has no caller (standard error is
+// the sysop's, even on the terminal of standard input); `fd` is the line besides standard
+// input when the drop file names one (an inherited socket), else -1.
+void set_caller_line(bool local, int fd);
 // Whether standard error reaches the caller.
 bool stderr_is_callers_line();
 

@@ -256,7 +256,7 @@ std::string run_on_raise(const std::vector<std::string>& words, const RaiseFacts
     }
     if (WIFSIGNALED(end.status)) return "on_raise failed (signal " + std::to_string(WTERMSIG(end.status)) + ")" + tail;
     if (WEXITSTATUS(end.status) != 0) return "on_raise failed (exit " + std::to_string(WEXITSTATUS(end.status)) + ")" + tail;
-    return "on_raise done";
+    return ON_RAISE_DONE;
 }
 
 }  // namespace launcher

@@ -25,6 +25,7 @@ namespace launcher {
 
 constexpr int DEFAULT_ON_RAISE_TIMEOUT = 10;  // seconds
 constexpr int MAX_ON_RAISE_TIMEOUT = 600;
+constexpr const char* ON_RAISE_DONE = "on_raise done";
 
 struct RaiseFacts {
     int user_number = 0;
