@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "file_lock.h"
 #include "user_record.h"
 
 namespace launcher {
@@ -21,7 +22,6 @@ constexpr mode_t USERS_MODE = 0644;
 // stands in the way of a door reading or writing its record.
 constexpr off_t MAKERS_LOCK = static_cast<off_t>(MAX_USER_NUMBER) * USER_RECORD_SIZE;
 constexpr int LOCK_WAIT_MS = 5000;  // another node makes a record in a fraction of this
-constexpr int LOCK_POLL_MS = 10;
 
 std::string reason() { return std::strerror(errno); }
 
@@ -41,20 +41,6 @@ std::string read_at(int fd, long index, std::string& record)
     if (n < 0) return reason();
     if (static_cast<std::size_t>(n) < USER_RECORD_SIZE) record.clear();
     return {};
-}
-
-bool lock_makers(int fd)
-{
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = MAKERS_LOCK;
-    lock.l_len = 1;
-    for (int waited = 0;; waited += LOCK_POLL_MS) {
-        if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited >= LOCK_WAIT_MS) return false;
-        usleep(LOCK_POLL_MS * 1000);
-    }
 }
 
 bool write_all_at(int fd, const std::string& bytes, off_t at)
@@ -120,7 +106,9 @@ std::string make_board_record(const BoardRecord& record)
     if (record.made.empty()) return {};
     int fd = open(record.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, USERS_MODE);
     if (fd < 0) return record.path + ": " + reason();
-    std::string why = lock_makers(fd) ? put_record(fd, record) : "another node's launcher held it for more than 5 s";
+    std::string why = lock_range(fd, MAKERS_LOCK, 1, LOCK_WAIT_MS)
+                          ? put_record(fd, record)
+                          : "another node's launcher held it for more than " + std::to_string(LOCK_WAIT_MS / 1000) + " s";
     close(fd);
     return why.empty() ? why : record.path + ": " + why;
 }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "file_lock.h"
 #include "host_file.h"
 
 namespace launcher {
@@ -17,7 +18,6 @@ namespace {
 constexpr mode_t LOG_MODE = 0640;         // callers' names: for the sysop's group, not everyone
 constexpr mode_t LOG_DIR_MODE = 0775;
 constexpr int LOCK_WAIT_MS = 2000;        // another node's append takes a fraction of this
-constexpr int LOCK_POLL_MS = 10;
 
 // A text from outside as one piece of a log line: control characters become blanks.
 std::string one_line(std::string_view text)
@@ -32,21 +32,6 @@ std::string node_text(int node) { return node > 0 ? "node " + std::to_string(nod
 
 std::string reason() { return std::strerror(errno); }
 
-// Takes the lock on the whole log, waiting for it at most LOCK_WAIT_MS. Without it the
-// lines still go in whole on a local disk (one write with O_APPEND); only their order
-// against a stuck peer's is not kept.
-void lock_log(int fd)
-{
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    for (int waited = 0;; waited += LOCK_POLL_MS) {
-        if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return;
-        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited >= LOCK_WAIT_MS) return;
-        usleep(LOCK_POLL_MS * 1000);
-    }
-}
-
 // A log whose last line was left without its end (a launcher killed mid-write, or another
 // program) gets one first, so this call's lines start on a line of their own.
 bool ends_torn(int fd)
@@ -55,18 +40,6 @@ bool ends_torn(int fd)
     if (fstat(fd, &info) != 0 || info.st_size == 0) return false;
     char last = '\n';
     return pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
-}
-
-bool write_all(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The log's own directory, made when only it is missing (the nodes directory before the
@@ -118,7 +91,9 @@ std::string append_to_log(const std::string& path, const std::string& lines)
     make_log_directory(path);
     int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, LOG_MODE);
     if (fd < 0) return path + ": " + reason();
-    lock_log(fd);
+    // Without the lock the lines still go in whole on a local disk (one write with
+    // O_APPEND); only their order against a stuck peer's is not kept.
+    lock_range(fd, 0, 0, LOCK_WAIT_MS);
     std::string bytes = ends_torn(fd) ? "\n" + lines : lines;
     bool ok = write_all(fd, bytes);
     std::string why = ok ? "" : path + ": " + reason();

@@ -26,6 +26,8 @@ bool same_without_case(const std::string& a, const char* b)
     return true;
 }
 
+}  // namespace
+
 bool write_all(int fd, const std::string& bytes)
 {
     std::size_t done = 0;
@@ -37,8 +39,6 @@ bool write_all(int fd, const std::string& bytes)
     }
     return true;
 }
-
-}  // namespace
 
 std::string read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes, bool* missing)
 {

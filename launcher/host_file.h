@@ -14,6 +14,9 @@ std::string read_small_file(const std::string& path, std::size_t max_bytes, std:
 // Writes a file whole: a new file beside it, renamed over it, so that a reader never finds
 // half of it. An existing file keeps its permissions. Answers "" or the system's reason.
 std::string replace_file(const std::string& path, const std::string& bytes);
+// Writes all of `bytes` to fd, through interrupted and partial writes; false (errno set) when
+// it could not.
+bool write_all(int fd, const std::string& bytes);
 // Makes a directory and its parents. Answers "" or the system's reason.
 std::string make_directories(const std::string& path);
 
