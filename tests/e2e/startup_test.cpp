@@ -64,6 +64,11 @@ TEST(WholeRun, TooFewParametersShowTheUsageAndExit99)
     EXPECT_TRUE(r.screen_has("Example: zandor zandor.cnf c:\\pcb2 LOCAL"));
     EXPECT_NE(board.read_host_file("$door.err").find("Error:  Invalid command parameters"), std::string::npos)
         << board.read_host_file("$door.err");
+    // The same lines on standard error, which the screen does not take with it.
+    EXPECT_TRUE(r.door_stderr.starts_with("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]\n"
+                                          "Example: zandor zandor.cnf c:\\pcb2 LOCAL\n"
+                                          "Try 'quizzel --help' for more information.\n"))
+        << r.door_stderr;
 }
 
 TEST(WholeRun, MissingConfigurationInALocalRunIsARuntimeError)
