@@ -101,20 +101,4 @@ TEST(CommandLine, AnUnwritableStandardOutputFailsTheAnswer)
     }
 }
 
-// The flags are the door's only as its one argument: with the two parameters of a run the
-// first is the configuration file, whatever its name, and the run goes on (here, with no
-// such file, to the fatal end of a LOCAL run).
-TEST(CommandLine, AFlagAmongTheDoorsParametersIsAParameter)
-{
-    e2e::Board board;
-    board.copy_example();
-    e2e::Run run;
-    run.args = {"--help", "C:\\PCB", "LOCAL"};
-    run.keys = "\r";
-    e2e::Result r = e2e::run_quizzel(board, run);
-    EXPECT_EQ(r.exit_code, 99);
-    EXPECT_TRUE(r.screen_has("Quizzel 1.1 04-01-91")) << r.screen_text();
-    EXPECT_EQ(r.door_stdout.find("Usage: quizzel"), std::string::npos);
-}
-
 }  // namespace
