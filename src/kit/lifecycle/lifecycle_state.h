@@ -9,6 +9,10 @@
 constexpr std::int16_t CALL_PHASE_ON = -99;        // from start-up on
 constexpr std::int16_t CALL_PHASE_REPORTED = -77;  // the exit report has run
 
+// The kit's version, as the error log names it ("in Zandor 3.40 of 04-01-91") and the door's
+// --version line shows it.
+constexpr const char* KIT_VERSION = "3.40 of 04-01-91";
+
 // What ended a call early: whichever check set forced_logoff first.
 enum class LogoffReason : std::uint8_t {
     NONE,
