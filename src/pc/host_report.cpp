@@ -172,7 +172,10 @@ void report_bad_setting(std::string_view name, std::string_view value, std::stri
 
 void system_log(std::string_view program_name, std::string_view text)
 {
-    openlog(std::string(program_name).c_str(), LOG_PID, LOG_USER);
+    // The system log keeps the name's address until closelog: it must outlive the calls.
+    static std::string ident;
+    ident = program_name;
+    openlog(ident.c_str(), LOG_PID, LOG_USER);
     for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
         end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
