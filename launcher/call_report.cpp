@@ -1,8 +1,6 @@
 // call_report: the call's lines gathered, its messages routed, the log written at the end.
 #include "call_report.h"
 
-#include <time.h>
-
 #include "error_route.h"
 #include "on_raise.h"
 #include "pc/process.h"
@@ -13,13 +11,6 @@ namespace launcher {
 namespace {
 
 constexpr const char* PREFIX = "quizzel-door: ";
-
-long long now_ms()
-{
-    timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -60,7 +51,7 @@ std::string level_where(const HandBackPlan& back, bool handed_back, const std::s
 
 }  // namespace
 
-CallReport::CallReport() : started_ms_(now_ms()) {}
+CallReport::CallReport() : started_(std::chrono::steady_clock::now()) {}
 
 void CallReport::learn(const LaunchPlan& plan)
 {
@@ -111,7 +102,8 @@ void CallReport::fault(const std::string& message) { tell_sysop(prefixed(message
 int CallReport::finish(int code)
 {
     outcome_.exit_code = code;
-    outcome_.seconds = (now_ms() - started_ms_ + 500) / 1000;
+    auto took = std::chrono::steady_clock::now() - started_;
+    outcome_.seconds = std::chrono::duration_cast<std::chrono::seconds>(took + std::chrono::milliseconds(500)).count();
     if (log_path_.empty()) return code;
     std::string why = append_to_log(log_path_, lines_ + call_line(std::time(nullptr), facts_, outcome_));
     if (!why.empty()) tell_sysop(PREFIX + std::string("cannot write the log of calls: ") + why, Audience::SYSOP_ONLY);

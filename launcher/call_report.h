@@ -13,6 +13,7 @@
 //                        line for the sysop, never the call or its exit code
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <string>
 
@@ -47,7 +48,7 @@ public:
 private:
     void detail(std::time_t when, const std::string& text);
 
-    long long started_ms_;
+    std::chrono::steady_clock::time_point started_;
     std::string log_path_;
     CallFacts facts_;
     CallOutcome outcome_;

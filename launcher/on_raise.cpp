@@ -7,10 +7,10 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "door_process.h"
@@ -61,13 +61,6 @@ std::string unknown_field(const std::string& word)
     return {};
 }
 
-long long now_ms()
-{
-    timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 // The last line of what the command wrote, cut to fit a log line.
 std::string last_line(const std::string& output)
 {
@@ -95,12 +88,10 @@ std::string last_line(const std::string& output)
     if (null < 0 || dup2(null, 0) < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0) _exit(127);
     execvpe(argv[0], argv, envp);
     const char* why = std::strerror(errno);
-    const char* lead = "cannot run ";
-    ssize_t ignored = write(2, lead, std::strlen(lead));
-    ignored = write(2, argv[0], std::strlen(argv[0]));
-    ignored = write(2, ": ", 2);
-    ignored = write(2, why, std::strlen(why));
-    (void)ignored;
+    for (const char* part : {"cannot run ", static_cast<const char*>(argv[0]), ": ", why}) {
+        ssize_t written = write(STDERR_FILENO, part, std::strlen(part));
+        (void)written;  // nobody to tell if the pipe itself is gone
+    }
     _exit(127);
 }
 
@@ -126,11 +117,11 @@ Ending wait_bounded(pid_t pid, int output, int timeout_seconds)
 {
     Ending end;
     bool reading = true;
-    long long deadline = now_ms() + static_cast<long long>(timeout_seconds) * 1000;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     for (;;) {
         if (waitpid(pid, &end.status, WNOHANG) == pid) break;
         if (hang_up_signal() == SIGTERM) end.stop = Stop::BBS_ENDED;
-        else if (now_ms() >= deadline) end.stop = Stop::TIMED_OUT;
+        else if (std::chrono::steady_clock::now() >= deadline) end.stop = Stop::TIMED_OUT;
         if (end.stop != Stop::NONE) {
             kill(-pid, SIGKILL);
             while (waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {
