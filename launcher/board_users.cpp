@@ -104,7 +104,7 @@ std::string look_up_board_record(const std::string& path, long index, const Call
 std::string make_board_record(const BoardRecord& record)
 {
     if (record.made.empty()) return {};
-    int fd = open(record.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, USERS_MODE);
+    int fd = open(record.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, USERS_MODE);
     if (fd < 0) return record.path + ": " + reason();
     std::string why = lock_range(fd, MAKERS_LOCK, 1, LOCK_WAIT_MS)
                           ? put_record(fd, record)

@@ -89,8 +89,14 @@ std::string call_line(std::time_t when, const CallFacts& facts, const CallOutcom
 std::string append_to_log(const std::string& path, const std::string& lines)
 {
     make_log_directory(path);
-    int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, LOG_MODE);
+    // Not through a link, and never a FIFO or a device that could hold the call up.
+    int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, LOG_MODE);
     if (fd < 0) return path + ": " + reason();
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return path + ": not a regular file";
+    }
     // Without the lock the lines still go in whole on a local disk (one write with
     // O_APPEND); only their order against a stuck peer's is not kept.
     lock_range(fd, 0, 0, LOCK_WAIT_MS);

@@ -1,5 +1,6 @@
 // The log of calls: one line a call with everything known of it, texts from outside kept to
 // one line, and appends from many nodes at once that stay whole lines.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,12 +51,16 @@ protected:
     std::string path{temp.dir() + "/nodes/quizzel-door.log"};
 };
 
-TEST_F(LogFile, AppendsAfterATornLineAndMakesOnlyItsOwnDirectory)
+TEST_F(LogFile, AppendsAfterATornLineAndKeepsToWhatIsSafe)
 {
     EXPECT_EQ(launcher::append_to_log(path, "one\n"), "") << "the nodes directory made for it";
     fixtures::write_host_file(path, fixtures::read_host_file(path) + "torn");
     EXPECT_EQ(launcher::append_to_log(path, "two\nthree\n"), "");
     EXPECT_EQ(fixtures::read_host_file(path), "one\ntorn\ntwo\nthree\n");
+
+    std::string fifo = temp.dir() + "/fifo.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(launcher::append_to_log(fifo, std::string(200000, 'x')), fifo + ": not a regular file");
 
     std::string deeper = temp.dir() + "/no/such/quizzel-door.log";
     EXPECT_EQ(launcher::append_to_log(deeper, "x\n"), deeper + ": No such file or directory");
