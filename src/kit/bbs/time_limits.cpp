@@ -6,7 +6,6 @@
 
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
-#include "kit/input/prompts.h"
 #include "kit/output/output_core.h"
 #include "kit/util/dates.h"
 

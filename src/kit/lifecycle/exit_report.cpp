@@ -11,7 +11,6 @@
 #include "kit/display/display_file.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
-#include "kit/input/prompts.h"
 #include "kit/output/colour.h"
 #include "kit/output/output_core.h"
 #include "kit/util/dates.h"
