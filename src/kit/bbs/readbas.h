@@ -16,9 +16,10 @@
 
 #include "kit/dos/dos_state.h"
 #include "kit/util/bounded_string.h"
+#include "kit/util/control_chars.h"
 #include "kit/util/heap_string.h"
 
-constexpr char READBAS_EOF = 26;  // the end of the file reads as a line or token of just this
+constexpr char READBAS_EOF = CTRL_Z;  // the end of the file reads as a line or token of just this
 constexpr std::uint16_t READBAS_BUFFER_SIZE = 8704;
 
 // The end-of-file line or token.

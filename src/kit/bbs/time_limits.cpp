@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::int16_t MINUTES_PER_DAY = 1440;
 constexpr std::int16_t NO_EVENT = 9999;
 constexpr std::int16_t WARNING_MINUTES = 5;
 

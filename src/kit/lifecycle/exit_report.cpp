@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr std::int16_t MINUTES_PER_DAY = 1440;
 constexpr const char* LOG_SEPARATOR = "**************************************************************";
 
 // The caller's daily usage in the USERS record: a new day starts from zero, and a call that

@@ -21,6 +21,7 @@ BoundedString<8> time_str();  // hh:mm, 24-hour clock
 std::int32_t seconds_now();
 std::int32_t ms_now();
 std::int16_t minutes_now();
+constexpr std::int16_t MINUTES_PER_DAY = 1440;  // minutes_now runs from 0 to 1439
 // Waits ms milliseconds, releasing the time slice all the while (no key, time or carrier
 // checks run). Ends early at midnight, when the clock starts again from 0.
 void delay_ms(std::int32_t ms);
