@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 
 CONFIGURE = cmake -DQUIZZEL_WERROR=$(WERROR) --preset
 
-.PHONY: all build test clang demo call install bench bench-build fuzz sanitize clean
+.PHONY: all build test clang demo call install uninstall bench bench-build fuzz sanitize clean
 
 all: build
 
@@ -38,10 +38,19 @@ call:
 	sh tools/call.sh
 
 # PREFIX (default /usr/local) and DESTDIR as usual: make install DESTDIR=/tmp/stage PREFIX=/usr
+# installs the programs stripped; make uninstall with the same PREFIX and DESTDIR removes exactly
+# what install put there (cmake/uninstall.cmake learns the list from the same install rules).
+INSTALLED_TARGETS = quizzel quizzel-door make_board dial
+
 install:
 	$(CONFIGURE) default >/dev/null
-	cmake --build --preset default -j $(JOBS) --target quizzel quizzel-door make_board dial
+	cmake --build --preset default -j $(JOBS) --target $(INSTALLED_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+uninstall:
+	$(CONFIGURE) default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target $(INSTALLED_TARGETS)
+	DESTDIR="$(DESTDIR)" cmake -D BUILD_DIR=build -D PREFIX="$(PREFIX)" -P cmake/uninstall.cmake
 
 # bench-build only compiles the benchmarks (CI does); bench runs them too.
 bench-build:
