@@ -5,6 +5,7 @@
 // which reads the drop file the BBS wrote, makes the node's system directory, starts the
 // door on the caller's line, passes the caller's hang-up on, hands a raised level back to
 // the BBS, and ends with the door's exit code. See quizzel-door(1).
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "host_file.h"
 #include "launch.h"
 #include "node_dir.h"
+#include "node_lock.h"
 
 namespace {
 
@@ -27,6 +29,14 @@ int complain(int code, const std::string& message)
 }
 
 // Where quizzel-door itself lies: the door is looked for beside it.
+// The real-time clock now, in nanoseconds: the drop file's age is measured from it.
+long long now_ns()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
 std::string program_dir()
 {
     char buffer[4096];
@@ -79,6 +89,7 @@ int main(int argc, char** argv)
 {
     launcher::forward_hang_ups();
     launcher::LaunchOptions options;
+    options.started_ns = now_ns();
     options.program_dir = program_dir();
     std::string error;
     if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
@@ -90,8 +101,17 @@ int main(int argc, char** argv)
     launcher::LaunchPlan plan;
     launcher::LaunchError failure;
     if (!launcher::plan_launch(options, plan, failure)) return complain(failure.code, failure.message);
-    error = launcher::write_node_files(plan.node);
+    // The node is this call's until the launcher ends; only then are its files written.
+    launcher::NodeHold hold;
+    bool in_use = false;
+    error = launcher::hold_node(plan.node.dir, plan.node_number, plan.caller_name, hold, in_use);
+    if (!error.empty()) return complain(in_use ? launcher::EXIT_TEMP_FAIL : launcher::EXIT_CANT_CREATE, error);
+    // A killed launcher's temporaries in the BBS's directory go too (harmless if they cannot).
+    (void)launcher::remove_temporaries(plan.drop_dir);
+    error = launcher::write_node_files(plan.node, hold.dir_fd());
     if (!error.empty()) return complain(launcher::EXIT_CANT_CREATE, error);
+    error = launcher::note_record(plan.hand_back);
+    if (!error.empty()) return complain(launcher::EXIT_IO, error);
 
     // A caller who hung up before the door could start gets none.
     if (int signo = launcher::hang_up_signal()) return 128 + signo;
@@ -99,7 +119,7 @@ int main(int argc, char** argv)
     if (status < 0) return complain(launcher::EXIT_CANT_START, error);
 
     bool raised = false;
-    error = launcher::hand_back(plan.hand_back, raised);
+    error = launcher::hand_back(plan.hand_back, status, raised);
     if (!error.empty()) return complain(launcher::EXIT_IO, error);
     return status;
 }
