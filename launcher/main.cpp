@@ -17,10 +17,32 @@
 #include "launch.h"
 #include "node_dir.h"
 #include "node_lock.h"
+#include "quizzel_version.h"
 
 namespace {
 
 constexpr const char* USAGE = "usage: quizzel-door [-c CONFIG_FILE] [-n NODE] [DROP_FILE | NODE_DIRECTORY]";
+
+// --help: the usage line, then what each part of it means.
+std::string help_text()
+{
+    return std::string(USAGE) + "\n" +
+           "Starts the Quizzel door for the caller a BBS hands over: reads the drop file (PCBOARD.SYS\n"
+           "with USERS.SYS, DOOR32.SYS or DOOR.SYS), makes the node's system directory, runs the door\n"
+           "on the caller's line, and hands a raised security level back to the BBS.\n"
+           "\n"
+           "  -c CONFIG_FILE   the configuration (default " + launcher::DEFAULT_CONFIG_FILE + ")\n"
+           "  -n NODE          the node the BBS runs the call on, 1 to 255 (default: SBBSNNUM,\n"
+           "                   WWIV_INSTANCE); a drop file for another node is refused\n"
+           "  DROP_FILE        the drop file the BBS wrote\n"
+           "  NODE_DIRECTORY   the directory it wrote the drop file into (default: SBBSNODE, else\n"
+           "                   the current one)\n"
+           "  -h, -?, --help   show this text and exit\n"
+           "  --version        show the version and exit\n"
+           "\n"
+           "Exit status: the door's own (0, 99), 64 to 78 when the launch failed, 128+N after a hang-up\n"
+           "signal N before the door started. See quizzel-door(1).\n";
+}
 
 int complain(int code, const std::string& message)
 {
@@ -28,7 +50,6 @@ int complain(int code, const std::string& message)
     return code;
 }
 
-// Where quizzel-door itself lies: the door is looked for beside it.
 // The real-time clock now, in nanoseconds: the drop file's age is measured from it.
 long long now_ns()
 {
@@ -37,6 +58,7 @@ long long now_ns()
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
+// Where quizzel-door itself lies: the door is looked for beside it.
 std::string program_dir()
 {
     char buffer[4096];
@@ -87,15 +109,14 @@ bool parse_arguments(int argc, char** argv, launcher::LaunchOptions& options, st
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && package::asks_for_help(argv[1]))
+        return package::print_help("quizzel-door", help_text());
+    if (argc == 2 && package::asks_for_version(argv[1])) return package::print_version("quizzel-door");
     launcher::forward_hang_ups();
     launcher::LaunchOptions options;
     options.started_ns = now_ns();
     options.program_dir = program_dir();
     std::string error;
-    if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
-        std::puts(USAGE);
-        return 0;
-    }
     if (!parse_arguments(argc, argv, options, error)) return complain(launcher::EXIT_USAGE, error + "\n" + USAGE);
 
     launcher::LaunchPlan plan;
