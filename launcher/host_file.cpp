@@ -23,7 +23,6 @@ namespace {
 constexpr mode_t NEW_FILE_MODE = 0644;
 constexpr mode_t PERMISSION_BITS = 07777;
 constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
-constexpr long long NS_PER_SECOND = 1'000'000'000LL;
 
 std::string reason() { return std::strerror(errno); }
 
@@ -109,6 +108,13 @@ bool backdate(int fd)
 }
 
 }  // namespace
+
+long long real_time_ns()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
+}
 
 std::string read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes, bool* missing,
                             FileStamp* stamp)

@@ -24,6 +24,10 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+constexpr long long NS_PER_SECOND = 1'000'000'000LL;
+// The real-time clock now, in nanoseconds since 1970, as file times count.
+long long real_time_ns();
+
 // Part of the name of every temporary the launcher makes.
 constexpr const char* TEMPORARY_MARK = ".quizzel-new";
 

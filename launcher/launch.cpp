@@ -12,8 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <vector>
@@ -39,7 +37,6 @@ constexpr std::size_t MAX_DOOR_PATH = 50;  // the door keeps its configuration's
 constexpr int MAX_NODE = 255;
 constexpr int MAX_USER_NUMBER = 32767;
 constexpr const char* DOOR_PROGRAM = "quizzel";
-constexpr long long NS_PER_SECOND = 1'000'000'000LL;
 constexpr long long SECONDS_PER_MINUTE = 60;
 constexpr long long SECONDS_PER_HOUR = 60 * SECONDS_PER_MINUTE;
 constexpr long long SECONDS_PER_DAY = 24 * SECONDS_PER_HOUR;
@@ -286,12 +283,7 @@ bool check_age(const std::string& path, const FileStamp& stamp, const LauncherCo
                LaunchError& error)
 {
     if (c.max_drop_age == 0) return true;
-    long long started = options.started_ns;
-    if (started == 0) {
-        timespec now {};
-        clock_gettime(CLOCK_REALTIME, &now);
-        started = static_cast<long long>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
-    }
+    long long started = options.started_ns != 0 ? options.started_ns : real_time_ns();
     long long age = (started - stamp.modified_ns) / NS_PER_SECOND;
     if (age <= c.max_drop_age) return true;
     return fail(error, EXIT_DATA, path + ": written " + age_text(age) + " before this call, so an earlier call's (max_drop_age is " +

@@ -5,7 +5,6 @@
 // which reads the drop file the BBS wrote, makes the node's system directory, starts the
 // door on the caller's line, passes the caller's hang-up on, hands a raised level back to
 // the BBS, and ends with the door's exit code. See quizzel-door(1).
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,14 +47,6 @@ int complain(int code, const std::string& message)
 {
     std::fprintf(stderr, "quizzel-door: %s\n", message.c_str());
     return code;
-}
-
-// The real-time clock now, in nanoseconds: the drop file's age is measured from it.
-long long now_ns()
-{
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
 // Where quizzel-door itself lies: the door is looked for beside it.
@@ -114,7 +105,7 @@ int main(int argc, char** argv)
     if (argc == 2 && package::asks_for_version(argv[1])) return package::print_version("quizzel-door");
     launcher::forward_hang_ups();
     launcher::LaunchOptions options;
-    options.started_ns = now_ns();
+    options.started_ns = launcher::real_time_ns();  // the drop file's age counts from here
     options.program_dir = program_dir();
     std::string error;
     if (!parse_arguments(argc, argv, options, error)) return complain(launcher::EXIT_USAGE, error + "\n" + USAGE);
