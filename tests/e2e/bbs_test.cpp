@@ -149,6 +149,15 @@ struct BbsNode {
         fixtures::write_host_file(node_file("door.sys"), board_files::DoorSys{}.text());
         fixtures::write_host_file(node_file("door32.sys"), board_files::Door32Sys{.bbs = "WWIV 5.9"}.text());
     }
+    // A door for the configuration's `door`: a shell script that runs `before`, the door, then
+    // `after`.
+    std::string door_script(const std::string& before, const std::string& after) const
+    {
+        std::string script = board.work_dir() + "/door-script";
+        fixtures::write_host_file(script, "#!/bin/sh\n" + before + "\n'" + QUIZZEL_BIN + "' \"$@\"\n" + after + "\n");
+        fs::permissions(script, fs::perms::owner_all);
+        return script;
+    }
     std::string node_file(const std::string& name) const { return node_dir + "/" + name; }
     std::string node_read(const std::string& name) const { return fixtures::read_host_file(node_file(name)); }
     // A file of the door's own node directory (its system directory, N:).
@@ -551,10 +560,7 @@ TEST(BbsRun, ASecondLaunchForANodeInUseIsRefused)
     BbsNode a;
     a.write_pcboard_drop_files();
     const std::string started = a.board.work_dir() + "/door-started";
-    const std::string slow_door = a.board.work_dir() + "/slow-door";
-    fixtures::write_host_file(slow_door, "#!/bin/sh\n: > '" + started + "'\nsleep 1\nexec '" + QUIZZEL_BIN + "' \"$@\"\n");
-    fs::permissions(slow_door, fs::perms::owner_all);
-    a.configure("door = " + slow_door + "\n");
+    a.configure("door = " + a.door_script(": > '" + started + "'\nsleep 1", "") + "\n");
     a.run.bbs = true;
     a.run.caller = sample_answers("More doors");
 
@@ -622,6 +628,26 @@ TEST(BbsRun, APlantedLinkIsNeverWrittenThrough)
     EXPECT_EQ(temporaries_in(node.node_dir), std::vector<std::string>{});
 }
 
+// A door that raised the level and then ended fatally (exit code 99: a write after its USERS
+// record failed) hands nothing back: the BBS's USERS.SYS stays as the BBS wrote it.
+TEST(BbsRun, NothingIsHandedBackAfterAFatalEnd)
+{
+    BbsNode node;
+    node.write_pcboard_drop_files();
+    const std::string users_sys = node.node_read("USERS.SYS");
+    node.configure("door = " + node.door_script("", "exit 99") + "\n");
+    node.run.bbs = true;
+    node.run.caller = sample_answers("More doors");
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    EXPECT_EQ(r.exit_code, 99) << r.caller_saw;
+    EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!")) << r.caller_saw;
+    EXPECT_EQ(board_files::byte_at(node.door_node_read("USERS"), 107), 20);
+    std::string now = node.node_read("USERS.SYS");
+    EXPECT_EQ(board_files::int16_at(now, board_files::users_sys_offset::security_level), 10);
+    EXPECT_TRUE(now == users_sys) << "USERS.SYS changed";
+}
+
 // strace, when it is there and may trace here (the binaries are static: only a tracer's fault
 // injection reaches their system calls).
 std::string tracer()
@@ -667,6 +693,8 @@ TEST(BbsRun, AKillAtEachWriteOfTheLauncherLeavesEveryFileWhole)
     };
     auto traced = [&](BbsNode& node, const std::vector<std::string>& strace_args) {
         e2e::Run run = node.run;
+        // A sanitizer build's leak check cannot run under a tracer and would fail the exit.
+        run.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
         run.program = strace;
         run.args = strace_args;
         run.args.push_back("--");
