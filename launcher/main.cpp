@@ -17,6 +17,7 @@
 #include "host_file.h"
 #include "launch.h"
 #include "node_dir.h"
+#include "node_lock.h"
 #include "quizzel_version.h"
 
 namespace {
@@ -32,9 +33,11 @@ std::string help_text()
            "on the caller's line, and hands a raised security level back to the BBS.\n"
            "\n"
            "  -c CONFIG_FILE   the configuration (default " + launcher::DEFAULT_CONFIG_FILE + ")\n"
-           "  -n NODE          the node number, 1 to 255, instead of the drop file's\n"
+           "  -n NODE          the node the BBS runs the call on, 1 to 255 (default: SBBSNNUM,\n"
+           "                   WWIV_INSTANCE); a drop file for another node is refused\n"
            "  DROP_FILE        the drop file the BBS wrote\n"
-           "  NODE_DIRECTORY   the directory it wrote the drop file into (default: the current one)\n"
+           "  NODE_DIRECTORY   the directory it wrote the drop file into (default: SBBSNODE, else\n"
+           "                   the current one)\n"
            "  -h, -?, --help   show this text and exit\n"
            "  --version        show the version and exit\n"
            "\n"
@@ -99,6 +102,7 @@ int main(int argc, char** argv)
     launcher::forward_hang_ups();
     launcher::CallReport report;
     launcher::LaunchOptions options;
+    options.started_ns = launcher::real_time_ns();  // the drop file's age counts from here
     options.program_dir = program_dir();
     std::string error;
     if (!parse_arguments(argc, argv, options, error)) return report.refuse(launcher::EXIT_USAGE, error + "\n" + USAGE);
@@ -108,9 +112,18 @@ int main(int argc, char** argv)
     bool planned = launcher::plan_launch(options, plan, failure);
     report.learn(plan);
     if (!planned) return report.refuse(failure.code, failure.message);
-    error = launcher::write_node_files(plan.node);
+    // The node is this call's until the launcher ends; only then are its files written.
+    launcher::NodeHold hold;
+    bool in_use = false;
+    error = launcher::hold_node(plan.node.dir, plan.node_number, plan.caller_name, hold, in_use);
+    if (!error.empty()) return report.refuse(in_use ? launcher::EXIT_TEMP_FAIL : launcher::EXIT_CANT_CREATE, error);
+    // A killed launcher's temporaries in the BBS's directory go too (harmless if they cannot).
+    (void)launcher::remove_temporaries(plan.drop_dir);
+    error = launcher::write_node_files(plan.node, hold.dir_fd());
     if (error.empty()) error = launcher::make_board_record(plan.board_record);
     if (!error.empty()) return report.refuse(launcher::EXIT_CANT_CREATE, error);
+    error = launcher::note_record(plan.hand_back);
+    if (!error.empty()) return report.refuse(launcher::EXIT_IO, error);
 
     // A caller who hung up before the door could start gets none.
     if (int signo = launcher::hang_up_signal()) {
@@ -123,7 +136,7 @@ int main(int argc, char** argv)
     report.door_ended(door, status);
 
     bool raised = false;
-    error = launcher::hand_back(plan.hand_back, raised);
+    error = launcher::hand_back(plan.hand_back, status, raised);
     report.settle_level(plan, status, raised, error);
     if (!error.empty()) {
         report.fault(error);
