@@ -1,4 +1,4 @@
-// answers_file: a read-only descriptor, a shared lock held across one fstat.
+// answers_file: a read-only descriptor, a shared lock held across one fstat, pread after.
 #include "answers/answers_file.h"
 
 #include <errno.h>
@@ -16,7 +16,8 @@ namespace answers {
 namespace {
 
 constexpr int LOCK_RETRY_MS = 5;
-constexpr std::size_t READ_CHUNK = 1 << 20;
+constexpr std::size_t STDIN_CHUNK = 64 * 1024;
+constexpr int MS_PER_SECOND = 1000;
 
 std::string reason() { return std::strerror(errno); }
 
@@ -50,59 +51,93 @@ Locked take_shared_lock(int fd, bool& ofd)
     }
 }
 
-// Reads up to `limit` bytes (all there are for a negative limit).
-std::string read_up_to(int fd, long long limit, std::string& bytes)
+// All of a descriptor that has no size to fix (a pipe, a terminal).
+std::string read_all(int fd, std::string& bytes)
 {
-    bytes.clear();
-    if (limit >= 0) bytes.reserve(static_cast<std::size_t>(limit));
-    std::size_t chunk = READ_CHUNK;
+    char chunk[STDIN_CHUNK];
     for (;;) {
-        if (limit >= 0) {
-            if (bytes.size() >= static_cast<std::size_t>(limit)) return {};
-            chunk = std::min(READ_CHUNK, static_cast<std::size_t>(limit) - bytes.size());
-        }
-        std::size_t had = bytes.size();
-        bytes.resize(had + chunk);
-        ssize_t n = read(fd, bytes.data() + had, chunk);
-        bool interrupted = n < 0 && errno == EINTR;
-        if (n < 0 && !interrupted) return reason();
-        bytes.resize(had + static_cast<std::size_t>(interrupted ? 0 : n));
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return reason();
         if (n == 0) return {};
+        bytes.append(chunk, static_cast<std::size_t>(n));
     }
-}
-
-std::string read_regular_file(int fd, FileRead& read)
-{
-    bool ofd = true;
-    Locked locked = take_shared_lock(fd, ofd);
-    struct stat info {};
-    int stat_result = fstat(fd, &info);
-    if (locked == Locked::YES) lock_call(fd, F_UNLCK, ofd);
-    if (stat_result != 0) return reason();
-    if (!S_ISREG(info.st_mode)) return "not a regular file";
-    if (locked == Locked::HELD_BY_ANOTHER)
-        read.warning = "another program held the file locked for " + std::to_string(LOCK_WAIT_MS / 1000) +
-                       " s: it is read as it stands";
-    std::string why = read_up_to(fd, info.st_size, read.bytes);
-    if (why.empty() && read.bytes.size() < static_cast<std::size_t>(info.st_size))
-        read.warning = "the file got shorter while it was read";
-    return why;
 }
 
 }  // namespace
 
-std::string read_answers_file(const std::string& path, FileRead& read)
+AnswersFile::~AnswersFile()
 {
-    read = FileRead{};
-    if (path == STANDARD_INPUT) return read_up_to(STDIN_FILENO, -1, read.bytes);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        read.missing = errno == ENOENT;
-        return errno == ENOENT ? "no such file" : reason();
+    if (fd_ >= 0) close(fd_);
+}
+
+std::string AnswersFile::open(const std::string& path)
+{
+    if (path == STANDARD_INPUT) {
+        in_memory_ = true;
+        std::string why = read_all(STDIN_FILENO, memory_);
+        size_ = memory_.size();
+        return why;
     }
-    std::string why = read_regular_file(fd, read);
-    close(fd);
-    return why;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) {
+        missing_ = errno == ENOENT;
+        return missing_ ? "no such file" : reason();
+    }
+    bool ofd = true;
+    Locked locked = take_shared_lock(fd_, ofd);
+    struct stat info {};
+    int stat_result = fstat(fd_, &info);
+    if (locked == Locked::YES) lock_call(fd_, F_UNLCK, ofd);
+    if (stat_result != 0) return reason();
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if (locked == Locked::HELD_BY_ANOTHER)
+        warning_ = "another program held the file locked for " + std::to_string(LOCK_WAIT_MS / MS_PER_SECOND) +
+                   " s: it is read as it stands";
+    size_ = static_cast<std::size_t>(info.st_size);
+    return {};
+}
+
+std::size_t AnswersFile::read_at(char* into, std::size_t size, std::size_t offset)
+{
+    if (offset >= size_) return 0;
+    size = std::min(size, size_ - offset);
+    if (in_memory_) {
+        std::memcpy(into, memory_.data() + offset, size);
+        return size;
+    }
+    for (;;) {
+        ssize_t n = pread(fd_, into, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            read_error_ = reason();
+            return 0;
+        }
+        if (n == 0) warning_ = "the file got shorter while it was read";
+        return static_cast<std::size_t>(n);
+    }
+}
+
+ByteSource AnswersFile::bytes_from(std::size_t offset)
+{
+    return [this, offset](char* into, std::size_t size) mutable {
+        std::size_t n = read_at(into, size, offset);
+        offset += n;
+        return n;
+    };
+}
+
+std::string AnswersFile::bytes_at(std::size_t offset, std::size_t length)
+{
+    std::string bytes(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+        std::size_t n = read_at(bytes.data() + got, length - got, offset + got);
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 }  // namespace answers

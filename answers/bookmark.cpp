@@ -87,21 +87,20 @@ std::string real_path(const std::string& path)
 
 }  // namespace
 
-Bookmark bookmark_at(const std::string& file, std::string_view data, const ReadStart& resume)
+Bookmark bookmark_at(const std::string& file, const ReadStart& resume, std::string_view before)
 {
     Bookmark mark;
     mark.file = file;
     mark.start = resume;
-    mark.check_length = std::min(resume.offset, CHECK_LENGTH);
-    mark.check = fnv1a(data.substr(resume.offset - mark.check_length, mark.check_length));
+    mark.check_length = before.size();
+    mark.check = fnv1a(before);
     return mark;
 }
 
-Fit bookmark_fit(const Bookmark& mark, std::string_view data)
+Fit bookmark_fit(const Bookmark& mark, std::size_t size, std::string_view before)
 {
-    if (data.size() < mark.start.offset) return Fit::SHORTER;
-    if (mark.check_length > mark.start.offset) return Fit::CHANGED;
-    std::string_view before = data.substr(mark.start.offset - mark.check_length, mark.check_length);
+    if (size < mark.start.offset) return Fit::SHORTER;
+    if (mark.check_length > mark.start.offset || before.size() != mark.check_length) return Fit::CHANGED;
     return fnv1a(before) == mark.check ? Fit::FITS : Fit::CHANGED;
 }
 

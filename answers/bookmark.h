@@ -34,15 +34,18 @@ struct Bookmark {
     std::uint64_t check = 0;
 };
 
-// The bookmark of the records read up to `resume` in `data`.
-Bookmark bookmark_at(const std::string& file, std::string_view data, const ReadStart& resume);
+// The bookmark of a reading that stopped at `resume`; `before` holds the bytes of the file
+// just before resume.offset (CHECK_LENGTH of them, or all there are).
+Bookmark bookmark_at(const std::string& file, const ReadStart& resume, std::string_view before);
 
 enum class Fit {
     FITS,      // the bytes before the offset are those the bookmark saw
     SHORTER,   // the file is shorter than the offset: cut, or replaced by a shorter one
     CHANGED,   // other bytes before the offset: replaced or edited
 };
-Fit bookmark_fit(const Bookmark& mark, std::string_view data);
+// Whether a file of `size` bytes still holds what the bookmark saw; `before` holds its
+// mark.check_length bytes before mark.start.offset.
+Fit bookmark_fit(const Bookmark& mark, std::size_t size, std::string_view before);
 
 // The bookmark's text, and back. parse_bookmark answers "" or what is wrong with it.
 std::string bookmark_text(const Bookmark& mark);

@@ -2,10 +2,8 @@
 #include "answers/csv_export.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "answers/cp437_text.h"
-#include "answers/question_columns.h"
 
 namespace answers {
 
@@ -23,24 +21,6 @@ bool needs_quotes(std::string_view field)
 bool looks_like_formula(std::string_view field)
 {
     return field.size() > 1 && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@');
-}
-
-void append_cp437_field(std::string& out, std::string_view cp437, bool raw, std::string& scratch)
-{
-    scratch.clear();
-    append_utf8(scratch, cp437);
-    append_csv_field(out, scratch, raw);
-}
-
-void append_heading(std::string& out, const std::vector<Column>& columns, bool raw)
-{
-    out += "record,caller,date";
-    std::string scratch;
-    for (const Column& c : columns) {
-        out += ',';
-        append_cp437_field(out, column_title(c), raw, scratch);
-    }
-    out += ROW_END;
 }
 
 }  // namespace
@@ -61,33 +41,48 @@ void append_csv_field(std::string& out, std::string_view utf8, bool raw)
     out += '"';
 }
 
-void write_csv(Sink& sink, const Reading& reading, std::span<const Record* const> records, bool raw)
+void CsvWriter::field(std::string_view cp437)
 {
-    Columns columns = question_columns(reading, records);
-    std::string& out = sink.text();
-    append_heading(out, columns.columns, raw);
-    std::vector<std::string_view> row(columns.columns.size());
-    std::vector<bool> filled(columns.columns.size());
-    std::string scratch;
-    for (const Record* r : records) {
-        std::fill(filled.begin(), filled.end(), false);
-        for (std::size_t k = 0; k < r->pair_count; ++k) {
-            std::size_t column = columns.of_pair[r->first_pair + k];
-            row[column] = reading.pairs[r->first_pair + k].answer;
-            filled[column] = true;
-        }
-        out += std::to_string(r->number);
-        out += ',';
-        append_cp437_field(out, r->caller, raw, scratch);
-        out += ',';
-        if (r->when.valid) out += iso_text(r->when);
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            out += ',';
-            if (filled[c]) append_cp437_field(out, row[c], raw, scratch);
-        }
-        out += ROW_END;
-        sink.spill();
+    scratch_.clear();
+    append_utf8(scratch_, cp437);
+    append_csv_field(sink_.text(), scratch_, raw_);
+}
+
+void CsvWriter::heading()
+{
+    sink_.text() += "record,caller,date";
+    for (const Column& c : columns_.columns()) {
+        sink_.text() += ',';
+        field(column_title(c));
     }
+    sink_.text() += ROW_END;
+    cells_.assign(columns_.columns().size(), {});
+    filled_.assign(columns_.columns().size(), false);
+}
+
+void CsvWriter::row(const Record& r)
+{
+    const std::vector<std::size_t>& of = columns_.columns_of(r);
+    // A record the first reading did not see (the file was replaced in between) may bring a
+    // column the heading lacks: its answers are left out of the row.
+    std::fill(filled_.begin(), filled_.end(), false);
+    for (std::size_t k = 0; k < of.size(); ++k) {
+        if (of[k] >= cells_.size()) continue;
+        cells_[of[k]] = r.pairs[k].answer;
+        filled_[of[k]] = true;
+    }
+    std::string& out = sink_.text();
+    out += std::to_string(r.number);
+    out += ',';
+    field(r.caller);
+    out += ',';
+    if (r.when.valid) append_iso_text(out, r.when);
+    for (std::size_t c = 0; c < cells_.size(); ++c) {
+        out += ',';
+        if (filled_[c]) field(cells_[c]);
+    }
+    out += ROW_END;
+    sink_.spill();
 }
 
 }  // namespace answers

@@ -1,7 +1,7 @@
 // date_window: fixed-shape dates, checked against the calendar.
 #include "answers/date_window.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace answers {
 
@@ -94,11 +94,36 @@ Stamp parse_given_date(std::string_view text, bool end_of_day)
     return s;
 }
 
+void append_digits(std::string& out, long value, int width)
+{
+    char digits[24];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    int length = static_cast<int>(end - digits);
+    if (length < width) out.append(static_cast<std::size_t>(width - length), '0');
+    out.append(digits, end);
+}
+
+// Fixed widths, written digit by digit: an export writes one for every record.
+void append_iso_text(std::string& out, const Stamp& s, char between)
+{
+    char text[] = "yyyy-mm-ddThh:mm";
+    auto put = [&text](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, s.year, 4);
+    put(5, s.month, 2);
+    put(8, s.day, 2);
+    text[10] = between;
+    put(11, s.hour, 2);
+    put(14, s.minute, 2);
+    out.append(text, sizeof text - 1);
+}
+
 std::string iso_text(const Stamp& s, char between)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d%c%02d:%02d", s.year, s.month, s.day, between, s.hour, s.minute);
-    return buffer;
+    std::string out;
+    append_iso_text(out, s, between);
+    return out;
 }
 
 }  // namespace answers

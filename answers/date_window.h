@@ -30,5 +30,8 @@ Stamp parse_record_stamp(std::string_view date, std::string_view time);
 Stamp parse_given_date(std::string_view text, bool end_of_day);
 // ISO 8601: "1991-04-01T14:07", or with a blank between date and time for a terminal.
 std::string iso_text(const Stamp& stamp, char between = 'T');
+void append_iso_text(std::string& out, const Stamp& stamp, char between = 'T');
+// A number of at least `width` digits, zeros before it.
+void append_digits(std::string& out, long value, int width);
 
 }  // namespace answers

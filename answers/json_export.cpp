@@ -1,7 +1,6 @@
-// json_export: each record made and dumped on its own, so memory holds one at a time.
+// json_export: one record's JSON value, made once and filled again for every record (its
+// strings keep their room), then dumped by the library.
 #include "answers/json_export.h"
-
-#include <nlohmann/json.hpp>
 
 #include "answers/cp437_text.h"
 
@@ -9,40 +8,60 @@ namespace answers {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-Json record_json(const Reading& reading, const Record& r)
+// A string value made to hold the UTF-8 form of CP437 text.
+void set_text(Json& value, std::string_view cp437)
 {
-    Json pairs = Json::array();
-    for (const QA& qa : reading.pairs_of(r)) {
-        Json pair = Json::object();
-        pair["question"] = to_utf8(qa.question);
-        pair["answer"] = qa.answered ? Json(to_utf8(qa.answer)) : Json(nullptr);
-        pairs.push_back(std::move(pair));
+    if (!value.is_string()) value = std::string();
+    std::string& text = value.get_ref<std::string&>();
+    text.clear();
+    append_utf8(text, cp437);
+}
+
+void set_date(Json& value, const Stamp& when)
+{
+    if (!when.valid) {
+        value = nullptr;
+        return;
     }
-    Json record = Json::object();
-    record["record"] = r.number;
-    record["line"] = r.line;
-    record["caller"] = to_utf8(r.caller);
-    record["date"] = r.when.valid ? Json(iso_text(r.when)) : Json(nullptr);
-    record["answers"] = std::move(pairs);
-    return record;
+    if (!value.is_string()) value = std::string();
+    std::string& text = value.get_ref<std::string&>();
+    text.clear();
+    append_iso_text(text, when);
+}
+
+void set_pairs(Json& value, std::span<const QA> pairs)
+{
+    Json::array_t& array = value.get_ref<Json::array_t&>();
+    if (array.size() > pairs.size()) array.resize(pairs.size());
+    while (array.size() < pairs.size()) array.push_back(Json{{"question", nullptr}, {"answer", nullptr}});
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        set_text(array[k]["question"], pairs[k].question);
+        if (pairs[k].answered) set_text(array[k]["answer"], pairs[k].answer);
+        else array[k]["answer"] = nullptr;
+    }
 }
 
 }  // namespace
 
-void write_json(Sink& sink, const Reading& reading, std::span<const Record* const> records)
+JsonWriter::JsonWriter(Sink& sink) : sink_(sink)
 {
-    std::string& out = sink.text();
-    out += "[";
-    bool first = true;
-    for (const Record* r : records) {
-        out += first ? "\n" : ",\n";
-        first = false;
-        out += record_json(reading, *r).dump();
-        sink.spill();
-    }
-    out += first ? "]\n" : "\n]\n";
+    record_ = Json{{"record", 0}, {"line", 0}, {"caller", ""}, {"date", nullptr}, {"answers", Json::array()}};
 }
+
+void JsonWriter::record(const Record& r)
+{
+    record_["record"] = r.number;
+    record_["line"] = r.line;
+    set_text(record_["caller"], r.caller);
+    set_date(record_["date"], r.when);
+    set_pairs(record_["answers"], r.pairs);
+    std::string& out = sink_.text();
+    out += first_ ? "[\n" : ",\n";
+    first_ = false;
+    out += record_.dump();
+    sink_.spill();
+}
+
+void JsonWriter::finish() { sink_.text() += first_ ? "[]\n" : "\n]\n"; }
 
 }  // namespace answers

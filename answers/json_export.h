@@ -11,13 +11,27 @@
 // by a torn record has "answer": null.
 #pragma once
 
-#include <span>
+#include <nlohmann/json.hpp>
 
 #include "answers/answers_reader.h"
 #include "answers/text_sink.h"
 
 namespace answers {
 
-void write_json(Sink& sink, const Reading& reading, std::span<const Record* const> records);
+using Json = nlohmann::ordered_json;
+
+class JsonWriter {
+public:
+    explicit JsonWriter(Sink& sink);
+
+    void record(const Record& r);
+    // Closes the array.
+    void finish();
+
+private:
+    Sink& sink_;
+    Json record_;  // the keys in the order written
+    bool first_ = true;
+};
 
 }  // namespace answers

@@ -7,7 +7,6 @@
 // with its number and line.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,10 +16,10 @@ namespace answers {
 
 constexpr std::size_t NAME_COLUMN = 30;  // the door's user names are at most 30 characters
 
-// The number of answers in the pairs that are not blank.
-std::size_t answers_given(std::span<const QA> pairs);
-void append_list_line(std::string& out, const Record& r, std::span<const QA> pairs);
-// The record's lines after its asterisks, from the file's bytes.
-void append_record_text(std::string& out, const Record& r, std::string_view data);
+// The number of the record's answers that are not blank.
+std::size_t answers_given(const Record& r);
+void append_list_line(std::string& out, const Record& r);
+// The record's lines after its asterisks.
+void append_record_text(std::string& out, const Record& r);
 
 }  // namespace answers

@@ -5,9 +5,8 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <string>
-#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "answers/answers_reader.h"
@@ -15,16 +14,25 @@
 namespace answers {
 
 struct Column {
-    std::string_view question;  // CP437
-    int occurrence = 1;         // 2 for the second asking of the same text in a record
+    std::string question;  // CP437
+    int occurrence = 1;    // 2 for the second asking of the same text in a record
 };
 
-struct Columns {
-    std::vector<Column> columns;
-    std::vector<std::size_t> of_pair;  // the column of each of Reading::pairs (those of the records given)
+class QuestionColumns {
+public:
+    // The column of each of the record's questions, in its order; new ones are added. The
+    // answer lives until the next call.
+    const std::vector<std::size_t>& columns_of(const Record& r);
+    const std::vector<Column>& columns() const { return columns_; }
+
+private:
+    std::size_t find(std::string_view question, int occurrence);
+
+    std::vector<Column> columns_;
+    std::unordered_map<std::string, std::size_t> index_;  // "occurrence:question" -> column
+    std::vector<std::size_t> last_;                       // the answer of the last call
 };
 
-Columns question_columns(const Reading& reading, std::span<const Record* const> records);
 // The column's heading, CP437: the question, and " (2)" after a second asking.
 std::string column_title(const Column& column);
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 
 #include "answers/cp437_text.h"
 
@@ -15,22 +14,17 @@ constexpr std::size_t BAR_WIDTH = 30;      // '#' for all who were asked
 constexpr std::size_t ANSWER_WIDTH = 40;   // longer answers are cut on the text table
 constexpr const char* INDENT = "   ";
 
-struct Counting {
-    std::unordered_map<std::string, std::size_t> index;  // folded answer -> answers[]
-};
-
-void count_answer(QuestionTally& q, Counting& c, std::string_view answer)
+// An answer as the table shows it (cut to ANSWER_WIDTH), and its width on the screen: one
+// CP437 byte is one character.
+std::string shown_text(const AnswerTally& a)
 {
-    std::string_view shown = trim_blanks(answer);
-    auto [it, added] = c.index.try_emplace(folded(shown), q.answers.size());
-    if (added) q.answers.push_back({shown, 0});
-    ++q.answers[it->second].count;
+    if (a.shown.empty()) return NO_ANSWER;
+    return to_utf8(std::string_view(a.shown).substr(0, ANSWER_WIDTH));
 }
 
-std::string shown_text(std::string_view cp437)
+std::size_t shown_width(const AnswerTally& a)
 {
-    if (cp437.empty()) return NO_ANSWER;
-    return to_utf8(cp437.substr(0, std::min(cp437.size(), ANSWER_WIDTH)));
+    return a.shown.empty() ? std::string_view(NO_ANSWER).size() : std::min(a.shown.size(), ANSWER_WIDTH);
 }
 
 // One row of the table: the answer padded to `width` characters.
@@ -50,19 +44,26 @@ void append_row(std::string& out, std::string_view answer, std::size_t chars, st
 
 }  // namespace
 
-std::vector<QuestionTally> tally(const Reading& reading, std::span<const Record* const> records)
+void Tally::take(const Record& r)
 {
-    Columns columns = question_columns(reading, records);
-    std::vector<QuestionTally> questions(columns.columns.size());
-    std::vector<Counting> counting(columns.columns.size());
-    for (std::size_t c = 0; c < questions.size(); ++c) questions[c].column = columns.columns[c];
-    for (const Record* r : records) {
-        for (std::size_t k = 0; k < r->pair_count; ++k) {
-            std::size_t c = columns.of_pair[r->first_pair + k];
-            ++questions[c].asked;
-            count_answer(questions[c], counting[c], reading.pairs[r->first_pair + k].answer);
-        }
+    const std::vector<std::size_t>& of = columns_.columns_of(r);
+    while (questions_.size() < columns_.columns().size()) {
+        questions_.push_back({columns_.columns()[questions_.size()], 0, {}});
+        index_.emplace_back();
     }
+    for (std::size_t k = 0; k < of.size(); ++k) {
+        QuestionTally& q = questions_[of[k]];
+        ++q.asked;
+        std::string_view shown = trim_blanks(r.pairs[k].answer);
+        auto [it, added] = index_[of[k]].try_emplace(folded(shown), q.answers.size());
+        if (added) q.answers.push_back({std::string(shown), 0});
+        ++q.answers[it->second].count;
+    }
+}
+
+std::vector<QuestionTally> Tally::result() const
+{
+    std::vector<QuestionTally> questions = questions_;
     for (QuestionTally& q : questions)
         std::stable_sort(q.answers.begin(), q.answers.end(), [](const AnswerTally& a, const AnswerTally& b) { return a.count > b.count; });
     return questions;
@@ -78,6 +79,11 @@ Rest rest_after(const QuestionTally& q, std::size_t top)
     return rest;
 }
 
+std::string rest_label(const Rest& rest)
+{
+    return "(" + std::to_string(rest.answers) + " other answer" + (rest.answers == 1 ? ")" : "s)");
+}
+
 std::string percent_text(long count, long asked)
 {
     long tenths = asked > 0 ? (count * 1000 + asked / 2) / asked : 0;
@@ -89,21 +95,16 @@ void append_summary_text(std::string& out, const std::vector<QuestionTally>& que
     for (const QuestionTally& q : questions) {
         std::size_t shown = std::min(top, q.answers.size());
         Rest rest = rest_after(q, top);
-        std::string rest_label = "(" + std::to_string(rest.answers) + " other answer" + (rest.answers == 1 ? ")" : "s)");
-        std::size_t width = rest.answers > 0 ? rest_label.size() : 0;
-        for (std::size_t i = 0; i < shown; ++i)
-            width = std::max(width, q.answers[i].shown.empty() ? std::string_view(NO_ANSWER).size()
-                                                                : std::min(q.answers[i].shown.size(), ANSWER_WIDTH));
+        std::string label = rest_label(rest);
+        std::size_t width = rest.answers > 0 ? label.size() : 0;
+        for (std::size_t i = 0; i < shown; ++i) width = std::max(width, shown_width(q.answers[i]));
         out += "Q: ";
         append_utf8(out, column_title(q.column));
         out += '\n';
         out += INDENT + std::to_string(q.asked) + " asked\n";
-        for (std::size_t i = 0; i < shown; ++i) {
-            const AnswerTally& a = q.answers[i];
-            std::size_t chars = a.shown.empty() ? std::string_view(NO_ANSWER).size() : std::min(a.shown.size(), ANSWER_WIDTH);
-            append_row(out, shown_text(a.shown), chars, width, a.count, q.asked);
-        }
-        if (rest.answers > 0) append_row(out, rest_label, rest_label.size(), width, rest.count, q.asked);
+        for (std::size_t i = 0; i < shown; ++i)
+            append_row(out, shown_text(q.answers[i]), shown_width(q.answers[i]), width, q.answers[i].count, q.asked);
+        if (rest.answers > 0) append_row(out, label, label.size(), width, rest.count, q.asked);
         out += '\n';
     }
 }

@@ -10,9 +10,9 @@
 //        (2 other answers)         2    1.7%  #
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "answers/answers_reader.h"
@@ -24,7 +24,7 @@ constexpr std::size_t DEFAULT_TOP = 10;
 constexpr const char* NO_ANSWER = "(no answer)";
 
 struct AnswerTally {
-    std::string_view shown;  // CP437, without blanks at either end; empty for no answer
+    std::string shown;  // CP437, without blanks at either end; empty for no answer
     long count = 0;
 };
 
@@ -34,7 +34,17 @@ struct QuestionTally {
     std::vector<AnswerTally> answers;  // the most given first, ties in the order first seen
 };
 
-std::vector<QuestionTally> tally(const Reading& reading, std::span<const Record* const> records);
+class Tally {
+public:
+    void take(const Record& r);
+    // The questions in the order first asked, each with its answers sorted.
+    std::vector<QuestionTally> result() const;
+
+private:
+    QuestionColumns columns_;
+    std::vector<QuestionTally> questions_;
+    std::vector<std::unordered_map<std::string, std::size_t>> index_;  // folded answer -> answers[]
+};
 
 // What the top answers leave: how many other answers there are and how often they were given.
 struct Rest {
@@ -42,6 +52,8 @@ struct Rest {
     long count = 0;
 };
 Rest rest_after(const QuestionTally& q, std::size_t top);
+// "(3 other answers)"
+std::string rest_label(const Rest& rest);
 // The share of `asked`, to a tenth of a percent: "66.7%".
 std::string percent_text(long count, long asked);
 

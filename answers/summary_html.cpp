@@ -63,8 +63,7 @@ void append_question(std::string& out, const QuestionTally& q, std::size_t top)
     }
     Rest rest = rest_after(q, top);
     if (rest.answers > 0) {
-        std::string label = "(" + std::to_string(rest.answers) + " other answer" + (rest.answers == 1 ? ")" : "s)");
-        append_row(out, " class=\"rest\"", label, rest.count, q.asked, REST_BAR_COLOUR);
+        append_row(out, " class=\"rest\"", rest_label(rest), rest.count, q.asked, REST_BAR_COLOUR);
     }
     out += "</table>\n</section>\n";
 }
