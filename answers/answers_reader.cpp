@@ -187,8 +187,7 @@ public:
             // At the end of the source a line still waiting for its look-ahead is taken as it is.
             if (!window_.refill(state_ == State::OUTSIDE ? at : record_.offset) && newline == std::string_view::npos) break;
         }
-        std::string_view tail = window_.view(at, window_.end() - at);
-        finish(at, tail.find_first_not_of(CTRL_Z) != std::string_view::npos);
+        finish(at, window_.view(at, window_.end() - at));
         return end_;
     }
 
@@ -358,10 +357,16 @@ private:
         pairs_.push_back({{}, answer, true});
     }
 
-    // The end of the bytes: `at` is where the last whole line ended, `cut` says that more
-    // follows without a line end.
-    void finish(std::size_t at, bool cut)
+    // The end of the bytes: `at` is where the last whole line ended, `tail` what follows it
+    // without a line end. A tail that can only be the next record's asterisks, begun, leaves
+    // the record before it whole.
+    void finish(std::size_t at, std::string_view tail)
     {
+        std::size_t marks = tail.find_last_not_of(CTRL_Z);
+        tail = marks == std::string_view::npos ? std::string_view() : tail.substr(0, marks + 1);
+        if (!tail.empty() && tail.back() == '\r') tail.remove_suffix(1);
+        bool next_begun = !tail.empty() && tail.size() <= SEPARATOR_LENGTH && SEPARATOR.substr(0, tail.size()) == tail;
+        bool cut = !tail.empty() && !next_begun;
         if (state_ != State::OUTSIDE) {
             bool whole = !cut && state_ == State::BODY && !pending_question_ && !pairs_.empty();
             if (!whole) {
