@@ -106,7 +106,8 @@ public:
     // The offset of the next line end at or after `at`; npos when none is in the buffer.
     std::size_t line_end(std::size_t at)
     {
-        std::size_t i = at - base_;
+        // A long line coming in pieces is searched once, not again from its start.
+        std::size_t i = std::max(at, searched_to_) - base_;
         for (;;) {
             if (block_ == NO_BLOCK || i < block_ || i >= block_ + BLOCK) {
                 if (i + BLOCK > filled_) return line_end_in_tail(i);
@@ -138,10 +139,12 @@ private:
     static constexpr std::size_t NO_BLOCK = static_cast<std::size_t>(-1);
 
     // The last bytes of the buffer, too few for a block.
-    std::size_t line_end_in_tail(std::size_t i) const
+    std::size_t line_end_in_tail(std::size_t i)
     {
         const void* found = std::memchr(buffer_.get() + i, '\n', filled_ - i);
-        return found ? base_ + static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get()) : std::string_view::npos;
+        if (found) return base_ + static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
+        searched_to_ = end();
+        return std::string_view::npos;
     }
 
     void grow()
@@ -159,6 +162,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     bool exhausted_ = false;
     std::size_t block_ = NO_BLOCK;  // the buffer index of the block in bits_
+    std::size_t searched_to_ = 0;   // the file offset up to which no line end is left
     std::uint64_t bits_ = 0;
 };
 
