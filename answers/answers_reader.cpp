@@ -96,13 +96,14 @@ class Window {
 public:
     Window(const ByteSource& source, std::size_t start) : source_(source), base_(start), capacity_(CHUNK)
     {
-        buffer_ = std::make_unique<char[]>(capacity_);
+        buffer_.reset(new char[capacity_]);  // not cleared: every byte is read into before it is looked at
     }
 
     std::size_t end() const { return base_ + filled_; }
     bool exhausted() const { return exhausted_; }
     std::string_view view(std::size_t at, std::size_t length) const { return {buffer_.get() + (at - base_), length}; }
-    std::string_view view(Span s) const { return view(s.at, s.length); }
+    // An empty span (a field the record lacks) has no place in the buffer.
+    std::string_view view(Span s) const { return s.length == 0 ? std::string_view() : view(s.at, s.length); }
     // The offset of the next line end at or after `at`; npos when none is in the buffer.
     std::size_t line_end(std::size_t at)
     {
@@ -149,7 +150,7 @@ private:
 
     void grow()
     {
-        auto bigger = std::make_unique<char[]>(capacity_ * 2);
+        std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
         std::memcpy(bigger.get(), buffer_.get(), filled_);
         buffer_ = std::move(bigger);
         capacity_ *= 2;
