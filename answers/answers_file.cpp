@@ -3,52 +3,60 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace answers {
 
 namespace {
 
-constexpr int LOCK_RETRY_MS = 5;
 constexpr std::size_t STDIN_CHUNK = 64 * 1024;
 constexpr int MS_PER_SECOND = 1000;
 
 std::string reason() { return std::strerror(errno); }
 
-// An open-file lock where the kernel has them (the door takes its own that way), a process
-// lock otherwise; both kinds keep each other out.
-int lock_call(int fd, short type, bool& ofd)
+// Releases the shared lock: an open-file lock where the kernel has them (the door takes its
+// own that way), a process lock otherwise; both kinds keep each other out.
+void release_lock(int fd, bool ofd)
 {
     struct flock lock {};
-    lock.l_type = type;
+    lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
-    if (ofd) {
-        int r = fcntl(fd, F_OFD_SETLK, &lock);
-        if (r == 0 || errno != EINVAL) return r;
-        ofd = false;
-    }
-    return fcntl(fd, F_SETLK, &lock);
+    fcntl(fd, ofd ? F_OFD_SETLK : F_SETLK, &lock);
 }
 
 enum class Locked { YES, HELD_BY_ANOTHER, NO_SERVICE };
 
+void wake(int) {}
+
+// Waits in the kernel, which hands the lock over as soon as a node lets it go (polling
+// could miss a short gap between two appends again and again); an alarm ends the wait.
 Locked take_shared_lock(int fd, bool& ofd)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
-    for (;;) {
-        if (lock_call(fd, F_RDLCK, ofd) == 0) return Locked::YES;
-        if (errno != EAGAIN && errno != EACCES) return Locked::NO_SERVICE;
-        if (std::chrono::steady_clock::now() >= deadline) return Locked::HELD_BY_ANOTHER;
-        std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_RETRY_MS));
-    }
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return Locked::YES;
+    if (errno == EINVAL) ofd = false;
+    else if (errno != EAGAIN && errno != EACCES) return Locked::NO_SERVICE;
+    if (!ofd && fcntl(fd, F_SETLK, &lock) == 0) return Locked::YES;
+
+    struct sigaction alarm_action {}, previous {};
+    alarm_action.sa_handler = wake;  // no SA_RESTART: the alarm interrupts the wait
+    sigemptyset(&alarm_action.sa_mask);
+    sigaction(SIGALRM, &alarm_action, &previous);
+    unsigned left = alarm(LOCK_WAIT_MS / MS_PER_SECOND);
+    int taken = fcntl(fd, ofd ? F_OFD_SETLKW : F_SETLKW, &lock);
+    int error = errno;
+    alarm(0);
+    sigaction(SIGALRM, &previous, nullptr);
+    if (left > 0) alarm(left);
+    if (taken == 0) return Locked::YES;
+    return error == EINTR ? Locked::HELD_BY_ANOTHER : Locked::NO_SERVICE;
 }
 
 // All of a descriptor that has no size to fix (a pipe, a terminal).
@@ -88,7 +96,7 @@ std::string AnswersFile::open(const std::string& path)
     Locked locked = take_shared_lock(fd_, ofd);
     struct stat info {};
     int stat_result = fstat(fd_, &info);
-    if (locked == Locked::YES) lock_call(fd_, F_UNLCK, ofd);
+    if (locked == Locked::YES) release_lock(fd_, ofd);
     if (stat_result != 0) return reason();
     if (!S_ISREG(info.st_mode)) return "not a regular file";
     if (locked == Locked::HELD_BY_ANOTHER)
