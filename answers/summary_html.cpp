@@ -25,7 +25,9 @@ h2 { font-size: 1.05em; margin: 0 0 .2em 0; }
 p.asked { margin: 0 0 .4em 0; color: #57606a; font-size: .9em; }
 table { border-collapse: collapse; }
 td { padding: .1em .8em .1em 0; vertical-align: middle; }
-td.answer { max-width: 28em; overflow-wrap: anywhere; }
+td.answer { width: 20em; overflow-wrap: anywhere; }
+td.count { width: 4em; }
+td.share { width: 4em; }
 td.count, td.share { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 tr.rest td.answer { font-style: italic; color: #57606a; }
 svg { display: block; }
