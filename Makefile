@@ -30,7 +30,7 @@ call:
 # PREFIX (default /usr/local) and DESTDIR as usual: make install DESTDIR=/tmp/stage PREFIX=/usr
 install:
 	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS) --target quizzel quizzel-door make_board dial
+	cmake --build --preset default -j $(JOBS) --target installed_programs
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 bench:

@@ -30,7 +30,7 @@ TEST(Install, StagedUnderThePrefixAndRunnableFromThere)
     ASSERT_EQ(std::system(command.c_str()), 0) << fixtures::read_host_file(stage + "/install.log");
     const std::string usr = stage + "/usr";
 
-    for (const char* program : {"quizzel", "quizzel-door", "quizzel-make-board", "quizzel-dial"})
+    for (const char* program : {"quizzel", "quizzel-door", "quizzel-make-board", "quizzel-dial", "quizzel-answers"})
         EXPECT_TRUE(executable(usr + "/bin/" + program)) << program;
     // Every manual page of doc/man, in the directory of its section.
     for (const auto& page : fs::directory_iterator(std::string(QUIZZEL_SOURCE_DIR) + "/doc/man")) {
