@@ -18,10 +18,7 @@
 #include "answers/summary_html.h"
 #include "answers/text_sink.h"
 #include "launcher/host_file.h"
-
-#ifndef QUIZZEL_VERSION
-#define QUIZZEL_VERSION "unknown"
-#endif
+#include "quizzel_version.h"
 
 namespace answers {
 
@@ -90,12 +87,12 @@ private:
 
 class Run {
 public:
-    Run(const Options& o, std::FILE* out, std::FILE* err) : o_(o), out_(out), err_(err), sink_(out) {}
+    Run(const Options& o, std::FILE* out, std::FILE* err) : o_(o), err_(err), sink_(out) {}
 
     int go()
     {
-        if (o_.command == Command::HELP) return say_usage();
-        if (o_.command == Command::VERSION) return say_version();
+        if (o_.command == Command::HELP) return package::print_help(PROGRAM, USAGE);
+        if (o_.command == Command::VERSION) return package::print_version(PROGRAM);
         if (int status = find_file()) return status;
         if (int status = open_file()) return status;
         if (int status = take_bookmark()) return status;
@@ -112,18 +109,6 @@ private:
     {
         std::fprintf(err_, "%s: %s\n", PROGRAM, message.c_str());
         return status;
-    }
-
-    int say_usage()
-    {
-        std::fputs(USAGE, out_);
-        return std::fflush(out_) == 0 ? EXIT_OK : EXIT_IO;
-    }
-
-    int say_version()
-    {
-        std::fprintf(out_, "%s %s\n", PROGRAM, QUIZZEL_VERSION);
-        return std::fflush(out_) == 0 ? EXIT_OK : EXIT_IO;
     }
 
     // The file named, or the one the board's QUIZZEL.CNF names (and its script, to check the
@@ -309,7 +294,6 @@ private:
     static constexpr std::size_t ISO_DATE_LENGTH = 10;  // "1991-04-01"
 
     const Options& o_;
-    std::FILE* out_;
     std::FILE* err_;
     Sink sink_;
     std::string path_;

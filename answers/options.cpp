@@ -6,6 +6,7 @@
 
 #include "answers/answers_file.h"
 #include "answers/cp437_text.h"
+#include "quizzel_version.h"
 
 namespace answers {
 
@@ -18,7 +19,6 @@ const std::map<std::string, Command>& commands()
     static const std::map<std::string, Command> table = {
         {"list", Command::LIST},       {"show", Command::SHOW},       {"new", Command::NEW},
         {"export", Command::EXPORT},   {"summary", Command::SUMMARY}, {"help", Command::HELP},
-        {"--help", Command::HELP},     {"-h", Command::HELP},         {"--version", Command::VERSION},
     };
     return table;
 }
@@ -36,6 +36,12 @@ public:
     std::string run()
     {
         if (args_.empty()) return "a command is missing";
+        for (const std::string& arg : args_) {
+            if (arg == "--") break;
+            if (package::asks_for_help(arg)) o_.command = Command::HELP;
+            else if (package::asks_for_version(arg) && o_.command != Command::HELP) o_.command = Command::VERSION;
+        }
+        if (o_.command != Command::NONE) return {};
         auto command = commands().find(args_[0]);
         if (command == commands().end()) return "unknown command " + args_[0];
         o_.command = command->second;
@@ -89,8 +95,6 @@ private:
         else if (name == "--raw") flag(o_.raw);
         else if (name == "--csv") flag(csv);
         else if (name == "--json") flag(json);
-        else if (name == "--help" || name == "-h") o_.command = Command::HELP;
-        else if (name == "--version") o_.command = Command::VERSION;
         else if (name == "--board" || name == "--bookmark" || name == "--html" || name == "--name" ||
                  name == "--since" || name == "--until" || name == "--top") {
             if (value_of(name, value, has_value)) valued(name, value);

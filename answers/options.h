@@ -53,7 +53,7 @@ constexpr const char* USAGE =
     "  --since DATE, --until DATE  only the records from or up to DATE (YYYY-MM-DD or mm-dd-yy;\n"
     "                            two-digit years 80-99 are 1980-1999, 00-79 are 2000-2079)\n"
     "  --bookmark FILE           where new keeps its place (default: in ~/.local/state)\n"
-    "  -h, --help, --version\n";
+    "  -h, -?, --help, --version\n";
 
 // Reads the arguments after the program's name. Answers "" or what is wrong with them.
 std::string parse_options(const std::vector<std::string>& args, Options& options);
