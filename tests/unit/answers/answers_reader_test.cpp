@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_records.h"
 #include "answers/answers_reader.h"
 
 namespace {
@@ -18,14 +19,8 @@ using answers::ReadEnd;
 using answers::ReadOptions;
 using answers::Record;
 
-const std::string SEP = std::string(answers::SEPARATOR) + "\r\n";
-
-std::string record(const std::string& from, const std::vector<std::pair<std::string, std::string>>& pairs)
-{
-    std::string text = SEP + "From: " + from + "\r\n";
-    for (const auto& [q, a] : pairs) text += "Q: " + q + "\r\nA: " + a + "\r\n";
-    return text;
-}
+using answers_test::record;
+using answers_test::SEP;
 
 struct Seen {
     long number = 0, line = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_records.h"
 #include "answers/answers_reader.h"
 #include "answers/csv_export.h"
 #include "answers/summary.h"
@@ -13,14 +14,8 @@
 
 namespace {
 
-const std::string SEP = std::string(answers::SEPARATOR) + "\r\n";
-
-std::string record(const std::string& from, const std::vector<std::pair<std::string, std::string>>& pairs)
-{
-    std::string text = SEP + "From: " + from + "\r\n";
-    for (const auto& [q, a] : pairs) text += "Q: " + q + "\r\nA: " + a + "\r\n";
-    return text;
-}
+using answers_test::record;
+using answers_test::SEP;
 
 // Hands every record of the text to `take`.
 template <typename Take>
