@@ -12,10 +12,15 @@ namespace {
 constexpr const char* ROW_END = "\r\n";
 constexpr char FORMULA_GUARD = '\'';
 
+bool special(char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
+
+// One look at each character (find_first_of searches the set again for every one).
 bool needs_quotes(std::string_view field)
 {
-    return field.find_first_of(",\"\r\n") != std::string_view::npos ||
-           (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    if (!field.empty() && (field.front() == ' ' || field.back() == ' ')) return true;
+    for (char c : field)
+        if (special(c)) return true;
+    return false;
 }
 
 bool looks_like_formula(std::string_view field)
