@@ -17,6 +17,7 @@
 #include "kit/dos/text_file.h"
 #include "kit/util/bounded_string.h"
 #include "kit/util/heap_string.h"
+#include "kit/util/line_split.h"
 
 // The open file, its buffer, and the comment character, kept between calls.
 struct ReadbasState {
@@ -26,7 +27,7 @@ struct ReadbasState {
     char comment_char = '#';  // starts a comment; ';' from the first translation table on
 };
 
-constexpr char READBAS_EOF = 26;  // the end of the file reads as a line or token of just this
+constexpr char READBAS_EOF = END_OF_FILE_MARK;  // the end of the file reads as a line or token of just this
 constexpr std::uint16_t READBAS_BUFFER_SIZE = 8704;
 
 // The end-of-file line or token.
