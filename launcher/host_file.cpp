@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -42,9 +43,19 @@ bool write_all(int fd, const std::string& bytes)
 
 std::string read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes, bool* missing)
 {
+    bool whole = false;
+    std::string why = read_file_start(path, max_bytes, bytes, whole, missing);
+    if (why.empty() && !whole) return "larger than " + std::to_string(max_bytes) + " bytes";
+    return why;
+}
+
+std::string read_file_start(const std::string& path, std::size_t max_bytes, std::string& bytes, bool& whole, bool* missing)
+{
     bytes.clear();
+    whole = false;
     if (missing) *missing = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: the open of a FIFO with no writer would wait for one.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (missing) *missing = errno == ENOENT;
         return errno == ENOENT ? "no such file" : reason();
@@ -55,21 +66,23 @@ std::string read_small_file(const std::string& path, std::size_t max_bytes, std:
         return "not a regular file";
     }
     char buffer[8192];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
+    // One byte past the limit tells a file of exactly max_bytes from a larger one.
+    while (bytes.size() <= max_bytes) {
+        std::size_t want = std::min(sizeof buffer, max_bytes + 1 - bytes.size());
+        ssize_t n = read(fd, buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             std::string why = reason();
             close(fd);
             return why;
         }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > max_bytes) {
-            close(fd);
-            return "larger than " + std::to_string(max_bytes) + " bytes";
+        if (n == 0) {
+            whole = true;
+            break;
         }
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
+    if (bytes.size() > max_bytes) bytes.resize(max_bytes);
     close(fd);
     return {};
 }

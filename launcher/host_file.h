@@ -11,6 +11,11 @@ namespace launcher {
 // Reads a whole file of at most max_bytes. Answers "" or what went wrong ("no such file",
 // "larger than 65536 bytes", the system's reason); `missing` tells a file that is not there.
 std::string read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes, bool* missing = nullptr);
+// Reads at most max_bytes from the start of a regular file; `whole` tells whether that was all
+// of it. Never waits on a FIFO or a device: a file that is not regular is refused at once.
+// Answers "" or what went wrong, as read_small_file does.
+std::string read_file_start(const std::string& path, std::size_t max_bytes, std::string& bytes, bool& whole,
+                            bool* missing = nullptr);
 // Writes a file whole: a new file beside it, renamed over it, so that a reader never finds
 // half of it. An existing file keeps its permissions. Answers "" or the system's reason.
 std::string replace_file(const std::string& path, const std::string& bytes);

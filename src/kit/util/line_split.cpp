@@ -27,22 +27,16 @@ LineStep split_line_step(const std::uint8_t* bytes, std::size_t size, std::size_
 
 std::vector<std::string> readbas_lines(std::string_view file, std::size_t count)
 {
-    const std::string eof_line(1, END_OF_FILE_MARK);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
     std::vector<std::string> lines;
-    lines.reserve(count);
     std::size_t at = 0;
-    while (lines.size() < count) {
-        if (at >= file.size() || file[at] == END_OF_FILE_MARK) {
-            lines.push_back(eof_line);
-            continue;
-        }
+    while (lines.size() < count && at < file.size() && file[at] != END_OF_FILE_MARK) {
         BoundedString<255> line;
         LineStep step = split_line_step(bytes + at, file.size() - at, MAX_LINE_CHARS, line);
         at += step.taken;
         // Nothing before a Ctrl-Z or before the end of the bytes: the end of the file.
-        bool nothing = line.empty() && (step.at_mark || !step.ended);
-        lines.push_back(nothing ? eof_line : std::string(line.view()));
+        if (line.empty() && (step.at_mark || !step.ended)) break;
+        lines.emplace_back(line.view());
     }
     return lines;
 }

@@ -32,6 +32,7 @@ struct LineStep {
 // line ends or the run is used up; line holds at most room characters in all.
 LineStep split_line_step(const std::uint8_t* bytes, std::size_t size, std::size_t room, BoundedString<255>& line);
 
-// The first `count` lines of a whole file, each as READBAS's read_line(256) gives it
-// (255 characters at most), one read after another.
+// The lines of a whole file as READBAS's read_line(256) gives them one read after another
+// (255 characters at most each), up to `count` of them. They end before the end-of-file line:
+// every read after the last of them gives that line.
 std::vector<std::string> readbas_lines(std::string_view file, std::size_t count);

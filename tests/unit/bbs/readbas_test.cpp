@@ -204,13 +204,11 @@ TEST_F(Readbas, TheLinesOfAFileInMemoryAreTheReadersLines)
         refills,
     };
     for (const std::string& file : files) {
-        std::size_t count = 0;
-        for (char c : file) count += c == '\n';
-        count += 3;  // and reads past the end
         open(file);
-        std::vector<std::string> lines = readbas_lines(file, count);
-        ASSERT_EQ(lines.size(), count);
-        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(lines[i], std::string(read_line(256).view())) << "line " << i + 1;
+        std::vector<std::string> lines = readbas_lines(file, file.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], std::string(read_line(256).view())) << "line " << i + 1;
+        EXPECT_EQ(read_line(256), EOF_LINE) << "after line " << lines.size();
+        EXPECT_EQ(readbas_lines(file, 2).size(), std::min<std::size_t>(lines.size(), 2));
         closefile();
     }
 }
