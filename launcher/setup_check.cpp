@@ -194,25 +194,34 @@ std::string readable_file_problem(Context& c, const std::string& host)
     return why.empty() ? "" : "not readable by " + user_text(c) + " (" + why + ")";
 }
 
+// What is wrong with a file the door writes, and what mends it.
+struct Problem {
+    std::string why;  // "" when nothing is
+    std::string fix;
+};
+
 // A file the door opens to read and write, or creates when it is missing (an append, the
-// node status file, a record file): "" or what is wrong with it.
-std::string writable_file_problem(Context& c, const std::string& host, bool may_create)
+// node status file, a record file).
+Problem writable_file_problem(Context& c, const std::string& host, bool may_create)
 {
+    const std::string& user = user_text(c);
     std::string why;
     switch (kind_of(host, why)) {
-    case Kind::UNREACHABLE: return "cannot be reached by " + user_text(c) + " (" + why + ")";
-    case Kind::DIRECTORY: return "a directory, not a file";
-    case Kind::OTHER: return "not a regular file";
+    case Kind::UNREACHABLE: return {"cannot be reached by " + user + " (" + why + ")", "let " + user + " reach it"};
+    case Kind::DIRECTORY: return {"a directory, not a file", "correct the line"};
+    case Kind::OTHER: return {"not a regular file", "correct the line"};
     case Kind::REGULAR:
         why = access_problem(host, R_OK | W_OK);
-        return why.empty() ? "" : "not writable by " + user_text(c) + " (" + why + ")";
+        if (why.empty()) return {};
+        return {"not writable by " + user + " (" + why + ")", "make it writable by " + user};
     case Kind::MISSING: break;
     }
-    if (!may_create) return "no such file";
+    if (!may_create) return {"no such file", "put it there, or correct the line"};
     std::string dir = directory_of(host);
-    if (!is_directory(dir)) return "cannot be made: there is no directory " + dir;
+    if (!is_directory(dir)) return {"cannot be made: there is no directory " + dir, "make the directory, or correct the line"};
     why = access_problem(dir, W_OK | X_OK);
-    return why.empty() ? "" : "cannot be made: " + dir + " is not writable by " + user_text(c) + " (" + why + ")";
+    if (why.empty()) return {};
+    return {"cannot be made: " + dir + " is not writable by " + user + " (" + why + ")", "let " + user + " write in " + dir};
 }
 
 // A directory quizzel-door makes when it is missing: "" or what is wrong.
@@ -494,10 +503,10 @@ void check_written_file(Context& c, const std::string& named_by, const char* wha
         c.fault(named_by + " names the " + what + " " + dos + ", which the door cannot reach: " + why);
         return;
     }
-    why = writable_file_problem(c, host, may_create);
-    if (!why.empty())
-        c.fault(named_by + " names the " + what + " " + both_names(dos, host) + ": " + why + "; " + cost + ": give " +
-                user_text(c) + " the file or its directory");
+    Problem problem = writable_file_problem(c, host, may_create);
+    if (!problem.why.empty())
+        c.fault(named_by + " names the " + what + " " + both_names(dos, host) + ": " + problem.why + "; " + cost + ": " +
+                problem.fix);
 }
 
 void check_answers(Context& c, const Questionnaire& q)

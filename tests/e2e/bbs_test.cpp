@@ -308,8 +308,8 @@ TEST(BbsRun, TelnetSocketWithAUtf8Caller)
 }
 
 // What is wrong before the door starts: one line on standard error (under the BBS, the caller's
-// screen) naming the file and the fault, the exit code for it, and nothing of the BBS changed
-// (the door never ran).
+// screen) naming the file and the fault, the exit code for it, and nothing of the BBS or the
+// board changed (the door never ran). A set-up that would make the call fail is such a fault.
 TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
 {
     struct Case {
@@ -344,6 +344,14 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
             fixtures::write_host_file(node.node_file("DOOR32.SYS"), board_files::Door32Sys{}.text());
             node.configure("line = stdio,utf9\n");
             break;
+        case 7:
+            node.write_pcboard_drop_files();
+            node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\NOSUCH.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
+            break;
+        case 8:
+            node.write_pcboard_drop_files();
+            node.board.write_host_file("PCB\\LEVELS", "NEWUSER 10 30 256\r\n");
+            break;
         }
     };
     const Case cases[] = {
@@ -354,6 +362,8 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         {"a short DOOR32.SYS", 65, "sbbs/node1/DOOR32.SYS: 6 lines, 11 expected"},
         {"a user number beyond the board's USERS file", 65, "PCB/USERS: no record 99 for the caller"},
         {"a bad line option", 78, "quizzel-door.conf: line 4: line: unknown option utf9"},
+        {"a script that is not there", 78, "QUIZZEL.CNF: line 2 names the script C:\\QUIZ\\NOSUCH.QUZ"},
+        {"a levels file without the upgrade level", 78, "PCB/LEVELS: lists no level 20"},
     };
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         const Case& c = cases[i];
@@ -363,6 +373,7 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         std::vector<std::pair<std::string, std::string>> before;
         for (const auto& e : fs::directory_iterator(node.node_dir))
             before.emplace_back(e.path().string(), fixtures::read_host_file(e.path().string()));
+        auto board_before = node.board.files();
         node.run.bbs = true;  // standard error is the caller's pty, as under the BBS
         e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
 
@@ -372,6 +383,7 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         EXPECT_EQ(said.rfind("quizzel-door: ", 0), 0u) << said;
         EXPECT_NE(said.find(c.message), std::string::npos) << said;
         for (const auto& [path, bytes] : before) EXPECT_EQ(fixtures::read_host_file(path), bytes) << path;
+        EXPECT_EQ(node.board.files(), board_before);
         EXPECT_FALSE(fs::exists(node.nodes)) << "the door's node directory was made";
     }
 }

@@ -141,12 +141,11 @@ TEST_F(SetupCheck, EachFaultFoundOnceWithItsFileAndWhatToDo)
              t.chmod_board("QUIZ/ANSWERS.TXT", 0444);
          },
          CNF + "line 3 names the answers file C:\\QUIZ\\ANSWERS.TXT (%B/QUIZ/ANSWERS.TXT): not writable by %U (Permission "
-               "denied); every completed questionnaire would be lost: give %U the file or its directory",
+               "denied); every completed questionnaire would be lost: make it writable by %U",
          true},
         {"no answers file, and a directory it cannot be made in", [](SetupCheck& t) { t.chmod_board("QUIZ", 0555); },
          CNF + "line 3 names the answers file C:\\QUIZ\\ANSWERS.TXT (%B/QUIZ/ANSWERS.TXT): cannot be made: %B/QUIZ is not "
-               "writable by %U (Permission denied); every completed questionnaire would be lost: give %U the file or its "
-               "directory",
+               "writable by %U (Permission denied); every completed questionnaire would be lost: let %U write in %B/QUIZ",
          true},
         {"a caller log the door cannot write",
          [](SetupCheck& t) {
@@ -154,7 +153,7 @@ TEST_F(SetupCheck, EachFaultFoundOnceWithItsFileAndWhatToDo)
              t.chmod_board("PCB/CALLER", 0444);
          },
          DAT + "line 30 names the caller log C:\\PCB\\CALLER (%B/PCB/CALLER): not writable by %U (Permission denied); each "
-               "line the door logs would hold the call up for 15 seconds and be lost: give %U the file or its directory",
+               "line the door logs would hold the call up for 15 seconds and be lost: make it writable by %U",
          true},
         {"no levels file", [](SetupCheck& t) { fs::remove(t.board + "/PCB/LEVELS"); },
          DAT + "line 32 names the security-level file C:\\PCB\\LEVELS (%B/PCB/LEVELS): no such file; every caller the "
@@ -225,7 +224,7 @@ TEST_F(SetupCheck, EachFaultFoundOnceWithItsFileAndWhatToDo)
          false},
         {"a node status file the door cannot update", [](SetupCheck& t) { t.chmod_board("PCB/NODES.DAT", 0444); },
          DAT + "line 41 names the node status file C:\\PCB\\NODES.DAT (%B/PCB/NODES.DAT): not writable by %U (Permission "
-               "denied); each look for chat requests would hold the call up for 15 seconds: give %U the file or its directory",
+               "denied); each look for chat requests would hold the call up for 15 seconds: make it writable by %U",
          true},
         {"the board's USERS file the door cannot write back",
          [](SetupCheck& t) {
@@ -233,8 +232,7 @@ TEST_F(SetupCheck, EachFaultFoundOnceWithItsFileAndWhatToDo)
              t.chmod_board("PCB/USERS", 0444);
          },
          DAT + "line 29 names the USERS file C:\\PCB\\USERS (%B/PCB/USERS): not writable by %U (Permission denied); the door "
-               "reads the caller's record from it and writes it back at the end of every call: give %U the file or its "
-               "directory",
+               "reads the caller's record from it and writes it back at the end of every call: make it writable by %U",
          true},
         {"a nodes directory quizzel-door cannot make node directories in",
          [](SetupCheck& t) {
