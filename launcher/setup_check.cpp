@@ -204,16 +204,16 @@ struct Problem {
 // node status file, a record file).
 Problem writable_file_problem(Context& c, const std::string& host, bool may_create)
 {
-    const std::string& user = user_text(c);
     std::string why;
     switch (kind_of(host, why)) {
-    case Kind::UNREACHABLE: return {"cannot be reached by " + user + " (" + why + ")", "let " + user + " reach it"};
+    case Kind::UNREACHABLE:
+        return {"cannot be reached by " + user_text(c) + " (" + why + ")", "let " + user_text(c) + " reach it"};
     case Kind::DIRECTORY: return {"a directory, not a file", "correct the line"};
     case Kind::OTHER: return {"not a regular file", "correct the line"};
     case Kind::REGULAR:
         why = access_problem(host, R_OK | W_OK);
         if (why.empty()) return {};
-        return {"not writable by " + user + " (" + why + ")", "make it writable by " + user};
+        return {"not writable by " + user_text(c) + " (" + why + ")", "make it writable by " + user_text(c)};
     case Kind::MISSING: break;
     }
     if (!may_create) return {"no such file", "put it there, or correct the line"};
@@ -221,7 +221,8 @@ Problem writable_file_problem(Context& c, const std::string& host, bool may_crea
     if (!is_directory(dir)) return {"cannot be made: there is no directory " + dir, "make the directory, or correct the line"};
     why = access_problem(dir, W_OK | X_OK);
     if (why.empty()) return {};
-    return {"cannot be made: " + dir + " is not writable by " + user + " (" + why + ")", "let " + user + " write in " + dir};
+    return {"cannot be made: " + dir + " is not writable by " + user_text(c) + " (" + why + ")",
+            "let " + user_text(c) + " write in " + dir};
 }
 
 // A directory quizzel-door makes when it is missing: "" or what is wrong.
@@ -493,16 +494,20 @@ void check_script(Context& c, const Questionnaire& q)
 
 // ---- The files the door writes ------------------------------------------------------------
 
-// A file the door appends to or updates: the fault, with what it costs the call.
-void check_written_file(Context& c, const std::string& named_by, const char* what, const std::string& dos, bool may_create,
-                        const char* cost)
+// The host path of a file a line names; "" after the fault when the door cannot reach it.
+std::string named_host_path(Context& c, const std::string& named_by, const std::string& what, const std::string& dos)
 {
     std::string why;
     std::string host = door_host_path(c, dos, why);
-    if (host.empty()) {
-        c.fault(named_by + " names the " + what + " " + dos + ", which the door cannot reach: " + why);
-        return;
-    }
+    if (host.empty()) c.fault(named_by + " names the " + what + " " + dos + ", which the door cannot reach: " + why);
+    return host;
+}
+
+// A file the door appends to or updates: the fault, with what it costs the call.
+void check_written_file(Context& c, const std::string& named_by, const char* what, const std::string& dos,
+                        const std::string& host, bool may_create, const char* cost)
+{
+    if (host.empty()) return;
     Problem problem = writable_file_problem(c, host, may_create);
     if (!problem.why.empty())
         c.fault(named_by + " names the " + what + " " + both_names(dos, host) + ": " + problem.why + "; " + cost + ": " +
@@ -512,7 +517,8 @@ void check_written_file(Context& c, const std::string& named_by, const char* wha
 void check_answers(Context& c, const Questionnaire& q)
 {
     if (q.answers.empty()) return;
-    check_written_file(c, cnf_named_by(c, CNF_ANSWERS_LINE), "answers file", q.answers, true,
+    std::string named_by = cnf_named_by(c, CNF_ANSWERS_LINE);
+    check_written_file(c, named_by, "answers file", q.answers, named_host_path(c, named_by, "answers file", q.answers), true,
                        "every completed questionnaire would be lost");
 }
 
@@ -559,7 +565,8 @@ void check_caller_log(Context& c)
     if (dat_switch_on(c, DAT_NETWORK_LINE)) text += dat_line(c, DAT_LINE_NODE).substr(0, DAT_TEXT_CHARS);
     std::string dos = dos_name(text, DOS_NAME_CHARS);
     if (dos.empty()) return;  // no caller log
-    check_written_file(c, dat_named_by(c, DAT_CALLER_LOG_LINE), "caller log", dos, true,
+    std::string named_by = dat_named_by(c, DAT_CALLER_LOG_LINE);
+    check_written_file(c, named_by, "caller log", dos, named_host_path(c, named_by, "caller log", dos), true,
                        "each line the door logs would hold the call up for 15 seconds and be lost");
 }
 
@@ -569,7 +576,8 @@ void check_board_users(Context& c)
     if (c.s.config.users != UsersChoice::BOARD) return;
     std::string dos = dos_name(dat_line(c, DAT_LINE_USERS).substr(0, DAT_TEXT_CHARS), DOS_NAME_CHARS);
     if (dos.empty()) return;  // the plan of the call says so
-    check_written_file(c, dat_named_by(c, DAT_LINE_USERS), "USERS file", dos, false,
+    std::string named_by = dat_named_by(c, DAT_LINE_USERS);
+    check_written_file(c, named_by, "USERS file", dos, named_host_path(c, named_by, "USERS file", dos), false,
                        "the door reads the caller's record from it and writes it back at the end of every call");
 }
 
@@ -597,13 +605,9 @@ void check_levels(Context& c, const Questionnaire& q)
         c.fault(named_by + " names no security-level file; " + cost + ": write its DOS path there (C:\\PCB\\LEVELS)");
         return;
     }
-    std::string why;
-    std::string host = door_host_path(c, dos, why);
-    if (host.empty()) {
-        c.fault(named_by + " names the security-level file " + dos + ", which the door cannot reach: " + why);
-        return;
-    }
-    why = readable_file_problem(c, host);
+    std::string host = named_host_path(c, named_by, "security-level file", dos);
+    if (host.empty()) return;
+    std::string why = readable_file_problem(c, host);
     std::string bytes;
     bool whole = false;
     if (why.empty()) why = read_file_start(host, LEVELS_READ_LIMIT, bytes, whole);
@@ -625,9 +629,8 @@ void check_node_status(Context& c)
     if (dos.empty()) return;
     std::string why;
     std::string host = door_host_path(c, dos, why);
-    std::string ignored;
-    if (host.empty() || kind_of(host, ignored) == Kind::MISSING) return;  // none: the door does without
-    check_written_file(c, dat_named_by(c, DAT_NODE_STATUS_LINE), "node status file", dos, false,
+    if (host.empty() || kind_of(host, why) == Kind::MISSING) return;  // none: the door does without
+    check_written_file(c, dat_named_by(c, DAT_NODE_STATUS_LINE), "node status file", dos, host, false,
                        "each look for chat requests would hold the call up for 15 seconds");
 }
 
