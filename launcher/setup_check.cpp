@@ -283,10 +283,12 @@ void check_program(Context& c, const std::string& config_file)
 
 // ---- QUIZZEL.CNF ----------------------------------------------------------------------------
 
+// What the check goes on with: the files lines 2 and 3 name, as DOS names (empty when a
+// fault was found in the line), and the level, when one was read.
 struct Questionnaire {
-    std::string script;   // lines 2 and 3 as the door keeps them
+    std::string script;
     std::string answers;
-    bool level_read = false;  // a number was found where the door reads line 4
+    bool level_read = false;
     int level = 0;
 };
 
@@ -303,51 +305,41 @@ std::size_t control_at(const std::string& text)
 
 bool is_blank(char ch) { return ch == ' ' || ch == TAB_CHAR; }
 
-// The upgrade level as the door reads it: blanks and line ends skipped from line 4 on, the
-// next word (its first 32 characters) a signed decimal number, a 16-bit one. A word that is
-// none stops the door with a runtime error.
-bool read_level(Context& c, const std::vector<TextLine>& lines, Questionnaire& q)
+// The faults of the level as the door reads it.
+bool check_level(Context& c, const QuestionnaireLines& read, Questionnaire& q)
 {
-    for (std::size_t i = CNF_LINES - 1; i < lines.size(); ++i) {
-        const std::string& text = lines[i].text;
-        std::size_t start = 0;
-        while (start < text.size() && is_blank(text[start])) ++start;
-        if (start == text.size()) continue;
-        std::size_t end = start;
-        while (end < text.size() && !is_blank(text[end])) ++end;
-        std::string word = text.substr(start, end - start);
-        std::int32_t value = 0;
-        int line = static_cast<int>(i + 1);
-        if (!decimal_number(word.substr(0, CNF_NUMBER_CHARS), value) || value < std::numeric_limits<std::int16_t>::min() ||
-            value > std::numeric_limits<std::int16_t>::max()) {
-            c.fault(cnf_fault(c, line, "\"" + shown(word) + "\" is not a number the door can read: it would stop "
-                                       "with a runtime error at every call; write the upgrade level there (0 for none)"));
-            return false;
-        }
-        if (value > MAX_USERS_LEVEL) {
-            c.fault(cnf_fault(c, line, "holds level " + std::to_string(value) + ", and a USERS record keeps levels up to " +
-                                           std::to_string(MAX_USERS_LEVEL) + " (it would keep " +
-                                           std::to_string(value & MAX_USERS_LEVEL) + "): write a level from 0 to " +
-                                           std::to_string(MAX_USERS_LEVEL)));
-            return false;
-        }
-        if (value < 0 && c.full())
-            c.fault(cnf_fault(c, line, "holds level " + std::to_string(value) + ", below every caller's, so the door "
-                                       "upgrades nobody: write the level a completed questionnaire earns (0 for none)"));
-        q.level_read = true;
-        q.level = value;
+    if (read.level_line == 0) {
+        if (c.full())
+            c.fault(cnf_fault(c, CNF_LEVEL_LINE, "is missing: no upgrade level, so the door upgrades nobody; write the "
+                                                 "level a completed questionnaire earns (0 for none)"));
         return true;
     }
-    if (c.full())
-        c.fault(cnf_fault(c, CNF_LEVEL_LINE, "is missing: no upgrade level, so the door upgrades nobody; write the level "
-                                             "a completed questionnaire earns (0 for none)"));
+    if (!read.level_ok) {
+        c.fault(cnf_fault(c, read.level_line, "\"" + shown(read.level_word) + "\" is not a number the door can read: it "
+                                              "would stop with a runtime error at every call; write the upgrade level "
+                                              "there (0 for none)"));
+        return false;
+    }
+    int value = read.level;
+    if (value > MAX_USERS_LEVEL) {
+        c.fault(cnf_fault(c, read.level_line, "holds level " + std::to_string(value) + ", and a USERS record keeps levels "
+                                              "up to " + std::to_string(MAX_USERS_LEVEL) + " (it would keep " +
+                                              std::to_string(value & MAX_USERS_LEVEL) + "): write a level from 0 to " +
+                                              std::to_string(MAX_USERS_LEVEL)));
+        return false;
+    }
+    if (value < 0 && c.full())
+        c.fault(cnf_fault(c, read.level_line, "holds level " + std::to_string(value) + ", below every caller's, so the "
+                                              "door upgrades nobody: write the level a completed questionnaire earns (0 "
+                                              "for none)"));
+    q.level_read = true;
+    q.level = value;
     return true;
 }
 
-// The named file of line 2 or 3: "" when the line names none or names it too long.
-std::string cnf_file_line(Context& c, const std::vector<TextLine>& lines, int n, const char* what)
+// The file line 2 or 3 names: "" when it names none or names it too long.
+std::string check_named_file(Context& c, const std::string& text, int n, const char* what)
 {
-    std::string text = static_cast<std::size_t>(n) <= lines.size() ? lines[static_cast<std::size_t>(n - 1)].text : "";
     std::string name = dos_name(text, text.size());
     if (name.size() > CNF_LINE_CHARS) {
         c.fault(cnf_fault(c, n, "is " + std::to_string(name.size()) + " characters long and the door reads " +
@@ -389,9 +381,10 @@ bool check_questionnaire_config(Context& c, Questionnaire& q)
                 " bytes: this is not the questionnaire's four-line configuration; write it");
         return false;
     }
-    q.script = cnf_file_line(c, lines, CNF_SCRIPT_LINE, "script");
-    q.answers = cnf_file_line(c, lines, CNF_ANSWERS_LINE, "answers file");
-    read_level(c, lines, q);
+    QuestionnaireLines read = read_questionnaire_lines(lines);
+    q.script = check_named_file(c, read.script_line, CNF_SCRIPT_LINE, "script");
+    q.answers = check_named_file(c, read.answers_line, CNF_ANSWERS_LINE, "answers file");
+    check_level(c, read, q);
     return true;
 }
 
@@ -635,6 +628,31 @@ void check_node_status(Context& c)
 }
 
 }  // namespace
+
+QuestionnaireLines read_questionnaire_lines(const std::vector<TextLine>& lines)
+{
+    QuestionnaireLines read;
+    auto line = [&lines](int n) { return static_cast<std::size_t>(n) <= lines.size() ? lines[static_cast<std::size_t>(n - 1)].text : ""; };
+    read.script_line = line(CNF_SCRIPT_LINE);
+    read.answers_line = line(CNF_ANSWERS_LINE);
+    // The level: blanks and line ends skipped from line 4 on, then the next word.
+    for (std::size_t i = CNF_LINES - 1; i < lines.size(); ++i) {
+        const std::string& text = lines[i].text;
+        std::size_t start = 0;
+        while (start < text.size() && is_blank(text[start])) ++start;
+        if (start == text.size()) continue;
+        std::size_t end = start;
+        while (end < text.size() && !is_blank(text[end])) ++end;
+        read.level_line = static_cast<int>(i + 1);
+        read.level_word = text.substr(start, end - start);
+        std::int32_t value = 0;
+        read.level_ok = decimal_number(std::string_view(read.level_word).substr(0, CNF_NUMBER_CHARS), value) &&
+                        value >= std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max();
+        if (read.level_ok) read.level = value;
+        break;
+    }
+    return read;
+}
 
 std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope scope)
 {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "drop_text.h"
 #include "launch.h"
 
 namespace launcher {
@@ -26,6 +27,18 @@ enum class CheckScope {
     CALL,  // what would make a call fail or lose what the caller gave: cheap, before each call
     FULL,  // and what only spoils a call (a script saved as UTF-8, a number read as 0)
 };
+
+// QUIZZEL.CNF as the door reads it, from its lines (split_lines: a line ends at CR LF, CR or
+// LF, and a Ctrl-Z ends the text).
+struct QuestionnaireLines {
+    std::string script_line;   // line 2 whole (the door keeps its first 64 characters)
+    std::string answers_line;  // line 3 whole
+    int level_line = 0;        // the line the level's word stands on, from 4 on; 0: none
+    std::string level_word;    // that word (the door reads its first 32 characters)
+    bool level_ok = false;     // ... is a decimal number within 16 bits
+    int level = 0;             // ... and its value
+};
+QuestionnaireLines read_questionnaire_lines(const std::vector<TextLine>& lines);
 
 // The faults of the set-up for node `node`, in the order a call meets them, one line each:
 // the file, what is wrong, what to do. Empty when there are none.
