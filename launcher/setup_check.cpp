@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "drop_text.h"
+#include "kit/util/control_chars.h"
 #include "kit/util/line_split.h"
 #include "kit/util/numbers.h"
 #include "kit/util/strings.h"
@@ -121,7 +122,7 @@ const std::string& user_text(Context& c)
 // Line n (from 1) of the node's PCBOARD.DAT as READBAS's read_line gives it.
 std::string dat_line(const Context& c, int n)
 {
-    if (n < 1 || static_cast<std::size_t>(n) > c.dat.size()) return std::string(1, END_OF_FILE_MARK);
+    if (n < 1 || static_cast<std::size_t>(n) > c.dat.size()) return std::string(1, CTRL_Z);
     return c.dat[static_cast<std::size_t>(n - 1)];
 }
 
@@ -519,7 +520,7 @@ void check_answers(Context& c, const Questionnaire& q)
 
 std::string dat_named_by(const Context& c, int line) { return c.dat_host + ": line " + std::to_string(line); }
 
-bool is_eof_line(const std::string& line) { return line.size() == 1 && line[0] == END_OF_FILE_MARK; }
+bool is_eof_line(const std::string& line) { return line.size() == 1 && line[0] == CTRL_Z; }
 
 void check_dat_length(Context& c)
 {

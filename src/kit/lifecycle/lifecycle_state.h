@@ -9,6 +9,10 @@
 constexpr std::int16_t CALL_PHASE_ON = -99;        // from start-up on
 constexpr std::int16_t CALL_PHASE_REPORTED = -77;  // the exit report has run
 
+// The kit's version, as the error log names it ("in Zandor 3.40 of 04-01-91") and the door's
+// --version line shows it.
+constexpr const char* KIT_VERSION = "3.40 of 04-01-91";
+
 struct LifecycleState {  // startup.cpp, exit_report.cpp
     // Shown in "$door.err", on the status line and in the shell's prompt: "Zandor" from
     // init_door on, the program's own name once it takes over.
@@ -23,7 +27,9 @@ struct LifecycleState {  // startup.cpp, exit_report.cpp
     bool local_call = true;      // no modem: nothing goes to the serial port
     BoundedString<50> start_dir;  // current directory at start; the shell comes back to it
     BoundedString<50> home_dir;   // start_dir, as $PLAY$ shows it
-    bool ok_flag = false;         // the latest open made through the kit succeeded
+    // The latest open made through the kit (openfile, the configuration file) succeeded; it
+    // means nothing else, so a program keeps its own outcomes in its own state.
+    bool ok_flag = false;
     // The call is over; set by the time, inactivity, carrier, input-error and sysop checks,
     // never cleared. Every input routine then answers KEY_CALL_LOST.
     bool forced_logoff = false;

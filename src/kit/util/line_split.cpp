@@ -15,7 +15,7 @@ LineStep split_line_step(const std::uint8_t* bytes, std::size_t size, std::size_
         char c = static_cast<char>(bytes[i]);
         if (c == LF) return {i + 1, true, false};
         if (c == CR) continue;
-        if (c == END_OF_FILE_MARK) return {i + 1, true, true};
+        if (c == CTRL_Z) return {i + 1, true, true};
         // Full: the rest of the line comes with the next read. A line end right here still
         // counts as this line's end (above), so a line of exactly the room does not leave an
         // empty line behind it.
@@ -30,7 +30,7 @@ std::vector<std::string> readbas_lines(std::string_view file, std::size_t count)
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
     std::vector<std::string> lines;
     std::size_t at = 0;
-    while (lines.size() < count && at < file.size() && file[at] != END_OF_FILE_MARK) {
+    while (lines.size() < count && at < file.size() && file[at] != CTRL_Z) {
         BoundedString<255> line;
         LineStep step = split_line_step(bytes + at, file.size() - at, MAX_LINE_CHARS, line);
         at += step.taken;

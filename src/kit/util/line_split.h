@@ -19,8 +19,6 @@
 
 #include "kit/util/bounded_string.h"
 
-constexpr char END_OF_FILE_MARK = 26;  // Ctrl-Z, and the line that stands for the end of a file
-
 // What one step over a run of bytes did.
 struct LineStep {
     std::size_t taken = 0;  // bytes used from the run
