@@ -69,7 +69,6 @@ constexpr NumberLine DAT_NUMBER_LINES[] = {
 constexpr int DAT_LAST_LINE_USED = 119;
 
 constexpr int MAX_USERS_LEVEL = 255;  // a USERS record keeps the level in one byte
-constexpr char TAB_CHAR = '\t';
 constexpr const char* UTF8_BOM = "\xEF\xBB\xBF";
 constexpr std::size_t UTF8_BOM_SIZE = 3;
 
@@ -128,14 +127,21 @@ std::string dat_line(const Context& c, int n)
 
 // ---- Names and access -------------------------------------------------------------------
 
-// A name as the door's DOS calls take it: cut to what the door keeps of it, cut at a 0 byte,
-// the trailing blanks and control characters removed.
+// The text without its trailing blanks and control characters.
+std::string trimmed_right(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+// A name as the door's DOS calls take it: cut to what the door keeps of it, its trailing
+// blanks and control characters removed, cut to DOS's 64 characters and at a 0 byte.
 std::string dos_name(std::string_view text, std::size_t keep)
 {
-    std::string name(text.substr(0, std::min(text.size(), keep)));
+    std::string name = trimmed_right(text.substr(0, std::min(text.size(), keep)));
+    if (name.size() > DOS_NAME_CHARS) name.resize(DOS_NAME_CHARS);
     std::size_t nul = name.find('\0');
     if (nul != std::string::npos) name.resize(nul);
-    while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.pop_back();
     return name;
 }
 
@@ -157,9 +163,20 @@ std::string door_host_path(const Context& c, const std::string& dos, std::string
     return host;
 }
 
+// The host path of a file a line names; "" after the fault when the door cannot reach it.
+std::string named_host_path(Context& c, const std::string& named_by, const std::string& what, const std::string& dos)
+{
+    std::string why;
+    std::string host = door_host_path(c, dos, why);
+    if (host.empty()) c.fault(named_by + " names the " + what + " " + dos + ", which the door cannot reach: " + why);
+    return host;
+}
+
 // "C:\PCB\CALLER (/srv/quizzel/PCB/CALLER)"
 std::string both_names(const std::string& dos, const std::string& host) { return dos + " (" + host + ")"; }
 
+// Whether the user the check runs as may use the path so (R_OK, W_OK, X_OK), tried by the
+// system's own rules and never by an open: "" or the system's reason.
 std::string access_problem(const std::string& path, int mode)
 {
     if (faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0) return {};
@@ -168,6 +185,7 @@ std::string access_problem(const std::string& path, int mode)
 
 enum class Kind { MISSING, REGULAR, DIRECTORY, OTHER, UNREACHABLE };
 
+// What stands at the path (following links); for one that cannot be reached, the reason.
 Kind kind_of(const std::string& path, std::string& why)
 {
     struct stat info {};
@@ -300,11 +318,11 @@ std::string cnf_fault(const Context& c, int line, const std::string& text) { ret
 std::size_t control_at(const std::string& text)
 {
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) < ' ' && text[i] != TAB_CHAR) return i;
+        if (static_cast<unsigned char>(text[i]) < ' ' && text[i] != TAB) return i;
     return std::string::npos;
 }
 
-bool is_blank(char ch) { return ch == ' ' || ch == TAB_CHAR; }
+bool is_blank(char ch) { return ch == ' ' || ch == TAB; }
 
 // The faults of the level as the door reads it.
 bool check_level(Context& c, const QuestionnaireLines& read, Questionnaire& q)
@@ -341,12 +359,13 @@ bool check_level(Context& c, const QuestionnaireLines& read, Questionnaire& q)
 // The file line 2 or 3 names: "" when it names none or names it too long.
 std::string check_named_file(Context& c, const std::string& text, int n, const char* what)
 {
-    std::string name = dos_name(text, text.size());
-    if (name.size() > CNF_LINE_CHARS) {
-        c.fault(cnf_fault(c, n, "is " + std::to_string(name.size()) + " characters long and the door reads " +
+    std::size_t length = trimmed_right(text).size();
+    if (length > CNF_LINE_CHARS) {
+        c.fault(cnf_fault(c, n, "is " + std::to_string(length) + " characters long and the door reads " +
                                     std::to_string(CNF_LINE_CHARS) + ": give the " + what + " a shorter path"));
         return {};
     }
+    std::string name = dos_name(text, CNF_LINE_CHARS);
     if (name.empty()) c.fault(cnf_fault(c, n, std::string("names no ") + what + ": write its DOS path there (C:\\...)"));
     return name;
 }
@@ -470,13 +489,9 @@ void check_script_encoding(Context& c, const std::string& host)
 void check_script(Context& c, const Questionnaire& q)
 {
     if (q.script.empty()) return;
-    std::string why;
-    std::string host = door_host_path(c, q.script, why);
-    if (host.empty()) {
-        c.fault(cnf_fault(c, CNF_SCRIPT_LINE, "names the script " + q.script + ", which the door cannot reach: " + why));
-        return;
-    }
-    why = readable_file_problem(c, host);
+    std::string host = named_host_path(c, cnf_named_by(c, CNF_SCRIPT_LINE), "script", q.script);
+    if (host.empty()) return;
+    std::string why = readable_file_problem(c, host);
     if (!why.empty()) {
         c.fault(cnf_fault(c, CNF_SCRIPT_LINE, "names the script " + both_names(q.script, host) + ": " + why +
                                                   "; callers would see the banner and go straight back: put the script "
@@ -487,15 +502,6 @@ void check_script(Context& c, const Questionnaire& q)
 }
 
 // ---- The files the door writes ------------------------------------------------------------
-
-// The host path of a file a line names; "" after the fault when the door cannot reach it.
-std::string named_host_path(Context& c, const std::string& named_by, const std::string& what, const std::string& dos)
-{
-    std::string why;
-    std::string host = door_host_path(c, dos, why);
-    if (host.empty()) c.fault(named_by + " names the " + what + " " + dos + ", which the door cannot reach: " + why);
-    return host;
-}
 
 // A file the door appends to or updates: the fault, with what it costs the call.
 void check_written_file(Context& c, const std::string& named_by, const char* what, const std::string& dos,
@@ -561,7 +567,7 @@ void check_caller_log(Context& c)
     if (dos.empty()) return;  // no caller log
     std::string named_by = dat_named_by(c, DAT_CALLER_LOG_LINE);
     check_written_file(c, named_by, "caller log", dos, named_host_path(c, named_by, "caller log", dos), true,
-                       "each line the door logs would hold the call up for 15 seconds and be lost");
+                       "each line the door logs would be lost and hold the call up for as long as 15 seconds");
 }
 
 // The board's USERS file, when the door reads and writes the callers' records in it.
@@ -625,7 +631,7 @@ void check_node_status(Context& c)
     std::string host = door_host_path(c, dos, why);
     if (host.empty() || kind_of(host, why) == Kind::MISSING) return;  // none: the door does without
     check_written_file(c, dat_named_by(c, DAT_NODE_STATUS_LINE), "node status file", dos, host, false,
-                       "each look for chat requests would hold the call up for 15 seconds");
+                       "each look for chat requests would hold the call up for as long as 15 seconds");
 }
 
 }  // namespace

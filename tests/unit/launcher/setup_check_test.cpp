@@ -153,7 +153,7 @@ TEST_F(SetupCheck, EachFaultFoundOnceWithItsFileAndWhatToDo)
              t.chmod_board("PCB/CALLER", 0444);
          },
          DAT + "line 30 names the caller log C:\\PCB\\CALLER (%B/PCB/CALLER): not writable by %U (Permission denied); each "
-               "line the door logs would hold the call up for 15 seconds and be lost: make it writable by %U",
+               "line the door logs would be lost and hold the call up for as long as 15 seconds: make it writable by %U",
          true},
         {"no levels file", [](SetupCheck& t) { fs::remove(t.board + "/PCB/LEVELS"); },
          DAT + "line 32 names the security-level file C:\\PCB\\LEVELS (%B/PCB/LEVELS): no such file; every caller the "
@@ -204,6 +204,8 @@ TEST_F(SetupCheck, EachFaultFoundOnceWithItsFileAndWhatToDo)
          CNF + "its first four lines are not within its first 65536 bytes: this is not the questionnaire's four-line "
                "configuration; write it",
          true},
+        {"a QUIZZEL.CNF the door cannot read", [](SetupCheck& t) { t.chmod_board("QUIZZEL.CNF", 0); },
+         CNF + "Permission denied; the door reads its questionnaire's configuration from it: make it readable by %U", true},
         {"a binary QUIZZEL.CNF", [](SetupCheck& t) { t.write("QUIZZEL.CNF", std::string("MZ\x90\0\3\0\r\n", 8)); },
          CNF + "line 1 holds a control character (byte 00h): this is not four lines of text (driver, script, answers file, "
                "level); write them",
@@ -224,7 +226,7 @@ TEST_F(SetupCheck, EachFaultFoundOnceWithItsFileAndWhatToDo)
          false},
         {"a node status file the door cannot update", [](SetupCheck& t) { t.chmod_board("PCB/NODES.DAT", 0444); },
          DAT + "line 41 names the node status file C:\\PCB\\NODES.DAT (%B/PCB/NODES.DAT): not writable by %U (Permission "
-               "denied); each look for chat requests would hold the call up for 15 seconds: make it writable by %U",
+               "denied); each look for chat requests would hold the call up for as long as 15 seconds: make it writable by %U",
          true},
         {"the board's USERS file the door cannot write back",
          [](SetupCheck& t) {
