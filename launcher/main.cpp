@@ -19,6 +19,7 @@
 #include "host_file.h"
 #include "launch.h"
 #include "node_dir.h"
+#include "node_lock.h"
 #include "quizzel_version.h"
 #include "setup_check.h"
 
@@ -37,9 +38,11 @@ std::string help_text()
            "on the caller's line, and hands a raised security level back to the BBS.\n"
            "\n"
            "  -c CONFIG_FILE   the configuration (default " + launcher::DEFAULT_CONFIG_FILE + ")\n"
-           "  -n NODE          the node number, 1 to 255, instead of the drop file's\n"
+           "  -n NODE          the node the BBS runs the call on, 1 to 255 (default: SBBSNNUM,\n"
+           "                   WWIV_INSTANCE); a drop file for another node is refused\n"
            "  DROP_FILE        the drop file the BBS wrote\n"
-           "  NODE_DIRECTORY   the directory it wrote the drop file into (default: the current one)\n"
+           "  NODE_DIRECTORY   the directory it wrote the drop file into (default: SBBSNODE, else\n"
+           "                   the current one)\n"
            "  --check          check the set-up as the door reads it, print each fault or ok, and\n"
            "                   start no door (exit status 78 when it found a fault)\n"
            "  -h, -?, --help   show this text and exit\n"
@@ -140,6 +143,7 @@ int main(int argc, char** argv)
     if (argc == 2 && package::asks_for_version(argv[1])) return package::print_version("quizzel-door");
     launcher::forward_hang_ups();
     launcher::LaunchOptions options;
+    options.started_ns = launcher::real_time_ns();  // the drop file's age counts from here
     options.program_dir = program_dir();
     std::string error;
     bool check = false;
@@ -149,8 +153,17 @@ int main(int argc, char** argv)
     launcher::LaunchPlan plan;
     launcher::LaunchError failure;
     if (!launcher::plan_launch(options, plan, failure)) return complain(failure.code, failure.message);
-    error = launcher::write_node_files(plan.node);
+    // The node is this call's until the launcher ends; only then are its files written.
+    launcher::NodeHold hold;
+    bool in_use = false;
+    error = launcher::hold_node(plan.node.dir, plan.node_number, plan.caller_name, hold, in_use);
+    if (!error.empty()) return complain(in_use ? launcher::EXIT_TEMP_FAIL : launcher::EXIT_CANT_CREATE, error);
+    // A killed launcher's temporaries in the BBS's directory go too (harmless if they cannot).
+    (void)launcher::remove_temporaries(plan.drop_dir);
+    error = launcher::write_node_files(plan.node, hold.dir_fd());
     if (!error.empty()) return complain(launcher::EXIT_CANT_CREATE, error);
+    error = launcher::note_record(plan.hand_back);
+    if (!error.empty()) return complain(launcher::EXIT_IO, error);
 
     // A caller who hung up before the door could start gets none.
     if (int signo = launcher::hang_up_signal()) return 128 + signo;
@@ -158,7 +171,7 @@ int main(int argc, char** argv)
     if (status < 0) return complain(launcher::EXIT_CANT_START, error);
 
     bool raised = false;
-    error = launcher::hand_back(plan.hand_back, raised);
+    error = launcher::hand_back(plan.hand_back, status, raised);
     if (!error.empty()) return complain(launcher::EXIT_IO, error);
     return status;
 }
