@@ -24,6 +24,7 @@
 #include "launcher_config.h"
 #include "pc/line.h"
 #include "pcboard_sys_file.h"
+#include "setup_check.h"
 #include "user_record.h"
 #include "users_sys_file.h"
 
@@ -86,15 +87,6 @@ std::string door_path_of(const std::string& board, const std::string& setting)
         if (c == '/') c = '\\';
     return "C:\\" + rel;
 }
-
-struct Setup {
-    LauncherConfig config;
-    std::string log_path;      // known as soon as the configuration is
-    Drives drives;
-    std::string door_config;   // DOS path
-    std::string pcboard_dat;   // its bytes
-    std::string program;
-};
 
 bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& error)
 {
@@ -478,11 +470,18 @@ void note_call(const Caller& caller, DropKind kind, CallFacts& call)
 
 }  // namespace
 
+bool read_setup(const LaunchOptions& options, Setup& setup, LaunchError& error)
+{
+    setup = Setup{};
+    setup.config_file = options.config_file;
+    return read_configuration(options, setup, error);
+}
+
 bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& error)
 {
     plan = LaunchPlan{};
     Setup s;
-    bool configured = read_configuration(options, s, error);
+    bool configured = read_setup(options, s, error);
     plan.log_path = s.log_path;
     if (!configured) return false;
     const LauncherConfig& c = s.config;
@@ -514,6 +513,9 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
     plan.caller_name = caller.name;
     plan.drop_dir = directory_of(drop_path);
     plan.node.dir = join_path(c.nodes, std::to_string(caller.node));
+    // A call the set-up would make fail is refused before anything is written.
+    std::vector<std::string> faults = check_setup(s, caller.node, CheckScope::CALL);
+    if (!faults.empty()) return fail(error, EXIT_CONFIG, faults.front());
     if (!plan_user_record(s, caller, drop_path, plan, error)) return false;
     plan_hand_back(facts, caller, kind, drop_path, plan);
     plan_door(s, line, keep_fd, plan);

@@ -270,8 +270,9 @@ TEST(BbsRun, TelnetSocketWithAUtf8Caller)
 
 // What is wrong before the door starts: under the BBS standard error is the caller's screen,
 // so the caller gets one neutral line and the log of calls the message naming the file and the
-// fault; the exit code says which, and nothing of the BBS is changed (the door never ran, and
-// nothing was written into the door's node directory).
+// fault; the exit code says which, and nothing of the BBS or the board is changed (the door
+// never ran, and nothing was written into the door's node directory). A set-up that would make
+// the call fail is such a fault.
 TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
 {
     struct Case {
@@ -301,7 +302,7 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
          [](BbsNode& node) {
              fixtures::write_host_file(node.node_file("DOOR32.SYS"), "2\r\n5\r\n38400\r\nBBS\r\n2\r\nJOHN SMITH\r\n");
          }},
-        {"the board's USERS file on no drive", 78, "PCBOARD.DAT: line 29 \"Q:\\USERS\" names no file on the board's drives",
+        {"the board's USERS file on no drive", 78, "PCBOARD.DAT: line 29 names the USERS file Q:\\USERS, which the door cannot reach",
          [](BbsNode& node) {
              fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{}.text());
              node.board.set_line("PCB\\PCBOARD.DAT", 29, "Q:\\USERS");
@@ -338,12 +339,23 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
              fs::create_directories(node.board.work_dir() + "/elsewhere");
              fs::create_directory_symlink(node.board.work_dir() + "/elsewhere", node.nodes + "/1");
          }},
+        {"a script that is not there", 78, "QUIZZEL.CNF: line 2 names the script C:\\QUIZ\\NOSUCH.QUZ",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\NOSUCH.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
+         }},
+        {"a levels file without the upgrade level", 78, "PCB/LEVELS: lists no level 20",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             node.board.write_host_file("PCB\\LEVELS", "NEWUSER 10 30 256\r\n");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BbsNode node;
         c.prepare(node);
         std::vector<std::pair<std::string, std::string>> before = node.node_files();
+        auto board_before = node.board.files();
         node.run.bbs = true;  // standard error is the caller's pty, as under the BBS
         e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
 
@@ -357,6 +369,7 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_NE(log.find(", exit " + std::to_string(c.code) + "\n"), std::string::npos) << log;
         EXPECT_EQ(node.node_files(), before);
+        EXPECT_EQ(node.board.files(), board_before);
         if (fs::is_symlink(node.nodes + "/1")) {
             EXPECT_TRUE(fs::is_empty(node.board.work_dir() + "/elsewhere")) << "written through the link";
         } else {

@@ -43,6 +43,13 @@ std::string call_line(const BbsNode& node)
     return lines.empty() ? std::string() : lines.back();
 }
 
+// A fault the check before each call cannot see: a file of the board taken away just as the
+// door starts (the configuration's door is a script that removes it, then runs the door).
+void take_away_at_door_start(BbsNode& node, const std::string& path)
+{
+    node.configure("door = " + node.door_script("rm -rf '" + path + "'", "") + "\n");
+}
+
 // A DOOR.SYS caller (user 7 of the BBS, level 10) on standard I/O, the BBS way.
 void hand_over_door_sys(BbsNode& node, int minutes_left = 60)
 {
@@ -80,8 +87,8 @@ TEST(CallLog, EachWayACallEndsHasItsLine)
         case 5:  // the sysop's F8
             node.run.keys = std::string("\0\x42", 2);
             break;
-        case 6:  // the questionnaire's configuration with no number as its level
-            node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\nabc\r\n");
+        case 6:  // the questionnaire's configuration gone
+            take_away_at_door_start(node, node.board.host_path("QUIZZEL.CNF"));
             node.run.keys = "\r";  // past the fatal pause
             break;
         }
@@ -93,7 +100,7 @@ TEST(CallLog, EachWayACallEndsHasItsLine)
         {"time limit", "time limit; level 10;", 0},
         {"keyboard limit", "keyboard limit; level 10;", 0},
         {"sysop", "sysop disconnect; level 10;", 0},
-        {"fatal", "fatal: Runtime error: 106 PC=0000:0000; level 10;", 99},
+        {"fatal", "fatal: Error: [10,000] Can't open: C:\\QUIZZEL.CNF; level 10;", 99},
     };
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         const Case& c = cases[i];
@@ -118,7 +125,7 @@ TEST(CallLog, AFatalEndsParagraphGoesToTheLogNotTheCaller)
 {
     BbsNode node;
     hand_over_door_sys(node);
-    node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\nabc\r\n");
+    take_away_at_door_start(node, node.board.host_path("QUIZZEL.CNF"));
     node.run.keys = "\r";  // past the fatal pause
     e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
 
@@ -127,9 +134,14 @@ TEST(CallLog, AFatalEndsParagraphGoesToTheLogNotTheCaller)
     EXPECT_TRUE(r.caller_saw_text(NOTICE + "\r"));
     EXPECT_FALSE(r.caller_saw_text("The error log is")) << r.caller_saw;
     EXPECT_FALSE(r.caller_saw_text(node.nodes)) << "a host path reached the caller";
+    EXPECT_FALSE(r.caller_saw_text(node.board.drive_c())) << "a host path reached the caller";
     std::string log = node.log();
     EXPECT_NE(log.find(" node 1: quizzel: fatal error (exit code 99):\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(" node 1:   Runtime error: 106 PC=0000:0000\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" node 1:   Error: [10,000] Can't open: C:\\QUIZZEL.CNF\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" node 1:   C:\\QUIZZEL.CNF was looked for as " + node.board.host_path("QUIZZEL.CNF") +
+                       ": there is no such file"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find(" node 1:   The error log is " + node.nodes + "/1/$door.err\n"), std::string::npos) << log;
 }
 
@@ -182,6 +194,8 @@ TEST(CallLog, TheDoorsDiagnosticLinesReachTheLog)
     BbsNode node;
     hand_over_door_sys(node);
     node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\NOWHERE\\ANSWERS.TXT\r\n20\r\n");
+    std::filesystem::create_directories(node.board.host_path("NOWHERE"));
+    take_away_at_door_start(node, node.board.host_path("NOWHERE"));
     node.run.caller = sample_answers("More doors");
     e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
 
