@@ -6,13 +6,11 @@
 
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
-#include "kit/input/prompts.h"
 #include "kit/output/output_core.h"
 #include "kit/util/dates.h"
 
 namespace {
 
-constexpr std::int16_t MINUTES_PER_DAY = 1440;
 constexpr std::int16_t NO_EVENT = 9999;
 constexpr std::int16_t WARNING_MINUTES = 5;
 
@@ -110,7 +108,7 @@ void check_time_exceeded()
     if (!guard.entered()) return;
     char mode = door.life.mode_letter;
     if ((mode == '-' || mode == 'N') && !door.sysop.chat_active && time_left() <= 0 && !door.life.forced_logoff) {
-        door.life.forced_logoff = true;
+        door.life.log_off(LogoffReason::TIME_LIMIT);
         out_newline();
         display_and_log("Time Limit Exceeded!", true);
     }

@@ -39,6 +39,7 @@
 #include "kit/util/strings.h"
 #include "pc/env.h"
 #include "pc/process.h"
+#include "pc/report_channel.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ BoundedString<50> system_dir_param(const std::string& p)
 void write_usage()
 {
     io_check(text_writeln(std_output));
-    io_check(text_writeln(std_output, "Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]"));
-    io_check(text_writeln(std_output, "Example: zandor zandor.cnf c:\\pcb2 LOCAL"));
+    io_check(text_writeln(std_output, USAGE_LINE));
+    io_check(text_writeln(std_output, USAGE_EXAMPLE_LINE));
 }
 
 // The first line of the file-out copy: when and at what speed the call began, and who.
@@ -83,6 +84,23 @@ void write_file_out_header()
     line += ") ";
     line += door.sys.user_name;
     check_file_out(text_writeln(door.out.file_out, line.view()));
+}
+
+// How the call ended, in the words of the host's record of calls: the first reason for a
+// forced logoff, or what the program made of the call.
+BoundedString<100> call_end_text()
+{
+    switch (door.life.logoff_reason) {
+    case LogoffReason::TIME_LIMIT: return "time limit";
+    case LogoffReason::KEYBOARD_LIMIT: return "keyboard limit";
+    case LogoffReason::CARRIER_LOST: return "carrier lost";
+    case LogoffReason::INPUT_ERRORS: return "input errors";
+    case LogoffReason::SYSOP_LOCK_OUT: return "sysop lock-out";
+    case LogoffReason::SYSOP_DISCONNECT: return "sysop disconnect";
+    case LogoffReason::NONE: break;
+    }
+    if (door.life.forced_logoff) return "logged off";
+    return door.life.call_outcome.empty() ? BoundedString<100>("returned") : door.life.call_outcome;
 }
 
 }  // namespace
@@ -117,7 +135,7 @@ void kit_startup()
 
 void init_kit_state()
 {
-    door.life.kit_version = "3.40 of 04-01-91";
+    door.life.kit_version = KIT_VERSION;
 
     std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
     std::memset(door.sys.pcboard_sys_ext, 0, PCBOARD_SYS_EXT_SIZE);
@@ -271,6 +289,7 @@ void close_door(bool show_banner)
     else
         write_pcboard_sys();
 
+    pc::report_call_end(call_end_text().view());
     com_close();
     close_file_out();
     pc::terminate(pc::EXIT_ORDERLY);
