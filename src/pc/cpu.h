@@ -56,7 +56,7 @@ using DevicePortWrite = void (*)(void* device, std::uint16_t port, std::uint8_t 
 using Service = void (*)();
 
 // How many delivery points may pass before the services run again without being asked.
-constexpr int SERVICE_INTERVAL = 256;
+constexpr int SERVICE_INTERVAL = 1024;
 
 namespace detail {
 
