@@ -105,9 +105,8 @@ struct PortWindow {
     const void* owner = nullptr;           // the bound device
     std::uint32_t base = NO_PORT;          // ports base .. base + 7
     std::uint32_t sink_port = NO_PORT;     // writes go to the sink ...
-    std::uint8_t* sink = nullptr;          // ... while sink_end < sink_room
-    std::uint32_t sink_end = 0;
-    std::uint32_t sink_room = 0;
+    std::uint8_t* sink_next = nullptr;     // ... at sink_next, while it is below sink_limit
+    std::uint8_t* sink_limit = nullptr;
     // The eight entries from the sink port on, after a byte to the sink.
     std::array<std::uint16_t, WINDOW_PORTS> after_write{};
 };
@@ -191,8 +190,8 @@ inline std::uint8_t inb(std::uint16_t port)
 inline void outb(std::uint16_t port, std::uint8_t value)
 {
     detail::PortWindow& w = detail::window;
-    if (port == w.sink_port && w.sink_end < w.sink_room) {
-        w.sink[w.sink_end++] = value;
+    if (port == w.sink_port && w.sink_next < w.sink_limit) {
+        *w.sink_next++ = value;
         std::memcpy(&detail::quick_value[port], w.after_write.data(), sizeof w.after_write);
         // The device's interrupt line may rise (its buffer is ready for more). The interrupt
         // controller looks at every line again after each handler it runs, so a write from

@@ -506,8 +506,9 @@ void Uart::take_from_window()
 {
     if (sync_depth_ > 0 || !holds_port_window(this)) return;
     const detail::PortWindow& w = detail::window;
-    if (w.sink_end != batch_end_) {
-        batch_end_ = w.sink_end;
+    std::size_t sink_end = w.sink_next ? static_cast<std::size_t>(w.sink_next - batch_.get()) : batch_end_;
+    if (sink_end != batch_end_) {
+        batch_end_ = sink_end;
         thre_irq_ = true;
     }
     if (iir_shows_thre_) thre_irq_ = (detail::quick_value[base_ + UART_IIR] & 0xFF) == iir_with_thre_;
@@ -551,9 +552,8 @@ void Uart::publish_window()
     std::size_t room = std::min(batch_capacity_, batch_sent_ + batch_size_ - 1);
     bool sink = batch_end_ != 0 && batch_end_ < room && !dlab() && !loopback() && !released_;
     w.sink_port = sink ? base_ + UART_THR : detail::NO_PORT;
-    w.sink = batch_.get();
-    w.sink_end = static_cast<std::uint32_t>(batch_end_);
-    w.sink_room = static_cast<std::uint32_t>(room);
+    w.sink_next = batch_.get() + batch_end_;
+    w.sink_limit = batch_.get() + room;
 }
 
 // Hands the batch to the host: as much as it takes now, or, with wait_ms, waiting up
