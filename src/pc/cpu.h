@@ -30,7 +30,10 @@
 // buffer while that has room, and leaves the file's after-write values. Every other access
 // goes through the port table to the device, which brings its own state up to date with
 // the file first and the file with its state after. Both ways give the same values and
-// the same side effects.
+// the same side effects. The first read of a register since the file was published or the
+// sink written makes no delivery point (it changes nothing a point could act on: at most it
+// takes a transmit-empty cause away); every further read of it makes one, so a program
+// that waits on a register still moves the machine.
 //
 // Interrupt delivery (which IRQ wins, masks, end-of-interrupt) is the interrupt
 // controller's business (pic.h): it is called at every delivery point that follows its
@@ -95,10 +98,12 @@ constexpr std::uint32_t WINDOW_PORTS = 8;
 constexpr std::uint32_t NO_PORT = 0x10000;  // a port number that no access has
 
 // The port window's register file (above), an entry for each port so that an access finds
-// its own at once: QUICK | value for a quick register, 0 (as every port starts) for one
-// reached through the port table. Only the device bound to the window writes them, but
-// for the quick accesses of inb and outb.
+// its own at once: QUICK | value for a quick register not read since the file was published
+// or the sink written, COUNTED | value for one read since (its reads make delivery points),
+// 0 (as every port starts) for one reached through the port table. Only the device bound
+// to the window writes them, but for the quick accesses of inb and outb.
 constexpr std::uint16_t QUICK = 0x100;
+constexpr std::uint16_t COUNTED = 0x200;
 extern std::uint16_t quick_value[0x10000];       // what the port reads now
 extern std::uint16_t quick_after_read[0x10000];  // ... and holds once it was read
 struct PortWindow {
@@ -176,8 +181,12 @@ inline bool holds_port_window(const void* owner) { return detail::window.owner =
 inline std::uint8_t inb(std::uint16_t port)
 {
     std::uint16_t entry = detail::quick_value[port];
-    std::uint8_t value;
     if (entry & detail::QUICK) {
+        detail::quick_value[port] = detail::quick_after_read[port];
+        return static_cast<std::uint8_t>(entry);
+    }
+    std::uint8_t value;
+    if (entry & detail::COUNTED) {
         value = static_cast<std::uint8_t>(entry);
         detail::quick_value[port] = detail::quick_after_read[port];
     } else {

@@ -542,8 +542,12 @@ void Uart::publish_window()
     irq_gate_ = irq_gate();
     detail::PortWindow& w = detail::window;
     std::memcpy(&detail::quick_value[base_], value.data(), sizeof value);
-    value[UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_clear);
-    std::memcpy(&detail::quick_after_read[base_], value.data(), sizeof value);
+    // Once read, a quick register is counted; IIR has given its transmit-empty cause away.
+    std::array<std::uint16_t, UART_PORT_COUNT> after_read = value;
+    after_read[UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_clear);
+    for (std::uint16_t& entry : after_read)
+        if (entry & detail::QUICK) entry = static_cast<std::uint16_t>(detail::COUNTED | (entry & 0xFF));
+    std::memcpy(&detail::quick_after_read[base_], after_read.data(), sizeof after_read);
     // After a byte into a batch with room: the holding register is empty again, the
     // transmitter is not, and the transmit-empty cause is up.
     value[UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_with_thre_);
