@@ -135,7 +135,7 @@ void slow_point();
 // waits or the services are due (one test for both, and for a handler running).
 inline void quick_point()
 {
-    if (--cpu.countdown < 0) slow_point();
+    if (--cpu.countdown < 0) [[unlikely]] slow_point();
 }
 
 }  // namespace detail
@@ -181,7 +181,7 @@ inline bool holds_port_window(const void* owner) { return detail::window.owner =
 inline std::uint8_t inb(std::uint16_t port)
 {
     std::uint16_t entry = detail::quick_value[port];
-    if (entry & detail::QUICK) {
+    if (entry & detail::QUICK) [[likely]] {
         detail::quick_value[port] = detail::quick_after_read[port];
         return static_cast<std::uint8_t>(entry);
     }
@@ -199,7 +199,7 @@ inline std::uint8_t inb(std::uint16_t port)
 inline void outb(std::uint16_t port, std::uint8_t value)
 {
     detail::PortWindow& w = detail::window;
-    if (port == w.sink_port && w.sink_next < w.sink_limit) {
+    if (port == w.sink_port && w.sink_next < w.sink_limit) [[likely]] {
         *w.sink_next++ = value;
         std::memcpy(&detail::quick_value[port], w.after_write.data(), sizeof w.after_write);
         // The device's interrupt line may rise (its buffer is ready for more). The interrupt
