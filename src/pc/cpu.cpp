@@ -115,17 +115,27 @@ private:
 };
 
 // Runs one handler as the processor would: flags pushed, interrupts off, IRET restores.
-void run_handler(int vector)
+void call_handler(Handler handler)
 {
-    Handler handler = vectors[static_cast<std::size_t>(vector)];
-    if (!handler) return;
-    Parked parked;
     bool saved_flag = cpu.interrupt_flag;
     cpu.interrupt_flag = false;
     cpu.handler_running = true;
     handler();
     cpu.handler_running = false;
     cpu.interrupt_flag = saved_flag;
+}
+
+// ... with the countdown parked meanwhile (a delivery point has parked it already).
+void run_handler(int vector)
+{
+    Handler handler = vectors[static_cast<std::size_t>(vector)];
+    if (!handler) return;
+    if (parked()) {
+        call_handler(handler);
+        return;
+    }
+    Parked parked;
+    call_handler(handler);
 }
 
 void hold_back(int vector)
