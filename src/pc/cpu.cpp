@@ -23,6 +23,8 @@ const PortSlot* port_table[0x10000] = {};
 std::uint16_t quick_value[0x10000] = {};
 std::uint16_t quick_after_read[0x10000] = {};
 PortWindow window;
+std::array<Handler, 256> vectors{};
+long long machine_time_ns = 0;
 
 }  // namespace detail
 
@@ -40,13 +42,13 @@ struct PortRange {
     std::vector<detail::PortSlot> slots;
 };
 
-std::array<Handler, 256> vectors{};
+using detail::machine_time_ns;
+using detail::vectors;
 std::vector<std::unique_ptr<PortRange>> port_ranges;
 std::vector<Service> services;
 std::bitset<256> held_back;
 int held_count = 0;  // bits set in held_back
 bool service_wanted = false;
-long long machine_time_ns = 0;
 Service interrupt_controller = nullptr;
 
 // A claimed port without a reader floats as an unclaimed one; one without a writer
@@ -233,11 +235,6 @@ void set_vector(int vector, Handler handler)
     vectors[static_cast<std::size_t>(vector)] = handler;
 }
 
-Handler get_vector(int vector)
-{
-    if (vector < 0 || vector > 255) return nullptr;
-    return vectors[static_cast<std::size_t>(vector)];
-}
 
 bool register_ports(std::uint16_t first, std::uint16_t count, PortRead read, PortWrite write)
 {
@@ -318,7 +315,6 @@ void service_every_point(bool on)
     if (cpu.every_point > 0) note_attention();
 }
 
-long long machine_ns() { return machine_time_ns; }
 
 long long read_machine_clock()
 {

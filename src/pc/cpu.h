@@ -117,6 +117,9 @@ struct PortWindow {
 };
 extern PortWindow window;
 
+extern std::array<Handler, 256> vectors;
+extern long long machine_time_ns;  // machine_ns
+
 inline std::uint8_t table_read(std::uint16_t port)
 {
     const PortSlot* slot = port_table[port];
@@ -153,7 +156,10 @@ inline bool interrupts_enabled() { return detail::cpu.interrupt_flag; }
 // Interrupt vectors 0-255; all start empty (nullptr). Out-of-range numbers are ignored
 // by set_vector and answer nullptr from get_vector.
 void set_vector(int vector, Handler handler);
-Handler get_vector(int vector);
+inline Handler get_vector(int vector)
+{
+    return vector < 0 || vector > 255 ? nullptr : detail::vectors[static_cast<std::size_t>(vector)];
+}
 
 // Port I/O. A device claims ports first .. first + count - 1 with a reader and a
 // writer (either may be nullptr). A claim that overlaps an earlier one is refused
@@ -227,7 +233,7 @@ void service_every_point(bool on);
 // The host's monotonic clock in nanoseconds, read coarsely (a few milliseconds'
 // resolution) once at the start of each service round: what a service uses to time
 // retries and ages without reading the clock itself.
-long long machine_ns();
+inline long long machine_ns() { return detail::machine_time_ns; }
 // Reads the coarse clock now (for a device that starts timing something between rounds).
 long long read_machine_clock();
 
