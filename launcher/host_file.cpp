@@ -47,8 +47,9 @@ FileStamp stamp_of(const struct stat& info)
             static_cast<long long>(info.st_mtim.tv_sec) * NS_PER_SECOND + info.st_mtim.tv_nsec};
 }
 
-// Reads the open file whole and closes it.
-std::string read_open_file(int fd, std::size_t max_bytes, std::string& bytes, FileStamp* stamp)
+// Reads the open file whole and closes it. With `whole` given, a file larger than max_bytes
+// is no error: its first max_bytes are read, and `whole` says whether that was all.
+std::string read_open_file(int fd, std::size_t max_bytes, std::string& bytes, FileStamp* stamp, bool* whole = nullptr)
 {
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -69,11 +70,24 @@ std::string read_open_file(int fd, std::size_t max_bytes, std::string& bytes, Fi
         bytes.append(buffer, static_cast<std::size_t>(n));
         if (bytes.size() > max_bytes) {
             close(fd);
-            return "larger than " + std::to_string(max_bytes) + " bytes";
+            if (!whole) return "larger than " + std::to_string(max_bytes) + " bytes";
+            bytes.resize(max_bytes);
+            *whole = false;
+            return {};
         }
     }
     close(fd);
+    if (whole) *whole = true;
     return {};
+}
+
+// Opens a file to read it, never waiting: the open of a FIFO with no writer would wait for one.
+int open_to_read(const std::string& path, bool* missing)
+{
+    if (missing) *missing = false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && missing) *missing = errno == ENOENT;
+    return fd;
 }
 
 // A new temporary for `name` in the directory, made here and nowhere else: O_EXCL fails on
@@ -112,13 +126,18 @@ std::string read_small_file(const std::string& path, std::size_t max_bytes, std:
                             FileStamp* stamp)
 {
     bytes.clear();
-    if (missing) *missing = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (missing) *missing = errno == ENOENT;
-        return errno == ENOENT ? "no such file" : reason();
-    }
+    int fd = open_to_read(path, missing);
+    if (fd < 0) return errno == ENOENT ? "no such file" : reason();
     return read_open_file(fd, max_bytes, bytes, stamp);
+}
+
+std::string read_file_start(const std::string& path, std::size_t max_bytes, std::string& bytes, bool& whole, bool* missing)
+{
+    bytes.clear();
+    whole = false;
+    int fd = open_to_read(path, missing);
+    if (fd < 0) return errno == ENOENT ? "no such file" : reason();
+    return read_open_file(fd, max_bytes, bytes, nullptr, &whole);
 }
 
 std::string read_small_file_at(int dir_fd, const std::string& name, std::size_t max_bytes, std::string& bytes,

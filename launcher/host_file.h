@@ -43,6 +43,11 @@ struct ReplaceOptions {
 // `stamp` (when given) is the file as it was read.
 std::string read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes, bool* missing = nullptr,
                             FileStamp* stamp = nullptr);
+// Reads at most max_bytes from the start of a regular file; `whole` tells whether that was all
+// of it. Never waits on a FIFO or a device: a file that is not regular is refused at once.
+// Answers "" or what went wrong, as read_small_file does.
+std::string read_file_start(const std::string& path, std::size_t max_bytes, std::string& bytes, bool& whole,
+                            bool* missing = nullptr);
 // The same for the entry `name` of an open directory, never through a link.
 std::string read_small_file_at(int dir_fd, const std::string& name, std::size_t max_bytes, std::string& bytes,
                                FileStamp* stamp = nullptr);

@@ -25,6 +25,7 @@
 #include "pc/line.h"
 #include "pc/settings.h"
 #include "pcboard_sys_file.h"
+#include "setup_check.h"
 #include "user_record.h"
 #include "users_sys_file.h"
 
@@ -91,14 +92,6 @@ std::string door_path_of(const std::string& board, const std::string& setting)
         if (c == '/') c = '\\';
     return "C:\\" + rel;
 }
-
-struct Setup {
-    LauncherConfig config;
-    Drives drives;
-    std::string door_config;   // DOS path
-    std::string pcboard_dat;   // its bytes
-    std::string program;
-};
 
 bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& error)
 {
@@ -487,11 +480,18 @@ void plan_door(const Setup& s, const std::string& line, int keep_fd, LaunchPlan&
 
 }  // namespace
 
+bool read_setup(const LaunchOptions& options, Setup& setup, LaunchError& error)
+{
+    setup = Setup{};
+    setup.config_file = options.config_file;
+    return read_configuration(options, setup, error);
+}
+
 bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& error)
 {
     plan = LaunchPlan{};
     Setup s;
-    if (!read_configuration(options, s, error)) return false;
+    if (!read_setup(options, s, error)) return false;
     if (!check_door_clock(error)) return false;
     const LauncherConfig& c = s.config;
 
@@ -514,6 +514,9 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
     plan.caller_name = caller.name;
     plan.drop_dir = directory_of(drop_path);
     plan.node.dir = join_path(c.nodes, std::to_string(caller.node));
+    // A call the set-up would make fail is refused before anything is written.
+    std::vector<std::string> faults = check_setup(s, caller.node, CheckScope::CALL);
+    if (!faults.empty()) return fail(error, EXIT_CONFIG, faults.front());
     if (!plan_user_record(s, caller, drop_path, plan, error)) return false;
     plan_hand_back(facts, caller, kind, drop_path, plan);
     plan_door(s, line, keep_fd, plan);

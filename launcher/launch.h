@@ -7,6 +7,8 @@
 
 #include "door_process.h"
 #include "hand_back.h"
+#include "host_file.h"
+#include "launcher_config.h"
 #include "node_dir.h"
 
 namespace launcher {
@@ -50,9 +52,24 @@ struct LaunchError {
     std::string message;       // one line: "path: what is wrong"
 };
 
+// The sysop's set-up, as far as the configuration tells it and read_setup has checked it.
+struct Setup {
+    std::string config_file;   // the configuration's own path
+    LauncherConfig config;
+    Drives drives;             // the door's drives but N: ('C' -> the board)
+    std::string door_config;   // the questionnaire's configuration, as a DOS path
+    std::string pcboard_dat;   // the board's PCBOARD.DAT, its bytes
+    std::string program;       // the door
+};
+
+// Reads the configuration and what it names far enough to plan calls: the board and drives
+// are directories, the questionnaire's configuration a file on them, PCBOARD.DAT readable, the
+// door an executable file when given as a path. False with the first fault (EXIT_CONFIG).
+bool read_setup(const LaunchOptions& options, Setup& setup, LaunchError& error);
 // Plans the call: reads the configuration, finds and reads the drop file (refused when it is
-// older than max_drop_age or gives another node), checks the line and the caller's record.
-// Writes nothing. False, with the one line and exit code in `error`, when the call cannot be.
+// older than max_drop_age or gives another node), checks the line and the caller's record, and
+// refuses a call the set-up would make fail (setup_check.h, EXIT_CONFIG). Writes nothing.
+// False, with the one line and exit code in `error`, when the call cannot be.
 bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& error);
 
 }  // namespace launcher

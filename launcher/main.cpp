@@ -4,7 +4,11 @@
 //
 // which reads the drop file the BBS wrote, makes the node's system directory, starts the
 // door on the caller's line, passes the caller's hang-up on, hands a raised level back to
-// the BBS, and ends with the door's exit code. See quizzel-door(1).
+// the BBS, and ends with the door's exit code. And the sysop runs
+//
+//   quizzel-door --check [-c CONFIG_FILE] [-n NODE]
+//
+// to see every fault of the set-up before a caller meets it. See quizzel-door(1).
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,10 +21,13 @@
 #include "node_dir.h"
 #include "node_lock.h"
 #include "quizzel_version.h"
+#include "setup_check.h"
 
 namespace {
 
-constexpr const char* USAGE = "usage: quizzel-door [-c CONFIG_FILE] [-n NODE] [DROP_FILE | NODE_DIRECTORY]";
+constexpr const char* USAGE = "usage: quizzel-door [-c CONFIG_FILE] [-n NODE] [DROP_FILE | NODE_DIRECTORY]\n"
+                            "       quizzel-door --check [-c CONFIG_FILE] [-n NODE]";
+constexpr int CHECKED_NODE = 1;  // the node --check looks at unless -n names another
 
 // --help: the usage line, then what each part of it means.
 std::string help_text()
@@ -36,6 +43,8 @@ std::string help_text()
            "  DROP_FILE        the drop file the BBS wrote\n"
            "  NODE_DIRECTORY   the directory it wrote the drop file into (default: SBBSNODE, else\n"
            "                   the current one)\n"
+           "  --check          check the set-up as the door reads it, print each fault or ok, and\n"
+           "                   start no door (exit status 78 when it found a fault)\n"
            "  -h, -?, --help   show this text and exit\n"
            "  --version        show the version and exit\n"
            "\n"
@@ -59,7 +68,7 @@ std::string program_dir()
     return launcher::directory_of(buffer);
 }
 
-bool parse_arguments(int argc, char** argv, launcher::LaunchOptions& options, std::string& error)
+bool parse_arguments(int argc, char** argv, launcher::LaunchOptions& options, bool& check, std::string& error)
 {
     int i = 1;
     for (; i < argc; ++i) {
@@ -67,6 +76,10 @@ bool parse_arguments(int argc, char** argv, launcher::LaunchOptions& options, st
         if (arg == "--") {
             ++i;
             break;
+        }
+        if (arg == "--check") {
+            check = true;
+            continue;
         }
         if (arg.size() < 2 || arg[0] != '-') break;
         if ((arg == "-c" || arg == "-n") && i + 1 >= argc) {
@@ -88,12 +101,37 @@ bool parse_arguments(int argc, char** argv, launcher::LaunchOptions& options, st
             return false;
         }
     }
+    if (i < argc && check) {
+        error = std::string("--check looks at the set-up, not at a call: no ") + argv[i];
+        return false;
+    }
     if (i < argc) options.drop = argv[i++];
     if (i < argc) {
         error = std::string("one drop file or node directory, not also ") + argv[i];
         return false;
     }
     return true;
+}
+
+// The set-up checked as the node's call would meet it: one line a fault on standard output,
+// or "ok". Reads files and tests permissions; writes nothing.
+int check_setup(const launcher::LaunchOptions& options)
+{
+    launcher::Setup setup;
+    launcher::LaunchError failure;
+    std::vector<std::string> faults;
+    if (launcher::read_setup(options, setup, failure))
+        faults = launcher::check_setup(setup, options.node > 0 ? options.node : CHECKED_NODE, launcher::CheckScope::FULL);
+    else
+        faults.push_back(failure.message);
+    // Root may write everything: its answers say nothing of the user the BBS runs doors as.
+    if (geteuid() == 0)
+        std::fprintf(stderr, "quizzel-door: checked as root, who may write any file: run the check as the user the "
+                             "BBS runs its doors as (sudo -u USER quizzel-door --check)\n");
+    for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
+    if (!faults.empty()) return launcher::EXIT_CONFIG;
+    std::puts("ok");
+    return 0;
 }
 
 }  // namespace
@@ -108,7 +146,9 @@ int main(int argc, char** argv)
     options.started_ns = launcher::real_time_ns();  // the drop file's age counts from here
     options.program_dir = program_dir();
     std::string error;
-    if (!parse_arguments(argc, argv, options, error)) return complain(launcher::EXIT_USAGE, error + "\n" + USAGE);
+    bool check = false;
+    if (!parse_arguments(argc, argv, options, check, error)) return complain(launcher::EXIT_USAGE, error + "\n" + USAGE);
+    if (check) return check_setup(options);
 
     launcher::LaunchPlan plan;
     launcher::LaunchError failure;

@@ -404,8 +404,9 @@ TEST(BbsRun, TelnetSocketWithAUtf8Caller)
 }
 
 // What is wrong before the door starts: one line on standard error (under the BBS, the caller's
-// screen) naming the file and the fault, the exit code for it, and nothing of the BBS changed
-// (the door never ran, and nothing was written into the door's node directory).
+// screen) naming the file and the fault, the exit code for it, and nothing of the BBS or the
+// board changed (the door never ran, and nothing was written into the door's node directory).
+// A set-up that would make the call fail is such a fault.
 TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
 {
     struct Case {
@@ -481,12 +482,23 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
              fs::create_directories(node.board.work_dir() + "/elsewhere");
              fs::create_directory_symlink(node.board.work_dir() + "/elsewhere", node.nodes + "/1");
          }},
+        {"a script that is not there", 78, "QUIZZEL.CNF: line 2 names the script C:\\QUIZ\\NOSUCH.QUZ",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\NOSUCH.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
+         }},
+        {"a levels file without the upgrade level", 78, "PCB/LEVELS: lists no level 20",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             node.board.write_host_file("PCB\\LEVELS", "NEWUSER 10 30 256\r\n");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BbsNode node;
         c.prepare(node);
         std::vector<std::pair<std::string, std::string>> before = node.node_files();
+        auto board_before = node.board.files();
         node.run.bbs = true;  // standard error is the caller's pty, as under the BBS
         e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
 
@@ -496,6 +508,7 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         EXPECT_EQ(said.rfind("quizzel-door: ", 0), 0u) << said;
         EXPECT_NE(said.find(c.message), std::string::npos) << said;
         EXPECT_EQ(node.node_files(), before);
+        EXPECT_EQ(node.board.files(), board_before);
         if (fs::is_symlink(node.nodes + "/1")) {
             EXPECT_TRUE(fs::is_empty(node.board.work_dir() + "/elsewhere")) << "written through the link";
         } else {
