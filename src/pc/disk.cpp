@@ -15,6 +15,7 @@
 
 #include <cctype>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "pc/env.h"
@@ -169,8 +170,8 @@ int walk_dos_path(const DosPath& path, ResolvedPath& result, std::vector<std::st
     HostWalk walk = walk_host_path(lookup(), drives.roots[static_cast<std::size_t>(path.drive)], path.parts);
     result = ResolvedPath{};
     result.drive = static_cast<char>('A' + path.drive);
-    result.host = walk.host;
-    found = walk.found;
+    result.host = std::move(walk.host);
+    found = std::move(walk.found);
     if (!walk.reached_last) return DOS_PATH_NOT_FOUND;
     if (path.parts.empty() && !walk.directory) return DOS_PATH_NOT_FOUND;  // the drive's directory is gone
     result.exists = walk.exists;
@@ -262,8 +263,8 @@ void note_failed_open(std::string_view dos_path, int error)
     failed_open.drive = static_cast<char>('A' + path.drive);
     if (split != DOS_OK) return;  // no such drive: nothing on the host was looked at
     HostWalk walk = walk_host_path(lookup(), drives.roots[static_cast<std::size_t>(path.drive)], path.parts);
-    failed_open.host_path = walk.host;
-    failed_open.missing_dir = walk.missing_dir;
+    failed_open.host_path = std::move(walk.host);
+    failed_open.missing_dir = std::move(walk.missing_dir);
 }
 
 bool last_failed_open(FailedOpen& out)
