@@ -27,6 +27,8 @@ constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
 
 std::string reason() { return std::strerror(errno); }
 
+}  // namespace
+
 bool write_all(int fd, const std::string& bytes)
 {
     std::size_t done = 0;
@@ -38,6 +40,8 @@ bool write_all(int fd, const std::string& bytes)
     }
     return true;
 }
+
+namespace {
 
 // The stamp of what fstat or stat found.
 FileStamp stamp_of(const struct stat& info)
