@@ -94,7 +94,7 @@ using Drives = std::map<char, std::string>;
 // missing one as given. With `door_dir`, the host directory the door starts in, a path
 // relative to a drive's current directory and one without a drive lie where the door finds
 // them; without it each drive's current directory is its root and a path must name its
-// drive. "" when its drive is not one of `drives` or it names none it may.
+// drive. "" when its drive is not one of `drives`, or, without `door_dir`, when it names none.
 std::string host_path_of(const Drives& drives, const std::string& dos_path, const std::string& door_dir = "");
 
 }  // namespace launcher
