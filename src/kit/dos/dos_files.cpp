@@ -242,6 +242,18 @@ std::int32_t dos_position() { return door.dos.dos_position; }
 
 void dos_close(std::int16_t handle) { door.dos.last_dos_error = static_cast<std::uint16_t>(pc::close_file(handle)); }
 
+std::uint16_t dos_hold_writes(std::int16_t handle)
+{
+    door.dos.last_dos_error = static_cast<std::uint16_t>(pc::hold_writes(handle));
+    return door.dos.last_dos_error;
+}
+
+std::uint16_t dos_commit(std::int16_t handle)
+{
+    door.dos.last_dos_error = static_cast<std::uint16_t>(pc::commit_file(handle));
+    return door.dos.last_dos_error;
+}
+
 void dos_delete(const BoundedString<255>& name)
 {
     if (!name_file(name)) return;
@@ -333,4 +345,14 @@ BoundedString<255> replacement_name(const BoundedString<255>& name)
     BoundedString<255> fresh(text.substr(0, dot == std::string_view::npos ? text.size() : dot));
     fresh += REPLACEMENT_EXTENSION;
     return fresh;
+}
+
+// A stray of a run that ended before its rename, or a link someone planted: the name is freed,
+// then taken exclusively. Taken again in between, it is refused as a create that failed.
+std::int16_t dos_create_replacement(const BoundedString<255>& fresh)
+{
+    dos_delete(fresh);
+    std::int16_t handle = dos_create_new(fresh);
+    if (handle < 0 && door.dos.last_dos_error == pc::DOS_FILE_EXISTS) report_dos_error(OP_CREAT);
+    return handle;
 }

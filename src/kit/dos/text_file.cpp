@@ -89,21 +89,39 @@ std::int16_t disk_close(TextFile& f)
 }
 
 // Where a record begins, for putting the file back: the position the append starts at, the
-// file's size, and the bytes between (at most the last block's).
-bool note_record_start(TextFile& f, std::int32_t file_size)
+// file's size, and the bytes between (at most the last block's); and the byte before the record
+// (`last`, 0 in an empty file), to see whether the file ends with a whole line.
+bool note_record_start(TextFile& f, std::int32_t file_size, std::uint8_t& last)
 {
+    last = 0;
     f.record_start = dos_position();
     f.record_end = file_size;
     if (f.record_start < 0 || f.record_end < f.record_start ||
         f.record_end - f.record_start > static_cast<std::int32_t>(sizeof f.record_tail))
         return false;
-    if (f.record_end == f.record_start) return true;
-    auto tail = static_cast<std::uint16_t>(f.record_end - f.record_start);
-    dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
-    if (dos_read(f.handle, f.record_tail, tail) != tail) return false;
+    std::int32_t from = f.record_start > 0 ? f.record_start - 1 : 0;
+    auto count = static_cast<std::uint16_t>(f.record_end - from);
+    if (count == 0) return true;
+    std::uint8_t bytes[sizeof f.record_tail + 1];
+    dos_seek(f.handle, from, pc::SEEK_FROM_START);
+    if (dos_read(f.handle, bytes, count) != count) return false;
+    if (f.record_start > 0) last = bytes[0];
+    std::memcpy(f.record_tail, bytes + (f.record_start - from), static_cast<std::size_t>(f.record_end - f.record_start));
     dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
     return dos_position() == f.record_start;
 }
+
+// A record starts on a line of its own: after a last line that another program (or a run cut
+// short by an older version) left without its end, the line end comes first, so the record is
+// never glued onto what was there.
+void start_on_own_line(TextFile& f, std::uint8_t last)
+{
+    if (f.record_start == 0 || last == LF) return;
+    std::uint8_t* buffer = text_buffer(f);
+    if (last != CR) buffer[f.buf_pos++] = CR;
+    buffer[f.buf_pos++] = LF;
+}
+
 
 // Appending from several nodes at once. The file is opened for writing and the seek to its
 // end (inside seek_before_eof_mark) holds every other node's append off until this handle
@@ -127,6 +145,27 @@ std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_
     return handle;
 }
 
+// A record's writes are held until the close: the file gets it in one step, so no crash
+// leaves part of it (the file then stays as it was). One that cannot be held goes as written.
+std::int16_t open_record(TextFile& f, const BoundedString<255>& name)
+{
+    std::int32_t file_size = 0;
+    std::int16_t handle = open_for_append(name, file_size);
+    if (handle < 0) return handle;
+    f.handle = handle;
+    std::uint8_t last = 0;
+    if (!note_record_start(f, file_size, last)) {
+        // A record that could not be put back is not begun.
+        std::uint16_t error = door.dos.last_dos_error;
+        dos_close(handle);
+        door.dos.last_dos_error = error != 0 ? error : static_cast<std::uint16_t>(pc::DOS_GENERAL_FAILURE);
+        return -1;
+    }
+    dos_hold_writes(handle);
+    start_on_own_line(f, last);
+    return handle;
+}
+
 std::int16_t disk_open(TextFile& f)
 {
     f.flush_func = disk_flush;
@@ -140,17 +179,9 @@ std::int16_t disk_open(TextFile& f)
         f.inout_func = disk_fill;
         break;
     case TextMode::append:
-        handle = open_for_append(name, file_size);
         f.mode = TextMode::output;
         f.inout_func = disk_drain;
-        f.handle = handle;
-        if (handle >= 0 && f.whole_record && !note_record_start(f, file_size)) {
-            // A record that could not be put back is not begun.
-            std::uint16_t error = door.dos.last_dos_error;
-            dos_close(handle);
-            door.dos.last_dos_error = error != 0 ? error : static_cast<std::uint16_t>(pc::DOS_GENERAL_FAILURE);
-            handle = -1;
-        }
+        handle = f.whole_record ? open_record(f, name) : open_for_append(name, file_size);
         break;
     default:
         handle = dos_create(name);
@@ -158,8 +189,6 @@ std::int16_t disk_open(TextFile& f)
         break;
     }
     f.handle = handle;
-    f.buf_pos = 0;
-    f.buf_end = 0;
     if (handle >= 0) return 0;
     // The DOS code of the call that failed, so a runtime error names the cause.
     return door.dos.last_dos_error != 0 ? static_cast<std::int16_t>(door.dos.last_dos_error) : IO_FILE_NOT_FOUND;
