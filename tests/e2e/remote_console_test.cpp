@@ -2,8 +2,12 @@
 // the sysop's keyboard answers. The door takes the caller over from the sample board's files
 // and hands them back; what it wrote back is checked byte for byte.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "fixtures/e2e_run.h"
@@ -251,6 +255,103 @@ TEST(RemoteConsole, LongExitDisplayShowsNoAbort)
     ASSERT_EQ(r.exit_code, 0) << r.screen_text();
     EXPECT_NE(r.transcript.find("Goodbye line 18100\r\n"), std::string::npos);
     EXPECT_EQ(r.transcript.find("^K"), std::string::npos);
+}
+
+// ---- A power cut at any write ------------------------------------------------------------
+
+const char* const STRACE = "/usr/bin/strace";
+const std::string STARS(62, '*');
+
+// strace is there and may trace here (a container may forbid it).
+bool strace_works()
+{
+    if (access(STRACE, X_OK) != 0) return false;
+    std::string probe = std::string(STRACE) + " -f -o /dev/null true >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+// The run of the call under strace, killed with SIGKILL when it is about to make its nth write
+// into one of the board's files that the call writes (as a power cut or the OOM killer would
+// stop it there): strace counts only the writes to the files named with -P.
+void kill_at_write(ConsoleCall& call, int n, const std::vector<std::string>& files)
+{
+    call.run.program = STRACE;
+    call.run.args = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=write:signal=KILL:when=" + std::to_string(n)};
+    for (const std::string& file : files) {
+        call.run.args.push_back("-P");
+        call.run.args.push_back(call.board.host_path(file));
+    }
+    call.run.args.push_back(QUIZZEL_BIN);
+    call.run.args.insert(call.run.args.end(), REMOTE_RUN.begin(), REMOTE_RUN.end());
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The door killed before each of its writes into the answers file, the caller log, USERS and
+// the new PCBOARD.SYS in turn, until a run gets through them all. Whatever the point, each
+// file holds every record whole or not at all: the answers file its earlier text (here a record
+// torn by another program) or that and the whole new record, the caller log only whole lines,
+// USERS and PCBOARD.SYS the BBS's bytes or the door's. The next caller's call then completes,
+// its record on a line of its own, and leaves no half-made PCBOARD.$$$ behind.
+TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
+{
+    if (!strace_works()) GTEST_SKIP() << STRACE << " cannot trace here";
+    const std::string torn = STARS + "\r\nFrom: EARLIER CALLER, 03-31-91 (10:00)\r\nQ: Do you run a board of your own";
+    const std::vector<std::string> files = {"QUIZ\\ANSWERS.TXT", "PCB\\CALLER", "PCB\\USERS", "PCB\\PCBOARD.$$$"};
+    const std::string log_in = fixtures::caller_log_line("      earlier line");
+    const std::string record_start = "\r\n" + STARS + "\r\nFrom: JOHN SMITH, ";
+    const std::size_t questions = 7;  // the sample's question lines
+    int kills = 0;
+    for (int n = 1; n < 100; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        ConsoleCall call(2);
+        call.board.write_host_file("QUIZ\\ANSWERS.TXT", torn);
+        call.board.write_host_file("PCB\\CALLER", log_in);
+        kill_at_write(call, n, files);
+        e2e::Result r = call.go(COMPLETE);
+        if (r.signal != SIGKILL) {
+            ASSERT_EQ(r.exit_code, 0) << r.screen_text();
+            break;  // the call made fewer writes: every point has been tried
+        }
+        ++kills;
+        std::string answers = call.board.read_host_file("QUIZ\\ANSWERS.TXT");
+        if (answers != torn) {
+            EXPECT_EQ(answers.substr(0, torn.size() + record_start.size()), torn + record_start) << answers;
+            EXPECT_EQ(count_of(answers, "\r\nQ: "), questions + 1);
+            EXPECT_TRUE(answers.ends_with("A: More doors\r\n")) << answers;
+        }
+        std::string log = call.board.read_host_file("PCB\\CALLER");
+        EXPECT_EQ(log.substr(0, log_in.size()), log_in);
+        EXPECT_EQ(log.size() % 64, 0u) << log;
+        std::string raised = call.users_in;
+        raised[board_files::USER_RECORD_SIZE + usr::security_level] = 20;
+        std::string users = call.board.read_host_file("PCB\\USERS");
+        EXPECT_TRUE(users == call.users_in || users == raised);
+        std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
+        EXPECT_EQ(sys_out.size(), call.sys_in.size());
+        EXPECT_EQ(sys_out.substr(sys::conference_number + 2), call.sys_in.substr(sys::conference_number + 2));
+
+        // The next call, on what the cut left.
+        call.run.program.clear();
+        call.run.args = REMOTE_RUN;
+        call.board.write_host_file("PCB\\PCBOARD.SYS", call.sys_in);
+        e2e::Result next = call.go(COMPLETE);
+        ASSERT_EQ(next.exit_code, 0) << next.screen_text();
+        std::string after = call.board.read_host_file("QUIZ\\ANSWERS.TXT");
+        std::string added = after.substr(std::min(after.size(), answers.size()));
+        EXPECT_EQ(after.substr(0, answers.size()), answers);
+        EXPECT_TRUE(added.starts_with(answers == torn ? record_start : record_start.substr(2))) << after;
+        EXPECT_EQ(count_of(added, "\r\nQ: "), questions);
+        EXPECT_TRUE(after.ends_with("A: More doors\r\n"));
+        EXPECT_FALSE(call.board.host_file_exists("PCB\\PCBOARD.$$$"));
+    }
+    std::printf("kill points tried: %d\n", kills);
+    EXPECT_GE(kills, 5);
 }
 
 }  // namespace
