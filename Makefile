@@ -5,7 +5,7 @@ MAKEFLAGS += --no-print-directory
 
 PREFIX ?= /usr/local
 
-.PHONY: all build test demo call install bench fuzz sanitize clean
+.PHONY: all build test demo call install uninstall bench fuzz sanitize clean
 
 all: build
 
@@ -28,10 +28,19 @@ call:
 	sh tools/call.sh
 
 # PREFIX (default /usr/local) and DESTDIR as usual: make install DESTDIR=/tmp/stage PREFIX=/usr
+# installs the programs stripped; make uninstall with the same PREFIX and DESTDIR removes exactly
+# what install put there (cmake/uninstall.cmake learns the list from the same install rules).
+INSTALLED_TARGETS = quizzel quizzel-door make_board dial
+
 install:
 	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS) --target quizzel quizzel-door make_board dial
+	cmake --build --preset default -j $(JOBS) --target $(INSTALLED_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+uninstall:
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target $(INSTALLED_TARGETS)
+	DESTDIR="$(DESTDIR)" cmake -D BUILD_DIR=build -D PREFIX="$(PREFIX)" -P cmake/uninstall.cmake
 
 bench:
 	cmake --preset bench >/dev/null

@@ -15,10 +15,30 @@
 #include "host_file.h"
 #include "launch.h"
 #include "node_dir.h"
+#include "quizzel_version.h"
 
 namespace {
 
 constexpr const char* USAGE = "usage: quizzel-door [-c CONFIG_FILE] [-n NODE] [DROP_FILE | NODE_DIRECTORY]";
+
+// --help: the usage line, then what each part of it means.
+std::string help_text()
+{
+    return std::string(USAGE) + "\n" +
+           "Starts the Quizzel door for the caller a BBS hands over: reads the drop file (PCBOARD.SYS\n"
+           "with USERS.SYS, DOOR32.SYS or DOOR.SYS), makes the node's system directory, runs the door\n"
+           "on the caller's line, and hands a raised security level back to the BBS.\n"
+           "\n"
+           "  -c CONFIG_FILE   the configuration (default " + launcher::DEFAULT_CONFIG_FILE + ")\n"
+           "  -n NODE          the node number, 1 to 255, instead of the drop file's\n"
+           "  DROP_FILE        the drop file the BBS wrote\n"
+           "  NODE_DIRECTORY   the directory it wrote the drop file into (default: the current one)\n"
+           "  -h, -?, --help   show this text and exit\n"
+           "  --version        show the version and exit\n"
+           "\n"
+           "Exit status: the door's own (0, 99), 64 to 78 when the launch failed, 128+N after a hang-up\n"
+           "signal N before the door started. See quizzel-door(1).\n";
+}
 
 int complain(int code, const std::string& message)
 {
@@ -77,14 +97,13 @@ bool parse_arguments(int argc, char** argv, launcher::LaunchOptions& options, st
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && package::asks_for_help(argv[1]))
+        return package::print_help("quizzel-door", help_text());
+    if (argc == 2 && package::asks_for_version(argv[1])) return package::print_version("quizzel-door");
     launcher::forward_hang_ups();
     launcher::LaunchOptions options;
     options.program_dir = program_dir();
     std::string error;
-    if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
-        std::puts(USAGE);
-        return 0;
-    }
     if (!parse_arguments(argc, argv, options, error)) return complain(launcher::EXIT_USAGE, error + "\n" + USAGE);
 
     launcher::LaunchPlan plan;

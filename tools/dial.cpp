@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "pc/cp437.h"
+#include "quizzel_version.h"
 
 extern char** environ;
 
@@ -33,6 +34,7 @@ namespace {
 
 // The name it was started under, for its messages (installed, it is quizzel-dial).
 const char* program = "dial";
+constexpr const char* INSTALLED_NAME = "quizzel-dial";  // in its --version line
 
 constexpr char HANG_UP_KEY = 0x1D;  // Ctrl-]
 constexpr int POLL_MS = 100;
@@ -49,7 +51,9 @@ void usage(FILE* to)
     std::fprintf(to, "usage: %s [--line VAR] [--stdio PATH] [--stderr PATH] [--] PROGRAM [ARGUMENT...]\n"
                "Runs PROGRAM with a pty as its caller's line (VAR, default PC_COM1, names the pty's\n"
                "slave) and makes this terminal the caller's. Ctrl-] hangs up. PROGRAM's standard input\n"
-               "and output are PATH (default /dev/null), and so is its standard error unless --stderr.\n",
+               "and output are PATH (default /dev/null), and so is its standard error unless --stderr.\n"
+               "  -h, -?, --help   show this text and exit\n"
+               "  --version        show the version and exit\n",
                program);
 }
 
@@ -62,10 +66,11 @@ bool parse(int argc, char** argv, Options& o)
             ++i;
             break;
         }
-        if (a == "--help" || a == "-h") {
+        if (package::asks_for_help(a)) {
             usage(stdout);
-            std::exit(0);
+            std::exit(package::finish_output(program));
         }
+        if (package::asks_for_version(a)) std::exit(package::print_version(INSTALLED_NAME));
         if (!a.starts_with("--")) break;
         if (i + 1 >= argc) {
             std::fprintf(stderr, "%s: %s needs a value\n", program, argv[i]);

@@ -18,11 +18,13 @@
 #include <sys/stat.h>
 
 #include "board_files/small_board.h"
+#include "quizzel_version.h"
 
 namespace {
 
 // The name it was started under, for its messages (installed, it is quizzel-make-board).
 const char* program = "make_board";
+constexpr const char* INSTALLED_NAME = "quizzel-make-board";  // in its --version line
 
 struct Options {
     std::string dir;
@@ -49,7 +51,9 @@ void usage(FILE* to)
         "  --logon HH:MM     logon time (default now)\n"
         "  --sys-length N    bytes of PCBOARD.SYS (default 144; up to 1144 are carried back)\n"
         "  --sys-only        write only PCBOARD.SYS\n"
-        "  --no-sys          write no PCBOARD.SYS\n",
+        "  --no-sys          write no PCBOARD.SYS\n"
+        "  -h, -?, --help    show this text and exit\n"
+        "  --version         show the version and exit\n",
         program);
 }
 
@@ -87,10 +91,11 @@ bool parse(int argc, char** argv, Options& o)
             o.sys = false;
             continue;
         }
-        if (a == "--help" || a == "-h") {
+        if (package::asks_for_help(a)) {
             usage(stdout);
-            std::exit(0);
+            std::exit(package::finish_output(program));
         }
+        if (package::asks_for_version(a)) std::exit(package::print_version(INSTALLED_NAME));
         const bool known = a == "--dir" || a == "--caller" || a == "--connect" || a == "--graphics" ||
                            a == "--level" || a == "--logon" || a == "--sys-length";
         if (!known) {

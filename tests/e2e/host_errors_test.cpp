@@ -43,6 +43,7 @@ TEST(FatalEndOnStandardError, AMissingFileOnTheBoardAndARunTimeError)
         std::string remove;        // a board file taken away first
         std::string second_line;   // the error as shown
         std::string failed_open;   // the line on a failed open that follows, with C:'s host path as %C
+        std::string before = "";   // what the door wrote before its machine started
     };
     const std::vector<Case> cases = {
         {"no PCBOARD.SYS", REMOTE_RUN, "PCB/PCBOARD.SYS", "  Error: [9,990] Can't open: C:\\PCB\\PCBOARD.SYS\n",
@@ -51,7 +52,9 @@ TEST(FatalEndOnStandardError, AMissingFileOnTheBoardAndARunTimeError)
         {"no configuration", {"C:\\NOSUCH.CNF", "C:\\PCB", "LOCAL"}, "", "  Runtime error: 2 PC=0000:0000\n",
          "  The latest file it could not open, C:\\NOSUCH.CNF, was looked for as %C/NOSUCH.CNF: there is no such file "
          "(C: is %C, from PC_DRIVE_C).\n"},
-        {"no parameters", {}, "", "  Error:  Invalid command parameters\n", ""},
+        {"no parameters", {}, "", "  Error:  Invalid command parameters\n", "",
+         "Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]\nExample: zandor zandor.cnf c:\\pcb2 LOCAL\n"
+         "Try 'quizzel --help' for more information.\n"},
     };
     for (const Case& k : cases) {
         e2e::Board board;
@@ -66,7 +69,7 @@ TEST(FatalEndOnStandardError, AMissingFileOnTheBoardAndARunTimeError)
         for (std::size_t at; (at = failed_open.find("%C")) != std::string::npos;)
             failed_open.replace(at, 2, board.drive_c());
         EXPECT_EQ(r.exit_code, 99) << k.what;
-        EXPECT_EQ(r.door_stderr, "quizzel: fatal error (exit code 99):\n" + k.second_line + failed_open +
+        EXPECT_EQ(r.door_stderr, k.before + "quizzel: fatal error (exit code 99):\n" + k.second_line + failed_open +
                                      "  The error log is " + board.drive_c() + "/$door.err\n")
             << k.what;
     }

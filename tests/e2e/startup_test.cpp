@@ -64,21 +64,30 @@ TEST(WholeRun, TooFewParametersShowTheUsageAndExit99)
     EXPECT_TRUE(r.screen_has("Example: zandor zandor.cnf c:\\pcb2 LOCAL"));
     EXPECT_NE(board.read_host_file("$door.err").find("Error:  Invalid command parameters"), std::string::npos)
         << board.read_host_file("$door.err");
+    // The same lines on standard error, which the screen does not take with it.
+    EXPECT_TRUE(r.door_stderr.starts_with("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]\n"
+                                          "Example: zandor zandor.cnf c:\\pcb2 LOCAL\n"
+                                          "Try 'quizzel --help' for more information.\n"))
+        << r.door_stderr;
 }
 
+// --help is the door's only as its one parameter: among the parameters of a run it is the
+// name of a configuration file, here a missing one.
 TEST(WholeRun, MissingConfigurationInALocalRunIsARuntimeError)
 {
-    e2e::Board board;
-    board.copy_example();
-    e2e::Run run;
-    run.args = {"C:\\NOSUCH.CNF", "C:\\PCB", "LOCAL"};
-    run.keys = "\r";
-    e2e::Result r = e2e::run_quizzel(board, run);
+    for (const char* config : {"C:\\NOSUCH.CNF", "--help"}) {
+        e2e::Board board;
+        board.copy_example();
+        e2e::Run run;
+        run.args = {config, "C:\\PCB", "LOCAL"};
+        run.keys = "\r";
+        e2e::Result r = e2e::run_quizzel(board, run);
 
-    EXPECT_EQ(r.exit_code, 99);
-    EXPECT_TRUE(r.screen_has("Quizzel 1.1 04-01-91"));
-    EXPECT_NE(board.read_host_file("$door.err").find("Runtime error: "), std::string::npos)
-        << board.read_host_file("$door.err");
+        EXPECT_EQ(r.exit_code, 99) << config;
+        EXPECT_TRUE(r.screen_has("Quizzel 1.1 04-01-91")) << config;
+        EXPECT_NE(board.read_host_file("$door.err").find("Runtime error: "), std::string::npos)
+            << config << ": " << board.read_host_file("$door.err");
+    }
 }
 
 // Without a key at the console the fatal path's pause runs out, and the whole way out takes

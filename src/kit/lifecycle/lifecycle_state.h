@@ -9,6 +9,10 @@
 constexpr std::int16_t CALL_PHASE_ON = -99;        // from start-up on
 constexpr std::int16_t CALL_PHASE_REPORTED = -77;  // the exit report has run
 
+// The kit's version, as the error log names it ("in Zandor 3.40 of 04-01-91") and the door's
+// --version line shows it.
+constexpr const char* KIT_VERSION = "3.40 of 04-01-91";
+
 struct LifecycleState {  // startup.cpp, exit_report.cpp
     // Shown in "$door.err", on the status line and in the shell's prompt: "Zandor" from
     // init_door on, the program's own name once it takes over.

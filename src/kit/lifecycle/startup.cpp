@@ -68,8 +68,8 @@ BoundedString<50> system_dir_param(const std::string& p)
 void write_usage()
 {
     io_check(text_writeln(std_output));
-    io_check(text_writeln(std_output, "Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]"));
-    io_check(text_writeln(std_output, "Example: zandor zandor.cnf c:\\pcb2 LOCAL"));
+    io_check(text_writeln(std_output, USAGE_LINE));
+    io_check(text_writeln(std_output, USAGE_EXAMPLE_LINE));
 }
 
 // The first line of the file-out copy: when and at what speed the call began, and who.
@@ -117,7 +117,7 @@ void kit_startup()
 
 void init_kit_state()
 {
-    door.life.kit_version = "3.40 of 04-01-91";
+    door.life.kit_version = KIT_VERSION;
 
     std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
     std::memset(door.sys.pcboard_sys_ext, 0, PCBOARD_SYS_EXT_SIZE);

@@ -1,6 +1,10 @@
 // Start-up and shutdown of a door run.
 #pragma once
 
+// The usage lines init_door shows when fewer than two parameters are given.
+constexpr const char* USAGE_LINE = "Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]";
+constexpr const char* USAGE_EXAMPLE_LINE = "Example: zandor zandor.cnf c:\\pcb2 LOCAL";
+
 // The kit's module initialisations in their fixed order (process start): local console and the
 // ANSI interpreter under standard output, trace switch, DOS-call layer, utilities,
 // init_kit_state, macro module, main module.
