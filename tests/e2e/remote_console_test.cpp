@@ -257,6 +257,42 @@ TEST(RemoteConsole, LongExitDisplayShowsNoAbort)
     EXPECT_EQ(r.transcript.find("^K"), std::string::npos);
 }
 
+// A symbolic link planted under the door's temporary name for PCBOARD.SYS, pointing out of the
+// board: the door writes nothing through it, wherever it points (a file of someone else's, a
+// directory, nothing), and hands PCBOARD.SYS back whole in its own place.
+TEST(RemoteConsole, LinkUnderTheTemporaryNameIsNeverWrittenThrough)
+{
+    struct Case {
+        const char* name;
+        bool directory;
+        bool dangling;
+    };
+    const Case cases[] = {{"a file", false, false}, {"a directory", true, false}, {"nothing", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleCall call(2);
+        std::string target = call.board.work_dir() + "/target";
+        if (c.directory) {
+            mkdir(target.c_str(), 0755);
+        } else if (!c.dangling) {
+            fixtures::write_host_file(target, "someone else's file\n");
+        }
+        ASSERT_EQ(symlink(target.c_str(), call.board.host_path("PCB\\PCBOARD.$$$").c_str()), 0);
+        e2e::Result r = call.go(COMPLETE);
+        ASSERT_EQ(r.exit_code, 0) << r.screen_text();
+        struct stat info {};
+        if (c.dangling) {
+            EXPECT_NE(lstat(target.c_str(), &info), 0);
+        } else if (!c.directory) {
+            EXPECT_EQ(fixtures::read_host_file(target), "someone else's file\n");
+        }
+        EXPECT_NE(lstat(call.board.host_path("PCB\\PCBOARD.$$$").c_str(), &info), 0);
+        std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
+        EXPECT_EQ(sys_out.size(), call.sys_in.size());
+        EXPECT_EQ(board_files::int16_at(sys_out, sys::minutes_allowed), 60);
+    }
+}
+
 // ---- A power cut at any write ------------------------------------------------------------
 
 const char* const STRACE = "/usr/bin/strace";
