@@ -174,6 +174,47 @@ TEST_F(TextFiles, RecordThatCannotBeWrittenWholeLeavesTheFileAsItWas)
     EXPECT_EQ(read_host_file("LOG.TXT"), std::string(200, 'o') + "\r\n" + record + "\r\n");
 }
 
+// A record reaches the disk in one write, at its close, whatever its length; and it starts on a
+// line of its own, after a last line that another program left without its end.
+TEST_F(TextFiles, RecordGoesOutInOneWriteOnALineOfItsOwn)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"", "rec\r\n"},
+        {"ABC\r\n", "ABC\r\nrec\r\n"},
+        {"ABC", "ABC\r\nrec\r\n"},
+        {"ABC\r", "ABC\r\nrec\r\n"},
+        {"ABC\x1a", "ABC\r\nrec\r\n"},
+        {"ABC\r\n\x1a", "ABC\r\nrec\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        write_host_file("LOG.TXT", c.before);
+        TextFile f;
+        assign_text(f, "C:\\LOG.TXT");
+        ASSERT_EQ(text_append_record(f), 0);
+        EXPECT_EQ(text_writeln(f, "rec"), 0);
+        EXPECT_EQ(text_close(f), 0);
+        EXPECT_EQ(read_host_file("LOG.TXT"), c.after);
+    }
+    write_host_file("LOG.TXT", "");
+    TextFile f;
+    assign_text(f, "C:\\LOG.TXT");
+    ASSERT_EQ(text_append_record(f), 0);
+    write_sizes.clear();
+    posix_write = pc::host_calls().write;
+    pc::host_calls().write = counting_write;
+    const std::string line(100, 'x');
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(text_writeln(f, line), 0);
+    EXPECT_EQ(read_host_file("LOG.TXT"), "");
+    EXPECT_EQ(text_close(f), 0);
+    pc::reset_host_calls();
+    EXPECT_EQ(write_sizes, std::vector<unsigned long>{510});
+    EXPECT_EQ(read_lines("C:\\LOG.TXT"), std::vector<std::string>(5, line));
+}
+
 // Another node holding the file for longer than an append takes is a sharing conflict: the
 // append retries as the DOS layer retries any, then fails as any open does. A lock that clears
 // within the retries costs one report and no line.
