@@ -1,29 +1,39 @@
 # A thin front over the CMake presets.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
+# WERROR=ON makes every compiler warning an error, as CI builds (.ci/run).
+WERROR ?= OFF
 MAKEFLAGS += --no-print-directory
 
 PREFIX ?= /usr/local
 
-.PHONY: all build test demo call install uninstall bench fuzz sanitize clean
+CONFIGURE = cmake -DQUIZZEL_WERROR=$(WERROR) --preset
+
+.PHONY: all build test clang demo call install uninstall bench bench-build fuzz sanitize clean
 
 all: build
 
 build:
-	cmake --preset default >/dev/null
+	$(CONFIGURE) default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
 test: build
 	ctest --test-dir build -j $(JOBS) --output-on-failure --timeout 300 --no-tests=error
 
+# The same build and tests with clang, in build-clang/.
+clang:
+	$(CONFIGURE) clang >/dev/null
+	cmake --build --preset clang -j $(JOBS)
+	ctest --test-dir build-clang -j $(JOBS) --output-on-failure --timeout 300 --no-tests=error
+
 # Only what they run: the door (and for call, the tools that set the call up).
 demo:
-	cmake --preset default >/dev/null
+	$(CONFIGURE) default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target quizzel
 	sh tools/demo.sh
 
 call:
-	cmake --preset default >/dev/null
+	$(CONFIGURE) default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target quizzel quizzel-door make_board dial
 	sh tools/call.sh
 
@@ -33,27 +43,30 @@ call:
 INSTALLED_TARGETS = quizzel quizzel-door make_board dial
 
 install:
-	cmake --preset default >/dev/null
+	$(CONFIGURE) default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target $(INSTALLED_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 uninstall:
-	cmake --preset default >/dev/null
+	$(CONFIGURE) default >/dev/null
 	cmake --build --preset default -j $(JOBS) --target $(INSTALLED_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake -D BUILD_DIR=build -D PREFIX="$(PREFIX)" -P cmake/uninstall.cmake
 
-bench:
-	cmake --preset bench >/dev/null
+# bench-build only compiles the benchmarks (CI does); bench runs them too.
+bench-build:
+	$(CONFIGURE) bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
+
+bench: bench-build
 	sh bench/run.sh
 
 fuzz:
-	cmake --preset fuzz >/dev/null
+	$(CONFIGURE) fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	sh tests/fuzz/run.sh build-fuzz/fuzz $(FUZZ_SECONDS)
 
 sanitize:
-	cmake --preset sanitize >/dev/null
+	$(CONFIGURE) sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --test-dir build-sanitize -j $(JOBS) --output-on-failure --timeout 600
 

@@ -45,7 +45,7 @@ void ask_question(const BoundedString<128>& question)
         out_newline();
         // A lost call keeps the partial answer; an aborted script keeps the last one typed.
         if (door.life.forced_logoff || check_response(BoundedString<128>(input_line), quiz.response_template) ||
-            !door.life.ok_flag)
+            !quiz.completed)
             break;
     }
     ++quiz.answer_count;
@@ -60,16 +60,16 @@ void run_questionnaire(const BoundedString<64>& script_path, const BoundedString
     quiz.script_file = script_path;
     quiz.answers_file = answers_path;
     for (auto& entry : quiz.answer_store) entry = nullptr;
-    door.life.ok_flag = true;
+    quiz.completed = true;
     run_script();
-    if (door.life.ok_flag) write_answers();
+    if (quiz.completed) write_answers();
 }
 
 void run_script()
 {
     assign_text(script, quiz.script_file);
     if (text_reset(script) != 0) {
-        door.life.ok_flag = false;
+        quiz.completed = false;
         return;
     }
     default_colour();
@@ -84,13 +84,13 @@ void run_script()
     prompt_yes_no("  Complete the script questionnaire:", 0);
     if (door.input.work_line.front() != 'Y') {
         io_check(text_close(script));
-        door.life.ok_flag = false;
+        quiz.completed = false;
         return;
     }
     out_newline();
     quiz.response_template.clear();
 
-    while (!text_eof(script) && door.life.ok_flag && !door.life.forced_logoff) {
+    while (!text_eof(script) && quiz.completed && !door.life.forced_logoff) {
         BoundedString<128> line = read_script_line();
         if (line.front() == ';') {
             line[0] = ' ';
@@ -102,7 +102,7 @@ void run_script()
         }
     }
     io_check(text_close(script));
-    if (quiz.answer_count == 0 || door.life.forced_logoff) door.life.ok_flag = false;
+    if (quiz.answer_count == 0 || door.life.forced_logoff) quiz.completed = false;
 }
 
 bool check_response(const BoundedString<128>& answer, const BoundedString<128>& response_template)
@@ -154,7 +154,7 @@ bool check_response(const BoundedString<128>& answer, const BoundedString<128>& 
             out_expand_line("  Invalid response - Please re-enter!");
         } else {
             out_expand_line("  Too many invalid responses!  Script aborted ...");
-            door.life.ok_flag = false;
+            quiz.completed = false;
         }
         out_newline();
     }

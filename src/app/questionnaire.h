@@ -14,20 +14,20 @@ void read_questionnaire_config();
 // the first step that failed (the file is closed then too), or 0. read_questionnaire_config
 // reads config_file so and turns a failure into a runtime error.
 std::int16_t load_questionnaire_config(const BoundedString<64>& name);
-// Clears the answer store, sets ok_flag, runs the script, and appends the answers
-// (write_answers) when the questionnaire was completed (ok_flag still true).
+// Clears the answer store, sets quiz.completed, runs the script, and appends the answers
+// (write_answers) when the questionnaire was completed (quiz.completed still true).
 void run_questionnaire(const BoundedString<64>& script_path, const BoundedString<64>& answers_path);
 // Shows the five header lines, asks "  Complete the script questionnaire:" (default No), then
 // puts every question (up to 200) to the caller, asking again until the answer fits its
-// template, and stores each answer as typed. ok_flag ends false when the script cannot be
-// opened, the caller declines, the tenth invalid answer aborts, the call is lost, or nothing
+// template, and stores each answer as typed. quiz.completed ends false when the script cannot
+// be opened, the caller declines, the tenth invalid answer aborts, the call is lost, or nothing
 // was answered. A read error in the script is a runtime error.
 void run_script();
 // Whether answer fits the template line ("\###-####": # a digit, $ any character, _ anything
 // or nothing, another character itself, case ignored; "\?" an answer beginning with Y or N;
 // an empty template anything). A misfit shows at most one reason, then
 // "  Invalid response - Please re-enter!", or on the tenth misfit of the run
-// "  Too many invalid responses!  Script aborted ..." and clears ok_flag.
+// "  Too many invalid responses!  Script aborted ..." and clears quiz.completed.
 bool check_response(const BoundedString<128>& answer, const BoundedString<128>& response_template);
 // The input field guide: "(" + width hyphens + ")" after indent blanks (the hyphens alone for a
 // negative indent), in white, then a new line in yellow.

@@ -20,6 +20,11 @@ struct QuizState {
     std::int16_t answer_count = 0;
     BoundedString<128> response_template;  // the template line ("\...") for the next question
     std::int16_t invalid_responses = 0;    // in the whole run; never reset
+    // The questionnaire's outcome: true while it is valid (set as it starts), false once the
+    // caller declines, aborts or is logged off, or when nothing was answered. After the run,
+    // whether it was completed: the answers are written and the upgrade made only then. The
+    // kit's opens report through door.life.ok_flag and never touch it.
+    bool completed = false;
 };
 
 extern QuizState quiz;

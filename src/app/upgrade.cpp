@@ -43,7 +43,7 @@ LevelLimits split_limits(BoundedString<255> line)
 void upgrade_security()
 {
     auto& user = door.user;
-    if (!door.life.ok_flag) return;
+    if (!quiz.completed) return;
     if (user.security_level >= quiz.upgrade_level) return;
     // An expired subscription or a conference's extra level made this call's level differ from
     // the stored one; raising the stored level would hand the caller more than the sysop meant.

@@ -1,7 +1,7 @@
 #pragma once
 
-// The reward for a completed questionnaire (ok_flag): a caller below the configured level is
-// raised to it (the user record's byte 107 takes its low 8 bits), with "Security level
+// The reward for a completed questionnaire (quiz.completed): a caller below the configured
+// level is raised to it (the user record's byte 107 takes its low 8 bits), with "Security level
 // upgraded to <n>!" shown and logged, and apply_level_limits. A caller whose level for this
 // call differs from the stored one (expired, or a conference's extra level) is refused with
 // "Expired users cannot be upgraded by Quizzel!". Nobody is ever lowered.

@@ -1,17 +1,12 @@
 // DoorState: the kit's global state, one record per owner so that every field's owner shows
 // in its name (door.serial.com_port, door.out.line_count). The records' member initialisers are
-// the values the process starts with; init_kit_state sets the rest at start-up.
+// the values the process starts with; init_kit_state sets the rest at start-up. Each subsystem
+// keeps its records in its own *_state.h, and this header includes only those.
 #pragma once
 
 #include <cstdint>
 
-#include "kit/bbs/caller_log.h"
-#include "kit/bbs/door_files.h"
-#include "kit/bbs/pcboard_dat.h"
-#include "kit/bbs/pcboard_sys.h"
-#include "kit/bbs/readbas.h"
-#include "kit/bbs/time_limits.h"
-#include "kit/bbs/users.h"
+#include "kit/bbs/bbs_state.h"
 #include "kit/console/console_state.h"
 #include "kit/display/display_state.h"
 #include "kit/dos/dos_state.h"
@@ -20,7 +15,7 @@
 #include "kit/output/output_state.h"
 #include "kit/serial/serial_state.h"
 #include "kit/sysop/sysop_state.h"
-#include "kit/util/dates.h"
+#include "kit/util/util_state.h"
 
 // Key codes that every input routine may return besides ordinary characters. 0xE3 from the
 // caller's line or the local keyboard is never delivered as a key.

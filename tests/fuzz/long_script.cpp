@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (quiz.answer_count < 0 || quiz.answer_count > MAX_ANSWERS) __builtin_trap();
 
     std::string record = fixtures::read_host_file(fuzz_env::pcb_file("ANSWERS"));
-    if (door.life.ok_flag != !record.empty()) __builtin_trap();  // written exactly when completed
+    if (quiz.completed != !record.empty()) __builtin_trap();  // written exactly when completed
     if (record.empty()) return 0;
     if (record.compare(0, STARS.size() + 8, STARS + "\r\nFrom: ") != 0) __builtin_trap();
     if (record.size() < 2 || record.compare(record.size() - 2, 2, "\r\n") != 0) __builtin_trap();

@@ -3,11 +3,6 @@
 
 #include "kit/util/bounded_string.h"
 
-// The printer echo, which a sysop key turns on and off.
-struct CallerLogState {
-    bool printer_echo = false;  // all caller output goes to the printer too (a sysop key)
-};
-
 // Sends the characters to the board's printer (none when its port is 0). A time-out stops
 // the text there, sets PCBOARD.SYS's printer flag to " 0" and turns printer_echo off.
 void print_text(const BoundedString<255>& text);

@@ -10,6 +10,7 @@
 
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
+#include "kit/dos/text_file.h"
 #include "kit/dos/dos_files.h"
 #include "kit/dos/memory_blocks.h"
 #include "kit/util/numbers.h"

@@ -14,19 +14,12 @@
 
 #include <cstdint>
 
-#include "kit/dos/text_file.h"
+#include "kit/dos/dos_state.h"
 #include "kit/util/bounded_string.h"
+#include "kit/util/control_chars.h"
 #include "kit/util/heap_string.h"
 
-// The open file, its buffer, and the comment character, kept between calls.
-struct ReadbasState {
-    TextFile readbas_file;
-    std::uint8_t* readbas_buffer = nullptr;  // 8704-byte DOS block; null when no file is open
-    BoundedString<50> readbas_name;          // the file most recently opened
-    char comment_char = '#';  // starts a comment; ';' from the first translation table on
-};
-
-constexpr char READBAS_EOF = 26;  // the end of the file reads as a line or token of just this
+constexpr char READBAS_EOF = CTRL_Z;  // the end of the file reads as a line or token of just this
 constexpr std::uint16_t READBAS_BUFFER_SIZE = 8704;
 
 // The end-of-file line or token.

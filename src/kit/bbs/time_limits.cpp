@@ -6,13 +6,11 @@
 
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
-#include "kit/input/prompts.h"
 #include "kit/output/output_core.h"
 #include "kit/util/dates.h"
 
 namespace {
 
-constexpr std::int16_t MINUTES_PER_DAY = 1440;
 constexpr std::int16_t NO_EVENT = 9999;
 constexpr std::int16_t WARNING_MINUTES = 5;
 

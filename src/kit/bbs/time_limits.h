@@ -6,15 +6,6 @@
 
 #include <cstdint>
 
-// What the time checks remember between calls.
-struct TimeLimitState {
-    bool event_warning_pending = true;      // "Time limit reduced" not shown yet
-    std::int16_t last_warned_minutes = 99;  // time_left at the latest disconnect check
-    // Re-entry guards.
-    bool in_check_time_exceeded = false;
-    bool in_add_time_credit = false;
-};
-
 // Minutes since logon (PCBOARD.SYS logon minute).
 std::int16_t minutes_used();
 // Allowed - used + conference-added + credit + prior-use minutes; also stored as PCBOARD.SYS's

@@ -7,7 +7,6 @@
 
 #include "kit/bbs/pcboard_dat.h"
 #include "kit/door_state.h"
-#include "kit/dos/dos_files.h"
 #include "kit/dos/record_files.h"
 #include "kit/util/dates.h"
 #include "kit/util/heap_string.h"

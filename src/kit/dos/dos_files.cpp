@@ -15,6 +15,7 @@
 #include <string>
 
 #include "kit/door_state.h"
+#include "kit/util/control_chars.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"
 #include "kit/util/reporting.h"
@@ -29,7 +30,6 @@ constexpr std::int16_t DEFAULT_RETRY_COUNT = 5;
 constexpr std::int32_t FAILURE_PAUSE_MS = 3000;
 constexpr std::int32_t MS_PER_TICK = 55;
 constexpr std::uint16_t LAST_BLOCK_SIZE = 128;
-constexpr std::uint8_t CTRL_Z = 26;
 constexpr std::int16_t FIRST_NAMED_HANDLE = 2;
 constexpr std::int16_t LAST_NAMED_HANDLE = 10;
 

@@ -16,14 +16,12 @@
 
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
+#include "kit/util/control_chars.h"
 #include "kit/util/reporting.h"
 #include "pc/files.h"
 
 namespace {
 
-constexpr char CR = '\r';
-constexpr char LF = '\n';
-constexpr char CTRL_Z = 26;
 constexpr std::size_t MAX_NAME = 64;
 constexpr std::size_t MAX_NUMBER_CHARS = 32;
 

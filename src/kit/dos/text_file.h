@@ -7,7 +7,7 @@
 // driver fills them on open; the local console installs its own (the ANSI interpreter) under
 // standard output. Every Write/Writeln ends with a call of the flush slot.
 //
-//   streams .......... TextMode, TextFile, the I/O results IO_*
+//   streams .......... TextMode and TextFile (their record in dos_state.h), the I/O results IO_*
 //   buffers .......... text_buffer, set_text_buffer
 //   disk driver ...... assign_text
 //   standard layer ... text_reset, text_rewrite, text_append, text_append_record, text_close,
@@ -27,10 +27,8 @@
 #include <string>
 #include <string_view>
 
+#include "kit/dos/dos_state.h"
 #include "kit/util/bounded_string.h"
-
-// append is asked for by text_append and becomes output once the stream is open.
-enum class TextMode : std::uint8_t { closed, input, output, append };
 
 // I/O results, numbered as a DOS compiler's runtime numbers them. A failed open answers the
 // DOS error code of the call that failed (2 for a missing file on reset, 3 for a missing
@@ -44,41 +42,6 @@ constexpr std::int16_t IO_FILE_NOT_OPEN = 103;           // read, write or close
 constexpr std::int16_t IO_NOT_OPEN_FOR_INPUT = 104;      // a read from an output stream
 constexpr std::int16_t IO_NOT_OPEN_FOR_OUTPUT = 105;     // a write to an input stream
 constexpr std::int16_t IO_INVALID_NUMERIC_FORMAT = 106;  // text_read_int met a word that is no number
-
-struct TextFile;
-// A slot returns an I/O result: 0 for success, otherwise a DOS error code (or the runtime
-// error number the standard layer reports).
-using TextFunc = std::int16_t (*)(TextFile&);
-
-constexpr std::size_t TEXT_OWN_BUFFER = 128;
-
-struct TextFile {
-    std::int16_t handle = -1;  // the DOS handle; -1 while not open
-    TextMode mode = TextMode::closed;
-    std::uint16_t buf_size = TEXT_OWN_BUFFER;
-    // Input: the next byte to read and the end of the bytes filled. Output: the bytes waiting.
-    std::uint16_t buf_pos = 0;
-    std::uint16_t buf_end = 0;
-    std::uint8_t* buf_ptr = nullptr;  // a buffer installed by the user; null: own_buffer
-    TextFunc open_func = nullptr;   // set by assign_text; installs the other three
-    TextFunc inout_func = nullptr;  // fills the buffer (input) or drains it (output)
-    TextFunc flush_func = nullptr;  // called after every write
-    TextFunc close_func = nullptr;
-    std::uint8_t own_buffer[TEXT_OWN_BUFFER] = {};
-    char name[80] = {};  // up to 64 characters, zero-terminated
-
-    // The disk driver's writing. A write that fails or comes up short fails the stream: it
-    // writes nothing more, and every later write and the close answer IO_DISK_WRITE_ERROR.
-    bool write_failed = false;
-    bool draining = false;  // a write is under way (diagnostics about it go elsewhere)
-    // A stream opened with text_append_record: where the record began, the file's size then
-    // and the bytes between the two (an end-of-file mark and what followed it in the last
-    // block), so that a failed write can put the file back as it was.
-    bool whole_record = false;
-    std::int32_t record_start = 0;
-    std::int32_t record_end = 0;
-    std::uint8_t record_tail[TEXT_OWN_BUFFER] = {};
-};
 
 // The buffer in use (the installed one, or the stream's own 128 bytes).
 std::uint8_t* text_buffer(TextFile& f);

@@ -3,7 +3,6 @@
 #include "kit/input/command_stack.h"
 
 #include "kit/door_state.h"
-#include "kit/input/prompts.h"
 #include "kit/util/numbers.h"
 #include "kit/util/strings.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "kit/dos/text_file.h"
+#include "kit/dos/dos_state.h"
 #include "kit/util/bounded_string.h"
 
 struct InputState {  // key_wait.cpp, line_editor.cpp, prompts.cpp, command_stack.cpp

@@ -10,7 +10,6 @@
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
-#include "kit/input/prompts.h"
 #include "kit/output/output_core.h"
 #include "kit/serial/com_driver.h"
 #include "kit/sysop/status_line.h"

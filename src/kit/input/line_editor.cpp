@@ -8,7 +8,6 @@
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/input/key_wait.h"
-#include "kit/input/prompts.h"
 #include "kit/output/colour.h"
 #include "kit/output/output_core.h"
 #include "kit/serial/com_driver.h"

@@ -1,33 +1,11 @@
-// Questions to the caller and the page pause; owner of the meaning of line_count.
-//
-// door.out.line_count, the lines sent since the last pause, doubles as the channel through
-// which output loops learn what the caller asked for:
-//   1                   a page has just begun (every prompt, the line editor, display files)
-//   2 .. page_length    lines sent since then (out_newline adds 1)
-//   page_length + 1     pause at the next more_prompt (force_more)
-//   1000 .. 1999        the caller answered No at a pause: more_prompt stops at once, until
-//                       next_token takes the next command word
-//   2000 and more       output was aborted: the line editor repaints its prompt, wait_key
-//                       answers Ctrl-K, more_prompt stops
-//   more than 3000      the line editor repaints before it starts
-//   more than 8000      an abort is pending: the next out_raw shows "^K" and sets 2000
-//   -30000              non-stop (NS): no pause for the next 30000 lines
-//   -10000              no pause while the exit report runs
+// Questions to the caller and the page pause. The values of door.out.line_count, through
+// which output loops learn what the caller asked for, are listed with the field
+// (output_state.h), where every layer of the kit sees them; the counting is here.
 #pragma once
 
 #include <cstdint>
 
 #include "kit/util/bounded_string.h"
-
-// The values of the table above, each named once. A band runs from its value to the next one.
-constexpr std::int16_t LINE_COUNT_PAGE_START = 1;
-constexpr std::int16_t LINE_COUNT_STOPPED = 1000;               // a No at a pause
-constexpr std::int16_t LINE_COUNT_ABORTED = 2000;               // an abort shown, or a break-in
-constexpr std::int16_t LINE_COUNT_REPAINT_ON_ENTRY = 3000;      // more than this
-constexpr std::int16_t LINE_COUNT_ABORT_PENDING = 8000;         // more than this
-constexpr std::int16_t LINE_COUNT_CANCELLED = 9000;             // what cancel_output sets
-constexpr std::int16_t LINE_COUNT_EXIT_REPORT = -10000;
-constexpr std::int16_t LINE_COUNT_NON_STOP = -30000;
 
 // line_count after one more line has been sent. Counting moves the count on within the band
 // it is in and never across into the next: lines that nobody paused stop at 999, so they are

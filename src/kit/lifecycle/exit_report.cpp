@@ -11,7 +11,6 @@
 #include "kit/display/display_file.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
-#include "kit/input/prompts.h"
 #include "kit/output/colour.h"
 #include "kit/output/output_core.h"
 #include "kit/util/dates.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr std::int16_t MINUTES_PER_DAY = 1440;
 constexpr const char* LOG_SEPARATOR = "**************************************************************";
 
 // The caller's daily usage in the USERS record: a new day starts from zero, and a call that

@@ -27,7 +27,9 @@ struct LifecycleState {  // startup.cpp, exit_report.cpp
     bool local_call = true;      // no modem: nothing goes to the serial port
     BoundedString<50> start_dir;  // current directory at start; the shell comes back to it
     BoundedString<50> home_dir;   // start_dir, as $PLAY$ shows it
-    bool ok_flag = false;         // the latest open made through the kit succeeded
+    // The latest open made through the kit (openfile, the configuration file) succeeded; it
+    // means nothing else, so a program keeps its own outcomes in its own state.
+    bool ok_flag = false;
     // The call is over; set by the time, inactivity, carrier, input-error and sysop checks,
     // never cleared. Every input routine then answers KEY_CALL_LOST.
     bool forced_logoff = false;

@@ -20,7 +20,6 @@
 
 #include "kit/door_state.h"
 #include "kit/dos/fatal.h"
-#include "kit/input/prompts.h"
 #include "kit/util/control_chars.h"
 #include "kit/util/dates.h"
 #include "kit/util/numbers.h"

@@ -8,7 +8,6 @@
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "kit/input/key_wait.h"
-#include "kit/input/prompts.h"
 #include "kit/output/output_core.h"
 #include "kit/util/control_chars.h"
 

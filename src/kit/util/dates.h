@@ -6,19 +6,6 @@
 
 #include "kit/util/bounded_string.h"
 
-// The multitasker that give_up_slice gives its time slice to, detected at the first release.
-enum MultitaskerKind : std::uint8_t {
-    MULTITASKER_INT15 = 0,         // the interrupt 15h idle call
-    MULTITASKER_INT_FE = 1,        // interrupt FEh
-    MULTITASKER_NONE = 2,          // nothing to give the slice to
-    MULTITASKER_NOT_DETECTED = 3,  // not looked for yet
-};
-
-// The utilities' one piece of state (door.util).
-struct UtilState {
-    std::uint8_t multitasker_kind = MULTITASKER_NOT_DETECTED;
-};
-
 // Module initialisation (process start): the multitasker is marked not yet detected, so the
 // first give_up_slice probes for it; a door that never waits never probes.
 void util_init();
@@ -34,6 +21,7 @@ BoundedString<8> time_str();  // hh:mm, 24-hour clock
 std::int32_t seconds_now();
 std::int32_t ms_now();
 std::int16_t minutes_now();
+constexpr std::int16_t MINUTES_PER_DAY = 1440;  // minutes_now runs from 0 to 1439
 // Waits ms milliseconds, releasing the time slice all the while (no key, time or carrier
 // checks run). Ends early at midnight, when the clock starts again from 0.
 void delay_ms(std::int32_t ms);

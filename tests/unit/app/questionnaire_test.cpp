@@ -82,7 +82,7 @@ TEST_F(Questionnaire, CompletedScriptIsAppendedRecordForRecord)
            "\r\n");
     std::string seen = run("y\r5551234\r555-1234\ra friend\r\r");
 
-    EXPECT_TRUE(door.life.ok_flag);
+    EXPECT_TRUE(quiz.completed);
     EXPECT_EQ(quiz.answer_count, 3);
     EXPECT_NE(seen.find("  Survey\r\n"), std::string::npos);
     EXPECT_NE(seen.find("  Tell us about you\r\n"), std::string::npos);
@@ -149,7 +149,7 @@ TEST_F(Questionnaire, DeclinedConsentSavesNothing)
 {
     script("Name?\r\n");
     std::string seen = run("\r");  // Enter means No
-    EXPECT_FALSE(door.life.ok_flag);
+    EXPECT_FALSE(quiz.completed);
     EXPECT_NE(seen.find("  Complete the script questionnaire:"), std::string::npos);
     EXPECT_NE(seen.find("(Enter)=no? "), std::string::npos);
     EXPECT_EQ(seen.find("Name?"), std::string::npos);
@@ -159,7 +159,7 @@ TEST_F(Questionnaire, DeclinedConsentSavesNothing)
 TEST_F(Questionnaire, MissingScriptShowsNothing)
 {
     std::string seen = run("y\r");
-    EXPECT_FALSE(door.life.ok_flag);
+    EXPECT_FALSE(quiz.completed);
     EXPECT_EQ(seen, "");
 }
 
@@ -168,7 +168,7 @@ TEST_F(Questionnaire, TenthInvalidAnswerAbortsTheScript)
     // Nine invalid answers spread over two questions, then the tenth.
     script("\\#\r\nFirst?\r\n\\#\r\nSecond?\r\n");
     std::string seen = run("y\rx\rx\rx\rx\r1\rx\rx\rx\rx\rx\rx\r");
-    EXPECT_FALSE(door.life.ok_flag);
+    EXPECT_FALSE(quiz.completed);
     EXPECT_NE(seen.find("  Too many invalid responses!  Script aborted ..."), std::string::npos);
     EXPECT_EQ(answers(), "");
 }
@@ -179,7 +179,7 @@ TEST_F(Questionnaire, OnlyTheFirstTwoHundredQuestionsAreAsked)
     type_from_file("y\r" + numbered("a", 200, "\r"));
     std::string seen = run("");
 
-    EXPECT_TRUE(door.life.ok_flag);
+    EXPECT_TRUE(quiz.completed);
     EXPECT_EQ(quiz.answer_count, 200);
     EXPECT_EQ(seen.find("Q201"), std::string::npos);
     std::string a = answers();
@@ -196,7 +196,7 @@ TEST_F(Questionnaire, ScriptOfMoreThan32767QuestionsIsWrittenWhole)
     type_from_file("y\r" + numbered("a", 200, "\r"));
     std::string seen = run("");
 
-    EXPECT_TRUE(door.life.ok_flag);
+    EXPECT_TRUE(quiz.completed);
     EXPECT_NE(seen.find("Questionnaire Information Saved ..."), std::string::npos);
     std::string a = answers();
     std::string expected = STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\n";
@@ -212,7 +212,7 @@ TEST_F(Questionnaire, UnwritableAnswersFileIsSkippedAndNotClaimed)
     script("Name?\r\n");
     pc::keyboard_push("y\rBob\r");
     run_questionnaire("C:\\SCRIPT.TXT", "C:\\NO\\SUCH\\DIR\\ANSWERS.TXT");
-    EXPECT_TRUE(door.life.ok_flag);  // the upgrade still follows
+    EXPECT_TRUE(quiz.completed);  // the upgrade still follows
     EXPECT_EQ(file_out_captured().find("Questionnaire Information Saved ..."), std::string::npos);
 }
 
@@ -225,7 +225,7 @@ TEST_F(Questionnaire, AnswersFileHeldElsewhereIsWaitedForOnlyThroughTheRetries)
     door.dos.retry_count = 1;
     fixtures::LockingPeer peer(host_path("ANSWERS.TXT"), 0, 0);
     std::string seen = run("y\rBob\r");
-    EXPECT_TRUE(door.life.ok_flag);
+    EXPECT_TRUE(quiz.completed);
     EXPECT_EQ(answers(), "old record\r\n");
     EXPECT_EQ(seen.find("Questionnaire Information Saved ..."), std::string::npos);
     EXPECT_NE(seen.find(" DOS error [ACCESS DENIED] on file [C:\\ANSWERS.TXT] during [LSEEK]"), std::string::npos);
@@ -253,7 +253,7 @@ TEST_F(Questionnaire, TimeOutWhileAnsweringLeavesItIncomplete)
     script("Name?\r\nCity?\r\n");
     run("y\rBo");  // then nothing: the keyboard time-out ends the call
     EXPECT_TRUE(door.life.forced_logoff);
-    EXPECT_FALSE(door.life.ok_flag);
+    EXPECT_FALSE(quiz.completed);
     EXPECT_EQ(answers(), "");
 }
 

@@ -6,6 +6,7 @@
 #include "app/quiz_state.h"
 #include "app/upgrade.h"
 #include "fixtures/kit_board.h"
+#include "kit/bbs/readbas.h"
 #include "kit/door_state.h"
 #include "kit/util/heap_string.h"
 
@@ -29,7 +30,7 @@ protected:
         door.sys.set_int16(SYS_MINUTES_ALLOWED, 45);
         door.sys.set_int16(SYS_DOWNLOAD_K_ALLOWED, 333);
         quiz.upgrade_level = static_cast<std::int16_t>(upgrade_level);
-        door.life.ok_flag = completed;
+        quiz.completed = completed;
     }
     std::string logged() { return k.read_system_file("CALLER"); }
 };
@@ -73,6 +74,32 @@ TEST_F(Upgrade, WhoIsRaised)
         EXPECT_EQ(door.sys.int16(SYS_DOWNLOAD_K_ALLOWED), c.download_k);
         EXPECT_EQ(logged(), c.message ? caller_log_line("      " + std::string(c.message)) : "");
         k.small = board_files::SmallBoard{};
+    }
+}
+
+// The line reader reports every open in door.life.ok_flag; the questionnaire's outcome is its
+// own, so an open between the questionnaire and the upgrade, failed or not, changes nothing.
+TEST_F(Upgrade, AnOpenAfterTheQuestionnaireLeavesItsOutcomeAlone)
+{
+    struct Case {
+        const char* name;
+        bool completed;
+        const char* opened;
+        int level_after;
+    };
+    const Case cases[] = {
+        {"completed, then a failed open", true, "C:\\PCB\\MISSING", 20},
+        {"declined, then an open that succeeds", false, "C:\\PCB\\LEVELS", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        k.write_board();
+        caller(10, 10, 20, c.completed);
+        openfile(c.opened);
+        ASSERT_EQ(door.life.ok_flag, !c.completed);
+        if (door.life.ok_flag) closefile();
+        upgrade_security();
+        EXPECT_EQ(door.user.security_level, c.level_after);
     }
 }
 
