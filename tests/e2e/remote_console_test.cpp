@@ -307,17 +307,12 @@ bool strace_works()
 }
 
 // The run of the call under strace, killed with SIGKILL when it is about to make its nth write
-// into one of the board's files that the call writes (as a power cut or the OOM killer would
-// stop it there): strace counts only the writes to the files named with -P.
-void kill_at_write(ConsoleCall& call, int n, const std::vector<std::string>& files)
+// (any write: a file of the board's, the screen dump, a line), as a power cut or the OOM killer
+// would stop it there.
+void kill_at_write(ConsoleCall& call, int n)
 {
     call.run.program = STRACE;
-    call.run.args = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=write:signal=KILL:when=" + std::to_string(n)};
-    for (const std::string& file : files) {
-        call.run.args.push_back("-P");
-        call.run.args.push_back(call.board.host_path(file));
-    }
-    call.run.args.push_back(QUIZZEL_BIN);
+    call.run.args = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=write:signal=KILL:when=" + std::to_string(n), QUIZZEL_BIN};
     call.run.args.insert(call.run.args.end(), REMOTE_RUN.begin(), REMOTE_RUN.end());
 }
 
@@ -328,27 +323,26 @@ std::size_t count_of(const std::string& text, const std::string& part)
     return n;
 }
 
-// The door killed before each of its writes into the answers file, the caller log, USERS and
-// the new PCBOARD.SYS in turn, until a run gets through them all. Whatever the point, each
-// file holds every record whole or not at all: the answers file its earlier text (here a record
-// torn by another program) or that and the whole new record, the caller log only whole lines,
-// USERS and PCBOARD.SYS the BBS's bytes or the door's. The next caller's call then completes,
-// its record on a line of its own, and leaves no half-made PCBOARD.$$$ behind.
+// The door killed before each of its writes in turn, until a run gets through them all.
+// Whatever the point, each file holds every record whole or not at all: the answers file its
+// earlier text (here a record torn by another program) or that and the whole new record, the
+// caller log only whole lines, USERS and PCBOARD.SYS the BBS's bytes or the door's. The next
+// caller's call then completes, its record on a line of its own, and leaves no half-made
+// PCBOARD.$$$ behind.
 TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
 {
     if (!strace_works()) GTEST_SKIP() << STRACE << " cannot trace here";
     const std::string torn = STARS + "\r\nFrom: EARLIER CALLER, 03-31-91 (10:00)\r\nQ: Do you run a board of your own";
-    const std::vector<std::string> files = {"QUIZ\\ANSWERS.TXT", "PCB\\CALLER", "PCB\\USERS", "PCB\\PCBOARD.$$$"};
     const std::string log_in = fixtures::caller_log_line("      earlier line");
     const std::string record_start = "\r\n" + STARS + "\r\nFrom: JOHN SMITH, ";
     const std::size_t questions = 7;  // the sample's question lines
     int kills = 0;
-    for (int n = 1; n < 100; ++n) {
+    for (int n = 1; n < 1000; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         ConsoleCall call(2);
         call.board.write_host_file("QUIZ\\ANSWERS.TXT", torn);
         call.board.write_host_file("PCB\\CALLER", log_in);
-        kill_at_write(call, n, files);
+        kill_at_write(call, n);
         e2e::Result r = call.go(COMPLETE);
         if (r.signal != SIGKILL) {
             ASSERT_EQ(r.exit_code, 0) << r.screen_text();
@@ -387,7 +381,7 @@ TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
         EXPECT_FALSE(call.board.host_file_exists("PCB\\PCBOARD.$$$"));
     }
     std::printf("kill points tried: %d\n", kills);
-    EXPECT_GE(kills, 5);
+    EXPECT_GE(kills, 20);
 }
 
 }  // namespace
