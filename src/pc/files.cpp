@@ -45,8 +45,9 @@ constexpr std::size_t READ_AHEAD_SIZE = 8192;
 // The writes a handle holds back (hold_writes): one run of bytes from `base` on as they are to
 // be, over the host file, which keeps its own bytes until the commit. `size` is the file's size
 // as the handle sees it. The host file had `host_size` bytes when the hold began (or at the
-// last commit); its bytes count up to `host_end` (lower once a write of nothing cut the file),
-// and disk space is reserved up to `reserved_end`.
+// last commit); its bytes count up to `host_end` (lower once a write of nothing cut the file).
+// The disk has room for the file up to `room_end` without giving it more (the rest of its last
+// block), and space was reserved for it up to `reserved_end`.
 struct HeldWrites {
     bool on = false;
     long base = 0;
@@ -54,6 +55,7 @@ struct HeldWrites {
     long size = 0;
     long host_size = 0;
     long host_end = 0;
+    long room_end = 0;
     long reserved_end = 0;
     bool can_reserve = true;  // false once the host said it cannot reserve space
 };
@@ -355,7 +357,7 @@ long room_for(OpenFile& file, long at, long count)
     rlimit limit{};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         end = std::min(end, std::max(at, static_cast<long>(limit.rlim_cur)));
-    long have = std::max(held.host_size, held.reserved_end);
+    long have = std::max({held.host_size, held.room_end, held.reserved_end});
     if (end <= have || !held.can_reserve || reserve(file, have, end)) return end - at;
     if (!held.can_reserve) return end - at;
     if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) return -1;
@@ -412,7 +414,7 @@ int read_held(OpenFile& file, std::uint8_t* bytes, std::uint16_t count, std::uin
 // the count written.
 std::size_t put_at(OpenFile& file, long at, const std::uint8_t* bytes, std::size_t count)
 {
-    if (calls.lseek(file.fd, at, SEEK_SET) < 0) return 0;
+    if (file.host_position != at && calls.lseek(file.fd, at, SEEK_SET) < 0) return 0;
     std::size_t written = 0;
     while (written < count) {
         long n = calls.write(file.fd, bytes + written, count - written);
@@ -442,18 +444,37 @@ int write_run(OpenFile& file)
     return error;
 }
 
-void begin_hold(HeldWrites& held, long host_size)
+// The end of the file's last block when that block is on the disk (a file not sparse at its
+// end): the bytes up to there take no more space. Else its end.
+long last_block_end(const struct stat& info)
 {
+    long size = static_cast<long>(info.st_size);
+    long block = info.st_blksize > 0 ? static_cast<long>(info.st_blksize) : 512;
+    long rounded = (size + block - 1) / block * block;
+    return static_cast<long>(info.st_blocks) * 512 >= rounded ? rounded : size;
+}
+
+// Holds the handle's writes from here, over the host file as it is now.
+bool begin_hold(OpenFile& file)
+{
+    struct stat info {};
+    if (calls.fstat(file.fd, &info) != 0) return false;
+    HeldWrites& held = file.held;
     bool can_reserve = held.can_reserve;
     held = HeldWrites{};
     held.on = true;
     held.can_reserve = can_reserve;
-    held.size = held.host_size = held.host_end = held.reserved_end = host_size;
+    held.size = held.host_size = held.host_end = held.reserved_end = static_cast<long>(info.st_size);
+    held.room_end = last_block_end(info);
+    file.ahead_length = 0;
+    file.last_read_end = -1;
+    return true;
 }
 
 // Gives the host file what the handle holds, in one write, and the size the handle sees (a
-// size cut here, and reserved space beyond the end released). The hold goes on from there.
-int commit_held(OpenFile& file)
+// size cut here, and reserved space beyond the end released). With go_on the hold goes on
+// from there (else the handle is about to close).
+int commit_held(OpenFile& file, bool go_on)
 {
     HeldWrites& held = file.held;
     // Host bytes that a cut took away and that lie below the size again read as zeros.
@@ -465,9 +486,7 @@ int commit_held(OpenFile& file)
         long host_size = held.bytes.empty() ? held.host_size : std::max(held.host_size, held_end(held));
         if (held.size < host_size || held.reserved_end > held.size) calls.ftruncate(file.fd, held.size);
     }
-    begin_hold(held, error == DOS_OK ? held.size : held.host_size);
-    file.ahead_length = 0;
-    file.last_read_end = -1;
+    if (go_on && !begin_hold(file) && error == DOS_OK) error = dos_error_from(errno);
     return error;
 }
 
@@ -481,7 +500,7 @@ bool settle_file(dev_t device, ino_t inode, const OpenFile* except = nullptr)
     for (OpenFile& other : handles) {
         if (&other == except || other.fd < 0 || !other.held.on || !same_file(other, device, inode)) continue;
         if (other.held.bytes.empty() && other.held.size == other.held.host_size) continue;
-        commit_held(other);
+        commit_held(other, true);
         any = true;
     }
     return any;
@@ -757,7 +776,7 @@ int close_file(int handle)
     if (int error = injected(Op::CLOSE)) return error;
     OpenFile* file = handle_file(handle);
     if (!file) return DOS_INVALID_HANDLE;
-    int error = file->held.on ? commit_held(*file) : DOS_OK;
+    int error = file->held.on ? commit_held(*file, false) : DOS_OK;
     calls.close(file->fd);  // the append lock goes with the open file, after the held bytes
     *file = OpenFile{};
     return error;
@@ -770,11 +789,7 @@ int hold_writes(int handle)
     if (file->access == OPEN_READ) return DOS_ACCESS_DENIED;
     if (file->held.on) return DOS_OK;
     settle_others(*file);
-    struct stat info {};
-    if (!know_position(*file) || calls.fstat(file->fd, &info) != 0) return dos_error_from(errno);
-    begin_hold(file->held, static_cast<long>(info.st_size));
-    file->ahead_length = 0;
-    file->last_read_end = -1;
+    if (!know_position(*file) || !begin_hold(*file)) return dos_error_from(errno);
     return DOS_OK;
 }
 
@@ -783,7 +798,7 @@ int commit_file(int handle)
     OpenFile* file = handle_file(handle);
     if (!file) return DOS_INVALID_HANDLE;
     if (file->held.on)
-        if (int error = commit_held(*file)) return error;
+        if (int error = commit_held(*file, true)) return error;
     // A descriptor with nothing to flush (a device, a pipe) has nothing to commit.
     if (calls.fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS) return dos_error_from(errno);
     return DOS_OK;

@@ -39,9 +39,10 @@
 // and a call through another handle of this process on the same file (a read, write or seek,
 // or a find that gives its size) first puts them out. A full disk or a file-size limit (ulimit
 // -f) answers the write that runs into it, short, exactly as an unheld write would: the disk
-// space for every held byte is reserved as it is written (without changing the file's size),
-// so the one write at the end finds it. Where the host cannot reserve space, a last write that
-// still comes up short is undone: the file is put back as it was.
+// space for every held byte beyond the file's last block is reserved as it is written (without
+// changing the file's size), so the one write at the end finds it. Where the host cannot
+// reserve space (or takes more for bytes in a block the file has, as a copy-on-write disk
+// does), a last write that still comes up short is undone: the file is put back as it was.
 #pragma once
 
 #include <cstdint>

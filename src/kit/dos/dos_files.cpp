@@ -298,8 +298,9 @@ std::uint16_t dos_change_dir(const BoundedString<255>& dir)
 // Text files written by DOS programs often end in a Ctrl-Z; appended text goes over it, or
 // readers would stop there. Only the last 128-byte block is looked at. On a handle open for
 // writing the seek to the end also holds other nodes' appends off until the handle closes.
-bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size)
+bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size, std::int16_t* byte_before)
 {
+    if (byte_before) *byte_before = -1;
     dos_seek(handle, 0, pc::SEEK_FROM_END);
     std::int32_t size = dos_position();
     if (file_size) *file_size = size;
@@ -315,6 +316,7 @@ bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size)
     }
     std::int32_t i = 0;
     while (i < n && block[i] != CTRL_Z) ++i;
+    if (byte_before && i > 0) *byte_before = block[i - 1];
     dos_seek(handle, p + i, pc::SEEK_FROM_START);
     return dos_position() >= 0;
 }

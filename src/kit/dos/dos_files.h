@@ -104,8 +104,9 @@ std::uint16_t dos_change_dir(const BoundedString<255>& dir);
 // or at the end when that block has none (or cannot be read); the file's size goes to
 // file_size when given. On a handle open for writing the seek to the end takes the append
 // lock, which holds until the handle is closed. False when that seek failed (another node held
-// the file through every retry).
-bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size = nullptr);
+// the file through every retry). The byte before the new position goes to byte_before when
+// given, as the block read showed it; -1 when the block did not show it (or the position is 0).
+bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size = nullptr, std::int16_t* byte_before = nullptr);
 
 // Milliseconds since midnight from the BIOS tick count (55 ms steps).
 std::int32_t tick_clock_ms();

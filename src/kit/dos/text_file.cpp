@@ -88,22 +88,23 @@ std::int16_t disk_close(TextFile& f)
 
 // Where a record begins, for putting the file back: the position the append starts at, the
 // file's size, and the bytes between (at most the last block's); and the byte before the record
-// (`last`, 0 in an empty file), to see whether the file ends with a whole line.
-bool note_record_start(TextFile& f, std::int32_t file_size, std::uint8_t& last)
+// (`last`, 0 in an empty file), to see whether the file ends with a whole line. The search for
+// the end-of-file mark mostly saw that byte (`before`); else it is read with the others.
+bool note_record_start(TextFile& f, std::int32_t file_size, std::int16_t before, std::uint8_t& last)
 {
-    last = 0;
+    last = before < 0 ? 0 : static_cast<std::uint8_t>(before);
     f.record_start = dos_position();
     f.record_end = file_size;
     if (f.record_start < 0 || f.record_end < f.record_start ||
         f.record_end - f.record_start > static_cast<std::int32_t>(sizeof f.record_tail))
         return false;
-    std::int32_t from = f.record_start > 0 ? f.record_start - 1 : 0;
+    std::int32_t from = f.record_start > 0 && before < 0 ? f.record_start - 1 : f.record_start;
     auto count = static_cast<std::uint16_t>(f.record_end - from);
     if (count == 0) return true;
     std::uint8_t bytes[sizeof f.record_tail + 1];
     dos_seek(f.handle, from, pc::SEEK_FROM_START);
     if (dos_read(f.handle, bytes, count) != count) return false;
-    if (f.record_start > 0) last = bytes[0];
+    if (from < f.record_start) last = bytes[0];
     std::memcpy(f.record_tail, bytes + (f.record_start - from), static_cast<std::size_t>(f.record_end - f.record_start));
     dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
     return dos_position() == f.record_start;
@@ -120,13 +121,12 @@ void start_on_own_line(TextFile& f, std::uint8_t last)
     buffer[f.buf_pos++] = LF;
 }
 
-
 // Appending from several nodes at once. The file is opened for writing and the seek to its
 // end (inside seek_before_eof_mark) holds every other node's append off until this handle
 // closes, so lines neither interleave nor overwrite each other. A missing file is created
 // only if nobody created it meanwhile: a plain create would cut away what another node
 // has just appended. Either way the new handle goes through the same seek.
-std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_size)
+std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_size, std::int16_t* byte_before = nullptr)
 {
     bool exists = dos_exists(name);
     std::int16_t handle = exists ? dos_open(name, pc::OPEN_READ_WRITE) : -1;
@@ -134,7 +134,7 @@ std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_
         handle = dos_create_new(name);
         if (handle < 0 && door.dos.last_dos_error == pc::DOS_FILE_EXISTS) handle = dos_open(name, pc::OPEN_READ_WRITE);
     }
-    if (handle >= 0 && !seek_before_eof_mark(handle, &file_size)) {
+    if (handle >= 0 && !seek_before_eof_mark(handle, &file_size, byte_before)) {
         std::uint16_t error = door.dos.last_dos_error;
         dos_close(handle);
         door.dos.last_dos_error = error;  // the open answers the seek's error
@@ -148,11 +148,12 @@ std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_
 std::int16_t open_record(TextFile& f, const BoundedString<255>& name)
 {
     std::int32_t file_size = 0;
-    std::int16_t handle = open_for_append(name, file_size);
+    std::int16_t before = -1;
+    std::int16_t handle = open_for_append(name, file_size, &before);
     if (handle < 0) return handle;
     f.handle = handle;
     std::uint8_t last = 0;
-    if (!note_record_start(f, file_size, last)) {
+    if (!note_record_start(f, file_size, before, last)) {
         // A record that could not be put back is not begun.
         std::uint16_t error = door.dos.last_dos_error;
         dos_close(handle);

@@ -178,9 +178,10 @@ TEST_F(TextFiles, RecordThatCannotBeWrittenWholeLeavesTheFileAsItWas)
 // line of its own, after a last line that another program left without its end.
 TEST_F(TextFiles, RecordGoesOutInOneWriteOnALineOfItsOwn)
 {
+    const std::string block(128, 'x');  // a mark at the start of a block: the byte before is in the one before
     struct Case {
-        const char* before;
-        const char* after;
+        std::string before;
+        std::string after;
     } cases[] = {
         {"", "rec\r\n"},
         {"ABC\r\n", "ABC\r\nrec\r\n"},
@@ -188,9 +189,11 @@ TEST_F(TextFiles, RecordGoesOutInOneWriteOnALineOfItsOwn)
         {"ABC\r", "ABC\r\nrec\r\n"},
         {"ABC\x1a", "ABC\r\nrec\r\n"},
         {"ABC\r\n\x1a", "ABC\r\nrec\r\n"},
+        {block + "\x1a", block + "\r\nrec\r\n"},
+        {block.substr(2) + "\r\n\x1a", block.substr(2) + "\r\nrec\r\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.before);
+        SCOPED_TRACE(c.before.size());
         write_host_file("LOG.TXT", c.before);
         TextFile f;
         assign_text(f, "C:\\LOG.TXT");
