@@ -202,16 +202,8 @@ TEST(RemoteLine, CallerWhoStopsReadingIsLoggedOffAtTheKeyboardLimit)
 TEST(RemoteLine, CtrlKAtAQuestionDropsTheKeysThatCameWithIt)
 {
     LineCall call('N');
-    call.run.caller = {{"Complete the script questionnaire", "Y\r"},
-                       {"faster than 2400", "y\r"},
-                       {"four digits", "1985\r"},
-                       {"board of your own", "no\r"},
-                       {"voice phone", "555-555-0123\r"},
-                       {"handle", "Johnny\r"},
-                       {"agree to the rules", "yes\r"},
-                       {"like to see", "ab"},
-                       {"b", "\x0b" "cd"},
-                       {"^K", "\r"}};
+    call.run.caller = e2e::sample_answers_but_the_last();
+    call.run.caller.insert(call.run.caller.end(), {{"like to see", "ab"}, {"b", "\x0b" "cd"}, {"^K", "\r"}});
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
 
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
@@ -232,20 +224,15 @@ TEST(RemoteLine, LongTelnetSubnegotiationIsTakenOutWhole)
         call.run.socket_fd = 5;
         call.run.env.emplace_back("PC_COM1", "fd:5,telnet");
         const std::string sub = IAC + SB + TTYPE + std::string(1, '\0') + std::string(length, 'x') + IAC + SE;
-        call.run.caller = {{"Complete the script questionnaire", "Y\r"},
-                           {"faster than 2400", "y\r"},
-                           {"four digits", "1985\r"},
-                           {"board of your own", "no\r"},
-                           {"voice phone", "555-555-0123\r"},
-                           {"handle", "Johnny\r"},
-                           {"agree to the rules", "yes\r"},
-                           {"like to see", sub + "hello\r"}};
+        call.run.caller = e2e::sample_answers_but_the_last();
+        call.run.caller.push_back({"like to see", sub + "hello\r"});
         e2e::Result r = e2e::run_quizzel(call.board, call.run);
 
         ASSERT_EQ(r.exit_code, 0) << r.screen_text();
         EXPECT_FALSE(r.caller_saw_text("xxx"));
         std::string answers = call.board.read_host_file("QUIZ\\ANSWERS.TXT");
-        EXPECT_TRUE(answers.ends_with("Q: What would you like to see on @BOARDNAME@?\r\nA: hello\r\n")) << answers.substr(answers.size() > 300 ? answers.size() - 300 : 0);
+        EXPECT_TRUE(answers.ends_with("Q: What would you like to see on @BOARDNAME@?\r\nA: hello\r\n"))
+            << answers.substr(answers.size() > 300 ? answers.size() - 300 : 0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "line_pieces.h"
 #include "pc/line.h"
 #include "pc/telnet_line.h"
 
@@ -80,16 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::ScriptedLine& host = *scripted;
     std::unique_ptr<pc::Line> line = pc::make_telnet_line(std::move(scripted));
     host.inject(std::string_view(reinterpret_cast<const char*>(peer), n));
-    std::string received;
-    for (int reads = 0; host.pending_input() > 0 && reads < 100000; ++reads) {
-        seed = seed * 1103515245u + 12345u;
-        std::uint8_t got[16], errors[16];
-        std::size_t room = 1 + (seed >> 16) % sizeof got;
-        std::size_t r = line->receive(got, errors, room);
-        if (r > room) std::abort();
-        received.append(reinterpret_cast<const char*>(got), r);
-    }
+    std::string received = fuzz::receive_in_pieces(*line, host, seed);
     if (received != single.data) std::abort();
+    line->transmit(peer, 0);  // the offers and answers still owed go out
     host.take_sent();
     // Each transmit encodes all that is left: a few dozen bytes show every way of cutting.
     std::size_t out = n < MAX_OUTPUT ? n : MAX_OUTPUT;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "line_pieces.h"
 #include "pc/line.h"
 #include "pc/utf8_line.h"
 
@@ -45,15 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::ScriptedLine& host = *scripted;
     std::unique_ptr<pc::Line> line = pc::make_utf8_line(std::move(scripted), true, false);
     host.inject(std::string_view(reinterpret_cast<const char*>(typed), n));
-    std::string received;
-    for (int reads = 0; host.pending_input() > 0 && reads < 100000; ++reads) {
-        seed = seed * 1103515245u + 12345u;
-        std::uint8_t got[16], errors[16];
-        std::size_t room = 1 + (seed >> 16) % sizeof got;
-        std::size_t r = line->receive(got, errors, room);
-        if (r > room) std::abort();
-        received.append(reinterpret_cast<const char*>(got), r);
-    }
+    std::string received = fuzz::receive_in_pieces(*line, host, seed);
     if (received != at_once) std::abort();
     line->release();
 
