@@ -248,6 +248,8 @@ std::uint16_t dos_hold_writes(std::int16_t handle)
     return door.dos.last_dos_error;
 }
 
+bool dos_close_held(std::int16_t handle) { return check_handle(pc::close_file(handle), OP_WRITE, handle); }
+
 std::uint16_t dos_commit(std::int16_t handle)
 {
     door.dos.last_dos_error = static_cast<std::uint16_t>(pc::commit_file(handle));

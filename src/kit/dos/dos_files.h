@@ -10,7 +10,7 @@
 //                            dos_close, dos_delete, dos_exists, dos_rename, dos_replace,
 //                            replacement_name, dos_create_replacement, dos_current_dir,
 //                            dos_change_dir
-//   whole records .......... dos_hold_writes, dos_commit
+//   whole records .......... dos_hold_writes, dos_close_held, dos_commit
 //   append support ......... seek_before_eof_mark
 //   tick clock ............. tick_clock_ms, tick_delay_ms
 //
@@ -92,6 +92,9 @@ std::int16_t dos_create_replacement(const BoundedString<255>& fresh);
 // in many writes reaches the file in one step, whole, or not at all when the run ends first.
 // The DOS error code, 0 on success; no report.
 std::uint16_t dos_hold_writes(std::int16_t handle);
+// Closes a handle whose writes are held: false after a report (WRITE, naming the handle's file)
+// when they could not be put out whole; the file is then as it was before them.
+bool dos_close_held(std::int16_t handle);
 // DOS function 68h, commit file: what the handle holds goes out and the file is flushed to the
 // disk, for a file of the BBS's that must survive a power cut. The DOS error code, 0 on
 // success; no report.

@@ -77,9 +77,12 @@ std::int16_t disk_drain(TextFile& f)
 
 std::int16_t disk_flush(TextFile& f) { return f.write_failed ? IO_DISK_WRITE_ERROR : 0; }
 
+// A record's writes go out at the close (they are held): one that cannot be put out whole there
+// fails as its write would have.
 std::int16_t disk_close(TextFile& f)
 {
-    dos_close(f.handle);
+    if (!f.whole_record) dos_close(f.handle);
+    else if (!dos_close_held(f.handle)) f.write_failed = true;
     f.handle = -1;
     f.buf_pos = 0;
     f.buf_end = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos_fixture.h"
+#include "fixtures/full_disk.h"
 #include "fixtures/locking_peer.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
@@ -216,6 +217,30 @@ TEST_F(TextFiles, RecordGoesOutInOneWriteOnALineOfItsOwn)
     pc::reset_host_calls();
     EXPECT_EQ(write_sizes, std::vector<unsigned long>{510});
     EXPECT_EQ(read_lines("C:\\LOG.TXT"), std::vector<std::string>(5, line));
+}
+
+// On a disk that cannot reserve space for what a record holds, a full disk shows only at the
+// close, when the record goes out: the file stays as it was, and the close fails as the write
+// would have, reported.
+int cannot_reserve(int, int, long, long)
+{
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+TEST_F(TextFiles, RecordThatCannotGoOutAtTheCloseFailsItAndLeavesTheFile)
+{
+    write_host_file("LOG.TXT", "before\r\n");
+    fixtures::fill_disk_of(host_path("LOG.TXT"), 100);
+    pc::host_calls().fallocate = cannot_reserve;
+    TextFile f;
+    assign_text(f, "C:\\LOG.TXT");
+    ASSERT_EQ(text_append_record(f), 0);
+    EXPECT_EQ(text_writeln(f, std::string(200, 'r')), 0);
+    EXPECT_EQ(text_close(f), IO_DISK_WRITE_ERROR);
+    pc::reset_host_calls();
+    EXPECT_EQ(read_host_file("LOG.TXT"), "before\r\n");
+    EXPECT_NE(diag_text.find("on file [C:\\LOG.TXT] during [WRITE]"), std::string::npos) << diag_text;
 }
 
 // Another node holding the file for longer than an append takes is a sharing conflict: the
