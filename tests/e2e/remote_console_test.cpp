@@ -314,6 +314,8 @@ void kill_at_write(ConsoleCall& call, int n)
     call.run.program = STRACE;
     call.run.args = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=write:signal=KILL:when=" + std::to_string(n), QUIZZEL_BIN};
     call.run.args.insert(call.run.args.end(), REMOTE_RUN.begin(), REMOTE_RUN.end());
+    // A sanitizer build's leak check cannot run under a tracer, and ends the run with 1.
+    call.run.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
 }
 
 std::size_t count_of(const std::string& text, const std::string& part)
@@ -369,6 +371,7 @@ TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
         // The next call, on what the cut left.
         call.run.program.clear();
         call.run.args = REMOTE_RUN;
+        call.run.env.pop_back();
         call.board.write_host_file("PCB\\PCBOARD.SYS", call.sys_in);
         e2e::Result next = call.go(COMPLETE);
         ASSERT_EQ(next.exit_code, 0) << next.screen_text();
