@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "fixtures/e2e_run.h"
@@ -325,6 +326,38 @@ std::size_t count_of(const std::string& text, const std::string& part)
     return n;
 }
 
+// Runs the call (a fresh one, set up by `prepare`, the keys typed) killed before each of its
+// writes in turn, until a run gets through them all and ends with `last_exit`; `check` then
+// looks at the board of each killed call (set for a run of the door itself). The kill points.
+int kill_at_each_write(const std::function<void(ConsoleCall&)>& prepare, const std::string& keys, int last_exit,
+                       const std::function<void(ConsoleCall&)>& check)
+{
+    for (int n = 1; n < 1000; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        ConsoleCall call(2);
+        prepare(call);
+        kill_at_write(call, n);
+        e2e::Result r = call.go(keys);
+        if (r.signal != SIGKILL) {
+            EXPECT_EQ(r.exit_code, last_exit) << r.screen_text();
+            return n - 1;  // the call made fewer writes: every point has been tried
+        }
+        call.run.program.clear();
+        call.run.args = REMOTE_RUN;
+        call.run.env.pop_back();
+        check(call);
+    }
+    return 0;
+}
+
+// The caller log holds the lines it had and whole lines after them.
+void expect_whole_log_lines(const ConsoleCall& call, const std::string& log_in)
+{
+    std::string log = call.board.read_host_file("PCB\\CALLER");
+    EXPECT_EQ(log.substr(0, log_in.size()), log_in);
+    EXPECT_EQ(log.size() % 64, 0u) << log;
+}
+
 // The door killed before each of its writes in turn, until a run gets through them all.
 // Whatever the point, each file holds every record whole or not at all: the answers file its
 // earlier text (here a record torn by another program) or that and the whole new record, the
@@ -338,28 +371,18 @@ TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
     const std::string log_in = fixtures::caller_log_line("      earlier line");
     const std::string record_start = "\r\n" + STARS + "\r\nFrom: JOHN SMITH, ";
     const std::size_t questions = 7;  // the sample's question lines
-    int kills = 0;
-    for (int n = 1; n < 1000; ++n) {
-        SCOPED_TRACE("killed at write " + std::to_string(n));
-        ConsoleCall call(2);
+    auto prepare = [&](ConsoleCall& call) {
         call.board.write_host_file("QUIZ\\ANSWERS.TXT", torn);
         call.board.write_host_file("PCB\\CALLER", log_in);
-        kill_at_write(call, n);
-        e2e::Result r = call.go(COMPLETE);
-        if (r.signal != SIGKILL) {
-            ASSERT_EQ(r.exit_code, 0) << r.screen_text();
-            break;  // the call made fewer writes: every point has been tried
-        }
-        ++kills;
+    };
+    auto check = [&](ConsoleCall& call) {
         std::string answers = call.board.read_host_file("QUIZ\\ANSWERS.TXT");
         if (answers != torn) {
             EXPECT_EQ(answers.substr(0, torn.size() + record_start.size()), torn + record_start) << answers;
             EXPECT_EQ(count_of(answers, "\r\nQ: "), questions + 1);
             EXPECT_TRUE(answers.ends_with("A: More doors\r\n")) << answers;
         }
-        std::string log = call.board.read_host_file("PCB\\CALLER");
-        EXPECT_EQ(log.substr(0, log_in.size()), log_in);
-        EXPECT_EQ(log.size() % 64, 0u) << log;
+        expect_whole_log_lines(call, log_in);
         std::string raised = call.users_in;
         raised[board_files::USER_RECORD_SIZE + usr::security_level] = 20;
         std::string users = call.board.read_host_file("PCB\\USERS");
@@ -369,9 +392,6 @@ TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
         EXPECT_EQ(sys_out.substr(sys::conference_number + 2), call.sys_in.substr(sys::conference_number + 2));
 
         // The next call, on what the cut left.
-        call.run.program.clear();
-        call.run.args = REMOTE_RUN;
-        call.run.env.pop_back();
         call.board.write_host_file("PCB\\PCBOARD.SYS", call.sys_in);
         e2e::Result next = call.go(COMPLETE);
         ASSERT_EQ(next.exit_code, 0) << next.screen_text();
@@ -382,8 +402,41 @@ TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
         EXPECT_EQ(count_of(added, "\r\nQ: "), questions);
         EXPECT_TRUE(after.ends_with("A: More doors\r\n"));
         EXPECT_FALSE(call.board.host_file_exists("PCB\\PCBOARD.$$$"));
-    }
-    std::printf("kill points tried: %d\n", kills);
+    };
+    int kills = kill_at_each_write(prepare, COMPLETE, 0, check);
+    std::printf("kill points tried on a whole call: %d\n", kills);
+    EXPECT_GE(kills, 20);
+}
+
+// The same on the fatal path (the security-level file is missing): "$door.err" holds its earlier
+// text (an entry torn by another program) or that and the whole new entry of two lines, on a
+// line of its own; the caller log only whole lines; USERS and PCBOARD.SYS as the BBS left them.
+TEST(RemoteConsole, PowerCutOnTheFatalPathLeavesTheErrorLogEntryWholeOrAbsent)
+{
+    if (!strace_works()) GTEST_SKIP() << STRACE << " cannot trace here";
+    const std::string torn = "03-31-91 10:00 (1) EARLIER CALLER in Quizzel 3.40 of 04-01-91\r\n Error: [108] Can";
+    const std::string log_in = fixtures::caller_log_line("      earlier line");
+    auto prepare = [&](ConsoleCall& call) {
+        std::remove(call.board.host_path("PCB\\LEVELS").c_str());
+        call.board.write_host_file("$door.err", torn);
+        call.board.write_host_file("PCB\\CALLER", log_in);
+    };
+    auto check = [&](ConsoleCall& call) {
+        std::string err = call.board.read_host_file("$door.err");
+        if (err != torn) {
+            std::string added = err.substr(std::min(err.size(), torn.size()));
+            EXPECT_EQ(err.substr(0, torn.size()), torn);
+            EXPECT_TRUE(added.starts_with("\r\n")) << err;
+            EXPECT_TRUE(added.ends_with(" JOHN SMITH in Quizzel 3.40 of 04-01-91\r\n Error: [20,000] Can't open: C:\\PCB\\LEVELS\r\n"))
+                << err;
+            EXPECT_EQ(count_of(added, "\r\n"), 3u) << err;
+        }
+        expect_whole_log_lines(call, log_in);
+        EXPECT_EQ(call.board.read_host_file("PCB\\USERS"), call.users_in);
+        EXPECT_EQ(call.board.read_host_file("PCB\\PCBOARD.SYS"), call.sys_in);
+    };
+    int kills = kill_at_each_write(prepare, std::string(COMPLETE) + "\r", 99, check);
+    std::printf("kill points tried on a fatal end: %d\n", kills);
     EXPECT_GE(kills, 20);
 }
 
