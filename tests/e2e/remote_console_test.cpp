@@ -296,24 +296,20 @@ TEST(RemoteConsole, LinkUnderTheTemporaryNameIsNeverWrittenThrough)
 
 // ---- A power cut at any write ------------------------------------------------------------
 
-const char* const STRACE = "/usr/bin/strace";
 const std::string STARS(62, '*');
 
-// strace is there and may trace here (a container may forbid it).
-bool strace_works()
-{
-    if (access(STRACE, X_OK) != 0) return false;
-    std::string probe = std::string(STRACE) + " -f -o /dev/null true >/dev/null 2>&1";
-    return std::system(probe.c_str()) == 0;
-}
+// The system calls by which the door changes a file: each call of each is a kill point.
+const char* const CHANGING_CALLS[] = {"write",  "ftruncate", "fallocate", "fsync",    "rename",
+                                      "renameat", "renameat2", "unlink",  "unlinkat"};
 
-// The run of the call under strace, killed with SIGKILL when it is about to make its nth write
-// (any write: a file of the board's, the screen dump, a line), as a power cut or the OOM killer
-// would stop it there.
-void kill_at_write(ConsoleCall& call, int n)
+// The run of the call under strace, killed with SIGKILL when it is about to make its nth call of
+// `syscall` (a write to any file of the board's, the screen dump or a line), as a power cut or
+// the OOM killer would stop it there.
+void kill_at_call(ConsoleCall& call, const std::string& strace, const std::string& syscall, int n)
 {
-    call.run.program = STRACE;
-    call.run.args = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=write:signal=KILL:when=" + std::to_string(n), QUIZZEL_BIN};
+    call.run.program = strace;
+    call.run.args = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=" + syscall + ":signal=KILL:when=" + std::to_string(n),
+                     QUIZZEL_BIN};
     call.run.args.insert(call.run.args.end(), REMOTE_RUN.begin(), REMOTE_RUN.end());
     // A sanitizer build's leak check cannot run under a tracer, and ends the run with 1.
     call.run.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
@@ -327,27 +323,33 @@ std::size_t count_of(const std::string& text, const std::string& part)
 }
 
 // Runs the call (a fresh one, set up by `prepare`, the keys typed) killed before each of its
-// writes in turn, until a run gets through them all and ends with `last_exit`; `check` then
-// looks at the board of each killed call (set for a run of the door itself). The kill points.
-int kill_at_each_write(const std::function<void(ConsoleCall&)>& prepare, const std::string& keys, int last_exit,
-                       const std::function<void(ConsoleCall&)>& check)
+// changes to a file in turn (each call of each of CHANGING_CALLS), until a run gets through
+// them all and ends with `last_exit`; `check` then looks at the board of each killed call (set
+// for a run of the door itself). The kill points.
+int kill_at_each_change(const std::function<void(ConsoleCall&)>& prepare, const std::string& keys, int last_exit,
+                        const std::function<void(ConsoleCall&)>& check)
 {
-    for (int n = 1; n < 1000; ++n) {
-        SCOPED_TRACE("killed at write " + std::to_string(n));
-        ConsoleCall call(2);
-        prepare(call);
-        kill_at_write(call, n);
-        e2e::Result r = call.go(keys);
-        if (r.signal != SIGKILL) {
-            EXPECT_EQ(r.exit_code, last_exit) << r.screen_text();
-            return n - 1;  // the call made fewer writes: every point has been tried
+    std::string strace = e2e::tracer();
+    int kills = 0;
+    for (const char* syscall : CHANGING_CALLS) {
+        for (int n = 1; n < 1000; ++n) {
+            SCOPED_TRACE(std::string("killed at ") + syscall + " #" + std::to_string(n));
+            ConsoleCall call(2);
+            prepare(call);
+            kill_at_call(call, strace, syscall, n);
+            e2e::Result r = call.go(keys);
+            if (r.signal != SIGKILL) {
+                EXPECT_EQ(r.exit_code, last_exit) << r.screen_text();
+                break;  // the call made fewer: every point has been tried
+            }
+            ++kills;
+            call.run.program.clear();
+            call.run.args = REMOTE_RUN;
+            call.run.env.pop_back();
+            check(call);
         }
-        call.run.program.clear();
-        call.run.args = REMOTE_RUN;
-        call.run.env.pop_back();
-        check(call);
     }
-    return 0;
+    return kills;
 }
 
 // The caller log holds the lines it had and whole lines after them.
@@ -358,15 +360,15 @@ void expect_whole_log_lines(const ConsoleCall& call, const std::string& log_in)
     EXPECT_EQ(log.size() % 64, 0u) << log;
 }
 
-// The door killed before each of its writes in turn, until a run gets through them all.
-// Whatever the point, each file holds every record whole or not at all: the answers file its
+// The door killed before each of its changes to a file in turn, until a run gets through them
+// all. Whatever the point, each file holds every record whole or not at all: the answers file its
 // earlier text (here a record torn by another program) or that and the whole new record, the
 // caller log only whole lines, USERS and PCBOARD.SYS the BBS's bytes or the door's. The next
 // caller's call then completes, its record on a line of its own, and leaves no half-made
 // PCBOARD.$$$ behind.
 TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
 {
-    if (!strace_works()) GTEST_SKIP() << STRACE << " cannot trace here";
+    if (e2e::tracer().empty()) GTEST_SKIP() << "strace is not installed or may not trace here";
     const std::string torn = STARS + "\r\nFrom: EARLIER CALLER, 03-31-91 (10:00)\r\nQ: Do you run a board of your own";
     const std::string log_in = fixtures::caller_log_line("      earlier line");
     const std::string record_start = "\r\n" + STARS + "\r\nFrom: JOHN SMITH, ";
@@ -403,7 +405,7 @@ TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
         EXPECT_TRUE(after.ends_with("A: More doors\r\n"));
         EXPECT_FALSE(call.board.host_file_exists("PCB\\PCBOARD.$$$"));
     };
-    int kills = kill_at_each_write(prepare, COMPLETE, 0, check);
+    int kills = kill_at_each_change(prepare, COMPLETE, 0, check);
     std::printf("kill points tried on a whole call: %d\n", kills);
     EXPECT_GE(kills, 20);
 }
@@ -413,7 +415,7 @@ TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
 // line of its own; the caller log only whole lines; USERS and PCBOARD.SYS as the BBS left them.
 TEST(RemoteConsole, PowerCutOnTheFatalPathLeavesTheErrorLogEntryWholeOrAbsent)
 {
-    if (!strace_works()) GTEST_SKIP() << STRACE << " cannot trace here";
+    if (e2e::tracer().empty()) GTEST_SKIP() << "strace is not installed or may not trace here";
     const std::string torn = "03-31-91 10:00 (1) EARLIER CALLER in Quizzel 3.40 of 04-01-91\r\n Error: [108] Can";
     const std::string log_in = fixtures::caller_log_line("      earlier line");
     auto prepare = [&](ConsoleCall& call) {
@@ -435,7 +437,7 @@ TEST(RemoteConsole, PowerCutOnTheFatalPathLeavesTheErrorLogEntryWholeOrAbsent)
         EXPECT_EQ(call.board.read_host_file("PCB\\USERS"), call.users_in);
         EXPECT_EQ(call.board.read_host_file("PCB\\PCBOARD.SYS"), call.sys_in);
     };
-    int kills = kill_at_each_write(prepare, std::string(COMPLETE) + "\r", 99, check);
+    int kills = kill_at_each_change(prepare, std::string(COMPLETE) + "\r", 99, check);
     std::printf("kill points tried on a fatal end: %d\n", kills);
     EXPECT_GE(kills, 20);
 }
