@@ -42,6 +42,9 @@ int host_rename(const char* from, const char* to) { return ::rename(from, to); }
 int host_link(const char* from, const char* to) { return ::link(from, to); }
 int host_unlink(const char* path) { return ::unlink(path); }
 int host_chmod(const char* path, unsigned mode) { return ::chmod(path, static_cast<mode_t>(mode)); }
+int host_lstat(const char* path, struct stat* info) { return ::lstat(path, info); }
+int host_fallocate(int fd, int mode, long offset, long length) { return ::fallocate(fd, mode, offset, length); }
+int host_fsync(int fd) { return ::fsync(fd); }
 
 int host_list_dir(const char* path, std::string* names)
 {
@@ -60,7 +63,8 @@ int host_list_dir(const char* path, std::string* names)
 
 constexpr HostCalls POSIX_CALLS = {host_open,       host_close, host_read,      host_write, host_lseek,
                                    host_ftruncate,  host_fcntl_lock, host_fstat, host_stat,  host_rename,
-                                   host_link,       host_unlink, host_chmod, host_list_dir};
+                                   host_link,       host_unlink, host_chmod, host_list_dir, host_lstat,
+                                   host_fallocate,  host_fsync};
 HostCalls calls = POSIX_CALLS;
 
 // ---- Fault injection ------------------------------------------------------------

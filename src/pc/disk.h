@@ -125,6 +125,9 @@ struct HostCalls {
     // Lists the names in a directory (without . and ..) into `names`, separated by
     // 0 bytes; answers 0 or -1 with errno set.
     int (*list_dir)(const char* path, std::string* names);
+    int (*lstat)(const char* path, struct stat* info);
+    int (*fallocate)(int fd, int mode, long offset, long length);
+    int (*fsync)(int fd);
 };
 HostCalls& host_calls();         // the table in use; entries may be replaced
 void reset_host_calls();         // back to the POSIX calls

@@ -534,16 +534,6 @@ TEST(BbsRun, NothingIsHandedBackAfterAFatalEnd)
     EXPECT_TRUE(now == users_sys) << "USERS.SYS changed";
 }
 
-// strace, when it is there and may trace here (the binaries are static: only a tracer's fault
-// injection reaches their system calls).
-std::string tracer()
-{
-    for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"})
-        if (access(path, X_OK) == 0 && std::system((std::string(path) + " -o /dev/null /bin/true 2>/dev/null").c_str()) == 0)
-            return path;
-    return {};
-}
-
 // The system calls by which the launcher changes a file: each call of each is a kill point.
 const char* const WRITING_CALLS[] = {"mkdir",  "write",   "pwrite64", "ftruncate", "fchmod", "fchown",
                                      "utimensat", "fsync", "rename",   "renameat",  "renameat2", "unlinkat"};
@@ -568,7 +558,7 @@ std::map<std::string, int> count_calls(const std::string& record)
 // call, one that raises nothing, removes whatever temporary the kill left.
 TEST(BbsRun, AKillAtEachWriteOfTheLauncherLeavesEveryFileWhole)
 {
-    std::string strace = tracer();
+    std::string strace = e2e::tracer();
     if (strace.empty()) GTEST_SKIP() << "strace is not installed or may not trace here";
     auto fresh_node = [] {
         auto node = std::make_unique<BbsNode>();

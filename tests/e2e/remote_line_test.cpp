@@ -196,4 +196,44 @@ TEST(RemoteLine, CallerWhoStopsReadingIsLoggedOffAtTheKeyboardLimit)
     EXPECT_FALSE(call.board.host_file_exists("QUIZ\\ANSWERS.TXT"));
 }
 
+// The caller's Ctrl-K at a question, with more keys behind it in the same write: the abort
+// empties both rings, the line and what was typed after it, so the answer is empty (the
+// interrupt handler's own abort of the output does not spare the keys that came with it).
+TEST(RemoteLine, CtrlKAtAQuestionDropsTheKeysThatCameWithIt)
+{
+    LineCall call('N');
+    call.run.caller = e2e::sample_answers_but_the_last();
+    call.run.caller.insert(call.run.caller.end(), {{"like to see", "ab"}, {"b", "\x0b" "cd"}, {"^K", "\r"}});
+    e2e::Result r = e2e::run_quizzel(call.board, call.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_EQ(r.steps_done, call.run.caller.size());
+    std::string answers = call.board.read_host_file("QUIZ\\ANSWERS.TXT");
+    EXPECT_TRUE(answers.ends_with("Q: What would you like to see on @BOARDNAME@?\r\nA: \r\n")) << answers;
+}
+
+// A telnet caller whose client sends a long subnegotiation (a terminal type 1,100 bytes long,
+// then a megabyte of one) before an answer: all of it is taken out of the stream, nothing of it
+// is typed, and the answer after it arrives whole with its Enter.
+TEST(RemoteLine, LongTelnetSubnegotiationIsTakenOutWhole)
+{
+    const std::string IAC = "\xff", SB = "\xfa", SE = "\xf0", TTYPE = "\x18";
+    for (std::size_t length : {std::size_t{1100}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(length);
+        LineCall call('N');
+        call.run.socket_fd = 5;
+        call.run.env.emplace_back("PC_COM1", "fd:5,telnet");
+        const std::string sub = IAC + SB + TTYPE + std::string(1, '\0') + std::string(length, 'x') + IAC + SE;
+        call.run.caller = e2e::sample_answers_but_the_last();
+        call.run.caller.push_back({"like to see", sub + "hello\r"});
+        e2e::Result r = e2e::run_quizzel(call.board, call.run);
+
+        ASSERT_EQ(r.exit_code, 0) << r.screen_text();
+        EXPECT_FALSE(r.caller_saw_text("xxx"));
+        std::string answers = call.board.read_host_file("QUIZ\\ANSWERS.TXT");
+        EXPECT_TRUE(answers.ends_with("Q: What would you like to see on @BOARDNAME@?\r\nA: hello\r\n"))
+            << answers.substr(answers.size() > 300 ? answers.size() - 300 : 0);
+    }
+}
+
 }  // namespace
