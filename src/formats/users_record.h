@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "formats/field.h"
 
@@ -40,7 +41,7 @@ constexpr Field FILE_NUMBER{"file_number", 394, 1, Kind::UINT8};  // names the s
 constexpr Field EXTRA_DL_K{"extra_dl_k", 396, 2, Kind::UINT16};   // download allowance in K
 constexpr Field CONFERENCE_WORD{"conference_word", 398, 2, Kind::INT16};
 
-constexpr unsigned CONFERENCE_IN_WORD = 255;
+constexpr std::uint8_t CONFERENCE_IN_WORD = 255;
 constexpr char NO_EXPIRY = '0';  // the first character of an expiry date that never comes
 
 // Every field above, in the order of the record.

@@ -51,7 +51,7 @@ TEST_F(PcboardSys, WriteBackIsTheFileAsReadWithTheConferenceNumber)
         SCOPED_TRACE(c.name);
         std::string in = load(patterned(), c.length_in);
         EXPECT_EQ(door.sys.pcboard_sys_len, std::min<std::size_t>(c.length_in, 144));
-        door.user.user_record[USR_CONFERENCE_BYTE] = 7;
+        door.user.set_byte(USR_CONFERENCE_BYTE, 7);
         write_pcboard_sys();
 
         std::string expected = in.substr(0, c.length_out);
@@ -197,7 +197,7 @@ TEST_F(PcboardSys, FailedWriteBackLeavesTheFileAsTheBbsWroteIt)
         std::string in = load(patterned(), 600);
         k.expect_fatal(
             [&c] {
-                door.user.user_record[USR_CONFERENCE_BYTE] = 7;
+                door.user.set_byte(USR_CONFERENCE_BYTE, 7);
                 pc::fail_call(c.op, c.nth, c.error);
                 write_pcboard_sys();
             },
