@@ -40,7 +40,7 @@ call:
 # PREFIX (default /usr/local) and DESTDIR as usual: make install DESTDIR=/tmp/stage PREFIX=/usr
 # installs the programs stripped; make uninstall with the same PREFIX and DESTDIR removes exactly
 # what install put there (cmake/uninstall.cmake learns the list from the same install rules).
-INSTALLED_TARGETS = quizzel quizzel-door make_board dial
+INSTALLED_TARGETS = installed_programs
 
 install:
 	$(CONFIGURE) default >/dev/null

@@ -2,9 +2,13 @@
 // the first byte on the caller's line, and to the consent question, for the same call on the
 // same kind of line (a raw pty as COM1), the two taking turns. Prints the medians of RUNS runs
 // each (default 20), their difference and their ratio: the launcher's own cost (configuration,
-// drop files, the node's directory, one more exec).
+// drop files, the node's lock and directory, one more exec). Then the whole call, from fork to
+// exit, of a caller who completes the questionnaire, so that the launcher hands the raised level
+// back (written beside and renamed, on the disk) after the door has ended.
 //
-// The launcher is QUIZZEL_DOOR_BIN from the environment when set, else the build's own.
+// The launcher is QUIZZEL_DOOR_BIN from the environment when set, else the build's own. With
+// QUIZZEL_DOOR_BEFORE naming another launcher (an earlier build), that one takes its turns in
+// the same run too, and the figures of the two are set side by side.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,15 +23,19 @@ namespace {
 
 constexpr const char* CONSENT = "Complete the script questionnaire";
 
-std::string launcher_binary()
+// Who starts the door: nobody (the door alone), this launcher, or the earlier one.
+enum class Starter { DOOR, LAUNCHER, BEFORE };
+
+std::string launcher_binary(Starter starter)
 {
+    if (starter == Starter::BEFORE) return getenv("QUIZZEL_DOOR_BEFORE");
     const char* env = getenv("QUIZZEL_DOOR_BIN");
     return env && *env ? std::string(env) : std::string(QUIZZEL_DOOR_BIN);
 }
 
 // The same caller as the door alone gets, handed over the way a BBS of today does: PCBOARD.SYS
 // and USERS.SYS in a node directory, the launcher's configuration naming the board and the line.
-std::vector<std::string> launcher_call(const e2e::Board& board, const std::string& line)
+std::vector<std::string> launcher_call(const e2e::Board& board, const std::string& line, Starter starter)
 {
     std::string node_dir = board.work_dir() + "/node1";
     board_files::PcboardSysImage image;
@@ -41,15 +49,21 @@ std::vector<std::string> launcher_call(const e2e::Board& board, const std::strin
     std::string config = board.work_dir() + "/quizzel-door.conf";
     fixtures::write_host_file(config, "board = " + board.drive_c() + "\nnodes = " + board.work_dir() +
                                           "/nodes\nline = " + line + "\ndoor = " + bench::door_binary() + "\n");
-    return {launcher_binary(), "-c", config, node_dir};
+    return {launcher_binary(starter), "-c", config, node_dir};
 }
 
 struct Timing {
-    std::vector<double> first, prompt;
+    std::vector<double> first, prompt, whole;
 };
 
-// One call: started, timed to its first byte and to the consent question, declined.
-bool time_call(bool through_launcher, Timing& t)
+const char* name_of(Starter starter)
+{
+    return starter == Starter::DOOR ? "the door" : starter == Starter::LAUNCHER ? "quizzel-door" : "the earlier quizzel-door";
+}
+
+// One call: started, timed to its first byte and to the consent question, then declined, or
+// (complete) the questionnaire answered and timed to the exit.
+bool time_call(Starter starter, bool complete, Timing& t)
 {
     e2e::Board board;
     bench::remote_board(board);
@@ -57,27 +71,39 @@ bool time_call(bool through_launcher, Timing& t)
     std::system(("mkdir -p '" + dir + "/node1'").c_str());
     bench::DoorCall call;
     bool started = false;
-    if (through_launcher) {
+    if (starter != Starter::DOOR) {
         if (!call.open_line()) return false;
-        started = call.start_command(board, launcher_call(board, call.line_name()), bench::DoorCall::board_environment(board), dir);
+        started = call.start_command(board, launcher_call(board, call.line_name(), starter),
+                                     bench::DoorCall::board_environment(board), dir);
     } else {
         started = call.start(board);
     }
     if (!started || !call.wait_for(CONSENT)) {
-        std::fprintf(stderr, "launcher_startup: %s never asked for consent; it sent:\n%s\n",
-                     through_launcher ? "quizzel-door" : "the door", call.saw().c_str());
+        std::fprintf(stderr, "launcher_startup: %s never asked for consent; it sent:\n%s\n", name_of(starter),
+                     call.saw().c_str());
         return false;
     }
     auto asked = bench::Clock::now();
-    call.send("N\r");
+    if (complete) {
+        if (!call.answer_sample(name_of(starter))) return false;
+        call.send("More doors\r");
+    } else {
+        call.send("N\r");
+    }
     if (call.wait_exit() != 0) {
-        std::fprintf(stderr, "launcher_startup: %s ended badly\n", through_launcher ? "quizzel-door" : "the door");
+        std::fprintf(stderr, "launcher_startup: %s ended badly\n", name_of(starter));
         return false;
     }
-    t.first.push_back(bench::ms_between(call.started(), call.first_byte()));
-    t.prompt.push_back(bench::ms_between(call.started(), asked));
+    if (complete) {
+        t.whole.push_back(bench::ms_between(call.started(), call.ended()));
+    } else {
+        t.first.push_back(bench::ms_between(call.started(), call.first_byte()));
+        t.prompt.push_back(bench::ms_between(call.started(), asked));
+    }
     return true;
 }
+
+double median(const std::vector<double>& v) { return bench::percentile(v, 50); }
 
 }  // namespace
 
@@ -85,15 +111,30 @@ int main()
 {
     bench::print_build("launcher_startup");
     int n = bench::runs();
-    Timing alone, launched;
+    const char* before = getenv("QUIZZEL_DOOR_BEFORE");
+    bool compare = before && *before;
+    Timing alone, launched, earlier;
     for (int i = 0; i < n; ++i) {
-        if (!time_call(false, alone) || !time_call(true, launched)) return 1;
+        for (bool complete : {false, true}) {
+            if (!time_call(Starter::DOOR, complete, alone) || !time_call(Starter::LAUNCHER, complete, launched)) return 1;
+            if (compare && !time_call(Starter::BEFORE, complete, earlier)) return 1;
+        }
     }
-    double door_first = bench::percentile(alone.first, 50), launcher_first = bench::percentile(launched.first, 50);
-    double door_prompt = bench::percentile(alone.prompt, 50), launcher_prompt = bench::percentile(launched.prompt, 50);
+    double door_first = median(alone.first), launcher_first = median(launched.first);
+    double door_prompt = median(alone.prompt), launcher_prompt = median(launched.prompt);
+    double door_whole = median(alone.whole), launcher_whole = median(launched.whole);
     std::printf("launcher_startup: first byte: door alone %.2f ms, through quizzel-door %.2f ms (+%.2f ms, x%.2f); "
-                "consent question: %.2f ms against %.2f ms (+%.2f ms, x%.2f) (medians of %d runs each)\n",
+                "consent question: %.2f ms against %.2f ms (+%.2f ms, x%.2f); whole completed call: %.2f ms against "
+                "%.2f ms (+%.2f ms, x%.2f) (medians of %d runs each)\n",
                 door_first, launcher_first, launcher_first - door_first, launcher_first / door_first, door_prompt,
-                launcher_prompt, launcher_prompt - door_prompt, launcher_prompt / door_prompt, n);
+                launcher_prompt, launcher_prompt - door_prompt, launcher_prompt / door_prompt, door_whole, launcher_whole,
+                launcher_whole - door_whole, launcher_whole / door_whole, n);
+    if (compare) {
+        double first = median(earlier.first), whole = median(earlier.whole);
+        std::printf("launcher_startup: against %s: first byte %.2f ms before, %.2f ms now (%+.2f ms, x%.2f); whole "
+                    "completed call %.2f ms before, %.2f ms now (%+.2f ms, x%.2f)\n",
+                    before, first, launcher_first, launcher_first - first, launcher_first / first, whole, launcher_whole,
+                    launcher_whole - whole, launcher_whole / whole);
+    }
     return 0;
 }

@@ -1,10 +1,15 @@
 // host_file: small files, names without regard to case, DOS paths of the board.
+//
+//   reading ..... whole small files, with the stamp of what was read
+//   replacing ... a temporary beside the file, renamed over it; the strays of a killed run
+//   names ....... found without regard to case; paths joined and taken apart
 #include "host_file.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +19,10 @@
 namespace launcher {
 
 namespace {
+
+constexpr mode_t NEW_FILE_MODE = 0644;
+constexpr mode_t PERMISSION_BITS = 07777;
+constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
 
 std::string reason() { return std::strerror(errno); }
 
@@ -38,22 +47,24 @@ bool write_all(int fd, const std::string& bytes)
     return true;
 }
 
-}  // namespace
-
-std::string read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes, bool* missing)
+// The stamp of what fstat or stat found.
+FileStamp stamp_of(const struct stat& info)
 {
-    bytes.clear();
-    if (missing) *missing = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (missing) *missing = errno == ENOENT;
-        return errno == ENOENT ? "no such file" : reason();
-    }
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<long long>(info.st_size),
+            static_cast<long long>(info.st_mtim.tv_sec) * NS_PER_SECOND + info.st_mtim.tv_nsec};
+}
+
+// Reads the open file whole and closes it. With `whole` given, a file larger than max_bytes
+// is no error: its first max_bytes are read, and `whole` says whether that was all.
+std::string read_open_file(int fd, std::size_t max_bytes, std::string& bytes, FileStamp* stamp, bool* whole = nullptr)
+{
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
         return "not a regular file";
     }
+    if (stamp) *stamp = stamp_of(info);
     char buffer[8192];
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);
@@ -67,33 +78,161 @@ std::string read_small_file(const std::string& path, std::size_t max_bytes, std:
         bytes.append(buffer, static_cast<std::size_t>(n));
         if (bytes.size() > max_bytes) {
             close(fd);
-            return "larger than " + std::to_string(max_bytes) + " bytes";
+            if (!whole) return "larger than " + std::to_string(max_bytes) + " bytes";
+            bytes.resize(max_bytes);
+            *whole = false;
+            return {};
         }
     }
     close(fd);
+    if (whole) *whole = true;
     return {};
 }
 
-std::string replace_file(const std::string& path, const std::string& bytes)
+// Opens a file to read it, never waiting: the open of a FIFO with no writer would wait for one.
+int open_to_read(const std::string& path, bool* missing)
 {
-    std::string temp = path + ".quizzel-new";
-    mode_t mode = 0644;
+    if (missing) *missing = false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && missing) *missing = errno == ENOENT;
+    return fd;
+}
+
+// A new temporary for `name` in the directory, made here and nowhere else: O_EXCL fails on
+// any entry already there, a link included. Its name in `temp`; -1 with errno when none.
+int open_temporary(int dir_fd, const std::string& name, mode_t mode, std::string& temp)
+{
+    static unsigned made = 0;
+    for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
+        temp = name + TEMPORARY_MARK + "-" + std::to_string(getpid()) + "-" + std::to_string(made++);
+        int fd = openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Sets the open file's modification time a second before now.
+bool backdate(int fd)
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    timespec times[2] = {now, now};
+    times[1].tv_sec -= 1;
+    return futimens(fd, times) == 0;
+}
+
+}  // namespace
+
+long long real_time_ns()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
+}
+
+std::string read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes, bool* missing,
+                            FileStamp* stamp)
+{
+    bytes.clear();
+    int fd = open_to_read(path, missing);
+    if (fd < 0) return errno == ENOENT ? "no such file" : reason();
+    return read_open_file(fd, max_bytes, bytes, stamp);
+}
+
+std::string read_file_start(const std::string& path, std::size_t max_bytes, std::string& bytes, bool& whole, bool* missing)
+{
+    bytes.clear();
+    whole = false;
+    int fd = open_to_read(path, missing);
+    if (fd < 0) return errno == ENOENT ? "no such file" : reason();
+    return read_open_file(fd, max_bytes, bytes, nullptr, &whole);
+}
+
+std::string read_small_file_at(int dir_fd, const std::string& name, std::size_t max_bytes, std::string& bytes,
+                               FileStamp* stamp)
+{
+    bytes.clear();
+    int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? "no such file" : errno == ELOOP ? "a symbolic link" : reason();
+    return read_open_file(fd, max_bytes, bytes, stamp);
+}
+
+std::string stamp_file(const std::string& path, FileStamp& stamp)
+{
+    stamp = FileStamp{};
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (stat(path.c_str(), &info) != 0) return errno == ENOENT ? "" : reason();
+    stamp = stamp_of(info);
+    return {};
+}
+
+std::string replace_file(const std::string& path, const std::string& bytes, const ReplaceOptions& options)
+{
+    int dir_fd = open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return reason();
+    std::string why = replace_file_at(dir_fd, name_of(path), bytes, options);
+    close(dir_fd);
+    return why;
+}
+
+std::string replace_file_at(int dir_fd, const std::string& name, const std::string& bytes, const ReplaceOptions& options)
+{
+    mode_t mode = NEW_FILE_MODE;
+    struct stat found {};
+    bool exists = fstatat(dir_fd, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(found.st_mode);
+    if (exists) mode = found.st_mode & PERMISSION_BITS;
+    std::string temp;
+    int fd = open_temporary(dir_fd, name, mode, temp);
     if (fd < 0) return reason();
     bool ok = write_all(fd, bytes) && fchmod(fd, mode) == 0;
+    // The BBS's file stays the BBS user's when root runs the launcher; anyone else keeps it
+    // as the system makes it.
+    if (ok && exists && geteuid() == 0) ok = fchown(fd, found.st_uid, found.st_gid) == 0;
+    if (ok && options.backdated) ok = backdate(fd);
+    if (ok && options.durable) ok = fsync(fd) == 0;
     std::string why = ok ? "" : reason();
     if (close(fd) != 0 && ok) {
         ok = false;
         why = reason();
     }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) {
         ok = false;
         why = reason();
     }
-    if (!ok) unlink(temp.c_str());
+    if (!ok) {
+        unlinkat(dir_fd, temp.c_str(), 0);
+        return why;
+    }
+    if (options.durable && fsync(dir_fd) != 0) return reason();
+    return {};
+}
+
+std::string remove_temporaries(const std::string& dir)
+{
+    int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return reason();
+    std::string why = remove_temporaries_at(dir_fd);
+    close(dir_fd);
     return why;
+}
+
+std::string remove_temporaries_at(int dir_fd)
+{
+    // The listing reads through a descriptor of its own: closedir closes it.
+    int list_fd = dup(dir_fd);
+    DIR* d = list_fd < 0 ? nullptr : fdopendir(list_fd);
+    if (!d) {
+        std::string why = reason();
+        if (list_fd >= 0) close(list_fd);
+        return why;
+    }
+    std::vector<std::string> strays;
+    while (dirent* e = readdir(d))
+        if (std::strstr(e->d_name, TEMPORARY_MARK)) strays.emplace_back(e->d_name);
+    closedir(d);
+    for (const std::string& name : strays)
+        if (unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) return name + ": " + reason();
+    return {};
 }
 
 std::string make_directories(const std::string& path)
@@ -172,7 +311,7 @@ long long modified_ns(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return -1;
-    return static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL + info.st_mtim.tv_nsec;
+    return stamp_of(info).modified_ns;
 }
 
 std::string host_path_of(const Drives& drives, const std::string& dos_path)

@@ -1,19 +1,71 @@
 // host_file: the few file services the launcher needs on the host: whole small files read
 // and replaced, names looked up without regard to case (as the door looks them up), and DOS
 // paths of the board turned into host paths.
+//
+// A file is replaced through a temporary beside it, opened exclusively under a name of its
+// own (the file's name, TEMPORARY_MARK, the process and a count), never through a link; a
+// launcher killed between the two steps leaves such a temporary, which the node's next call
+// removes (remove_temporaries).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
 namespace launcher {
 
+// What a file was when it was read: a file replaced, rewritten or touched since differs in
+// one of these.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    long long size = -1;          // -1: no such file
+    long long modified_ns = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+
+constexpr long long NS_PER_SECOND = 1'000'000'000LL;
+// The real-time clock now, in nanoseconds since 1970, as file times count.
+long long real_time_ns();
+
+// Part of the name of every temporary the launcher makes.
+constexpr const char* TEMPORARY_MARK = ".quizzel-new";
+
+struct ReplaceOptions {
+    bool durable = false;   // the file and its directory on the disk before the answer (the
+                            // BBS's files: they must outlive a power cut)
+    bool backdated = false; // its modification time a second in the past, so that any write
+                            // after this one, however soon, shows in its stamp
+};
+
 // Reads a whole file of at most max_bytes. Answers "" or what went wrong ("no such file",
-// "larger than 65536 bytes", the system's reason); `missing` tells a file that is not there.
-std::string read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes, bool* missing = nullptr);
-// Writes a file whole: a new file beside it, renamed over it, so that a reader never finds
-// half of it. An existing file keeps its permissions. Answers "" or the system's reason.
-std::string replace_file(const std::string& path, const std::string& bytes);
+// "larger than 65536 bytes", the system's reason); `missing` tells a file that is not there,
+// `stamp` (when given) is the file as it was read.
+std::string read_small_file(const std::string& path, std::size_t max_bytes, std::string& bytes, bool* missing = nullptr,
+                            FileStamp* stamp = nullptr);
+// Reads at most max_bytes from the start of a regular file; `whole` tells whether that was all
+// of it. Never waits on a FIFO or a device: a file that is not regular is refused at once.
+// Answers "" or what went wrong, as read_small_file does.
+std::string read_file_start(const std::string& path, std::size_t max_bytes, std::string& bytes, bool& whole,
+                            bool* missing = nullptr);
+// The same for the entry `name` of an open directory, never through a link.
+std::string read_small_file_at(int dir_fd, const std::string& name, std::size_t max_bytes, std::string& bytes,
+                               FileStamp* stamp = nullptr);
+// The stamp of a file now (size -1 when it is not there). Answers "" or the system's reason.
+std::string stamp_file(const std::string& path, FileStamp& stamp);
+// Writes a file whole, so that a reader, or a kill at any point, never leaves half of it: a
+// temporary beside it (see above), renamed over it. An existing file keeps its permissions
+// and, where the system lets it, its owner; a link under the name is replaced, not followed.
+// Answers "" or the system's reason (the file is then as it was).
+std::string replace_file(const std::string& path, const std::string& bytes, const ReplaceOptions& options = {});
+// The same for the entry `name` of an open directory.
+std::string replace_file_at(int dir_fd, const std::string& name, const std::string& bytes,
+                            const ReplaceOptions& options = {});
+// Removes the temporaries a killed launcher left in a directory (entries whose name holds
+// TEMPORARY_MARK; a link is removed, never followed). Call it only while holding the node,
+// so that no running launcher's temporary is among them. Answers "" or the system's reason.
+std::string remove_temporaries(const std::string& dir);
+std::string remove_temporaries_at(int dir_fd);
 // Makes a directory and its parents. Answers "" or the system's reason.
 std::string make_directories(const std::string& path);
 

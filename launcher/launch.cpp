@@ -1,8 +1,9 @@
 // launch: one call planned from the configuration and the drop file.
 //
 //   configuration .. the board, the questionnaire's configuration, PCBOARD.DAT, the door
-//   drop file ...... found in the node directory or named; read into a Caller
-//   the line ....... from the drop file (auto) or the configuration
+//   drop file ...... named, or found in the node directory the BBS names; read into a
+//                    Caller; refused when it is not this call's (too old, another node)
+//   the line ....... from the drop file (auto) or the configuration, checked
 //   the record ..... the node's own USERS file, or the board's at the caller's number
 //   the plan ....... node files, the door's command, the hand-back
 #include "launch.h"
@@ -21,7 +22,9 @@
 #include "drop_text.h"
 #include "host_file.h"
 #include "launcher_config.h"
+#include "pc/line.h"
 #include "pcboard_sys_file.h"
+#include "setup_check.h"
 #include "user_record.h"
 #include "users_sys_file.h"
 
@@ -35,6 +38,12 @@ constexpr std::size_t MAX_DOOR_PATH = 50;  // the door keeps its configuration's
 constexpr int MAX_NODE = 255;
 constexpr int MAX_USER_NUMBER = 32767;
 constexpr const char* DOOR_PROGRAM = "quizzel";
+constexpr long long SECONDS_PER_MINUTE = 60;
+constexpr long long SECONDS_PER_HOUR = 60 * SECONDS_PER_MINUTE;
+constexpr long long SECONDS_PER_DAY = 24 * SECONDS_PER_HOUR;
+// The BBS's environment: Synchronet's node directory and node number, WWIV's instance.
+constexpr const char* ENV_NODE_DIR = "SBBSNODE";
+constexpr const char* ENV_NODE_NUMBERS[] = {"SBBSNNUM", "WWIV_INSTANCE"};
 
 struct DropFile {
     DropKind kind;
@@ -81,14 +90,6 @@ std::string door_path_of(const std::string& board, const std::string& setting)
     return "C:\\" + rel;
 }
 
-struct Setup {
-    LauncherConfig config;
-    Drives drives;
-    std::string door_config;   // DOS path
-    std::string pcboard_dat;   // its bytes
-    std::string program;
-};
-
 bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& error)
 {
     const std::string& file = options.config_file;
@@ -133,12 +134,41 @@ bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& err
     return true;
 }
 
+// A variable of the environment; "" when it is not set.
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The path without the slashes a BBS may end a directory with (Synchronet's "%n/").
+std::string without_trailing_slashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Where the BBS put the call: the drop file or node directory of the command line, else
+// SBBSNODE's directory, else the current directory.
+bool drop_place(const LaunchOptions& options, std::string& given, LaunchError& error)
+{
+    given = options.drop;
+    if (given.empty()) {
+        given = environment(ENV_NODE_DIR);
+        if (!given.empty() && !is_directory(given))
+            return fail(error, EXIT_NO_INPUT, std::string(ENV_NODE_DIR) + "=" + shown(given) + ": no such directory");
+    }
+    given = without_trailing_slashes(absolute_path(given.empty() ? std::string(".") : given));
+    return true;
+}
+
 // The drop file: named, or the one found in the node directory (the newest of them when the
 // BBS left several, since a node directory keeps the files of earlier doors).
 bool find_drop_file(const LaunchOptions& options, const LauncherConfig& c, std::string& path, DropKind& kind,
                     LaunchError& error)
 {
-    std::string given = absolute_path(options.drop.empty() ? std::string(".") : options.drop);
+    std::string given;
+    if (!drop_place(options, given, error)) return false;
     auto kind_of_choice = [&c](DropKind& k) {
         if (c.dropfile == DropChoice::AUTO) return false;
         k = c.dropfile == DropChoice::PCBOARD_SYS ? DropKind::PCBOARD_SYS
@@ -187,14 +217,16 @@ struct DropFacts {
     Caller caller;
     std::string pcboard_sys;     // the BBS's own PCBOARD.SYS; "" when it wrote another file
     std::string drop_bytes;      // the drop file as read
+    FileStamp drop_stamp;
     std::string users_sys_path;  // "" when there is none
     std::string users_sys;
+    FileStamp users_sys_stamp;
 };
 
 bool read_drop_file(const std::string& path, DropKind kind, const LauncherConfig& c, DropFacts& facts, LaunchError& error)
 {
     std::size_t limit = kind == DropKind::PCBOARD_SYS ? PCBOARD_SYS_MAX_SIZE + 1 : MAX_TEXT_FILE;
-    std::string why = read_small_file(path, limit, facts.drop_bytes);
+    std::string why = read_small_file(path, limit, facts.drop_bytes, nullptr, &facts.drop_stamp);
     if (!why.empty()) return fail(error, EXIT_DATA, path + ": " + why);
     switch (kind) {
     case DropKind::DOOR32_SYS: why = parse_door32_sys(facts.drop_bytes, facts.caller); break;
@@ -215,7 +247,7 @@ bool read_drop_file(const std::string& path, DropKind kind, const LauncherConfig
         return fail(error, EXIT_NO_INPUT, join_path(dir, "USERS.SYS") + ": no such file (the caller's record comes from it)");
     }
     facts.users_sys_path = join_path(dir, found);
-    why = read_small_file(facts.users_sys_path, MAX_TEXT_FILE, facts.users_sys);
+    why = read_small_file(facts.users_sys_path, MAX_TEXT_FILE, facts.users_sys, nullptr, &facts.users_sys_stamp);
     if (why.empty()) {
         // A USERS.SYS left from another caller must not take this one's level.
         std::string name = facts.caller.name;
@@ -229,14 +261,75 @@ bool read_drop_file(const std::string& path, DropKind kind, const LauncherConfig
     return true;
 }
 
+// An age in words: "45 seconds", "12 minutes", "3 hours", "2 days".
+std::string age_text(long long seconds)
+{
+    if (seconds < 2 * SECONDS_PER_MINUTE) return std::to_string(seconds) + " seconds";
+    if (seconds < 2 * SECONDS_PER_HOUR) return std::to_string(seconds / SECONDS_PER_MINUTE) + " minutes";
+    if (seconds < 2 * SECONDS_PER_DAY) return std::to_string(seconds / SECONDS_PER_HOUR) + " hours";
+    return std::to_string(seconds / SECONDS_PER_DAY) + " days";
+}
+
+// A BBS writes the drop files just before it starts the door: one older than the bound is
+// left from an earlier call (the BBS was set to write none, or another kind).
+bool check_age(const std::string& path, const FileStamp& stamp, const LauncherConfig& c, const LaunchOptions& options,
+               LaunchError& error)
+{
+    if (c.max_drop_age == 0) return true;
+    long long started = options.started_ns != 0 ? options.started_ns : real_time_ns();
+    long long age = (started - stamp.modified_ns) / NS_PER_SECOND;
+    if (age <= c.max_drop_age) return true;
+    return fail(error, EXIT_DATA, path + ": written " + age_text(age) + " before this call, so an earlier call's (max_drop_age is " +
+                                      std::to_string(c.max_drop_age) + " seconds in " + options.config_file + ")");
+}
+
+// The node the BBS names for the call (0 when it names none), and how it named it ("-n 3",
+// "SBBSNNUM=3").
+bool named_node(const LaunchOptions& options, int& node, std::string& how, LaunchError& error)
+{
+    node = 0;
+    if (options.node > 0) {
+        node = options.node;
+        how = "-n " + std::to_string(node);
+        return true;
+    }
+    for (const char* name : ENV_NODE_NUMBERS) {
+        std::string value = environment(name);
+        if (value.empty()) continue;
+        long n = 0;
+        if (!parse_number(value, 1, MAX_NODE, n))
+            return fail(error, EXIT_USAGE, std::string(name) + "=" + shown(value) + ": not a node number from 1 to 255");
+        node = static_cast<int>(n);
+        how = std::string(name) + "=" + value;
+        return true;
+    }
+    return true;
+}
+
+// The call's node: the drop file's, which must be the one the BBS names, or the BBS's where
+// the drop file gives none.
+bool choose_node(const LaunchOptions& options, const std::string& drop_path, Caller& caller, LaunchError& error)
+{
+    int named = 0;
+    std::string how;
+    if (!named_node(options, named, how, error)) return false;
+    if (caller.node > 0 && named > 0 && caller.node != named)
+        return fail(error, EXIT_DATA, drop_path + ": node " + std::to_string(caller.node) + ", but the BBS runs this call on node " +
+                                          std::to_string(named) + " (" + how + "): another node's drop file");
+    if (caller.node < 1) caller.node = named;
+    if (caller.node < 1 || caller.node > MAX_NODE)
+        return fail(error, EXIT_DATA, drop_path + ": no node number in it; give one with -n");
+    return true;
+}
+
 // The PC_COMn text of the caller's line ("" for none), and whether the run is a LOCAL one.
 //
 // A caller the BBS hands over on standard I/O is put there whenever it can carry one, even
 // when the drop file calls the call local (a BBS that runs its doors on standard I/O writes
 // DOOR32.SYS comm type 0): the sysop's console, with its function keys and DOS shell, is never
 // given to whoever is on that line. Only with nobody there does a local call run LOCAL.
-bool choose_line(const LauncherConfig& c, const Caller& caller, DropKind kind, const std::string& drop_path,
-                 std::string& line, bool& local_run, int& keep_fd, LaunchError& error)
+bool choose_line(const LauncherConfig& c, const std::string& config_file, const Caller& caller, DropKind kind,
+                 const std::string& drop_path, std::string& line, bool& local_run, int& keep_fd, LaunchError& error)
 {
     keep_fd = -1;
     line.clear();
@@ -246,6 +339,11 @@ bool choose_line(const LauncherConfig& c, const Caller& caller, DropKind kind, c
         return true;
     }
     if (c.line == LineChoice::GIVEN) {
+        // Checked here, before any file is written, as the door would check it.
+        std::string problem = pc::line_setting_problem(c.line_text);
+        if (!problem.empty())
+            return fail(error, EXIT_CONFIG, config_file + ": line " + std::to_string(c.line_at) + ": line " +
+                                                shown(c.line_text) + ": " + problem);
         line = c.line_text;
         if (c.line_setting.fd >= 0) keep_fd = c.line_setting.fd;
         return true;
@@ -329,11 +427,13 @@ void plan_hand_back(const DropFacts& facts, const Caller& caller, DropKind kind,
         back.target = HandBackTarget::DOOR_SYS;
         back.target_path = drop_path;
         back.target_bytes = facts.drop_bytes;
+        back.target_stamp = facts.drop_stamp;
         back.bbs_level = caller.level;
     } else if (!facts.users_sys_path.empty()) {
         back.target = HandBackTarget::USERS_SYS;
         back.target_path = facts.users_sys_path;
         back.target_bytes = facts.users_sys;
+        back.target_stamp = facts.users_sys_stamp;
         back.bbs_level = users_sys_level(facts.users_sys);
     }
 }
@@ -358,11 +458,18 @@ void plan_door(const Setup& s, const std::string& line, int keep_fd, LaunchPlan&
 
 }  // namespace
 
+bool read_setup(const LaunchOptions& options, Setup& setup, LaunchError& error)
+{
+    setup = Setup{};
+    setup.config_file = options.config_file;
+    return read_configuration(options, setup, error);
+}
+
 bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& error)
 {
     plan = LaunchPlan{};
     Setup s;
-    if (!read_configuration(options, s, error)) return false;
+    if (!read_setup(options, s, error)) return false;
     const LauncherConfig& c = s.config;
 
     std::string drop_path;
@@ -370,17 +477,23 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
     if (!find_drop_file(options, c, drop_path, kind, error)) return false;
     DropFacts facts;
     if (!read_drop_file(drop_path, kind, c, facts, error)) return false;
+    if (!check_age(drop_path, facts.drop_stamp, c, options, error)) return false;
+    if (!facts.users_sys_path.empty() && !check_age(facts.users_sys_path, facts.users_sys_stamp, c, options, error))
+        return false;
     Caller& caller = facts.caller;
-
-    if (options.node > 0) caller.node = options.node;
-    if (caller.node < 1 || caller.node > MAX_NODE)
-        return fail(error, EXIT_DATA, drop_path + ": no node number in it; give one with -n");
+    if (!choose_node(options, drop_path, caller, error)) return false;
 
     std::string line;
     int keep_fd = -1;
-    if (!choose_line(c, caller, kind, drop_path, line, plan.local, keep_fd, error)) return false;
+    if (!choose_line(c, options.config_file, caller, kind, drop_path, line, plan.local, keep_fd, error)) return false;
 
+    plan.node_number = caller.node;
+    plan.caller_name = caller.name;
+    plan.drop_dir = directory_of(drop_path);
     plan.node.dir = join_path(c.nodes, std::to_string(caller.node));
+    // A call the set-up would make fail is refused before anything is written.
+    std::vector<std::string> faults = check_setup(s, caller.node, CheckScope::CALL);
+    if (!faults.empty()) return fail(error, EXIT_CONFIG, faults.front());
     if (!plan_user_record(s, caller, drop_path, plan, error)) return false;
     plan_hand_back(facts, caller, kind, drop_path, plan);
     plan_door(s, line, keep_fd, plan);

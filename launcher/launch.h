@@ -7,6 +7,8 @@
 
 #include "door_process.h"
 #include "hand_back.h"
+#include "host_file.h"
+#include "launcher_config.h"
 #include "node_dir.h"
 
 namespace launcher {
@@ -18,19 +20,28 @@ constexpr int EXIT_NO_INPUT = 66;    // a drop file, USERS.SYS or PCBOARD.DAT mi
 constexpr int EXIT_CANT_START = 71;  // the door could not be started
 constexpr int EXIT_CANT_CREATE = 73; // the node's directory could not be made
 constexpr int EXIT_IO = 74;          // the level could not be handed back
+constexpr int EXIT_TEMP_FAIL = 75;   // the node is in use by another call
 constexpr int EXIT_CONFIG = 78;      // the configuration is missing or wrong
 
 constexpr const char* DEFAULT_CONFIG_FILE = "/etc/quizzel-door.conf";
 
+// Where the call is found. The drop file (or the node directory it is in) is the one named on
+// the command line, else the directory of SBBSNODE, else the current directory. The node the
+// BBS runs the call on is -n, else SBBSNNUM, else WWIV_INSTANCE; a drop file that gives
+// another node is refused, and one that gives none takes it.
 struct LaunchOptions {
     std::string config_file = DEFAULT_CONFIG_FILE;
-    std::string drop;          // a drop file or the node directory; "" = the current directory
-    int node = 0;              // 0: from the drop file
+    std::string drop;          // a drop file or the node directory; "" = see above
+    int node = 0;              // -n; 0: none given
     std::string program_dir;   // where quizzel-door itself lies (the door's default place)
+    long long started_ns = 0;  // when quizzel-door started (the real-time clock); 0: now
 };
 
 struct LaunchPlan {
     NodeFiles node;
+    int node_number = 0;
+    std::string caller_name;   // as the BBS has it
+    std::string drop_dir;      // the BBS's directory of the drop file
     DoorCommand door;
     HandBackPlan hand_back;
     bool local = false;        // a LOCAL run: nobody on a line
@@ -41,6 +52,24 @@ struct LaunchError {
     std::string message;       // one line: "path: what is wrong"
 };
 
+// The sysop's set-up, as far as the configuration tells it and read_setup has checked it.
+struct Setup {
+    std::string config_file;   // the configuration's own path
+    LauncherConfig config;
+    Drives drives;             // the door's drives but N: ('C' -> the board)
+    std::string door_config;   // the questionnaire's configuration, as a DOS path
+    std::string pcboard_dat;   // the board's PCBOARD.DAT, its bytes
+    std::string program;       // the door
+};
+
+// Reads the configuration and what it names far enough to plan calls: the board and drives
+// are directories, the questionnaire's configuration a file on them, PCBOARD.DAT readable, the
+// door an executable file when given as a path. False with the first fault (EXIT_CONFIG).
+bool read_setup(const LaunchOptions& options, Setup& setup, LaunchError& error);
+// Plans the call: reads the configuration, finds and reads the drop file (refused when it is
+// older than max_drop_age or gives another node), checks the line and the caller's record, and
+// refuses a call the set-up would make fail (setup_check.h, EXIT_CONFIG). Writes nothing.
+// False, with the one line and exit code in `error`, when the call cannot be.
 bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& error);
 
 }  // namespace launcher

@@ -25,6 +25,10 @@ std::string set_choice(const std::string& key, const std::string& value, Launche
         else if (v == "door32.sys") c.dropfile = DropChoice::DOOR32_SYS;
         else if (v == "door.sys") c.dropfile = DropChoice::DOOR_SYS;
         else return "dropfile \"" + shown(value) + "\" is not auto, PCBOARD.SYS, DOOR32.SYS or DOOR.SYS";
+    } else if (key == "max_drop_age") {
+        if (!parse_number(value, 0, MAX_MAX_DROP_AGE, c.max_drop_age))
+            return "max_drop_age \"" + shown(value) + "\" is not a number of seconds from 0 to " +
+                   std::to_string(MAX_MAX_DROP_AGE);
     } else if (key == "users") {
         if (v == "node") c.users = UsersChoice::NODE;
         else if (v == "board") c.users = UsersChoice::BOARD;
@@ -65,6 +69,7 @@ std::string parse_launcher_config(std::string_view text, LauncherConfig& config)
         if (value.empty()) return where + key + " has no value";
         std::string error = set_choice(key, value, config);
         if (!error.empty()) return where + error;
+        if (key == "line") config.line_at = static_cast<int>(i + 1);
     }
     if (config.board.empty()) return "no board (the setting board = the board's directory)";
     return {};

@@ -5,6 +5,8 @@
 //   config = QUIZZEL.CNF            the questionnaire's configuration, on the board
 //   pcboard_dat = PCB/PCBOARD.DAT   the board's one PCBOARD.DAT
 //   dropfile = auto                 auto, PCBOARD.SYS, DOOR32.SYS or DOOR.SYS
+//   max_drop_age = 300              seconds: an older drop file is an earlier call's (0: no
+//                                   limit)
 //   line = auto                     auto, stdio, fd:N, a device, or local; then options
 //                                   ,utf8 ,utf8out ,telnet as for PC_COMn
 //   users = node                    node: the caller's record from the BBS; board: the
@@ -30,13 +32,20 @@ enum class DropChoice { AUTO, PCBOARD_SYS, DOOR32_SYS, DOOR_SYS };
 enum class LineChoice { AUTO, LOCAL, GIVEN };
 enum class UsersChoice { NODE, BOARD };
 
+// A BBS writes the drop file just before it starts the door: one older than this is left
+// from an earlier call.
+constexpr long DEFAULT_MAX_DROP_AGE = 300;
+constexpr long MAX_MAX_DROP_AGE = 366L * 24 * 60 * 60;
+
 struct LauncherConfig {
     std::string board;                          // host directory, drive C:
     std::string config = "QUIZZEL.CNF";         // relative to the board, or a DOS path
     std::string pcboard_dat = "PCB/PCBOARD.DAT";  // relative to the board, or a host path
     DropChoice dropfile = DropChoice::AUTO;
+    long max_drop_age = DEFAULT_MAX_DROP_AGE;   // seconds; 0: any age
     LineChoice line = LineChoice::AUTO;
     std::string line_text;                      // the setting as written
+    int line_at = 0;                            // ... on this line of the file (0: not set)
     pc::LineSetting line_setting;               // GIVEN: the line; AUTO and LOCAL: the options
     UsersChoice users = UsersChoice::NODE;
     std::string nodes;                          // default: board/NODES

@@ -17,23 +17,22 @@ std::string node_pcboard_dat(std::string_view board_wide, int node, const std::s
     return with_lines(board_wide, lines);
 }
 
-std::string write_node_files(const NodeFiles& files)
+std::string write_node_files(const NodeFiles& files, int dir_fd)
 {
-    std::string error = make_directories(files.dir);
-    if (!error.empty()) return files.dir + ": " + error;
     struct File {
         const char* name;
         const std::string* bytes;
     } all[] = {{NODE_PCBOARD_SYS, &files.pcboard_sys}, {NODE_PCBOARD_DAT, &files.pcboard_dat}, {NODE_USERS, &files.user_record}};
     for (const File& f : all) {
         if (f.bytes == &files.user_record && files.user_record.empty()) continue;
-        std::string path = join_path(files.dir, f.name);
         // A file as it is already (the node's PCBOARD.DAT, call after call) is not written
         // again: a read costs a fraction of a write, and the door starts that much sooner.
         std::string now;
-        if (read_small_file(path, f.bytes->size(), now).empty() && now == *f.bytes) continue;
-        error = replace_file(path, *f.bytes);
-        if (!error.empty()) return path + ": " + error;
+        if (read_small_file_at(dir_fd, f.name, f.bytes->size(), now).empty() && now == *f.bytes) continue;
+        ReplaceOptions options;
+        options.backdated = f.bytes == &files.user_record;
+        std::string error = replace_file_at(dir_fd, f.name, *f.bytes, options);
+        if (!error.empty()) return join_path(files.dir, f.name) + ": " + error;
     }
     return {};
 }

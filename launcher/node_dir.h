@@ -37,7 +37,9 @@ struct NodeFiles {
 // The board's PCBOARD.DAT with this node's lines: node number, COM1, and (when not empty)
 // the path of the node's USERS file. Every other byte as it was.
 std::string node_pcboard_dat(std::string_view board_wide, int node, const std::string& users_dos_path);
-// Makes the directory and writes its files. Answers "" or "path: what went wrong".
-std::string write_node_files(const NodeFiles& files);
+// Writes the files into the node's directory, open as `dir_fd` (node_lock.h), each whole or
+// not at all. The USERS record is backdated (host_file.h), so that the door's write of it,
+// however soon, shows. Answers "" or "path: what went wrong".
+std::string write_node_files(const NodeFiles& files, int dir_fd);
 
 }  // namespace launcher

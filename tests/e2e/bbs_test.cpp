@@ -6,11 +6,20 @@
 // UTF-8.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "board_files/drop_files.h"
@@ -48,20 +57,57 @@ std::vector<e2e::CallerStep> sample_answers(const std::string& last, const std::
     return steps;
 }
 
+// The BBSes whose way of starting a door the runs copy.
+enum class Bbs {
+    SYNCHRONET,  // in its ctrl/ directory, `quizzel-door %n` (the node directory and a slash),
+                 // SBBSNODE, SBBSNNUM, SBBSCTRL and SBBSDATA set; SIGHUP, SIGTERM, SIGKILL
+    ENIGMA,      // the DOOR.SYS path as the argument; one SIGHUP
+    WWIV,        // `/bin/bash -c CMD` in the BBS root, the chain's files in e/1/temp/; the
+                 // pty closed, no signal
+};
+
 // A node of the BBS: its node directory with the drop files, and the sysop's board (a copy of
 // the sample board) with quizzel-door's configuration beside it.
 struct BbsNode {
-    BbsNode()
+    explicit BbsNode(Bbs bbs = Bbs::SYNCHRONET)
     {
         board.copy_example();
-        node_dir = board.work_dir() + "/sbbs/node1";
         nodes = board.work_dir() + "/nodes";
-        fs::create_directories(node_dir);
         config = board.work_dir() + "/quizzel-door.conf";
         configure("");
-        run.args = {"-c", config};
-        run.host_cwd = node_dir;  // the BBS starts the door in the node directory
         run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
+        start_as(bbs);
+    }
+    // The door line and environment of `bbs`, its node directory made.
+    void start_as(Bbs bbs)
+    {
+        std::string root = board.work_dir() + (bbs == Bbs::SYNCHRONET ? "/sbbs" : bbs == Bbs::ENIGMA ? "/enigma" : "/wwiv");
+        switch (bbs) {
+        case Bbs::SYNCHRONET:
+            node_dir = root + "/node1";
+            fs::create_directories(root + "/ctrl");
+            fs::create_directories(root + "/data");
+            run.host_cwd = root + "/ctrl";
+            run.args = {"-c", config, node_dir + "/"};
+            run.env.insert(run.env.end(), {{"SBBSNODE", node_dir + "/"}, {"SBBSNNUM", "1"}, {"SBBSCTRL", root + "/ctrl/"},
+                                           {"SBBSDATA", root + "/data/"}});
+            break;
+        case Bbs::ENIGMA:
+            node_dir = root + "/drop/node1";
+            run.host_cwd = root;
+            run.args = {"-c", config, node_dir + "/DOOR.SYS"};
+            run.hang_up_signals = {SIGHUP};
+            break;
+        case Bbs::WWIV:
+            node_dir = root + "/e/1/temp";
+            run.host_cwd = root;
+            run.program = "/bin/bash";
+            run.args = {"-c", std::string(QUIZZEL_DOOR_BIN) + " -c " + config + " -n 1 " + node_dir + "/door.sys"};
+            run.env.insert(run.env.end(), {{"BBS", "WWIV"}, {"WWIV_INSTANCE", "1"}});
+            run.hang_up_signals = {};
+            break;
+        }
+        fs::create_directories(node_dir);
     }
     // The launcher's configuration: the board, where node directories go, and `more`.
     void configure(const std::string& more) const
@@ -70,7 +116,7 @@ struct BbsNode {
                                               "\nnodes = " + nodes + "\n" + more);
     }
     // PCBOARD.SYS and USERS.SYS as the BBS writes them for a telnet caller on node 1.
-    void write_pcboard_drop_files(std::int16_t level = 10) const
+    void write_pcboard_drop_files(std::int16_t level = 10, const std::string& name = "JOHN SMITH") const
     {
         board_files::PcboardSysImage sys;
         sys.connect_speed = "Telne";
@@ -83,20 +129,74 @@ struct BbsNode {
         sys.logon_time = "14:00";
         sys.minutes_allowed = 60;
         sys.minutes_left = 55;
+        sys.caller_name = name;
+        sys.caller_first_name = name.substr(0, name.find(' '));
         fixtures::write_host_file(node_file("PCBOARD.SYS"), sys.bytes());
         board_files::UsersSysImage users;
         users.security_level = level;
+        users.name = name;
         fixtures::write_host_file(node_file("USERS.SYS"), users.bytes());
+    }
+    // What WWIV writes into its temp directory for every chain: six lower-case files.
+    void write_wwiv_chain_files() const
+    {
+        fixtures::write_host_file(node_file("chain.txt"), "1\r\nJOHN SMITH\r\n");
+        fixtures::write_host_file(node_file("dorinfo1.def"), "WWIV BBS\r\nSYSOP\r\n\r\nCOM1\r\n");
+        fixtures::write_host_file(node_file("callinfo.bbs"), "JOHN SMITH\r\n");
+        board_files::PcboardSysImage sys;
+        sys.node = 1;
+        fixtures::write_host_file(node_file("pcboard.sys"), sys.bytes());
+        fixtures::write_host_file(node_file("door.sys"), board_files::DoorSys{}.text());
+        fixtures::write_host_file(node_file("door32.sys"), board_files::Door32Sys{.bbs = "WWIV 5.9"}.text());
+    }
+    // A door for the configuration's `door`: a shell script that runs `before`, the door, then
+    // `after`.
+    std::string door_script(const std::string& before, const std::string& after) const
+    {
+        std::string script = board.work_dir() + "/door-script";
+        fixtures::write_host_file(script, "#!/bin/sh\n" + before + "\n'" + QUIZZEL_BIN + "' \"$@\"\n" + after + "\n");
+        fs::permissions(script, fs::perms::owner_all);
+        return script;
     }
     std::string node_file(const std::string& name) const { return node_dir + "/" + name; }
     std::string node_read(const std::string& name) const { return fixtures::read_host_file(node_file(name)); }
     // A file of the door's own node directory (its system directory, N:).
-    std::string door_node_read(const std::string& name) const { return fixtures::read_host_file(nodes + "/1/" + name); }
+    std::string door_node_file(const std::string& name) const { return nodes + "/1/" + name; }
+    std::string door_node_read(const std::string& name) const { return fixtures::read_host_file(door_node_file(name)); }
+    // Every file of the BBS's node directory, with its bytes.
+    std::vector<std::pair<std::string, std::string>> node_files() const
+    {
+        std::vector<std::pair<std::string, std::string>> all;
+        for (const auto& e : fs::directory_iterator(node_dir))
+            all.emplace_back(e.path().string(), fixtures::read_host_file(e.path().string()));
+        std::sort(all.begin(), all.end());
+        return all;
+    }
 
     e2e::Board board;
     std::string node_dir, nodes, config;
     e2e::Run run;
 };
+
+// DOOR.SYS with line 15 holding `level`.
+std::string door_sys_at_level(std::string door_sys, const std::string& level)
+{
+    std::size_t at = 0;
+    for (int line = 1; line < 15; ++line) at = door_sys.find("\r\n", at) + 2;
+    return door_sys.replace(at, door_sys.find("\r\n", at) - at, level);
+}
+
+// The names in a directory that are a launcher's temporaries.
+std::vector<std::string> temporaries_in(const std::string& dir)
+{
+    std::vector<std::string> found;
+    if (!fs::is_directory(dir)) return found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.find(".quizzel-new") != std::string::npos) found.push_back(name);
+    }
+    return found;
+}
 
 void expect_forced_logoff_bookkeeping(const BbsNode& node)
 {
@@ -223,11 +323,7 @@ TEST(BbsRun, EachDropFileCarriesTheCallAndTheRaisedLevelGoesBack)
             expected[board_files::users_sys_offset::security_level] = 20;
             EXPECT_EQ(users_sys, expected) << "nothing else changed";
         } else if (kind == Kind::DOOR) {
-            std::string expected = door_sys;
-            std::size_t at = 0;
-            for (int line = 1; line < 15; ++line) at = expected.find("\r\n", at) + 2;
-            expected.replace(at, 2, "20");
-            EXPECT_EQ(node.node_read("DOOR.SYS"), expected);
+            EXPECT_EQ(node.node_read("DOOR.SYS"), door_sys_at_level(door_sys, "20"));
         } else {
             EXPECT_EQ(node.node_read("DOOR32.SYS"), door32_sys);
         }
@@ -308,61 +404,93 @@ TEST(BbsRun, TelnetSocketWithAUtf8Caller)
 }
 
 // What is wrong before the door starts: one line on standard error (under the BBS, the caller's
-// screen) naming the file and the fault, the exit code for it, and nothing of the BBS changed
-// (the door never ran).
+// screen) naming the file and the fault, the exit code for it, and nothing of the BBS or the
+// board changed (the door never ran, and nothing was written into the door's node directory).
+// A set-up that would make the call fail is such a fault.
 TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
 {
     struct Case {
         const char* what;
         int code;
         const char* message;  // what stderr's one line holds
-    };
-    auto prepare = [](BbsNode& node, int which) {
-        switch (which) {
-        case 0: break;  // no drop file at all
-        case 1:
-            node.write_pcboard_drop_files();
-            fixtures::write_host_file(node.node_file("PCBOARD.SYS"), node.node_read("PCBOARD.SYS").substr(0, 100));
-            break;
-        case 2:
-            node.write_pcboard_drop_files();
-            fixtures::write_host_file(node.node_file("USERS.SYS"), node.node_read("USERS.SYS") + std::string(42, '\0'));
-            break;
-        case 3:
-            node.write_pcboard_drop_files();
-            std::filesystem::remove(node.node_file("USERS.SYS"));
-            break;
-        case 4: fixtures::write_host_file(node.node_file("DOOR32.SYS"), "2\r\n5\r\n38400\r\nBBS\r\n2\r\nJOHN SMITH\r\n"); break;
-        case 5: {
-            board_files::DoorSys d;
-            d.user_number = 99;  // the board's USERS file holds 5 callers
-            fixtures::write_host_file(node.node_file("DOOR.SYS"), d.text());
-            node.configure("users = board\n");
-            break;
-        }
-        case 6:
-            fixtures::write_host_file(node.node_file("DOOR32.SYS"), board_files::Door32Sys{}.text());
-            node.configure("line = stdio,utf9\n");
-            break;
-        }
+        std::function<void(BbsNode&)> prepare;
     };
     const Case cases[] = {
-        {"no drop file", 66, "sbbs/node1: no PCBOARD.SYS, DOOR32.SYS or DOOR.SYS in it"},
-        {"a short PCBOARD.SYS", 65, "sbbs/node1/PCBOARD.SYS: 100 bytes, at least 128 expected"},
-        {"USERS.SYS of the wrong size", 65, "sbbs/node1/USERS.SYS: 300 bytes, 258 expected"},
-        {"no USERS.SYS beside PCBOARD.SYS", 66, "sbbs/node1/USERS.SYS: no such file"},
-        {"a short DOOR32.SYS", 65, "sbbs/node1/DOOR32.SYS: 6 lines, 11 expected"},
-        {"a user number beyond the board's USERS file", 65, "PCB/USERS: no record 99 for the caller"},
-        {"a bad line option", 78, "quizzel-door.conf: line 4: line: unknown option utf9"},
+        {"no drop file", 66, "sbbs/node1: no PCBOARD.SYS, DOOR32.SYS or DOOR.SYS in it", [](BbsNode&) {}},
+        {"a short PCBOARD.SYS", 65, "sbbs/node1/PCBOARD.SYS: 100 bytes, at least 128 expected",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             fixtures::write_host_file(node.node_file("PCBOARD.SYS"), node.node_read("PCBOARD.SYS").substr(0, 100));
+         }},
+        {"USERS.SYS of the wrong size", 65, "sbbs/node1/USERS.SYS: 300 bytes, 258 expected",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             fixtures::write_host_file(node.node_file("USERS.SYS"), node.node_read("USERS.SYS") + std::string(42, '\0'));
+         }},
+        {"no USERS.SYS beside PCBOARD.SYS", 66, "sbbs/node1/USERS.SYS: no such file",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             fs::remove(node.node_file("USERS.SYS"));
+         }},
+        {"a short DOOR32.SYS", 65, "sbbs/node1/DOOR32.SYS: 6 lines, 11 expected",
+         [](BbsNode& node) {
+             fixtures::write_host_file(node.node_file("DOOR32.SYS"), "2\r\n5\r\n38400\r\nBBS\r\n2\r\nJOHN SMITH\r\n");
+         }},
+        {"a user number beyond the board's USERS file", 65, "PCB/USERS: no record 99 for the caller",
+         [](BbsNode& node) {
+             board_files::DoorSys d;
+             d.user_number = 99;  // the board's USERS file holds 5 callers
+             fixtures::write_host_file(node.node_file("DOOR.SYS"), d.text());
+             node.configure("users = board\n");
+         }},
+        {"a bad line option", 78, "quizzel-door.conf: line 4: line: unknown option utf9",
+         [](BbsNode& node) {
+             fixtures::write_host_file(node.node_file("DOOR32.SYS"), board_files::Door32Sys{}.text());
+             node.configure("line = stdio,utf9\n");
+         }},
+        {"a line whose descriptor is not open", 78, "quizzel-door.conf: line 4: line fd:77: descriptor 77 is not open",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             node.configure("line = fd:77\n");
+         }},
+        // The node directory still holds the previous caller's files: the BBS wrote none.
+        {"a stale drop file", 65,
+         "sbbs/node1/PCBOARD.SYS: written 40 minutes before this call, so an earlier call's (max_drop_age is 300 seconds in ",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files(10, "MARY JONES");
+             for (const char* name : {"PCBOARD.SYS", "USERS.SYS"})
+                 fs::last_write_time(node.node_file(name), fs::file_time_type::clock::now() - std::chrono::minutes(40));
+         }},
+        {"another node's drop file", 65,
+         "sbbs/node1/PCBOARD.SYS: node 1, but the BBS runs this call on node 2 (SBBSNNUM=2): another node's drop file",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             node.run.env.emplace_back("SBBSNNUM", "2");
+         }},
+        {"a node directory that is a link", 73, "nodes/1: a symbolic link; a node's files are written only into a directory of its own",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             fs::create_directories(node.nodes);
+             fs::create_directories(node.board.work_dir() + "/elsewhere");
+             fs::create_directory_symlink(node.board.work_dir() + "/elsewhere", node.nodes + "/1");
+         }},
+        {"a script that is not there", 78, "QUIZZEL.CNF: line 2 names the script C:\\QUIZ\\NOSUCH.QUZ",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\NOSUCH.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
+         }},
+        {"a levels file without the upgrade level", 78, "PCB/LEVELS: lists no level 20",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             node.board.write_host_file("PCB\\LEVELS", "NEWUSER 10 30 256\r\n");
+         }},
     };
-    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
-        const Case& c = cases[i];
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BbsNode node;
-        prepare(node, i);
-        std::vector<std::pair<std::string, std::string>> before;
-        for (const auto& e : fs::directory_iterator(node.node_dir))
-            before.emplace_back(e.path().string(), fixtures::read_host_file(e.path().string()));
+        c.prepare(node);
+        std::vector<std::pair<std::string, std::string>> before = node.node_files();
+        auto board_before = node.board.files();
         node.run.bbs = true;  // standard error is the caller's pty, as under the BBS
         e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
 
@@ -371,9 +499,268 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_EQ(said.rfind("quizzel-door: ", 0), 0u) << said;
         EXPECT_NE(said.find(c.message), std::string::npos) << said;
-        for (const auto& [path, bytes] : before) EXPECT_EQ(fixtures::read_host_file(path), bytes) << path;
-        EXPECT_FALSE(fs::exists(node.nodes)) << "the door's node directory was made";
+        EXPECT_EQ(node.node_files(), before);
+        EXPECT_EQ(node.board.files(), board_before);
+        if (fs::is_symlink(node.nodes + "/1")) {
+            EXPECT_TRUE(fs::is_empty(node.board.work_dir() + "/elsewhere")) << "written through the link";
+        } else {
+            EXPECT_FALSE(fs::exists(node.nodes)) << "the door's node directory was made";
+        }
     }
+}
+
+// ENiGMA½ names DOOR.SYS on the command line and deletes it just after the door; its hang-up
+// is one SIGHUP. A complete call, then the next one's hang-up.
+TEST(BbsRun, EnigmaNamesTheDoorSysAndSendsOneSigHup)
+{
+    BbsNode node(Bbs::ENIGMA);
+    const std::string door_sys = board_files::DoorSys{}.text();
+    fixtures::write_host_file(node.node_file("DOOR.SYS"), door_sys);
+    node.run.bbs = true;
+    node.run.caller = sample_answers("More doors");
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!")) << r.caller_saw;
+    EXPECT_EQ(node.node_read("DOOR.SYS"), door_sys_at_level(door_sys, "20"));
+    fs::remove(node.node_file("DOOR.SYS"));
+
+    fixtures::write_host_file(node.node_file("DOOR.SYS"), door_sys);
+    node.run.bbs_hang_up = true;
+    node.run.caller = {{"Complete the script questionnaire", "Y\r"}, {"faster than 2400", "", true}};
+    r = e2e::run_quizzel_door(node.board, node.run);
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_LT(r.hang_up_ms, HANG_UP_BOUND_MS);
+    EXPECT_EQ(r.signals_sent, std::vector<int>{SIGHUP});
+    expect_forced_logoff_bookkeeping(node);
+    EXPECT_EQ(node.node_read("DOOR.SYS"), door_sys);
+}
+
+// WWIV runs a chain as `/bin/bash -c CMD` in a session of its own, in the BBS root, with all six
+// chain files in e/1/temp/; the README's line names door.sys (%R) and the node (%N). At the
+// hang-up it only closes the pty. The second call leaves -n out: WWIV_INSTANCE names the node.
+TEST(BbsRun, WwivRunsTheChainThroughBashInItsRoot)
+{
+    BbsNode node(Bbs::WWIV);
+    node.write_wwiv_chain_files();
+    std::vector<std::pair<std::string, std::string>> before = node.node_files();
+    node.run.bbs = true;
+    node.run.caller = sample_answers("More doors");
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!")) << r.caller_saw;
+    for (auto& [path, bytes] : before)
+        if (path == node.node_file("door.sys")) bytes = door_sys_at_level(bytes, "20");
+    EXPECT_EQ(node.node_files(), before) << "door.sys line 15 alone";
+
+    node.write_wwiv_chain_files();
+    node.run.args = {"-c", std::string(QUIZZEL_DOOR_BIN) + " -c " + node.config + " " + node.node_file("door.sys")};
+    node.run.bbs_hang_up = true;
+    node.run.caller = {{"Complete the script questionnaire", "Y\r"}, {"faster than 2400", "", true}};
+    r = e2e::run_quizzel_door(node.board, node.run);
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_TRUE(r.signals_sent.empty());
+    EXPECT_LT(r.hang_up_ms, HANG_UP_BOUND_MS);
+    expect_forced_logoff_bookkeeping(node);
+}
+
+// Two launches for one node: caller A (level 10) on the BBS's node 1, its door's start delayed
+// as a loaded machine delays it; meanwhile caller B (level 110) from another node directory
+// whose PCBOARD.SYS also says node 1. B is refused at once, naming A's call; A's call goes on
+// as its own, with nothing of B's in it.
+TEST(BbsRun, ASecondLaunchForANodeInUseIsRefused)
+{
+    BbsNode a;
+    a.write_pcboard_drop_files();
+    const std::string started = a.board.work_dir() + "/door-started";
+    a.configure("door = " + a.door_script(": > '" + started + "'\nsleep 1", "") + "\n");
+    a.run.bbs = true;
+    a.run.caller = sample_answers("More doors");
+
+    e2e::Board b_work;  // B's own terminal and run files; the same BBS and board
+    const std::string b_dir = a.board.work_dir() + "/sbbs/node2";
+    e2e::Run b_run;
+    b_run.bbs = true;
+    b_run.host_cwd = a.board.work_dir() + "/sbbs/ctrl";
+    b_run.args = {"-c", a.config, b_dir + "/"};
+    b_run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
+    BbsNode b_files;  // only to write B's drop files
+    b_files.node_dir = b_dir;
+    fs::create_directories(b_dir);
+    b_files.write_pcboard_drop_files(110, "MARY JONES");
+    std::vector<std::pair<std::string, std::string>> b_before = b_files.node_files();
+
+    e2e::Result b;
+    std::thread second([&] {
+        for (int i = 0; i < 1000 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        b = e2e::run_quizzel_door(b_work, b_run);
+    });
+    e2e::Result r = e2e::run_quizzel_door(a.board, a.run);
+    second.join();
+
+    EXPECT_EQ(b.exit_code, 75) << b.caller_saw;
+    EXPECT_EQ(std::count(b.caller_saw.begin(), b.caller_saw.end(), '\n'), 1) << b.caller_saw;
+    const std::string refusal = "quizzel-door: node 1 (" + a.nodes + "/1) is in use by another call (JOHN SMITH, since ";
+    EXPECT_EQ(b.caller_saw.rfind(refusal, 0), 0u) << b.caller_saw;
+    EXPECT_NE(b.caller_saw.find("); this one is refused"), std::string::npos) << b.caller_saw;
+    EXPECT_EQ(b_files.node_files(), b_before);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!"));
+    EXPECT_FALSE(r.caller_saw_text("MARY"));
+    std::string answers = a.board.read_host_file("QUIZ\\ANSWERS.TXT");
+    EXPECT_NE(answers.find("From: JOHN SMITH"), std::string::npos) << answers;
+    EXPECT_EQ(answers.find("MARY JONES"), std::string::npos) << answers;
+    EXPECT_EQ(a.door_node_read("USERS").substr(0, 10), "JOHN SMITH");
+    std::string users_sys = a.node_read("USERS.SYS");
+    EXPECT_EQ(board_files::int16_at(users_sys, board_files::users_sys_offset::security_level), 20);
+}
+
+// Links planted under the names of temporaries (an older launcher's fixed names) and under a
+// node file's own name: a whole call, raised level and all, writes through none of them, and
+// the node's call removes the strays.
+TEST(BbsRun, APlantedLinkIsNeverWrittenThrough)
+{
+    BbsNode node;
+    node.write_pcboard_drop_files();
+    const std::string target = node.board.work_dir() + "/outside";
+    fixtures::write_host_file(target, "the sysop's own file");
+    fs::create_directories(node.nodes + "/1");
+    for (const std::string& link : {node.door_node_file("PCBOARD.SYS.quizzel-new"), node.door_node_file("USERS.quizzel-new"),
+                                    node.door_node_file("PCBOARD.DAT"), node.node_file("USERS.SYS.quizzel-new")})
+        fs::create_symlink(target, link);
+    node.run.bbs = true;
+    node.run.caller = sample_answers("More doors");
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_EQ(fixtures::read_host_file(target), "the sysop's own file");
+    EXPECT_FALSE(fs::is_symlink(node.door_node_file("PCBOARD.DAT")));
+    EXPECT_EQ(board_files::int16_at(node.node_read("USERS.SYS"), board_files::users_sys_offset::security_level), 20);
+    EXPECT_EQ(temporaries_in(node.nodes + "/1"), std::vector<std::string>{});
+    EXPECT_EQ(temporaries_in(node.node_dir), std::vector<std::string>{});
+}
+
+// A door that raised the level and then ended fatally (exit code 99: a write after its USERS
+// record failed) hands nothing back: the BBS's USERS.SYS stays as the BBS wrote it.
+TEST(BbsRun, NothingIsHandedBackAfterAFatalEnd)
+{
+    BbsNode node;
+    node.write_pcboard_drop_files();
+    const std::string users_sys = node.node_read("USERS.SYS");
+    node.configure("door = " + node.door_script("", "exit 99") + "\n");
+    node.run.bbs = true;
+    node.run.caller = sample_answers("More doors");
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    EXPECT_EQ(r.exit_code, 99) << r.caller_saw;
+    EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!")) << r.caller_saw;
+    EXPECT_EQ(board_files::byte_at(node.door_node_read("USERS"), 107), 20);
+    std::string now = node.node_read("USERS.SYS");
+    EXPECT_EQ(board_files::int16_at(now, board_files::users_sys_offset::security_level), 10);
+    EXPECT_TRUE(now == users_sys) << "USERS.SYS changed";
+}
+
+// strace, when it is there and may trace here (the binaries are static: only a tracer's fault
+// injection reaches their system calls).
+std::string tracer()
+{
+    for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"})
+        if (access(path, X_OK) == 0 && std::system((std::string(path) + " -o /dev/null /bin/true 2>/dev/null").c_str()) == 0)
+            return path;
+    return {};
+}
+
+// The system calls by which the launcher changes a file: each call of each is a kill point.
+const char* const WRITING_CALLS[] = {"mkdir",  "write",   "pwrite64", "ftruncate", "fchmod", "fchown",
+                                     "utimensat", "fsync", "rename",   "renameat",  "renameat2", "unlinkat"};
+
+// How many times the run made each of WRITING_CALLS, from strace's record of it.
+std::map<std::string, int> count_calls(const std::string& record)
+{
+    std::map<std::string, int> counts;
+    std::istringstream lines(record);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string name = line.substr(0, line.find('('));
+        for (const char* call : WRITING_CALLS)
+            if (name == call) ++counts[name];
+    }
+    return counts;
+}
+
+// The launcher killed (SIGKILL, as a power cut or the OOM killer ends it) before each of its
+// writes of a complete call with a raised level, on a fresh node each time: every file of the
+// BBS and of the door's node directory is whole (as before, or as after), and the node's next
+// call, one that raises nothing, removes whatever temporary the kill left.
+TEST(BbsRun, AKillAtEachWriteOfTheLauncherLeavesEveryFileWhole)
+{
+    std::string strace = tracer();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed or may not trace here";
+    auto fresh_node = [] {
+        auto node = std::make_unique<BbsNode>();
+        node->write_pcboard_drop_files();
+        node->run.bbs = true;
+        node->run.caller = sample_answers("More doors");
+        return node;
+    };
+    auto traced = [&](BbsNode& node, const std::vector<std::string>& strace_args) {
+        e2e::Run run = node.run;
+        // A sanitizer build's leak check cannot run under a tracer and would fail the exit.
+        run.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+        run.program = strace;
+        run.args = strace_args;
+        run.args.push_back("--");
+        run.args.push_back(QUIZZEL_DOOR_BIN);
+        run.args.insert(run.args.end(), node.run.args.begin(), node.run.args.end());
+        return e2e::run_program(node.board, run);
+    };
+
+    // One whole call, traced, gives the kill points and what each file is once it is over.
+    auto whole = fresh_node();
+    const std::string before_users_sys = whole->node_read("USERS.SYS");
+    const std::string record = whole->board.work_dir() + "/calls";
+    std::string calls;
+    for (const char* call : WRITING_CALLS) calls += std::string(calls.empty() ? "" : ",") + call;
+    e2e::Result r = traced(*whole, {"-o", record, "-e", "trace=" + calls});
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    std::map<std::string, int> counts = count_calls(fixtures::read_host_file(record));
+    ASSERT_GE(counts["write"], 4) << fixtures::read_host_file(record);
+    const std::string after_users_sys = whole->node_read("USERS.SYS");
+    ASSERT_NE(after_users_sys, before_users_sys);
+    const std::string node_dat = whole->door_node_read("PCBOARD.DAT");
+
+    int kills = 0;
+    for (const auto& [call, count] : counts) {
+        std::printf("%s x %d\n", call.c_str(), count);
+        for (int n = 1; n <= count; ++n) {
+            SCOPED_TRACE(call + " #" + std::to_string(n));
+            auto node = fresh_node();
+            r = traced(*node, {"-o", "/dev/null", "-e", "inject=" + call + ":signal=KILL:when=" + std::to_string(n)});
+            EXPECT_EQ(r.signal, SIGKILL);
+            kills += r.signal == SIGKILL;
+            std::string users_sys = node->node_read("USERS.SYS");
+            EXPECT_TRUE(users_sys == before_users_sys || users_sys == after_users_sys);
+            for (const auto& [name, size] : {std::pair<std::string, std::size_t>{"PCBOARD.SYS", 144}, {"USERS", 400}}) {
+                if (fs::exists(node->door_node_file(name))) {
+                    EXPECT_EQ(node->door_node_read(name).size(), size) << name;
+                }
+            }
+            if (fs::exists(node->door_node_file("PCBOARD.DAT"))) {
+                EXPECT_EQ(node->door_node_read("PCBOARD.DAT"), node_dat);
+            }
+
+            // The next caller declines: no hand-back of its own writes over what the kill left.
+            node->run.caller = {{"Complete the script questionnaire", "N\r"}};
+            e2e::Result next = e2e::run_quizzel_door(node->board, node->run);
+            EXPECT_EQ(next.exit_code, 0) << next.caller_saw;
+            EXPECT_TRUE(next.caller_saw_text("Returning to system")) << next.caller_saw;
+            EXPECT_EQ(node->node_read("USERS.SYS"), users_sys);
+            EXPECT_EQ(temporaries_in(node->nodes + "/1"), std::vector<std::string>{});
+            EXPECT_EQ(temporaries_in(node->node_dir), std::vector<std::string>{});
+        }
+    }
+    std::printf("kill points tried: %d\n", kills);
 }
 
 }  // namespace

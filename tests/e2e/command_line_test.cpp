@@ -23,12 +23,16 @@ std::vector<Program> programs()
 {
     const std::string version = package::VERSION;
     const std::string build = QUIZZEL_BUILD_DIR;
-    return {
+    std::vector<Program> all = {
         {QUIZZEL_BIN, "quizzel " + version + " (Zandor 3.40 of 04-01-91)\n"},
         {QUIZZEL_DOOR_BIN, "quizzel-door " + version + "\n"},
         {build + "/make_board", "quizzel-make-board " + version + "\n"},
         {build + "/dial", "quizzel-dial " + version + "\n"},
     };
+#ifdef QUIZZEL_ANSWERS_BIN
+    all.push_back({QUIZZEL_ANSWERS_BIN, "quizzel-answers " + version + "\n"});
+#endif
+    return all;
 }
 
 // The program with one argument on an empty board, where a door that started would write its

@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> PROGRAMS = {"quizzel", "quizzel-door", "quizzel-make-board", "quizzel-dial"};
+const std::vector<std::string> PROGRAMS = {"quizzel", "quizzel-door", "quizzel-make-board", "quizzel-dial", "quizzel-answers"};
 
 bool executable(const std::string& path)
 {

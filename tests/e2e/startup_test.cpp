@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fixtures/e2e_run.h"
 #include "board_files/small_board.h"
@@ -143,6 +145,46 @@ TEST(WholeRun, RemoteCallerIsTakenOverAndHandedBack)
         std::string written = board.read_host_file("PCB\\PCBOARD.SYS");
         ASSERT_EQ(written.size(), 144u);
         EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");  // handed back with the caller in it
+    }
+}
+
+// A remote caller hears of a fatal error only once the door has the line open: a fault found
+// while it still reads the BBS's files leaves the caller's screen as the BBS left it, one found
+// after the questionnaire is shown with "Fatal Error!". The error log's header names the door
+// as it was called then (the kit's name during start-up) and the kit's version; the file-role
+// code is shown grouped as every number is.
+TEST(WholeRun, FatalErrorReachesARemoteCallerOnceTheLineIsOpen)
+{
+    struct Case {
+        std::string remove;    // the board file taken away
+        std::string keys;      // the sysop's keys: the answers, then Enter for the pause
+        std::string caller;    // what the caller sees of the error ("" for nothing at all)
+        std::string error_log; // $door.err as the door writes it
+    };
+    const std::vector<Case> cases = {
+        {"PCB/PCBOARD.DAT", "\r", "",
+         "04-01-91 14:05 ($NODE$)  in Zandor 3.40 of 04-01-91\r\n Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT\r\n"},
+        {"PCB/LEVELS", "Y\rY\r1985\rN\r555-555-0123\rJohnny\rYES\rMore doors\r\r",
+         "Error: [20,000] Can't open: C:\\PCB\\LEVELS\r\nFatal Error!  Returning to system...\r\n",
+         "04-01-91 14:05 (1) JOHN SMITH in Quizzel 3.40 of 04-01-91\r\n Error: [20,000] Can't open: C:\\PCB\\LEVELS\r\n"},
+    };
+    for (const Case& k : cases) {
+        e2e::Board board;
+        board.copy_example();
+        e2e::hand_over_remote_caller(board, "38400", 'N');
+        std::filesystem::remove(board.host_path(k.remove));
+        const std::string users_before = board.read_host_file("PCB\\USERS");
+        e2e::Run run;
+        run.args = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
+        run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
+        run.keys = k.keys;
+        e2e::Result r = e2e::run_quizzel(board, run);
+
+        EXPECT_EQ(r.exit_code, 99) << k.remove << r.screen_text();
+        if (k.caller.empty()) EXPECT_EQ(r.caller_saw, "") << k.remove;
+        else EXPECT_TRUE(r.caller_saw_text(k.caller)) << k.remove << r.caller_saw;
+        EXPECT_EQ(board.read_host_file("$door.err"), k.error_log) << k.remove;
+        EXPECT_EQ(board.read_host_file("PCB\\USERS"), users_before) << k.remove << ": nothing written back";
     }
 }
 

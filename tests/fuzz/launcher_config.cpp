@@ -1,5 +1,6 @@
 // Any bytes as quizzel-door's configuration file: refused with a one-line reason or read into
-// settings that hold together (a board, a known line choice whose text parses again).
+// settings that hold together (a board, a known line choice whose text parses again and whose
+// line of the file is known, a drop file age in range).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (config.board.empty()) std::abort();
     for (const auto& [letter, dir] : config.drives)
         if (letter < 'A' || letter > 'Z' || letter == 'C' || letter == launcher::NODE_DRIVE || dir.empty()) std::abort();
+    if (config.max_drop_age < 0 || config.max_drop_age > launcher::MAX_MAX_DROP_AGE) std::abort();
+    if (config.line_text.empty() != (config.line_at == 0)) std::abort();
     if (!config.line_text.empty()) {
         pc::LineSetting again;
         if (!pc::parse_line_setting(config.line_text, again).empty() || again.host != config.line_setting.host) std::abort();

@@ -17,6 +17,7 @@
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
 #include "kit/util/control_chars.h"
+#include "kit/util/numbers.h"
 #include "kit/util/reporting.h"
 #include "pc/files.h"
 
@@ -252,23 +253,6 @@ std::int16_t read_to_line_end(TextFile& f, std::size_t capacity, Keep keep)
     return r;
 }
 
-// A signed decimal number that fits 32 bits.
-bool parse_number(const std::string& word, std::int32_t& value)
-{
-    std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
-    if (i == word.size()) return false;
-    std::int64_t v = 0;
-    for (; i < word.size(); ++i) {
-        if (word[i] < '0' || word[i] > '9') return false;
-        v = v * 10 + (word[i] - '0');
-        if (v > 2147483648LL) return false;
-    }
-    if (word[0] == '-') v = -v;
-    if (v > 2147483647LL) return false;
-    value = static_cast<std::int32_t>(v);
-    return true;
-}
-
 // ---- Standard layer: writing -------------------------------------------------------------
 
 std::int16_t output_state(const TextFile& f)
@@ -466,7 +450,7 @@ std::int16_t text_read_int(TextFile& f, std::int32_t& value)
     if (r != 0) return r;
     if (word.empty()) return 0;  // the end of the file before any number
     std::int32_t v = 0;
-    if (!parse_number(word, v)) return IO_INVALID_NUMERIC_FORMAT;
+    if (!decimal_number(word, v)) return IO_INVALID_NUMERIC_FORMAT;
     value = v;
     return 0;
 }

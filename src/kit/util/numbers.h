@@ -3,10 +3,11 @@
 // gives 0.
 //
 //   to text ..... int_str, long_str, word_str, two_digits, hex_word, insert_commas
-//   from text ... digits_value, digits_int, digits_word
+//   from text ... digits_value, digits_int, digits_word, decimal_number, clean_number
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "kit/util/bounded_string.h"
 
@@ -27,3 +28,12 @@ std::int32_t digits_value(const BoundedString<128>& s);
 // The low 16 bits of digits_value, signed and unsigned.
 std::int16_t digits_int(const BoundedString<128>& s);
 std::uint16_t digits_word(const BoundedString<128>& s);
+// A whole word as a signed decimal number, as a number is read from a text file
+// (text_read_int): an optional sign, then nothing but digits, within 32 bits. False for
+// anything else, an empty word or a lone sign included; value is then left alone.
+bool decimal_number(std::string_view word, std::int32_t& value);
+// A line of a BBS file as a number, as read_int_line takes its first 9 characters: blanks
+// skipped, then an optional sign and digits to the end. Anything else, a trailing blank
+// included, makes it 0, and so does a value beyond 32 bits.
+std::int32_t clean_number(std::string_view s);
+

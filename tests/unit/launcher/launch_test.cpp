@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "board_files/drop_files.h"
 #include "fixtures/host_files.h"
@@ -102,22 +105,25 @@ TEST_F(Launch, TheNewestDropFileOfTheNodeDirectory)
     configure("line = stdio\n");  // whatever standard input the test has
     drop("DOOR.SYS", board_files::DoorSys{.node = 2}.text());
     drop("DOOR32.SYS", board_files::Door32Sys{.node = 3}.text());
-    fs::last_write_time(node_dir + "/DOOR.SYS", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::last_write_time(node_dir + "/DOOR.SYS", fs::file_time_type::clock::now() - std::chrono::minutes(1));
     LaunchPlan plan;
     LaunchError error;
     ASSERT_TRUE(launcher::plan_launch(options, plan, error)) << error.message;
     EXPECT_EQ(plan.node.dir, board + "/NODES/3");
+    EXPECT_EQ(plan.node_number, 3);
+    EXPECT_EQ(plan.drop_dir, node_dir);
 
-    // Named on the command line, a drop file wins whatever its age; -n overrides its node.
+    // Named on the command line, a drop file wins whatever the others' age.
     options.drop = node_dir + "/DOOR.SYS";
-    options.node = 9;
+    options.node = 2;
     ASSERT_TRUE(launcher::plan_launch(options, plan, error)) << error.message;
-    EXPECT_EQ(plan.node.dir, board + "/NODES/9");
+    EXPECT_EQ(plan.node.dir, board + "/NODES/2");
     EXPECT_EQ(plan.hand_back.target, launcher::HandBackTarget::DOOR_SYS);
     EXPECT_EQ(plan.hand_back.bbs_level, 10);
+    EXPECT_EQ(plan.caller_name, "JOHN SMITH");
 
     // A drop file of another name needs the configuration to say what it is.
-    drop("DOOR1.SYS", board_files::DoorSys{}.text());
+    drop("DOOR1.SYS", board_files::DoorSys{.node = 2}.text());
     options.drop = node_dir + "/DOOR1.SYS";
     EXPECT_TRUE(plan_fails(launcher::EXIT_USAGE, options.drop + ": not named PCBOARD.SYS, DOOR32.SYS or DOOR.SYS; set dropfile in " +
                                                      options.config_file));
@@ -175,6 +181,137 @@ TEST_F(Launch, MistakesFoundBeforeAnythingIsWritten)
     options.config_file = root + "/missing.conf";
     EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG, options.config_file + ": no such file"));
     EXPECT_FALSE(fs::exists(board + "/NODES"));
+}
+
+// A variable of the environment set for one test, as the BBS sets it for the door.
+struct ScopedEnv {
+    ScopedEnv(const std::string& name, const std::string& value) : name(name) { setenv(name.c_str(), value.c_str(), 1); }
+    ~ScopedEnv() { unsetenv(name.c_str()); }
+    std::string name;
+};
+
+// Where the call is found: the command line's node directory (a trailing slash as Synchronet's
+// %n gives it), else SBBSNODE, else the current directory; the node from the drop file, or
+// from SBBSNNUM or WWIV_INSTANCE when it gives none.
+TEST_F(Launch, TheNodeDirectoryAndNodeAsTheBbsGivesThem)
+{
+    configure("line = stdio\n");
+    std::string sys = board_files::PcboardSysImage{}.bytes();
+    sys[board_files::sys_offset::node] = 0;  // PCBOARD.SYS gives no node
+    drop("PCBOARD.SYS", sys);
+    drop("USERS.SYS", board_files::UsersSysImage{}.bytes());
+    LaunchPlan plan;
+    LaunchError error;
+    options.drop = node_dir + "/";
+    EXPECT_TRUE(plan_fails(launcher::EXIT_DATA, node_dir + "/PCBOARD.SYS: no node number in it; give one with -n"));
+    {
+        ScopedEnv number("SBBSNNUM", "4");
+        ASSERT_TRUE(launcher::plan_launch(options, plan, error)) << error.message;
+        EXPECT_EQ(plan.node.dir, board + "/NODES/4");
+        EXPECT_EQ(plan.drop_dir, node_dir);
+    }
+    {
+        ScopedEnv number("WWIV_INSTANCE", "6");
+        ASSERT_TRUE(launcher::plan_launch(options, plan, error)) << error.message;
+        EXPECT_EQ(plan.node_number, 6);
+        ScopedEnv bad("SBBSNNUM", "4x");  // SBBSNNUM comes first
+        EXPECT_TRUE(plan_fails(launcher::EXIT_USAGE, "SBBSNNUM=4x: not a node number from 1 to 255"));
+    }
+    options.drop.clear();
+    options.node = 5;
+    std::string cwd = fs::current_path();
+    fs::current_path(root);  // no drop file here
+    {
+        ScopedEnv dir("SBBSNODE", node_dir + "/");
+        ASSERT_TRUE(launcher::plan_launch(options, plan, error)) << error.message;
+        EXPECT_EQ(plan.node.dir, board + "/NODES/5");
+        ScopedEnv gone("SBBSNODE", root + "/nowhere/");
+        EXPECT_TRUE(plan_fails(launcher::EXIT_NO_INPUT, "SBBSNODE=" + root + "/nowhere/: no such directory"));
+    }
+    EXPECT_TRUE(plan_fails(launcher::EXIT_NO_INPUT, root + ": no PCBOARD.SYS, DOOR32.SYS or DOOR.SYS in it"));
+    fs::current_path(cwd);
+}
+
+// A drop file that is not this call's: older than max_drop_age (the newest of several kinds
+// included: an older one is not taken instead), or for another node than the BBS names.
+TEST_F(Launch, ADropFileOfAnEarlierCallOrAnotherNodeIsRefused)
+{
+    using std::chrono::minutes;
+    using std::chrono::seconds;
+    struct Case {
+        const char* what;
+        std::string config;
+        std::vector<std::pair<std::string, minutes>> files;  // name, age
+        int node;                                            // -n
+        const char* env;                                     // "NAME=value"
+        std::string message;                                 // "" = taken
+    };
+    const std::string conf = options.config_file;
+    auto old = [&](const std::string& name, const char* age) {
+        return node_dir + "/" + name + ": written " + age + " before this call, so an earlier call's (max_drop_age is 300 seconds in " +
+               conf + ")";
+    };
+    const std::string other_node = node_dir + "/DOOR32.SYS: node 1, but the BBS runs this call on node ";
+    const Case cases[] = {
+        {"a fresh one", "", {{"DOOR32.SYS", minutes(4)}}, 0, nullptr, ""},
+        {"an old one", "", {{"DOOR32.SYS", minutes(12)}}, 0, nullptr, old("DOOR32.SYS", "12 minutes")},
+        {"a day old", "", {{"DOOR32.SYS", minutes(60 * 30)}}, 0, nullptr, old("DOOR32.SYS", "30 hours")},
+        {"no limit", "max_drop_age = 0\n", {{"DOOR32.SYS", minutes(60 * 30)}}, 0, nullptr, ""},
+        {"the newest of two, old", "", {{"DOOR32.SYS", minutes(10)}, {"DOOR.SYS", minutes(20)}}, 0, nullptr,
+         old("DOOR32.SYS", "10 minutes")},
+        {"an old USERS.SYS beside PCBOARD.SYS", "", {{"PCBOARD.SYS", minutes(0)}, {"USERS.SYS", minutes(9)}}, 0, nullptr,
+         old("USERS.SYS", "9 minutes")},
+        {"another node than -n", "", {{"DOOR32.SYS", minutes(0)}}, 2, nullptr, other_node + "2 (-n 2): another node's drop file"},
+        {"another node than SBBSNNUM", "", {{"DOOR32.SYS", minutes(0)}}, 0, "SBBSNNUM=3",
+         other_node + "3 (SBBSNNUM=3): another node's drop file"},
+        {"another node than WWIV_INSTANCE", "", {{"DOOR32.SYS", minutes(0)}}, 0, "WWIV_INSTANCE=4",
+         other_node + "4 (WWIV_INSTANCE=4): another node's drop file"},
+        {"the newest of two, another node's", "", {{"DOOR32.SYS", minutes(0)}, {"DOOR.SYS", minutes(1)}}, 0, "SBBSNNUM=2",
+         other_node + "2 (SBBSNNUM=2): another node's drop file"},
+        {"the node -n names", "", {{"DOOR32.SYS", minutes(0)}}, 1, "SBBSNNUM=2", ""},
+    };
+    auto now = fs::file_time_type::clock::now();
+    options.started_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(node_dir);
+        fs::create_directories(node_dir);
+        configure("line = stdio\n" + c.config);
+        for (const auto& [name, age] : c.files) {
+            if (name == "DOOR32.SYS") drop(name, board_files::Door32Sys{.node = 1}.text());
+            if (name == "DOOR.SYS") drop(name, board_files::DoorSys{.node = 2}.text());
+            if (name == "PCBOARD.SYS") {
+                board_files::PcboardSysImage sys;
+                sys.node = 1;
+                drop(name, sys.bytes());
+            }
+            if (name == "USERS.SYS") drop(name, board_files::UsersSysImage{}.bytes());
+            fs::last_write_time(node_dir + "/" + name, now - age - seconds(1));
+        }
+        options.node = c.node;
+        std::string env = c.env ? c.env : "";
+        std::unique_ptr<ScopedEnv> set;
+        if (!env.empty()) set = std::make_unique<ScopedEnv>(env.substr(0, env.find('=')), env.substr(env.find('=') + 1));
+        LaunchPlan plan;
+        LaunchError error;
+        bool ok = launcher::plan_launch(options, plan, error);
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(ok, c.message.empty());
+        if (!ok) {
+            EXPECT_EQ(error.code, launcher::EXIT_DATA);
+        }
+    }
+}
+
+// A line of the configuration is checked as the door would check it, before anything is
+// written, and named with the configuration's file and line.
+TEST_F(Launch, AGivenLineThatCannotBeOpenedIsTheConfigurations)
+{
+    drop("DOOR32.SYS", board_files::Door32Sys{}.text());
+    configure("# the line\nline = fd:77\n");
+    EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG, options.config_file + ": line 4: line fd:77: descriptor 77 is not open"));
+    configure("line = " + root + "/ttyS9,utf8\n");
+    EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG, options.config_file + ": line 3: line " + root + "/ttyS9,utf8: no such file or device"));
 }
 
 }  // namespace

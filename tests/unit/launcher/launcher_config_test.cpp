@@ -25,6 +25,7 @@ TEST(LauncherConfig, ShippedSampleReads)
     EXPECT_EQ(c.config, defaults.config);
     EXPECT_EQ(c.pcboard_dat, defaults.pcboard_dat);
     EXPECT_EQ(c.dropfile, launcher::DropChoice::AUTO);
+    EXPECT_EQ(c.max_drop_age, defaults.max_drop_age);
     EXPECT_EQ(c.line, launcher::LineChoice::AUTO);
     EXPECT_EQ(c.users, launcher::UsersChoice::NODE);
     EXPECT_TRUE(c.door.empty() && c.drives.empty());
@@ -39,6 +40,7 @@ TEST(LauncherConfig, EverySetting)
                                               "config = QUIZ/QUIZZEL.CNF\r\n"
                                               "pcboard_dat = /etc/pcb/PCBOARD.DAT\r\n"
                                               "DropFile = door32.sys\r\n"
+                                              "max_drop_age = 60\r\n"
                                               "line = fd:5,telnet,utf8\r\n"
                                               "users = board\r\n"
                                               "nodes = /var/lib/quizzel\r\n"
@@ -51,7 +53,9 @@ TEST(LauncherConfig, EverySetting)
     EXPECT_EQ(c.pcboard_dat, "/etc/pcb/PCBOARD.DAT");
     EXPECT_EQ(c.dropfile, launcher::DropChoice::DOOR32_SYS);
     EXPECT_EQ(c.line, launcher::LineChoice::GIVEN);
+    EXPECT_EQ(c.max_drop_age, 60);
     EXPECT_EQ(c.line_text, "fd:5,telnet,utf8");
+    EXPECT_EQ(c.line_at, 8);
     EXPECT_EQ(c.line_setting.fd, 5);
     EXPECT_TRUE(c.line_setting.telnet && c.line_setting.utf8_in && !c.line_setting.utf8_out);
     EXPECT_EQ(c.users, launcher::UsersChoice::BOARD);
@@ -67,6 +71,7 @@ TEST(LauncherConfig, OnlyTheBoardIsRequired)
     EXPECT_EQ(c.config, "QUIZZEL.CNF");
     EXPECT_EQ(c.pcboard_dat, "PCB/PCBOARD.DAT");
     EXPECT_EQ(c.dropfile, launcher::DropChoice::AUTO);
+    EXPECT_EQ(c.max_drop_age, 300);
     EXPECT_EQ(c.line, launcher::LineChoice::AUTO);
     EXPECT_EQ(c.users, launcher::UsersChoice::NODE);
     EXPECT_TRUE(c.nodes.empty());
@@ -90,6 +95,7 @@ TEST(LauncherConfig, AWrongLineIsNamed)
         {"board =\n", "line 1: board has no value"},
         {"board = /b\ndropfile = chain.txt\n", "line 2: dropfile \"chain.txt\" is not auto, PCBOARD.SYS, DOOR32.SYS or DOOR.SYS"},
         {"board = /b\nusers = all\n", "line 2: users \"all\" is not node or board"},
+        {"board = /b\nmax_drop_age = 5m\n", "line 2: max_drop_age \"5m\" is not a number of seconds from 0 to 31622400"},
         {"board = /b\nline = stdio,utf9\n", "line 2: line: unknown option utf9"},
         {"board = /b\nline = fd:x\n", "line 2: line: not a descriptor number"},
         {"board = /b\ndrive_c = /c\n", "line 2: drive_c is the board: set board instead"},

@@ -1,15 +1,22 @@
 // The node's own system directory: its PCBOARD.DAT made from the board's (the node, COM1 and
 // the node's USERS file filled in, every other byte kept), and its files written.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fixtures/host_files.h"
 #include "launcher/node_dir.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string numbered_lines(int count, const std::string& end)
 {
@@ -52,29 +59,41 @@ TEST(NodeDir, PcboardDatWithTheNodesLines)
     EXPECT_EQ(grown.find('\r'), std::string::npos);
 }
 
+// Each file whole, in the directory held open (a link under a file's name is replaced, never
+// written through), the USERS record backdated so the door's write shows.
 TEST(NodeDir, TheFilesAreWritten)
 {
     fixtures::TempDrive root("node_dir");
     std::string dir = root.host_path("nodes/3");
+    fs::create_directories(dir);
+    std::string outside = root.host_path("outside");
+    fixtures::write_host_file(outside, "keep");
+    fs::create_symlink(outside, dir + "/PCBOARD.SYS");
+    int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir_fd, 0);
     launcher::NodeFiles files{dir, std::string(144, 'S'), "dat\r\n", std::string(400, 'U')};
-    ASSERT_EQ(launcher::write_node_files(files), "");
+    ASSERT_EQ(launcher::write_node_files(files, dir_fd), "");
     EXPECT_EQ(fixtures::read_host_file(dir + "/PCBOARD.SYS"), files.pcboard_sys);
+    EXPECT_FALSE(fs::is_symlink(dir + "/PCBOARD.SYS"));
+    EXPECT_EQ(fixtures::read_host_file(outside), "keep");
     EXPECT_EQ(fixtures::read_host_file(dir + "/PCBOARD.DAT"), files.pcboard_dat);
     EXPECT_EQ(fixtures::read_host_file(dir + "/USERS"), files.user_record);
+    EXPECT_LT(fs::last_write_time(dir + "/USERS"), fs::last_write_time(dir + "/PCBOARD.DAT"));
 
     files.user_record.clear();  // the board's USERS file: none here, and an old one is left alone
     files.pcboard_sys = std::string(144, 'T');
     struct stat before {}, after {};
     stat((dir + "/PCBOARD.DAT").c_str(), &before);
-    ASSERT_EQ(launcher::write_node_files(files), "");
+    ASSERT_EQ(launcher::write_node_files(files, dir_fd), "");
     stat((dir + "/PCBOARD.DAT").c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the same PCBOARD.DAT is not written again";
     EXPECT_EQ(fixtures::read_host_file(dir + "/PCBOARD.SYS"), files.pcboard_sys);
     EXPECT_EQ(fixtures::read_host_file(dir + "/USERS"), std::string(400, 'U'));
-
-    fixtures::write_host_file(dir + "/blocked", "");
-    files.dir = dir + "/blocked/5";
-    EXPECT_NE(launcher::write_node_files(files).find(dir + "/blocked/5: "), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"PCBOARD.DAT", "PCBOARD.SYS", "USERS"})) << "no temporary left";
+    close(dir_fd);
 }
 
 }  // namespace

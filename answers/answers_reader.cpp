@@ -1,0 +1,434 @@
+// answers_reader: one pass over the lines, a record open from its asterisks to the next.
+//
+// The buffer keeps the bytes from the open record's asterisks on (from the current line when
+// no record is open); it is refilled, after moving those to its front, whenever no whole line
+// is left in it. Positions are kept as file offsets, so they survive the move; a record's
+// views are made from them when it is handed over.
+#include "answers/answers_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace answers {
+
+namespace {
+
+constexpr char CTRL_Z = 0x1A;
+constexpr std::string_view FROM = "From:";
+constexpr std::string_view QUESTION = "Q:";
+constexpr std::string_view ANSWER = "A:";
+// The From: line ends in ", mm-dd-yy (hh:mm)".
+constexpr std::size_t STAMP_TAIL = 18;
+constexpr std::size_t DATE_IN_TAIL = 2;
+constexpr std::size_t DATE_LENGTH = 8;
+constexpr std::size_t TIME_IN_TAIL = 12;
+constexpr std::size_t TIME_LENGTH = 5;
+constexpr std::size_t CHUNK = 1 << 18;
+
+// Lines are found 64 bytes at a time: a bit for each line end in the block.
+constexpr std::size_t BLOCK = 64;
+
+std::uint64_t line_end_bits(const char* block)
+{
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    constexpr int LANES = 16;
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (int i = 0; i < static_cast<int>(BLOCK) / LANES; ++i) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + LANES * i));
+        auto lanes = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
+        bits |= static_cast<std::uint64_t>(lanes) << (LANES * i);
+    }
+#else
+    for (std::size_t i = 0; i < BLOCK; ++i)
+        if (block[i] == '\n') bits |= std::uint64_t{1} << i;
+#endif
+    return bits;
+}
+
+bool is_separator(std::string_view text) { return text.size() == SEPARATOR_LENGTH && text == SEPARATOR; }
+
+// A line that ends in the asterisks after other text: a torn record's last line, the next
+// record glued onto it.
+bool ends_in_separator(std::string_view text)
+{
+    return text.size() > SEPARATOR_LENGTH && text.back() == '*' && text.substr(text.size() - SEPARATOR_LENGTH) == SEPARATOR;
+}
+
+// "Q: text" (or "Q:" alone, as an editor that drops trailing blanks leaves "Q: ").
+inline bool tagged(std::string_view text, std::string_view tag, std::string_view& rest)
+{
+    if (text.size() < tag.size() || text.compare(0, tag.size(), tag) != 0) return false;
+    if (text.size() == tag.size()) {
+        rest = {};
+        return true;
+    }
+    if (text[tag.size()] != ' ') return false;
+    rest = text.substr(tag.size() + 1);
+    return true;
+}
+
+// A line of nothing but end-of-file marks counts as empty.
+bool blank(std::string_view text)
+{
+    return text.empty() || (text[0] == CTRL_Z && text.find_first_not_of(CTRL_Z) == std::string_view::npos);
+}
+
+// A piece of the file, by its offset.
+struct Span {
+    std::size_t at = 0, length = 0;
+};
+
+struct OpenPair {
+    Span question, answer;
+    bool answered = false;
+};
+
+// The file's bytes from a start offset on, in a buffer that keeps what is asked of it.
+class Window {
+public:
+    Window(const ByteSource& source, std::size_t start) : source_(source), base_(start), capacity_(CHUNK)
+    {
+        buffer_.reset(new char[capacity_]);  // not cleared: every byte is read into before it is looked at
+    }
+
+    std::size_t end() const { return base_ + filled_; }
+    bool exhausted() const { return exhausted_; }
+    std::string_view view(std::size_t at, std::size_t length) const { return {buffer_.get() + (at - base_), length}; }
+    // An empty span (a field the record lacks) has no place in the buffer.
+    std::string_view view(Span s) const { return s.length == 0 ? std::string_view() : view(s.at, s.length); }
+    // The offset of the next line end at or after `at`; npos when none is in the buffer.
+    std::size_t line_end(std::size_t at)
+    {
+        // A long line coming in pieces is searched once, not again from its start.
+        std::size_t i = std::max(at, searched_to_) - base_;
+        for (;;) {
+            if (block_ == NO_BLOCK || i < block_ || i >= block_ + BLOCK) {
+                if (i + BLOCK > filled_) return line_end_in_tail(i);
+                block_ = i;
+                bits_ = line_end_bits(buffer_.get() + i);
+            }
+            std::uint64_t ahead = bits_ >> (i - block_);
+            if (ahead) return base_ + i + static_cast<std::size_t>(std::countr_zero(ahead));
+            i = block_ + BLOCK;
+        }
+    }
+    // Drops what lies before `keep`, then reads more. False at the end of the source.
+    bool refill(std::size_t keep)
+    {
+        if (exhausted_) return false;
+        block_ = NO_BLOCK;
+        std::size_t kept = end() - keep;
+        std::memmove(buffer_.get(), buffer_.get() + (keep - base_), kept);
+        base_ = keep;
+        filled_ = kept;
+        if (capacity_ - filled_ < CHUNK / 2) grow();
+        std::size_t n = source_(buffer_.get() + filled_, capacity_ - filled_);
+        filled_ += n;
+        if (n == 0) exhausted_ = true;
+        return n > 0;
+    }
+
+private:
+    static constexpr std::size_t NO_BLOCK = static_cast<std::size_t>(-1);
+
+    // The last bytes of the buffer, too few for a block.
+    std::size_t line_end_in_tail(std::size_t i)
+    {
+        const void* found = std::memchr(buffer_.get() + i, '\n', filled_ - i);
+        if (found) return base_ + static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
+        searched_to_ = end();
+        return std::string_view::npos;
+    }
+
+    void grow()
+    {
+        std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
+        std::memcpy(bigger.get(), buffer_.get(), filled_);
+        buffer_ = std::move(bigger);
+        capacity_ *= 2;
+    }
+
+    const ByteSource& source_;
+    std::size_t base_;       // the file offset of buffer_[0]
+    std::size_t filled_ = 0;
+    std::size_t capacity_;
+    std::unique_ptr<char[]> buffer_;
+    bool exhausted_ = false;
+    std::size_t block_ = NO_BLOCK;  // the buffer index of the block in bits_
+    std::size_t searched_to_ = 0;   // the file offset up to which no line end is left
+    std::uint64_t bits_ = 0;
+};
+
+class Parser {
+public:
+    Parser(const ByteSource& source, const ReadOptions& options, RecordVisitor& visitor)
+        : window_(source, options.start.offset), options_(options), visitor_(visitor)
+    {
+        line_ = options.start.line;
+        count_ = options.start.records;
+    }
+
+    ReadEnd run()
+    {
+        std::size_t at = options_.start.offset;
+        for (;;) {
+            std::size_t newline = at < window_.end() ? window_.line_end(at) : std::string_view::npos;
+            if (newline != std::string_view::npos && !needs_look_ahead(at, newline)) {
+                std::string_view text = window_.view(at, newline - at);
+                if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+                take_line(text, at, newline + 1);
+                at = newline + 1;
+                ++line_;
+                continue;
+            }
+            // At the end of the source a line still waiting for its look-ahead is taken as it is.
+            if (!window_.refill(state_ == State::OUTSIDE ? at : record_.offset) && newline == std::string_view::npos) break;
+        }
+        finish(at, window_.view(at, window_.end() - at));
+        return end_;
+    }
+
+private:
+    enum class State { OUTSIDE, WANT_FROM, BODY };
+
+    // A line that ends in asterisks is told apart by the next line's start, which must be in
+    // the buffer before the line is taken.
+    bool needs_look_ahead(std::size_t at, std::size_t newline) const
+    {
+        if (window_.exhausted() || window_.end() - (newline + 1) >= FROM.size()) return false;
+        std::string_view text = window_.view(at, newline - at);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        return ends_in_separator(text);
+    }
+
+    void note(long line, std::string text)
+    {
+        if (state_ == State::OUTSIDE) visitor_.note({line, std::move(text)});
+        else record_notes_.push_back({line, std::move(text)});
+    }
+
+    std::string record_name() const { return "record " + std::to_string(count_); }
+
+    void take_line(std::string_view text, std::size_t at, std::size_t next)
+    {
+        if (!text.empty() && text.back() == '*') {
+            if (is_separator(text)) {
+                begin_record(at);
+                return;
+            }
+            if (ends_in_separator(text) && window_.view(next, std::min(FROM.size(), window_.end() - next)) == FROM) {
+                take_glued(text, at);
+                return;
+            }
+        }
+        switch (state_) {
+        case State::OUTSIDE: outside_line(text); break;
+        case State::WANT_FROM: from_line(text, at); break;
+        case State::BODY: body_line(text, at); break;
+        }
+    }
+
+    // The torn text, then the next record from its asterisks on.
+    void take_glued(std::string_view text, std::size_t at)
+    {
+        std::string_view torn = text.substr(0, text.size() - SEPARATOR_LENGTH);
+        if (state_ == State::OUTSIDE) {
+            outside_line(torn);
+        } else {
+            note(line_, record_name() + " was cut short: the next record begins on the same line");
+            if (state_ == State::WANT_FROM) from_line(torn, at);
+            else body_line(torn, at);
+        }
+        begin_record(at + torn.size());
+    }
+
+    void begin_record(std::size_t at)
+    {
+        close_record(at);
+        end_.found_separator = true;
+        outside_run_ = false;
+        record_ = {};
+        record_.number = ++count_;
+        record_.line = line_;
+        record_.offset = at;
+        pairs_.clear();
+        caller_ = {};
+        state_ = State::WANT_FROM;
+        pending_question_ = 0;
+        odd_line_noted_ = false;
+    }
+
+    // The record's own notes, in line order, then the record.
+    void close_record(std::size_t end)
+    {
+        if (state_ == State::OUTSIDE) return;
+        if (state_ == State::WANT_FROM) note(record_.line, record_name() + " has nothing after its line of asterisks");
+        else if (pending_question_) note(pending_question_, record_name() + ": the question has no answer after it (cut short?)");
+        else if (pairs_.empty()) note(record_.line, record_name() + " holds no questions");
+        if (options_.script_questions > 0 && pairs_.size() > options_.script_questions)
+            note(record_.line, record_name() + " holds " + std::to_string(pairs_.size()) + " questions, the script only " +
+                                   std::to_string(options_.script_questions) + " (an older script's record?)");
+        std::stable_sort(record_notes_.begin(), record_notes_.end(), [](const Note& a, const Note& b) { return a.line < b.line; });
+        for (const Note& n : record_notes_) visitor_.note(n);
+        record_notes_.clear();
+        hand_over(end);
+        state_ = State::OUTSIDE;
+    }
+
+    void hand_over(std::size_t end)
+    {
+        views_.clear();
+        for (const OpenPair& p : pairs_) views_.push_back({window_.view(p.question), window_.view(p.answer), p.answered});
+        record_.end = end;
+        record_.caller = window_.view(caller_);
+        record_.pairs = views_;
+        record_.text = window_.view(record_.offset, end - record_.offset);
+        visitor_.record(record_);
+    }
+
+    void outside_line(std::string_view text)
+    {
+        if (blank(text) || outside_run_) return;
+        outside_run_ = true;
+        note(line_, end_.found_separator ? "text outside the records"
+                                         : "not part of a record (no line of 62 asterisks before it)");
+    }
+
+    Span span_of(std::string_view part, std::string_view line, std::size_t at) const
+    {
+        return {at + static_cast<std::size_t>(part.data() - line.data()), part.size()};
+    }
+
+    void from_line(std::string_view text, std::size_t at)
+    {
+        state_ = State::BODY;
+        std::string_view rest;
+        if (!tagged(text, FROM, rest)) {
+            note(line_, record_name() + " has no From: line");
+            body_line(text, at);
+            return;
+        }
+        caller_ = span_of(rest, text, at);
+        std::string_view tail = rest.size() >= STAMP_TAIL ? rest.substr(rest.size() - STAMP_TAIL) : std::string_view();
+        if (tail.empty() || tail.compare(0, DATE_IN_TAIL, ", ") != 0 ||
+            tail.compare(DATE_IN_TAIL + DATE_LENGTH, 2, " (") != 0 || tail.back() != ')') {
+            note(line_, record_name() + ": the From: line has no date and time");
+            return;
+        }
+        caller_.length = rest.size() - STAMP_TAIL;
+        record_.when = parse_record_stamp(tail.substr(DATE_IN_TAIL, DATE_LENGTH), tail.substr(TIME_IN_TAIL, TIME_LENGTH));
+        if (!record_.when.valid) note(line_, record_name() + ": the From: line's date and time are not a real date and time");
+    }
+
+    void body_line(std::string_view text, std::size_t at)
+    {
+        // "Q: ..." and "A: ..." are told apart by their first character.
+        std::string_view rest;
+        char tag = text.empty() ? '\0' : text[0];
+        if (tag == QUESTION[0] && tagged(text, QUESTION, rest)) {
+            question_line(span_of(rest, text, at));
+        } else if (tag == ANSWER[0] && tagged(text, ANSWER, rest)) {
+            answer_line(span_of(rest, text, at));
+        } else if (!blank(text) && !odd_line_noted_) {
+            odd_line_noted_ = true;
+            note(line_, record_name() + ": a line that is neither a question (Q:) nor an answer (A:)");
+        }
+    }
+
+    void question_line(Span question)
+    {
+        if (pending_question_) note(pending_question_, record_name() + ": the question has no answer after it");
+        pairs_.push_back({question, {}, false});
+        pending_question_ = line_;
+    }
+
+    void answer_line(Span answer)
+    {
+        if (pending_question_) {
+            pairs_.back().answer = answer;
+            pairs_.back().answered = true;
+            pending_question_ = 0;
+            return;
+        }
+        note(line_, record_name() + ": an answer with no question before it");
+        pairs_.push_back({{}, answer, true});
+    }
+
+    // The end of the bytes: `at` is where the last whole line ended, `tail` what follows it
+    // without a line end. A tail that can only be the next record's asterisks, begun, leaves
+    // the record before it whole.
+    void finish(std::size_t at, std::string_view tail)
+    {
+        std::size_t marks = tail.find_last_not_of(CTRL_Z);
+        tail = marks == std::string_view::npos ? std::string_view() : tail.substr(0, marks + 1);
+        if (!tail.empty() && tail.back() == '\r') tail.remove_suffix(1);
+        bool next_begun = !tail.empty() && tail.size() <= SEPARATOR_LENGTH && SEPARATOR.substr(0, tail.size()) == tail;
+        bool cut = !tail.empty() && !next_begun;
+        if (state_ != State::OUTSIDE) {
+            bool whole = !cut && state_ == State::BODY && !pending_question_ && !pairs_.empty();
+            if (!whole) {
+                hold_back_last();
+                return;
+            }
+            close_record(at);
+        }
+        end_.resume = {at, line_, count_};
+    }
+
+    // The last record may still be being written: its notes and itself are left out, and the
+    // next reading starts at its asterisks.
+    void hold_back_last()
+    {
+        record_notes_.clear();
+        state_ = State::OUTSIDE;
+        note(record_.line, "the last record is not whole (still being written, or cut short): left out");
+        end_.resume = {record_.offset, record_.line, record_.number - 1};
+    }
+
+    Window window_;
+    const ReadOptions& options_;
+    RecordVisitor& visitor_;
+    ReadEnd end_;
+    long line_ = 1;
+    long count_ = 0;
+    State state_ = State::OUTSIDE;
+    Record record_;                   // the open record (its views made when it is handed over)
+    Span caller_;
+    std::vector<OpenPair> pairs_;
+    std::vector<QA> views_;
+    std::vector<Note> record_notes_;  // the open record's, given with it
+    long pending_question_ = 0;       // the line of a question still without its answer
+    bool odd_line_noted_ = false;
+    bool outside_run_ = false;
+};
+
+}  // namespace
+
+ReadEnd read_answers(const ByteSource& source, const ReadOptions& options, RecordVisitor& visitor)
+{
+    return Parser(source, options, visitor).run();
+}
+
+ReadEnd read_answers(std::string_view data, const ReadOptions& options, RecordVisitor& visitor)
+{
+    std::size_t at = std::min(options.start.offset, data.size());
+    ByteSource source = [&data, &at](char* into, std::size_t size) {
+        std::size_t n = std::min(size, data.size() - at);
+        std::memcpy(into, data.data() + at, n);
+        at += n;
+        return n;
+    };
+    ReadOptions from = options;
+    from.start.offset = std::min(options.start.offset, data.size());
+    return Parser(source, from, visitor).run();
+}
+
+}  // namespace answers

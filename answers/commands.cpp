@@ -1,0 +1,316 @@
+// commands: find the file, read it, say what did not fit, pick the records, run the command.
+#include "answers/commands.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "answers/answers_file.h"
+#include "answers/answers_reader.h"
+#include "answers/board_files.h"
+#include "answers/bookmark.h"
+#include "answers/cp437_text.h"
+#include "answers/csv_export.h"
+#include "answers/json_export.h"
+#include "answers/listing.h"
+#include "answers/summary.h"
+#include "answers/summary_html.h"
+#include "answers/text_sink.h"
+#include "launcher/host_file.h"
+#include "quizzel_version.h"
+
+namespace answers {
+
+namespace {
+
+// Notes said for one reading; beyond them only their number is.
+constexpr std::size_t MAX_NOTES = 100;
+
+using Take = std::function<void(const Record&)>;
+
+// Says the reader's notes on standard error and hands the chosen records on. The notes before
+// the first record are held until one comes: a file with none is no answers file, and is said
+// to be that instead.
+class Reader : public RecordVisitor {
+public:
+    Reader(const std::string& path, std::FILE* err, bool quiet, const std::function<bool(const Record&)>& chosen, const Take& take)
+        : path_(path), err_(err), quiet_(quiet), chosen_(chosen), take_(take) {}
+
+    void note(const Note& n) override
+    {
+        if (quiet_) return;
+        if (!seen_record_) held_.push_back(n);
+        else say(n);
+    }
+
+    void record(const Record& r) override
+    {
+        if (!seen_record_) {
+            seen_record_ = true;
+            for (const Note& n : held_) say(n);
+            held_.clear();
+        }
+        if (chosen_(r)) take_(r);
+    }
+
+    // The end of the reading; false when the text was no answers file at all.
+    bool finish(const ReadEnd& end, bool from_start)
+    {
+        if (from_start && !end.found_separator && !held_.empty()) return false;
+        for (const Note& n : held_) say(n);
+        if (left_out_ > 0) std::fprintf(err_, "%s: %s: %ld more notes left out\n", PROGRAM, path_.c_str(), left_out_);
+        return true;
+    }
+
+private:
+    void say(const Note& n)
+    {
+        if (said_ >= MAX_NOTES) {
+            ++left_out_;
+            return;
+        }
+        ++said_;
+        std::fprintf(err_, "%s: %s:%ld: %s\n", PROGRAM, path_.c_str(), n.line, n.text.c_str());
+    }
+
+    const std::string& path_;
+    std::FILE* err_;
+    bool quiet_;
+    const std::function<bool(const Record&)>& chosen_;
+    const Take& take_;
+    bool seen_record_ = false;
+    std::vector<Note> held_;
+    std::size_t said_ = 0;
+    long left_out_ = 0;
+};
+
+class Run {
+public:
+    Run(const Options& o, std::FILE* out, std::FILE* err) : o_(o), err_(err), sink_(out) {}
+
+    int go()
+    {
+        if (o_.command == Command::HELP) return package::print_help(PROGRAM, USAGE);
+        if (o_.command == Command::VERSION) return package::print_version(PROGRAM);
+        if (int status = find_file()) return status;
+        if (int status = open_file()) return status;
+        if (int status = take_bookmark()) return status;
+        int status = dispatch();
+        if (!file_.warning().empty()) complain(EXIT_OK, path_ + ": " + file_.warning());
+        if (status != EXIT_OK && status != EXIT_NOT_FOUND) return status;
+        if (!sink_.finish()) return complain(EXIT_IO, "the output could not be written");
+        if (status == EXIT_OK && o_.command == Command::NEW && !o_.peek) status = move_bookmark();
+        return status;
+    }
+
+private:
+    int complain(int status, const std::string& message)
+    {
+        std::fprintf(err_, "%s: %s\n", PROGRAM, message.c_str());
+        return status;
+    }
+
+    // The file named, or the one the board's QUIZZEL.CNF names (and its script, to check the
+    // records against).
+    int find_file()
+    {
+        if (o_.board.empty()) {
+            path_ = o_.file;
+            return EXIT_OK;
+        }
+        BoardFiles files;
+        bool missing = false;
+        std::string why = find_board_files(o_.board, files, missing);
+        if (!why.empty()) return complain(EXIT_CONFIG, why);
+        path_ = files.answers;
+        if (files.script.empty()) return EXIT_OK;
+        why = count_script_questions(files.script, options_.script_questions);
+        if (!why.empty()) complain(EXIT_OK, files.script + ": " + why + " (the records are not checked against the script)");
+        return EXIT_OK;
+    }
+
+    int open_file()
+    {
+        std::string why = file_.open(path_);
+        return why.empty() ? EXIT_OK : complain(EXIT_NO_INPUT, path_ + ": " + why);
+    }
+
+    // new: where the last new stopped, when the file still holds what it held there.
+    int take_bookmark()
+    {
+        if (o_.command != Command::NEW) return EXIT_OK;
+        bookmark_path_ = o_.bookmark.empty() ? default_bookmark_path(path_) : o_.bookmark;
+        if (bookmark_path_.empty()) return complain(EXIT_USAGE, "no HOME or XDG_STATE_HOME for the bookmark: give --bookmark FILE");
+        Bookmark mark;
+        bool missing = false;
+        std::string why = load_bookmark(bookmark_path_, mark, missing);
+        if (missing) return EXIT_OK;
+        if (!why.empty()) {
+            complain(EXIT_OK, bookmark_path_ + ": " + why + "; every record counts as new");
+            return EXIT_OK;
+        }
+        std::string before = file_.bytes_at(mark.start.offset - std::min(mark.check_length, mark.start.offset), mark.check_length);
+        switch (bookmark_fit(mark, file_.size(), before)) {
+        case Fit::FITS: options_.start = mark.start; break;
+        case Fit::SHORTER:
+            complain(EXIT_OK, path_ + " is shorter than when new last read it (cut, or replaced): every record counts as new");
+            break;
+        case Fit::CHANGED:
+            complain(EXIT_OK, path_ + " is not as new last read it (replaced, or edited): every record counts as new");
+            break;
+        }
+        return EXIT_OK;
+    }
+
+    bool chosen(const Record& r) const
+    {
+        if (o_.has_name && !contains_folded(r.caller, needle_)) return false;
+        if ((o_.since.valid || o_.until.valid) && !r.when.valid) return false;
+        if (o_.since.valid && r.when.key() < o_.since.key()) return false;
+        if (o_.until.valid && r.when.key() > o_.until.key()) return false;
+        return true;
+    }
+
+    // One reading of the file, the chosen records handed to `take`; `quiet` for a second
+    // reading, whose notes the first has said.
+    int read(const Take& take, bool quiet = false)
+    {
+        needle_ = folded(o_.name);
+        std::function<bool(const Record&)> chosen = [this](const Record& r) { return this->chosen(r); };
+        Reader reader(path_, err_, quiet, chosen, take);
+        end_ = read_answers(file_.bytes_from(options_.start.offset), options_, reader);
+        if (!file_.read_error().empty()) return complain(EXIT_IO, path_ + ": " + file_.read_error());
+        if (!reader.finish(end_, options_.start.offset == 0))
+            return complain(EXIT_DATA, path_ + ": not an answers file (no line of 62 asterisks in it)");
+        return EXIT_OK;
+    }
+
+    int dispatch()
+    {
+        switch (o_.command) {
+        case Command::LIST: return list();
+        case Command::SHOW: return show();
+        case Command::NEW: return show_new();
+        case Command::EXPORT: return o_.format == Format::CSV ? export_csv() : export_json();
+        case Command::SUMMARY: return summary();
+        default: return EXIT_USAGE;
+        }
+    }
+
+    int list()
+    {
+        return read([this](const Record& r) {
+            append_list_line(sink_.text(), r);
+            sink_.spill();
+        });
+    }
+
+    void show_record(const Record& r)
+    {
+        if (shown_ > 0) sink_.text() += '\n';
+        ++shown_;
+        append_record_text(sink_.text(), r);
+        sink_.spill();
+    }
+
+    int show()
+    {
+        int status = read([this](const Record& r) {
+            if (o_.has_name || r.number == o_.number) show_record(r);
+        });
+        if (status != EXIT_OK || shown_ > 0) return status;
+        if (o_.has_name) return complain(EXIT_NOT_FOUND, "no record of a caller named like " + to_utf8(o_.name) + " in " + path_);
+        return complain(EXIT_NOT_FOUND, "no record " + std::to_string(o_.number) + " in " + path_ + " (it holds " +
+                                            std::to_string(end_.resume.records) + ")");
+    }
+
+    int show_new()
+    {
+        int status = read([this](const Record& r) { show_record(r); });
+        if (status == EXIT_OK && end_.resume.records == options_.start.records)
+            complain(EXIT_OK, "no new records in " + path_);
+        return status;
+    }
+
+    int move_bookmark()
+    {
+        const ReadStart& resume = end_.resume;
+        std::size_t check = std::min(resume.offset, CHECK_LENGTH);
+        Bookmark mark = bookmark_at(path_, resume, file_.bytes_at(resume.offset - check, check));
+        std::string why = save_bookmark(bookmark_path_, mark);
+        return why.empty() ? EXIT_OK : complain(EXIT_CANT_CREATE, why);
+    }
+
+    // Two readings: the columns, then the rows.
+    int export_csv()
+    {
+        CsvWriter csv(sink_, o_.raw);
+        if (int status = read([&csv](const Record& r) { csv.learn(r); })) return status;
+        csv.heading();
+        return read([&csv](const Record& r) { csv.row(r); }, true);
+    }
+
+    int export_json()
+    {
+        JsonWriter json(sink_);
+        int status = read([&json](const Record& r) { json.record(r); });
+        json.finish();
+        return status;
+    }
+
+    int summary()
+    {
+        Tally tally;
+        if (int status = read([this, &tally](const Record& r) {
+                tally.take(r);
+                note_date(r);
+            }))
+            return status;
+        std::size_t top = o_.top > 0 ? o_.top : DEFAULT_TOP;
+        if (o_.html.empty()) {
+            append_summary_text(sink_.text(), tally.result(), top);
+            return EXIT_OK;
+        }
+        facts_.file = path_;
+        std::string page = summary_page(tally.result(), top, facts_);
+        if (o_.html == STANDARD_INPUT) {
+            sink_.text() += page;
+            return EXIT_OK;
+        }
+        std::string why = launcher::replace_file(o_.html, page);
+        return why.empty() ? EXIT_OK : complain(EXIT_CANT_CREATE, o_.html + ": " + why);
+    }
+
+    void note_date(const Record& r)
+    {
+        ++facts_.records;
+        if (!r.when.valid) return;
+        std::string day = iso_text(r.when).substr(0, ISO_DATE_LENGTH);
+        if (facts_.first_date.empty() || day < facts_.first_date) facts_.first_date = day;
+        if (day > facts_.last_date) facts_.last_date = day;
+    }
+
+    static constexpr std::size_t ISO_DATE_LENGTH = 10;  // "1991-04-01"
+
+    const Options& o_;
+    std::FILE* err_;
+    Sink sink_;
+    std::string path_;
+    AnswersFile file_;
+    ReadOptions options_;
+    ReadEnd end_;
+    std::string bookmark_path_;
+    std::string needle_;
+    long shown_ = 0;
+    PageFacts facts_;
+};
+
+}  // namespace
+
+int run_command(const Options& options, std::FILE* out, std::FILE* err)
+{
+    return Run(options, out, err).go();
+}
+
+}  // namespace answers

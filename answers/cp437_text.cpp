@@ -1,0 +1,104 @@
+// cp437_text: CP437 to UTF-8 through the virtual PC's one table, and a case fold over it.
+#include "answers/cp437_text.h"
+
+#include <algorithm>
+
+#include "pc/cp437.h"
+#include "pc/utf8_line.h"
+
+namespace answers {
+
+namespace {
+
+constexpr unsigned char FIRST_PLAIN = 0x20;  // blank: the first code that is its own glyph in UTF-8
+constexpr unsigned char LAST_PLAIN = 0x7E;   // '~': 7Fh is a house glyph, not DEL
+constexpr char32_t CASE_DISTANCE = 0x20;     // from a capital to its small letter, in ASCII and Latin-1
+constexpr char32_t LATIN1_CAPITALS_FIRST = 0x00C0;
+constexpr char32_t LATIN1_CAPITALS_LAST = 0x00DE;
+constexpr char32_t LATIN1_TIMES_SIGN = 0x00D7;  // among the capitals, but no letter
+
+bool plain(unsigned char c) { return c >= FIRST_PLAIN && c <= LAST_PLAIN; }
+
+char32_t small_letter(char32_t u)
+{
+    if (u >= 'A' && u <= 'Z') return u + CASE_DISTANCE;
+    if (u >= LATIN1_CAPITALS_FIRST && u <= LATIN1_CAPITALS_LAST && u != LATIN1_TIMES_SIGN) return u + CASE_DISTANCE;
+    return u;
+}
+
+// Each CP437 code's small form, when CP437 has one.
+std::array<unsigned char, 256> make_fold_table()
+{
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        auto code = static_cast<std::uint8_t>(c);
+        char32_t u = pc::cp437_to_unicode(code);
+        char32_t s = small_letter(u);
+        int small = s == u ? -1 : pc::unicode_to_cp437(s);
+        table[code] = static_cast<unsigned char>(small >= 0 ? small : c);
+    }
+    return table;
+}
+
+const std::array<unsigned char, 256>& fold_table()
+{
+    static const std::array<unsigned char, 256> table = make_fold_table();
+    return table;
+}
+
+}  // namespace
+
+// Runs of plain ASCII, most of any answers file, are copied whole.
+void append_utf8(std::string& out, std::string_view cp437)
+{
+    std::size_t i = 0;
+    while (i < cp437.size()) {
+        std::size_t start = i;
+        while (i < cp437.size() && plain(static_cast<unsigned char>(cp437[i]))) ++i;
+        out.append(cp437.data() + start, i - start);
+        if (i < cp437.size()) pc::append_cp437_utf8(out, static_cast<std::uint8_t>(cp437[i++]));
+    }
+}
+
+std::string to_utf8(std::string_view cp437)
+{
+    std::string out;
+    out.reserve(cp437.size());
+    append_utf8(out, cp437);
+    return out;
+}
+
+bool from_utf8(std::string_view utf8, std::string& cp437)
+{
+    cp437.clear();
+    pc::Utf8Decoder decoder;
+    decoder.decode(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(), cp437);
+    // The decoder drops what it cannot take: only text that comes back as it went in was
+    // taken whole.
+    return !decoder.pending() && to_utf8(cp437) == utf8;
+}
+
+std::string folded(std::string_view cp437)
+{
+    std::string out(cp437);
+    const auto& table = fold_table();
+    for (char& c : out) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+bool contains_folded(std::string_view text, std::string_view needle)
+{
+    if (needle.empty()) return true;
+    const auto& table = fold_table();
+    auto same = [&table](char a, char b) { return table[static_cast<unsigned char>(a)] == static_cast<unsigned char>(b); };
+    return std::search(text.begin(), text.end(), needle.begin(), needle.end(), same) != text.end();
+}
+
+std::string_view trim_blanks(std::string_view text)
+{
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace answers

@@ -1,0 +1,28 @@
+// text_sink: fwrite in pieces of about a megabyte.
+#include "answers/text_sink.h"
+
+namespace answers {
+
+namespace {
+
+constexpr std::size_t SPILL_AT = 1 << 20;
+
+}  // namespace
+
+void Sink::spill()
+{
+    if (!file_ || text_.size() < SPILL_AT) return;
+    if (std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size()) failed_ = true;
+    text_.clear();
+}
+
+bool Sink::finish()
+{
+    if (!file_) return true;
+    if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size()) failed_ = true;
+    text_.clear();
+    if (std::fflush(file_) != 0) failed_ = true;
+    return !failed_;
+}
+
+}  // namespace answers

@@ -1,0 +1,27 @@
+// text_sink: output built in memory and handed to a file in large pieces, so that a large
+// export costs few system calls and a test can take the whole text instead.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace answers {
+
+class Sink {
+public:
+    // Writes to `file`; with none, everything stays in text().
+    explicit Sink(std::FILE* file = nullptr) : file_(file) {}
+
+    std::string& text() { return text_; }
+    // Hands what is held to the file once it is large; called between records.
+    void spill();
+    // Hands the rest over and flushes. False when any write failed.
+    bool finish();
+
+private:
+    std::FILE* file_;
+    std::string text_;
+    bool failed_ = false;
+};
+
+}  // namespace answers

@@ -1,0 +1,42 @@
+// node_lock: one call per node at a time. For the whole call the launcher holds its node: an
+// open-file-description lock (F_OFD_SETLK) on NODE_LOCK_FILE in the node's directory, which
+// ends with the launcher's process, so a crash or a kill leaves nothing held. The file says
+// which call holds it (the caller, since when, the launcher's pid): a second call for the
+// node is refused at once with one line that names both, before it has changed anything.
+//
+// The node's directory is taken only as a directory of the launcher's own user, never
+// through a symbolic link; it stays open while the call lasts, and the node's files are
+// written in it by its descriptor, so a directory swapped meanwhile cannot redirect them.
+#pragma once
+
+#include <string>
+
+namespace launcher {
+
+constexpr const char* NODE_LOCK_FILE = "quizzel-door.lock";
+
+// The node held: its directory and its lock, both let go when it is destroyed.
+class NodeHold {
+public:
+    NodeHold() = default;
+    NodeHold(const NodeHold&) = delete;
+    NodeHold& operator=(const NodeHold&) = delete;
+    ~NodeHold();
+
+    int dir_fd() const { return dir_fd_; }
+    bool held() const { return lock_fd_ >= 0; }
+
+private:
+    friend std::string hold_node(const std::string&, int, const std::string&, NodeHold&, bool&);
+    int dir_fd_ = -1;
+    int lock_fd_ = -1;
+};
+
+// Takes node `node`, whose directory is `dir` (made, with its parents, when missing), for
+// the call of `caller`, and removes the temporaries an earlier, killed launcher left in it.
+// Answers "" or the one line that refuses the call: `in_use` is set when another call holds
+// the node, else the directory is a link, not a directory, not the launcher's user's, or
+// cannot be made or opened.
+std::string hold_node(const std::string& dir, int node, const std::string& caller, NodeHold& hold, bool& in_use);
+
+}  // namespace launcher

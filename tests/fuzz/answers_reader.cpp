@@ -1,0 +1,144 @@
+// The answers reader on any bytes: the same records and notes whatever pieces the bytes come
+// in, records numbered one after another and each within the file from its asterisks, a
+// resume point that a second reading finds nothing after; and every writer over what was
+// read, the JSON parsing back and every CSV row as wide as the heading.
+//
+// Input: one control byte (bits 0-5: the size of the pieces, bits 6-7: the script's
+// questions), then the file.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "answers/answers_reader.h"
+#include "answers/csv_export.h"
+#include "answers/json_export.h"
+#include "answers/listing.h"
+#include "answers/summary.h"
+#include "answers/summary_html.h"
+
+namespace {
+
+struct Seen {
+    long number, line;
+    std::size_t offset, end;
+    std::vector<std::string> pairs;
+};
+
+class Collect : public answers::RecordVisitor {
+public:
+    explicit Collect(std::string_view file) : file_(file) {}
+
+    void record(const answers::Record& r) override
+    {
+        if (r.number != static_cast<long>(records.size()) + 1) __builtin_trap();
+        if (r.end > file_.size() || r.offset >= r.end || r.text != file_.substr(r.offset, r.end - r.offset)) __builtin_trap();
+        if (r.text.compare(0, answers::SEPARATOR_LENGTH, answers::SEPARATOR) != 0) __builtin_trap();
+        Seen s{r.number, r.line, r.offset, r.end, {}};
+        for (const answers::QA& qa : r.pairs) s.pairs.push_back(std::string(qa.question) + '\0' + std::string(qa.answer));
+        records.push_back(s);
+        answers::append_list_line(listing, r);
+        answers::append_record_text(listing, r);
+        csv.learn(r);
+        json.record(r);
+        tally.take(r);
+    }
+    void note(const answers::Note& n) override
+    {
+        if (n.line < 1 || n.text.empty() || n.line < last_line_) __builtin_trap();
+        last_line_ = n.line;
+        notes.push_back(std::to_string(n.line) + n.text);
+    }
+
+    std::vector<Seen> records;
+    std::vector<std::string> notes;
+    std::string listing;
+    answers::Sink csv_sink, json_sink;
+    answers::CsvWriter csv{csv_sink, false};
+    answers::JsonWriter json{json_sink};
+    answers::Tally tally;
+
+private:
+    std::string_view file_;
+    long last_line_ = 0;
+};
+
+class Rows : public answers::RecordVisitor {
+public:
+    explicit Rows(answers::CsvWriter& csv) : csv_(csv) {}
+    void record(const answers::Record& r) override { csv_.row(r); }
+    void note(const answers::Note&) override {}
+
+private:
+    answers::CsvWriter& csv_;
+};
+
+// Every row of the CSV has as many fields as its heading.
+void check_csv(const std::string& csv)
+{
+    std::size_t fields = 1, heading = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        char c = csv[i];
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == ',') ++fields;
+        else if (!quoted && c == '\n') {
+            if (heading == 0) heading = fields;
+            else if (fields != heading) __builtin_trap();
+            fields = 1;
+        }
+    }
+    if (quoted) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) return 0;
+    std::size_t piece = (data[0] & 0x3F) + 1;
+    answers::ReadOptions options;
+    options.script_questions = data[0] >> 6;
+    std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    Collect whole(file);
+    answers::ReadEnd end = answers::read_answers(file, options, whole);
+    if (end.resume.offset > file.size() || end.resume.records != static_cast<long>(whole.records.size())) __builtin_trap();
+
+    std::size_t at = 0;
+    answers::ByteSource source = [&](char* into, std::size_t room) {
+        std::size_t n = std::min({room, piece, file.size() - at});
+        std::memcpy(into, file.data() + at, n);
+        at += n;
+        return n;
+    };
+    Collect pieces(file);
+    answers::ReadEnd pieces_end = answers::read_answers(source, options, pieces);
+    if (pieces.notes != whole.notes || pieces.records.size() != whole.records.size()) __builtin_trap();
+    for (std::size_t i = 0; i < whole.records.size(); ++i)
+        if (pieces.records[i].pairs != whole.records[i].pairs || pieces.records[i].line != whole.records[i].line) __builtin_trap();
+    if (pieces_end.resume.offset != end.resume.offset || pieces_end.resume.line != end.resume.line) __builtin_trap();
+
+    answers::ReadOptions again = options;
+    again.start = end.resume;
+    Collect after(file);
+    answers::ReadEnd after_end = answers::read_answers(file, again, after);
+    if (!after.records.empty() || after_end.resume.offset != end.resume.offset) __builtin_trap();
+
+    whole.csv.heading();
+    Rows rows(whole.csv);
+    answers::read_answers(file, options, rows);
+    check_csv(whole.csv_sink.text());
+    whole.json.finish();
+    nlohmann::json parsed = nlohmann::json::parse(whole.json_sink.text(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array() || parsed.size() != whole.records.size()) __builtin_trap();
+    std::vector<answers::QuestionTally> tallied = whole.tally.result();
+    std::string text;
+    answers::append_summary_text(text, tallied, 3);
+    std::string page = answers::summary_page(tallied, 3, {"F", static_cast<long>(whole.records.size()), "", ""});
+    if (page.find("<script") != std::string::npos) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,124 @@
+// CSV fields as RFC 4180 quotes them and as a spreadsheet must not run them; the columns of
+// records from two script versions; the summary's tallies and its page, whose texts come from
+// callers and are escaped.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "answer_records.h"
+#include "answers/answers_reader.h"
+#include "answers/csv_export.h"
+#include "answers/summary.h"
+#include "answers/summary_html.h"
+
+namespace {
+
+using answers_test::record;
+using answers_test::SEP;
+
+// Hands every record of the text to `take`.
+template <typename Take>
+void each_record(const std::string& text, Take take)
+{
+    struct Visitor : answers::RecordVisitor {
+        explicit Visitor(Take& t) : take(t) {}
+        void record(const answers::Record& r) override { take(r); }
+        void note(const answers::Note&) override {}
+        Take& take;
+    } visitor(take);
+    answers::read_answers(text, {}, visitor);
+}
+
+TEST(CsvExport, Fields)
+{
+    struct Case {
+        const char* field;
+        bool raw;
+        const char* csv;
+    } cases[] = {
+        {"plain", false, "plain"},
+        {"a, b", false, "\"a, b\""},
+        {"say \"hi\"", false, "\"say \"\"hi\"\"\""},
+        {" padded ", false, "\" padded \""},
+        {"", false, ""},
+        {"=HYPERLINK(\"x\")", false, "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+1 555 1234", false, "\"'+1 555 1234\""},
+        {"-5", false, "\"'-5\""},
+        {"@SUM(A1)", false, "\"'@SUM(A1)\""},
+        {"-", false, "-"},  // a lone dash is no formula
+        {"=1+1", true, "=1+1"},
+        {"555-1234", false, "555-1234"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        answers::append_csv_field(out, c.field, c.raw);
+        EXPECT_EQ(out, c.csv) << c.field;
+    }
+}
+
+TEST(CsvExport, AnOlderScriptsQuestionsHaveTheirOwnColumns)
+{
+    std::string file = record("OLD, 01-01-90 (10:00)", {{"Name?", "a"}, {"Modem?", "2400"}, {"", "x"}, {"", "y"}}) +
+                       record("NEW, 01-01-91 (10:00)", {{"Name?", "b"}, {"Board?", "yes"}});
+    answers::Sink sink;
+    answers::CsvWriter csv(sink, false);
+    each_record(file, [&csv](const answers::Record& r) { csv.learn(r); });
+    csv.heading();
+    each_record(file, [&csv](const answers::Record& r) { csv.row(r); });
+    EXPECT_EQ(sink.text(),
+              "record,caller,date,Name?,Modem?,,\" (2)\",Board?\r\n"
+              "1,OLD,1990-01-01T10:00,a,2400,x,y,\r\n"
+              "2,NEW,1991-01-01T10:00,b,,,,yes\r\n");
+}
+
+TEST(Summary, AnswersCountedAsOneWhateverTheirCaseAndBlanks)
+{
+    std::string file = record("A, 01-01-91 (10:00)", {{"Modem?", "Yes"}, {"Year?", "1989"}}) +
+                       record("B, 01-01-91 (10:00)", {{"Modem?", " yes "}, {"Year?", ""}}) +
+                       record("C, 01-01-91 (10:00)", {{"Modem?", "NO"}, {"Year?", "1990"}}) +
+                       record("D, 01-01-91 (10:00)", {{"Modem?", "YES"}, {"Year?", "1991"}});
+    answers::Tally tally;
+    each_record(file, [&tally](const answers::Record& r) { tally.take(r); });
+    std::vector<answers::QuestionTally> q = tally.result();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].column.question, "Modem?");
+    EXPECT_EQ(q[0].asked, 4);
+    ASSERT_EQ(q[0].answers.size(), 2u);
+    EXPECT_EQ(q[0].answers[0].shown, "Yes");  // the first spelling seen
+    EXPECT_EQ(q[0].answers[0].count, 3);
+    EXPECT_EQ(q[0].answers[1].shown, "NO");
+
+    std::string text;
+    answers::append_summary_text(text, q, 2);
+    EXPECT_EQ(text,
+              "Q: Modem?\n"
+              "   4 asked\n"
+              "      Yes       3   75.0%  #######################\n"
+              "      NO        1   25.0%  ########\n"
+              "\n"
+              "Q: Year?\n"
+              "   4 asked\n"
+              "      1989                    1   25.0%  ########\n"
+              "      (no answer)             1   25.0%  ########\n"
+              "      (2 other answers)       2   50.0%  ###############\n"
+              "\n");
+}
+
+TEST(SummaryPage, SelfContainedAndEscaped)
+{
+    std::string file = record("A, 01-01-91 (10:00)", {{"<b>Board</b>?", "<script>alert(1)</script>"}, {"Why?", "\x81" "ber & \"more\""}});
+    answers::Tally tally;
+    each_record(file, [&tally](const answers::Record& r) { tally.take(r); });
+    answers::PageFacts facts{"C:/QUIZ/<ANSWERS>.TXT", 1, "1991-01-01", "1991-01-01"};
+    std::string page = answers::summary_page(tally.result(), answers::DEFAULT_TOP, facts);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(page.find("&lt;b&gt;Board&lt;/b&gt;?"), std::string::npos);
+    EXPECT_NE(page.find("über &amp; &quot;more&quot;"), std::string::npos);
+    EXPECT_NE(page.find("&lt;ANSWERS&gt;"), std::string::npos);
+    // Nothing fetched from elsewhere.
+    for (const char* outside : {"http:", "https:", "src=", "@import", "url("}) EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+}
+
+}  // namespace

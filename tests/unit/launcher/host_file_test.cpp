@@ -1,0 +1,54 @@
+// A file replaced whole: its permissions kept, a link under its name replaced rather than
+// written through, no temporary left, and the stamp of what was read.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fixtures/host_files.h"
+#include "launcher/host_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HostFile, ReplacedWholeNeverThroughALink)
+{
+    fixtures::TempDrive root("host_file");
+    std::string path = root.host_path("USERS.SYS");
+    fixtures::write_host_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    launcher::FileStamp before;
+    std::string bytes;
+    ASSERT_EQ(launcher::read_small_file(path, 100, bytes, nullptr, &before), "");
+    launcher::ReplaceOptions durable;
+    durable.durable = true;
+    ASSERT_EQ(launcher::replace_file(path, "new bytes", durable), "");
+    EXPECT_EQ(fixtures::read_host_file(path), "new bytes");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    launcher::FileStamp after;
+    ASSERT_EQ(launcher::stamp_file(path, after), "");
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.size, 9);
+
+    std::string outside = root.host_path("outside");
+    fixtures::write_host_file(outside, "keep");
+    std::string link = root.host_path("DOOR.SYS");
+    fs::create_symlink(outside, link);
+    ASSERT_EQ(launcher::replace_file(link, "door"), "");
+    EXPECT_EQ(fixtures::read_host_file(outside), "keep");
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(fixtures::read_host_file(link), "door");
+
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(root.dir())) {
+        ++entries;
+        EXPECT_EQ(e.path().filename().string().find(launcher::TEMPORARY_MARK), std::string::npos) << e.path();
+    }
+    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(launcher::replace_file(root.host_path("no/such/dir/FILE"), "x"), "No such file or directory");
+}
+
+}  // namespace
