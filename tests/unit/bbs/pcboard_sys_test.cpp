@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fixtures/kit_board.h"
-#include "board_files/record_bytes.h"
+#include "formats/field.h"
 #include "kit/bbs/pcboard_sys.h"
 #include "kit/door_state.h"
 #include "pc/files.h"
@@ -55,7 +55,7 @@ TEST_F(PcboardSys, WriteBackIsTheFileAsReadWithTheConferenceNumber)
         write_pcboard_sys();
 
         std::string expected = in.substr(0, c.length_out);
-        if (c.length_out >= 144) board_files::put_int16(expected, board_files::sys_offset::conference_number, 7);
+        formats::put_int16(expected, SYS_CONFERENCE_NUMBER, 7);  // not in a file too short for it
         std::string out = k.read_system_file("PCBOARD.SYS");
         EXPECT_EQ(out.size(), c.length_out);
         EXPECT_EQ(out, expected);

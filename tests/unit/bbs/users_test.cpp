@@ -4,7 +4,6 @@
 #include <string>
 
 #include "fixtures/kit_board.h"
-#include "board_files/record_bytes.h"
 #include "kit/bbs/pcboard_sys.h"
 #include "kit/bbs/users.h"
 #include "kit/door_state.h"
