@@ -1,5 +1,5 @@
-// State of the BBS-file modules: the PCBOARD.SYS image and the caller's USERS record with
-// their layouts, the line reader's open file, the PCBOARD.DAT settings, the door file names,
+// State of the BBS-file modules: the PCBOARD.SYS image and the caller's USERS record with the
+// kit's names for their fields (the layouts: formats/), the line reader's open file, the PCBOARD.DAT settings, the door file names,
 // the printer echo and what the time checks remember.
 #pragma once
 
