@@ -35,6 +35,8 @@ bool same_without_case(const std::string& a, const char* b)
     return true;
 }
 
+}  // namespace
+
 bool write_all(int fd, const std::string& bytes)
 {
     std::size_t done = 0;
@@ -46,6 +48,8 @@ bool write_all(int fd, const std::string& bytes)
     }
     return true;
 }
+
+namespace {
 
 // The stamp of what fstat or stat found.
 FileStamp stamp_of(const struct stat& info)

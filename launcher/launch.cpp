@@ -33,10 +33,8 @@ namespace launcher {
 namespace {
 
 constexpr std::size_t MAX_TEXT_FILE = 64 * 1024;
-constexpr std::size_t MAX_USERS_FILE = 64u * 1024 * 1024;
 constexpr std::size_t MAX_DOOR_PATH = 50;  // the door keeps its configuration's name in 50 characters
 constexpr int MAX_NODE = 255;
-constexpr int MAX_USER_NUMBER = 32767;
 constexpr const char* DOOR_PROGRAM = "quizzel";
 constexpr long long SECONDS_PER_MINUTE = 60;
 constexpr long long SECONDS_PER_HOUR = 60 * SECONDS_PER_MINUTE;
@@ -97,8 +95,14 @@ bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& err
     std::string why = read_small_file(file, MAX_TEXT_FILE, text);
     if (!why.empty()) return fail(error, EXIT_CONFIG, file + ": " + why);
     why = parse_launcher_config(text, s.config);
-    if (!why.empty()) return fail(error, EXIT_CONFIG, file + ": " + why);
     LauncherConfig& c = s.config;
+    // The log is known as soon as its settings are, even in a configuration that goes wrong
+    // further down: the lines before the fault still say where the sysop looks.
+    if (!c.board.empty() || !c.nodes.empty()) {
+        std::string nodes = c.nodes.empty() ? join_path(absolute_path(c.board), "NODES") : absolute_path(c.nodes);
+        s.log_path = join_path(nodes, c.log.empty() ? std::string(DEFAULT_LOG_NAME) : c.log);
+    }
+    if (!why.empty()) return fail(error, EXIT_CONFIG, file + ": " + why);
 
     c.board = absolute_path(c.board);
     if (!is_directory(c.board)) return fail(error, EXIT_CONFIG, file + ": board " + c.board + " is not a directory");
@@ -374,7 +378,8 @@ bool choose_line(const LauncherConfig& c, const std::string& config_file, const 
 }
 
 // The caller's USERS record: alone in the node's own USERS file, or the caller's record in
-// the board's file. Fills where the level is handed back from and the node's PCBOARD.DAT.
+// the board's file (made there when the number calls for the first time). Fills where the
+// level is handed back from and the node's PCBOARD.DAT.
 bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_path, LaunchPlan& plan,
                       LaunchError& error)
 {
@@ -394,18 +399,14 @@ bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_pa
         std::string users_host = host_path_of(s.drives, users_dos);
         if (users_host.empty())
             return fail(error, EXIT_CONFIG, "PCBOARD.DAT: line 29 \"" + shown(users_dos) + "\" names no file on the board's drives");
-        std::string users;
-        std::string why = read_small_file(users_host, MAX_USERS_FILE, users);
-        if (!why.empty()) return fail(error, EXIT_CONFIG, users_host + ": " + why);
-        long records = static_cast<long>(users.size() / USER_RECORD_SIZE);
         int number = plan.local ? 1 : caller.user_number;
-        if (number < 1 || number > MAX_USER_NUMBER || number > records)
-            return fail(error, EXIT_DATA, users_host + ": no record " + std::to_string(number) + " for the caller of " +
-                                              drop_path + " (it holds " + std::to_string(records) + ")");
+        if (number < 1 || number > MAX_USER_NUMBER)
+            return fail(error, EXIT_DATA, drop_path + ": user number " + std::to_string(number) + " is not one from 1 to " +
+                                              std::to_string(MAX_USER_NUMBER) + " (users = board keeps a record at each)");
+        std::string why = look_up_board_record(users_host, number - 1, caller, plan.board_record, back.record_level_before);
+        if (!why.empty()) return fail(error, EXIT_CONFIG, why);
         back.record_path = users_host;
         back.record_index = number - 1;
-        back.record_level_before = user_record_level(users.substr(static_cast<std::size_t>(back.record_index) * USER_RECORD_SIZE,
-                                                                  USER_RECORD_SIZE));
         plan.node.pcboard_dat = node_pcboard_dat(s.pcboard_dat, caller.node, "");
     }
     return true;
@@ -456,6 +457,17 @@ void plan_door(const Setup& s, const std::string& line, int keep_fd, LaunchPlan&
     if (!plan.local && !std::getenv("PC_CONSOLE")) door.env.emplace_back("PC_CONSOLE", "none");
 }
 
+// What the log of calls tells of the call: the BBS's own user number and name, the drop
+// file's kind, the line.
+void note_call(const Caller& caller, DropKind kind, CallFacts& call)
+{
+    call.node = caller.node;
+    call.user_number = caller.user_number;
+    call.user_name = caller.name;
+    for (const DropFile& d : DROP_FILES)
+        if (d.kind == kind) call.drop_kind = d.name;
+}
+
 }  // namespace
 
 bool read_setup(const LaunchOptions& options, Setup& setup, LaunchError& error)
@@ -469,23 +481,33 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
 {
     plan = LaunchPlan{};
     Setup s;
-    if (!read_setup(options, s, error)) return false;
+    bool configured = read_setup(options, s, error);
+    plan.log_path = s.log_path;
+    if (!configured) return false;
     const LauncherConfig& c = s.config;
+    plan.on_raise = c.on_raise;
+    plan.on_raise_timeout = c.on_raise_timeout;
 
     std::string drop_path;
     DropKind kind = DropKind::PCBOARD_SYS;
     if (!find_drop_file(options, c, drop_path, kind, error)) return false;
     DropFacts facts;
-    if (!read_drop_file(drop_path, kind, c, facts, error)) return false;
+    bool read = read_drop_file(drop_path, kind, c, facts, error);
+    Caller& caller = facts.caller;
+    note_call(caller, kind, plan.call);  // as far as the file told it
+    if (!read) return false;
     if (!check_age(drop_path, facts.drop_stamp, c, options, error)) return false;
     if (!facts.users_sys_path.empty() && !check_age(facts.users_sys_path, facts.users_sys_stamp, c, options, error))
         return false;
-    Caller& caller = facts.caller;
-    if (!choose_node(options, drop_path, caller, error)) return false;
+    bool node_known = choose_node(options, drop_path, caller, error);
+    plan.call.node = caller.node;
+    if (!node_known) return false;
 
     std::string line;
     int keep_fd = -1;
     if (!choose_line(c, options.config_file, caller, kind, drop_path, line, plan.local, keep_fd, error)) return false;
+    plan.call.line = plan.local ? "local" : line.empty() ? "none" : line;
+    plan.caller_fd = keep_fd;
 
     plan.node_number = caller.node;
     plan.caller_name = caller.name;

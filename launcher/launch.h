@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "board_users.h"
+#include "call_log.h"
 #include "door_process.h"
 #include "hand_back.h"
 #include "host_file.h"
@@ -44,7 +46,14 @@ struct LaunchPlan {
     std::string drop_dir;      // the BBS's directory of the drop file
     DoorCommand door;
     HandBackPlan hand_back;
+    BoardRecord board_record;  // users = board: the caller's record on the board
     bool local = false;        // a LOCAL run: nobody on a line
+    // Filled as they are learnt, so that a launch refused half-way still has them:
+    std::string log_path;      // the log of calls, once the configuration is read
+    CallFacts call;            // who called and how, for its line in the log
+    int caller_fd = -1;        // the caller's line when it is an inherited descriptor
+    std::vector<std::string> on_raise;  // the command run after a raise; empty: none
+    int on_raise_timeout = 0;
 };
 
 struct LaunchError {
@@ -56,6 +65,7 @@ struct LaunchError {
 struct Setup {
     std::string config_file;   // the configuration's own path
     LauncherConfig config;
+    std::string log_path;      // the log of calls, known as soon as the configuration is
     Drives drives;             // the door's drives but N: ('C' -> the board)
     std::string door_config;   // the questionnaire's configuration, as a DOS path
     std::string pcboard_dat;   // the board's PCBOARD.DAT, its bytes

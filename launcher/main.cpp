@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "board_users.h"
+#include "call_report.h"
 #include "hand_back.h"
 #include "host_file.h"
 #include "launch.h"
@@ -50,12 +52,6 @@ std::string help_text()
            "\n"
            "Exit status: the door's own (0, 99), 64 to 78 when the launch failed, 128+N after a hang-up\n"
            "signal N before the door started. See quizzel-door(1).\n";
-}
-
-int complain(int code, const std::string& message)
-{
-    std::fprintf(stderr, "quizzel-door: %s\n", message.c_str());
-    return code;
 }
 
 // Where quizzel-door itself lies: the door is looked for beside it.
@@ -142,36 +138,49 @@ int main(int argc, char** argv)
         return package::print_help("quizzel-door", help_text());
     if (argc == 2 && package::asks_for_version(argv[1])) return package::print_version("quizzel-door");
     launcher::forward_hang_ups();
+    launcher::CallReport report;
     launcher::LaunchOptions options;
     options.started_ns = launcher::real_time_ns();  // the drop file's age counts from here
     options.program_dir = program_dir();
     std::string error;
     bool check = false;
-    if (!parse_arguments(argc, argv, options, check, error)) return complain(launcher::EXIT_USAGE, error + "\n" + USAGE);
+    if (!parse_arguments(argc, argv, options, check, error)) return report.refuse(launcher::EXIT_USAGE, error + "\n" + USAGE);
     if (check) return check_setup(options);
 
     launcher::LaunchPlan plan;
     launcher::LaunchError failure;
-    if (!launcher::plan_launch(options, plan, failure)) return complain(failure.code, failure.message);
+    bool planned = launcher::plan_launch(options, plan, failure);
+    report.learn(plan);
+    if (!planned) return report.refuse(failure.code, failure.message);
     // The node is this call's until the launcher ends; only then are its files written.
     launcher::NodeHold hold;
     bool in_use = false;
     error = launcher::hold_node(plan.node.dir, plan.node_number, plan.caller_name, hold, in_use);
-    if (!error.empty()) return complain(in_use ? launcher::EXIT_TEMP_FAIL : launcher::EXIT_CANT_CREATE, error);
+    if (!error.empty()) return report.refuse(in_use ? launcher::EXIT_TEMP_FAIL : launcher::EXIT_CANT_CREATE, error);
     // A killed launcher's temporaries in the BBS's directory go too (harmless if they cannot).
     (void)launcher::remove_temporaries(plan.drop_dir);
     error = launcher::write_node_files(plan.node, hold.dir_fd());
-    if (!error.empty()) return complain(launcher::EXIT_CANT_CREATE, error);
+    if (error.empty()) error = launcher::make_board_record(plan.board_record);
+    if (!error.empty()) return report.refuse(launcher::EXIT_CANT_CREATE, error);
     error = launcher::note_record(plan.hand_back);
-    if (!error.empty()) return complain(launcher::EXIT_IO, error);
+    if (!error.empty()) return report.refuse(launcher::EXIT_IO, error);
 
     // A caller who hung up before the door could start gets none.
-    if (int signo = launcher::hang_up_signal()) return 128 + signo;
-    int status = launcher::run_door(plan.door, error);
-    if (status < 0) return complain(launcher::EXIT_CANT_START, error);
+    if (int signo = launcher::hang_up_signal()) {
+        report.set_how("carrier lost before the door started");
+        return report.finish(128 + signo);
+    }
+    launcher::DoorReport door;
+    int status = launcher::run_door(plan.door, error, &door);
+    if (status < 0) return report.refuse(launcher::EXIT_CANT_START, error);
+    report.door_ended(door, status);
 
     bool raised = false;
     error = launcher::hand_back(plan.hand_back, status, raised);
-    if (!error.empty()) return complain(launcher::EXIT_IO, error);
-    return status;
+    report.settle_level(plan, status, raised, error);
+    if (!error.empty()) {
+        report.fault(error);
+        return report.finish(launcher::EXIT_IO);
+    }
+    return report.finish(status);
 }

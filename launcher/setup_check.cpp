@@ -570,14 +570,15 @@ void check_caller_log(Context& c)
                        "each line the door logs would be lost and hold the call up for as long as 15 seconds");
 }
 
-// The board's USERS file, when the door reads and writes the callers' records in it.
+// The board's USERS file, when the door reads and writes the callers' records in it. The
+// launcher makes it on the first call (board_users.h): a directory that takes it will do.
 void check_board_users(Context& c)
 {
     if (c.s.config.users != UsersChoice::BOARD) return;
     std::string dos = dos_name(dat_line(c, DAT_LINE_USERS).substr(0, DAT_TEXT_CHARS), DOS_NAME_CHARS);
     if (dos.empty()) return;  // the plan of the call says so
     std::string named_by = dat_named_by(c, DAT_LINE_USERS);
-    check_written_file(c, named_by, "USERS file", dos, named_host_path(c, named_by, "USERS file", dos), false,
+    check_written_file(c, named_by, "USERS file", dos, named_host_path(c, named_by, "USERS file", dos), true,
                        "the door reads the caller's record from it and writes it back at the end of every call");
 }
 

@@ -1,8 +1,13 @@
 // user_record: the USERS record a door of the board reads, from the caller's facts.
 #include "user_record.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "record_fields.h"
 
@@ -91,6 +96,19 @@ std::string make_user_record(const Caller& c)
 int user_record_level(const std::string& record)
 {
     return record.size() > USER_RECORD_LEVEL ? static_cast<std::uint8_t>(record[USER_RECORD_LEVEL]) : 0;
+}
+
+std::string read_user_record(const std::string& path, long index, std::string& record)
+{
+    record.assign(USER_RECORD_SIZE, '\0');
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return path + ": " + std::strerror(errno);
+    ssize_t n = pread(fd, record.data(), USER_RECORD_SIZE, static_cast<off_t>(index) * USER_RECORD_SIZE);
+    std::string why = n < 0 ? std::strerror(errno) : "";
+    close(fd);
+    if (!why.empty()) return path + ": " + why;
+    if (static_cast<std::size_t>(n) < USER_RECORD_SIZE) return path + ": record " + std::to_string(index + 1) + " is gone";
+    return {};
 }
 
 }  // namespace launcher

@@ -18,5 +18,8 @@ constexpr int USER_RECORD_MAX_LEVEL = 255;
 std::string make_user_record(const Caller& caller);
 // The stored level of a record.
 int user_record_level(const std::string& record);
+// Reads record `index` (from 0) of the USERS file at `path`. Answers "" or "path: what is
+// wrong" (a file too short for it: "record N is gone").
+std::string read_user_record(const std::string& path, long index, std::string& record);
 
 }  // namespace launcher

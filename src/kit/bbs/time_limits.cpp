@@ -108,7 +108,7 @@ void check_time_exceeded()
     if (!guard.entered()) return;
     char mode = door.life.mode_letter;
     if ((mode == '-' || mode == 'N') && !door.sysop.chat_active && time_left() <= 0 && !door.life.forced_logoff) {
-        door.life.forced_logoff = true;
+        door.life.log_off(LogoffReason::TIME_LIMIT);
         out_newline();
         display_and_log("Time Limit Exceeded!", true);
     }

@@ -258,7 +258,7 @@ bool dos_exists(const BoundedString<255>& name)
         line.append(name.view());
         line.append(")? -> ");
         line.append(exists ? "TRUE" : "FALSE");
-        diagnostic_line(line);
+        trace_line(line);
     }
     return exists;
 }

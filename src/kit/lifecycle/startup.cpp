@@ -39,6 +39,7 @@
 #include "kit/util/strings.h"
 #include "pc/env.h"
 #include "pc/process.h"
+#include "pc/report_channel.h"
 
 namespace {
 
@@ -83,6 +84,23 @@ void write_file_out_header()
     line += ") ";
     line += door.sys.user_name;
     check_file_out(text_writeln(door.out.file_out, line.view()));
+}
+
+// How the call ended, in the words of the host's record of calls: the first reason for a
+// forced logoff, or what the program made of the call.
+BoundedString<100> call_end_text()
+{
+    switch (door.life.logoff_reason) {
+    case LogoffReason::TIME_LIMIT: return "time limit";
+    case LogoffReason::KEYBOARD_LIMIT: return "keyboard limit";
+    case LogoffReason::CARRIER_LOST: return "carrier lost";
+    case LogoffReason::INPUT_ERRORS: return "input errors";
+    case LogoffReason::SYSOP_LOCK_OUT: return "sysop lock-out";
+    case LogoffReason::SYSOP_DISCONNECT: return "sysop disconnect";
+    case LogoffReason::NONE: break;
+    }
+    if (door.life.forced_logoff) return "logged off";
+    return door.life.call_outcome.empty() ? BoundedString<100>("returned") : door.life.call_outcome;
 }
 
 }  // namespace
@@ -271,6 +289,7 @@ void close_door(bool show_banner)
     else
         write_pcboard_sys();
 
+    pc::report_call_end(call_end_text().view());
     com_close();
     close_file_out();
     pc::terminate(pc::EXIT_ORDERLY);

@@ -102,7 +102,7 @@ void sysop_key(std::uint8_t scan_code)
     case SCAN_F8:
         display_and_log("Automatic Disconnect Completed!", false);
         show_file("DURDUMP");
-        door.life.forced_logoff = true;
+        door.life.log_off(LogoffReason::SYSOP_DISCONNECT);
         break;
     case SCAN_F9: toggle_switch(SYS_DISPLAY_FLAG); break;
     case SCAN_F10:
@@ -149,7 +149,7 @@ void lock_out()
     if (door.life.local_call) return;
     door.user.set_byte(USR_SECURITY_LEVEL, 0);
     display_and_log("Automatic Lock-Out completed!", true);
-    door.life.forced_logoff = true;
+    door.life.log_off(LogoffReason::SYSOP_LOCK_OUT);
 }
 
 void dos_shell()
