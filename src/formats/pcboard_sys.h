@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "formats/field.h"
 
@@ -15,6 +16,8 @@ constexpr std::size_t OLD_SIZE = 128;        // the main block as the older BBSe
 constexpr std::size_t EXTENSION_SIZE = 1000;  // carried after the main block, unread
 
 // The switches hold "-1" for on and " 0" for off; only the first character counts.
+constexpr const char* SWITCH_ON = "-1";
+constexpr const char* SWITCH_OFF = " 0";
 constexpr Field DISPLAY_FLAG{"display_flag", 0, 2, Kind::TEXT};  // the local display
 constexpr Field PRINTER_FLAG{"printer_flag", 2, 2, Kind::TEXT};  // caller-log lines to the printer
 constexpr Field PAGE_BELL_FLAG{"page_bell_flag", 4, 2, Kind::TEXT};
@@ -32,7 +35,7 @@ constexpr Field LOGON_MINUTE{"logon_minute", 52, 2, Kind::INT16};  // of the day
 constexpr Field PRIOR_USE_MINUTES{"prior_use_minutes", 54, 2, Kind::INT16};
 constexpr Field LOGON_TIME{"logon_time", 56, 5, Kind::TEXT};  // "HH:MM"
 constexpr Field MINUTES_ALLOWED{"minutes_allowed", 61, 2, Kind::INT16};
-constexpr Field DOWNLOAD_K_ALLOWED{"download_k_allowed", 63, 2, Kind::INT16};  // 32767: unlimited
+constexpr Field DOWNLOAD_K_ALLOWED{"download_k_allowed", 63, 2, Kind::INT16};  // DOWNLOAD_UNLIMITED: no limit
 constexpr Field CONFERENCE_ADDED_MINUTES{"conference_added_minutes", 76, 2, Kind::INT16};
 constexpr Field CREDIT_MINUTES{"credit_minutes", 78, 2, Kind::INT16};
 constexpr Field LANGUAGE_EXT{"language_ext", 80, 4, Kind::TEXT};
@@ -40,6 +43,8 @@ constexpr Field CALLER_NAME{"caller_name", 84, 25, Kind::TEXT};
 constexpr Field MINUTES_LEFT{"minutes_left", 109, 2, Kind::INT16};
 constexpr Field NODE{"node", 111, 1, Kind::UINT8};
 constexpr Field CONFERENCE_NUMBER{"conference_number", 142, 2, Kind::UINT16};
+
+constexpr std::int16_t DOWNLOAD_UNLIMITED = 32767;
 
 // A forced logoff blanks bytes 9 to 127, the caller, so that the BBS finds nobody on the node.
 constexpr Field CALLER_BLOCK{"caller_block", 9, 119, Kind::TEXT};
