@@ -38,6 +38,9 @@ constexpr formats::Field SYS_CALLER_NAME = formats::pcboard_sys::CALLER_NAME;
 constexpr formats::Field SYS_MINUTES_LEFT = formats::pcboard_sys::MINUTES_LEFT;
 constexpr formats::Field SYS_CONFERENCE_NUMBER = formats::pcboard_sys::CONFERENCE_NUMBER;
 constexpr formats::Field SYS_CALLER_BLOCK = formats::pcboard_sys::CALLER_BLOCK;  // blanked at a forced logoff
+constexpr const char* SYS_SWITCH_ON = formats::pcboard_sys::SWITCH_ON;    // "-1"
+constexpr const char* SYS_SWITCH_OFF = formats::pcboard_sys::SWITCH_OFF;  // " 0"
+constexpr std::int16_t SYS_DOWNLOAD_UNLIMITED = formats::pcboard_sys::DOWNLOAD_UNLIMITED;
 constexpr std::uint16_t PCBOARD_SYS_SIZE = formats::pcboard_sys::SIZE;
 constexpr std::uint16_t PCBOARD_SYS_EXT_SIZE = formats::pcboard_sys::EXTENSION_SIZE;
 

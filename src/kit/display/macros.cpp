@@ -37,7 +37,6 @@ using ValueFn = bool (*)(ValueText& value);  // false: no value (a text never lo
 using ActionFn = void (*)();
 
 constexpr std::size_t MACRO_VALUE_SIZE = 128;
-constexpr std::int16_t DOWNLOAD_UNLIMITED = 32767;
 
 // Where a token's value comes from, or what it does.
 enum class Source : std::uint8_t {
@@ -158,7 +157,7 @@ bool board_name_value(ValueText& v) { return heap_trimmed(door.config.board_name
 bool byte_limit_value(ValueText& v)
 {
     std::int16_t allowed = door.sys.int16(SYS_DOWNLOAD_K_ALLOWED);
-    if (allowed == DOWNLOAD_UNLIMITED) {
+    if (allowed == SYS_DOWNLOAD_UNLIMITED) {
         v = "Unlimited";
         return true;
     }
@@ -173,7 +172,7 @@ bool byte_limit_value(ValueText& v)
 bool bytes_left_value(ValueText& v)
 {
     std::int16_t allowed = door.sys.int16(SYS_DOWNLOAD_K_ALLOWED);
-    if (allowed == DOWNLOAD_UNLIMITED) {
+    if (allowed == SYS_DOWNLOAD_UNLIMITED) {
         v = "Unlimited";
         return true;
     }

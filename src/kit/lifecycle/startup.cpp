@@ -150,7 +150,7 @@ void init_kit_state()
     door.life.call_phase = CALL_PHASE_ON;
 
     // What a LOCAL run keeps, since it never reads PCBOARD.SYS.
-    door.sys.set_text(SYS_DISPLAY_FLAG, "-1");
+    door.sys.set_text(SYS_DISPLAY_FLAG, SYS_SWITCH_ON);
     door.sys.set_text(SYS_PORT_SPEED, "19200");
     door.sys.set_text(SYS_CONNECT_SPEED, "Local");
 
@@ -238,7 +238,7 @@ void local_login()
 
     BoundedString<8> now = time_str();
     door.sys.set_text(SYS_LOGON_TIME, now.view());
-    door.sys.set_text(SYS_ALARM_FLAG, "-1");
+    door.sys.set_text(SYS_ALARM_FLAG, SYS_SWITCH_ON);
     door.sys.set_int16(SYS_USER_NUMBER, 1);
 
     door.sys.ansi_graphics = false;

@@ -50,7 +50,10 @@ enum ScanCode : std::uint8_t {
 };
 
 // A two-character PCBOARD.SYS switch: "-1" on, " 0" off; only the first character counts.
-void toggle_switch(const formats::Field& f) { door.sys.set_text(f, door.sys.flag(f) == '-' ? " 0" : "-1"); }
+void toggle_switch(const formats::Field& f)
+{
+    door.sys.set_text(f, door.sys.flag(f) == '-' ? SYS_SWITCH_OFF : SYS_SWITCH_ON);
+}
 
 void toggle_sysop_flag(char letter)
 {
