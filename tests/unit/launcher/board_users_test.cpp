@@ -60,7 +60,7 @@ TEST_F(BoardUsers, TheFirstCallMakesTheRecordAndLaterOnesKeepIt)
 
     // The door raised it; the next call finds it as the door left it, whatever the BBS says.
     std::string raised = file;
-    raised[4 * USER_RECORD_SIZE + launcher::USER_RECORD_LEVEL] = 20;
+    raised[4 * USER_RECORD_SIZE + formats::users_record::SECURITY_LEVEL.offset] = 20;
     fixtures::write_host_file(path, raised);
     EXPECT_EQ(make(4, caller("JOHN SMITH", 10)), 20);
     EXPECT_EQ(fixtures::read_host_file(path), raised);
