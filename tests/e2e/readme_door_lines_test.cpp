@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "board_files/drop_files.h"
-#include "board_files/record_bytes.h"
 #include "board_files/users_file.h"
 #include "fixtures/bbs_node.h"
 #include "fixtures/e2e_run.h"
 #include "fixtures/host_files.h"
+#include "formats/field.h"
+#include "formats/users_record.h"
+#include "formats/users_sys.h"
 
 namespace {
 
@@ -23,7 +25,6 @@ using e2e::sample_answers;
 
 // Where the README's ENiGMA½ lines say ENiGMA½ is installed.
 const std::string ENIGMA_DIR = "/opt/enigma-bbs";
-constexpr std::size_t LEVEL_OFFSET = 107;  // in a USERS record
 
 // The README's section under "### title", up to the next heading.
 std::string readme_section(const std::string& title)
@@ -86,8 +87,9 @@ void start_with_no_users_file(const BbsNode& node) { std::filesystem::remove(nod
 int board_level(const BbsNode& node, int user_number)
 {
     std::string users = node.board.read_host_file("PCB/USERS");
-    std::size_t at = static_cast<std::size_t>(user_number - 1) * board_files::USER_RECORD_SIZE;
-    return users.size() < at + board_files::USER_RECORD_SIZE ? -1 : board_files::byte_at(users, at + LEVEL_OFFSET);
+    std::size_t at = static_cast<std::size_t>(user_number - 1) * formats::users_record::SIZE;
+    if (users.size() < at + formats::users_record::SIZE) return -1;
+    return formats::byte_at(std::string_view(users).substr(at), formats::users_record::SECURITY_LEVEL);
 }
 
 void expect_completed(const e2e::Result& r, const BbsNode& node, const std::string& level)
@@ -111,8 +113,8 @@ TEST(ReadmeDoorLine, Synchronet)
 
     expect_completed(r, node, "20");
     std::string users_sys = node.node_read("USERS.SYS");
-    EXPECT_EQ(board_files::int16_at(users_sys, board_files::users_sys_offset::security_level), 20);
-    EXPECT_EQ(board_files::byte_at(users_sys, board_files::users_sys_offset::updated), 1);
+    EXPECT_EQ(formats::int16_at(users_sys, formats::users_sys::SECURITY_LEVEL), 20);
+    EXPECT_EQ(formats::byte_at(users_sys, formats::users_sys::UPDATED), 1);
 }
 
 // ENiGMA½: a new user (line 15 is 30, the group "users"), the upgrade level above it as the

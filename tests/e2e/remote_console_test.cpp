@@ -292,7 +292,7 @@ TEST(RemoteConsole, LinkUnderTheTemporaryNameIsNeverWrittenThrough)
         EXPECT_NE(lstat(call.board.host_path("PCB\\PCBOARD.$$$").c_str(), &info), 0);
         std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
         EXPECT_EQ(sys_out.size(), call.sys_in.size());
-        EXPECT_EQ(board_files::int16_at(sys_out, sys::minutes_allowed), 60);
+        EXPECT_EQ(formats::int16_at(sys_out, sys::MINUTES_ALLOWED), 60);
     }
 }
 
@@ -388,12 +388,12 @@ TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
         }
         expect_whole_log_lines(call, log_in);
         std::string raised = call.users_in;
-        raised[board_files::USER_RECORD_SIZE + usr::security_level] = 20;
+        raised[formats::users_record::SIZE + usr::SECURITY_LEVEL.offset] = 20;
         std::string users = call.board.read_host_file("PCB\\USERS");
         EXPECT_TRUE(users == call.users_in || users == raised);
         std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
         EXPECT_EQ(sys_out.size(), call.sys_in.size());
-        EXPECT_EQ(sys_out.substr(sys::conference_number + 2), call.sys_in.substr(sys::conference_number + 2));
+        EXPECT_EQ(sys_out.substr(sys::CONFERENCE_NUMBER.offset + 2), call.sys_in.substr(sys::CONFERENCE_NUMBER.offset + 2));
 
         // The next call, on what the cut left.
         call.board.write_host_file("PCB\\PCBOARD.SYS", call.sys_in);
