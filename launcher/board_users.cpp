@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drop_text.h"
 #include "file_lock.h"
 #include "user_record.h"
 
@@ -32,6 +33,10 @@ bool blank(const std::string& record)
         if (record[i] != ' ' && record[i] != '\0') return false;
     return true;
 }
+
+// The record's name as the caller's would stand there: upper case, cut to the field, no blanks
+// around it.
+std::string name_key(std::string_view name) { return upper(trim(name.substr(0, std::min(name.size(), NAME_SIZE)))); }
 
 // Reads record `index`; "" (and no error) when the file is shorter.
 std::string read_at(int fd, long index, std::string& record)
@@ -97,6 +102,13 @@ std::string look_up_board_record(const std::string& path, long index, const Call
         record.made = make_user_record(caller);
         found = record.made;
     }
+    // Someone else's record at the caller's number (a sample file, or one kept by other
+    // numbers) must neither give this caller its level nor take this caller's raise.
+    std::string_view name = std::string_view(found).substr(0, NAME_SIZE);
+    if (name_key(name) != name_key(caller.name))
+        return path + ": record " + std::to_string(index + 1) + " holds \"" + shown(trim(name)) + "\", not \"" +
+               shown(trim(caller.name)) + "\" of the drop file; users = board needs a USERS file kept by the BBS's user "
+               "numbers: move this one away and quizzel-door makes each caller's record at the first call";
     level = user_record_level(found);
     return {};
 }

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "board_files/drop_files.h"
-#include "board_files/record_bytes.h"
 #include "board_files/users_file.h"
 #include "fixtures/bbs_node.h"
 #include "fixtures/e2e_run.h"
 #include "fixtures/host_files.h"
+#include "formats/field.h"
+#include "formats/users_record.h"
 
 namespace {
 
@@ -240,9 +241,11 @@ TEST(CallLog, UsersBoardUpgradesOnceAcrossTwoCalls)
     EXPECT_TRUE(first.caller_saw_text("Security level upgraded to 20!"));
 
     std::string users = node.board.read_host_file("PCB/USERS");
-    ASSERT_EQ(users.size(), 7 * board_files::USER_RECORD_SIZE);
-    EXPECT_EQ(users.substr(6 * board_files::USER_RECORD_SIZE, 10), "JOHN SMITH");
-    EXPECT_EQ(board_files::byte_at(users, 6 * board_files::USER_RECORD_SIZE + 107), 20);
+    namespace usr = formats::users_record;
+    ASSERT_EQ(users.size(), 7 * usr::SIZE);
+    std::string record = users.substr(6 * usr::SIZE, usr::SIZE);
+    EXPECT_EQ(formats::trimmed_text_at(record, usr::NAME), "JOHN SMITH");
+    EXPECT_EQ(formats::byte_at(record, usr::SECURITY_LEVEL), 20);
     EXPECT_EQ(users.substr(0, 25), std::string(25, ' ')) << "numbers not yet seen are blank";
     EXPECT_NE(call_line(node).find(": completed; level 10 -> 20, handed back to "), std::string::npos) << call_line(node);
 
@@ -252,8 +255,7 @@ TEST(CallLog, UsersBoardUpgradesOnceAcrossTwoCalls)
     ASSERT_EQ(second.exit_code, 0) << second.caller_saw;
     EXPECT_FALSE(second.caller_saw_text("Security level upgraded")) << second.caller_saw;
     EXPECT_NE(call_line(node).find(": completed; level 20;"), std::string::npos) << call_line(node);
-    EXPECT_EQ(node.board.read_host_file("PCB/USERS").substr(6 * board_files::USER_RECORD_SIZE, 400),
-              users.substr(6 * board_files::USER_RECORD_SIZE, 400));
+    EXPECT_EQ(node.board.read_host_file("PCB/USERS").substr(6 * usr::SIZE, usr::SIZE), record);
 }
 
 // on_raise after a raise: its arguments as given, the caller's name one argument whatever it
