@@ -243,9 +243,9 @@ TEST(RemoteLine, TheDoorsOwnHangUpOnAPtyHasNoDeadAir)
         EXPECT_FALSE(call.board.host_file_exists("QUIZ\\ANSWERS.TXT"));
         std::string written = call.board.read_host_file("PCB\\PCBOARD.SYS");
         ASSERT_EQ(written.size(), 144u);
-        EXPECT_EQ(written.substr(9, 119), std::string(119, ' '));
+        EXPECT_EQ(formats::text_at(written, sys::CALLER_BLOCK), std::string(sys::CALLER_BLOCK.width, ' '));
         std::string users = call.board.read_host_file("PCB\\USERS");
-        EXPECT_EQ(users.substr(board_files::USER_RECORD_SIZE + 87, 6), "910401");
+        EXPECT_EQ(formats::text_at(users.substr(usr::SIZE, usr::SIZE), usr::LAST_DATE_ON), "910401");
     }
 }
 

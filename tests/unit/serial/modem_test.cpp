@@ -285,8 +285,8 @@ TEST_F(Modem, TheDoorsOwnHangUpWithoutAModemPassesAtOnce)
         SCOPED_TRACE(modem ? "a modem" : "no modem");
         line_->set_has_modem(modem);
         line_->take_sent();
-        door.sys.set_text(SYS_PORT_SPEED, "38400", 5);
-        door.sys.set_text(SYS_CONNECT_SPEED, modem ? "38400" : "Telne", 5);
+        door.sys.set_text(SYS_PORT_SPEED, "38400");
+        door.sys.set_text(SYS_CONNECT_SPEED, modem ? "38400" : "Telne");
         com_send("Time Limit Exceeded!\r\n");
         auto real_start = Clock::now();
         std::uint32_t start = now();
