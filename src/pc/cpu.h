@@ -104,6 +104,7 @@ constexpr std::uint32_t NO_PORT = 0x10000;  // a port number that no access has
 // to the window writes them, but for the quick accesses of inb and outb.
 constexpr std::uint16_t QUICK = 0x100;
 constexpr std::uint16_t COUNTED = 0x200;
+constexpr std::uint16_t DEVICE_MARK = 0x400;  // the device's own: inb and outb pass it by
 extern std::uint16_t quick_value[0x10000];       // what the port reads now
 extern std::uint16_t quick_after_read[0x10000];  // ... and holds once it was read
 struct PortWindow {

@@ -24,6 +24,8 @@ struct Connection {
     std::uint8_t bit;  // 1 << IRQ
     PicLine line;
     void* device;
+    const std::uint16_t* word = nullptr;  // pic_show_line
+    std::uint16_t mask = 0, up = 0;
 };
 
 bool booted = false;
@@ -42,8 +44,10 @@ int highest(std::uint8_t bits) { return bits ? std::countr_zero(bits) : 8; }
 std::uint8_t requests()
 {
     std::uint8_t r = irr;
-    for (const Connection& c : connections)
-        if (!(r & c.bit) && c.line(c.device)) r |= c.bit;
+    for (const Connection& c : connections) {
+        if (r & c.bit) continue;
+        if (c.word ? (*c.word & c.mask) == c.up : c.line(c.device)) r |= c.bit;
+    }
     return r;
 }
 
@@ -156,8 +160,18 @@ std::uint8_t pic_requests() { return requests(); }
 void pic_connect(int irq, PicLine line, void* device)
 {
     if (irq < 0 || irq > 7 || !line) return;
-    connections.push_back({static_cast<std::uint8_t>(1u << irq), line, device});
+    connections.push_back({static_cast<std::uint8_t>(1u << irq), line, device, nullptr, 0, 0});
     note_change();
+}
+
+void pic_show_line(void* device, const std::uint16_t* word, std::uint16_t mask, std::uint16_t up)
+{
+    for (Connection& c : connections) {
+        if (c.device != device) continue;
+        c.word = word;
+        c.mask = mask;
+        c.up = up;
+    }
 }
 
 void pic_disconnect(void* device)

@@ -138,7 +138,7 @@ public:
     {
         // The window's IIR entry holds the pending cause as the quick accesses left it.
         if (sync_depth_ == 0 && holds_port_window(this))
-            return irq_gate_ && !(detail::quick_value[base_ + UART_IIR] & UART_IIR_NO_INT);
+            return (detail::quick_value[base_ + UART_IIR] & IRQ_ENTRY_MASK) == IRQ_ENTRY_UP;
         return irq_gate() && pending_cause() != UART_IIR_NO_INT;
     }
 
@@ -206,7 +206,11 @@ private:
     // caller); the window's file is published at once.
     void bind_window()
     {
-        if (!holds_port_window(this) && bind_port_window(this, base_)) publish_window();
+        if (holds_port_window(this) || !bind_port_window(this, base_)) return;
+        publish_window();
+        // The PIC reads the line from the IIR entry, which is up while a cause is pending
+        // and the line reaches the PIC (the device's mark, set when OUT2 is on, no loopback).
+        pic_show_line(this, &detail::quick_value[base_ + UART_IIR], IRQ_ENTRY_MASK, IRQ_ENTRY_UP);
     }
     void take_from_window();
     void publish_window();
@@ -358,6 +362,10 @@ private:
     int sync_depth_ = 0;            // WindowSync
     std::uint32_t changes_ = 0;     // counts the moves of what a service round may change
     bool irq_gate_ = false;         // published: irq_gate()
+    // The IIR entry of the window as the PIC reads the line: the device's mark for a line
+    // that reaches the PIC, and no "no interrupt" bit.
+    static constexpr std::uint16_t IRQ_ENTRY_MASK = detail::DEVICE_MARK | UART_IIR_NO_INT;
+    static constexpr std::uint16_t IRQ_ENTRY_UP = detail::DEVICE_MARK;
     bool iir_shows_thre_ = false;   // published: IIR reads otherwise with the cause raised ...
     std::uint8_t iir_with_thre_ = 0;  // ... namely this
 };
@@ -532,25 +540,28 @@ void Uart::publish_window()
     iir_shows_thre_ = iir_with_thre_ != iir_clear;
     // On a line that changes unannounced IIR goes to the chip, which looks at the line; the
     // file still tells take_from_window whether a byte to the sink raised the cause again.
-    value[UART_IIR] = static_cast<std::uint16_t>((unannounced_ ? 0 : detail::QUICK) |
-                                                 (thre_irq_ ? iir_with_thre_ : iir_clear));
+    irq_gate_ = irq_gate();
+    // The flags of the IIR entry in every form: quick or not, and the mark of a line that
+    // reaches the PIC.
+    const std::uint16_t iir_flags = static_cast<std::uint16_t>((unannounced_ ? 0 : detail::QUICK) |
+                                                               (irq_gate_ ? detail::DEVICE_MARK : 0));
+    value[UART_IIR] = static_cast<std::uint16_t>(iir_flags | (thre_irq_ ? iir_with_thre_ : iir_clear));
     quick(UART_LCR, lcr_);
     quick(UART_MCR, mcr_);
     if (rx_count_ == 0 && !overrun_) quick(UART_LSR, transmitter_status());
     if (!unannounced_ && msr_deltas_ == 0) quick(UART_MSR, msr_lines_);
     quick(UART_SCR, read_scr());
-    irq_gate_ = irq_gate();
     detail::PortWindow& w = detail::window;
     std::memcpy(&detail::quick_value[base_], value.data(), sizeof value);
     // Once read, a quick register is counted; IIR has given its transmit-empty cause away.
     std::array<std::uint16_t, UART_PORT_COUNT> after_read = value;
-    after_read[UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_clear);
+    after_read[UART_IIR] = static_cast<std::uint16_t>(iir_flags | iir_clear);
     for (std::uint16_t& entry : after_read)
-        if (entry & detail::QUICK) entry = static_cast<std::uint16_t>(detail::COUNTED | (entry & 0xFF));
+        if (entry & detail::QUICK) entry = static_cast<std::uint16_t>((entry & ~detail::QUICK) | detail::COUNTED);
     std::memcpy(&detail::quick_after_read[base_], after_read.data(), sizeof after_read);
     // After a byte into a batch with room: the holding register is empty again, the
     // transmitter is not, and the transmit-empty cause is up.
-    value[UART_IIR] = static_cast<std::uint16_t>((value[UART_IIR] & detail::QUICK) | iir_with_thre_);
+    value[UART_IIR] = static_cast<std::uint16_t>(iir_flags | iir_with_thre_);
     if (value[UART_LSR] & detail::QUICK) value[UART_LSR] = detail::QUICK | UART_LSR_THRE;
     w.after_write = value;
     std::size_t room = std::min(batch_capacity_, batch_sent_ + batch_size_ - 1);
@@ -692,6 +703,7 @@ void Uart::release()
     if (released_) return;
     take_from_window();
     release_port_window(this);
+    pic_show_line(this, nullptr, 0, 0);
     // A test's modem may be gone by the end of the run; what is left still goes out.
     if (auto* scripted = dynamic_cast<ScriptedLine*>(line_.get())) scripted->set_responder(nullptr);
     write_batch(FINAL_FLUSH_WAIT_MS);
