@@ -361,7 +361,6 @@ private:
 
     int sync_depth_ = 0;            // WindowSync
     std::uint32_t changes_ = 0;     // counts the moves of what a service round may change
-    bool irq_gate_ = false;         // published: irq_gate()
     // The IIR entry of the window as the PIC reads the line: the device's mark for a line
     // that reaches the PIC, and no "no interrupt" bit.
     static constexpr std::uint16_t IRQ_ENTRY_MASK = detail::DEVICE_MARK | UART_IIR_NO_INT;
@@ -538,13 +537,12 @@ void Uart::publish_window()
     std::uint8_t iir_clear = iir_value(false);
     iir_with_thre_ = iir_value(true);
     iir_shows_thre_ = iir_with_thre_ != iir_clear;
-    // On a line that changes unannounced IIR goes to the chip, which looks at the line; the
-    // file still tells take_from_window whether a byte to the sink raised the cause again.
-    irq_gate_ = irq_gate();
-    // The flags of the IIR entry in every form: quick or not, and the mark of a line that
-    // reaches the PIC.
+    // The flags of the IIR entry in all its forms: quick unless the line changes unannounced
+    // (IIR then goes to the chip, which looks at the line; the entry still tells
+    // take_from_window whether a byte to the sink raised the cause again), and the mark of a
+    // line that reaches the PIC (bind_window).
     const std::uint16_t iir_flags = static_cast<std::uint16_t>((unannounced_ ? 0 : detail::QUICK) |
-                                                               (irq_gate_ ? detail::DEVICE_MARK : 0));
+                                                               (irq_gate() ? detail::DEVICE_MARK : 0));
     value[UART_IIR] = static_cast<std::uint16_t>(iir_flags | (thre_irq_ ? iir_with_thre_ : iir_clear));
     quick(UART_LCR, lcr_);
     quick(UART_MCR, mcr_);
