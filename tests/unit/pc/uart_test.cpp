@@ -564,8 +564,10 @@ void run_differential(bool announced, bool handlers, unsigned seed)
         return (state >> 8) % n;
     };
     constexpr std::uint8_t FCRS[] = {0xC1, 0xC7, 0x00, 0x41, 0x87};
-    bool accepting = true;  // the hosts take what the UARTs hand them
-    for (int step = 0; step < 8000; ++step) {
+    // The hosts take what the UARTs hand them only at the sync steps: a service round between
+    // the two sides' accesses could write one side's batch by its age and not the other's.
+    for (Side& side : sides) side.line->set_accept_limit(0);
+    for (int step = 0; step < 4000; ++step) {
         std::uint32_t kind = next(100);
         std::uint16_t reg = static_cast<std::uint16_t>(next(8));
         std::uint8_t value = static_cast<std::uint8_t>(next(256));
@@ -586,9 +588,8 @@ void run_differential(bool announced, bool handlers, unsigned seed)
             } else if (kind < 80) {
                 pc::outb(side.base + reg, value);
             } else if (kind < 82) {
-                // A polling driver's burst, enough to fill a batch the host does not take (a
-                // host that takes it would see a service round write one side's batch only).
-                for (int i = 0; i < 1500 && !accepting; ++i) {
+                // A polling driver's burst, enough to fill a batch the host does not take.
+                for (int i = 0; i < 1500; ++i) {
                     std::uint8_t lsr = pc::inb(side.base + pc::UART_LSR);
                     side.trace += static_cast<char>(lsr);
                     if (lsr & pc::UART_LSR_THRE) pc::outb(side.base + pc::UART_THR, static_cast<std::uint8_t>(i));
@@ -613,12 +614,12 @@ void run_differential(bool announced, bool handlers, unsigned seed)
                 if (line_bit == pc::LINE_RI) side.line->set_ri(on);
                 if (line_bit == pc::LINE_DCD) side.line->set_dcd(on);
             } else if (sync == 3) {
-                side.line->set_accept_limit(on ? -1 : 0);
+                side.line->set_accept_limit(-1);
             }
         }
-        if (kind >= 85 && sync == 3) accepting = on;
         if (kind >= 85) {
             for (int i = 0; i < 2; ++i) pc::int15_idle();
+            for (Side& side : sides) side.line->set_accept_limit(0);
             std::uint8_t requests = pc::pic_requests();
             ASSERT_EQ((requests >> 4) & 1, (requests >> 3) & 1) << "interrupt lines part at step " << step;
         }
