@@ -101,4 +101,11 @@ std::string_view trim_blanks(std::string_view text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+bool blank_text(std::string_view text)
+{
+    for (char c : text)
+        if (c != ' ') return false;
+    return true;
+}
+
 }  // namespace answers

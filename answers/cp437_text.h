@@ -28,5 +28,7 @@ bool contains_folded(std::string_view text, std::string_view needle);
 
 // The text without blanks at either end.
 std::string_view trim_blanks(std::string_view text);
+// True when the text is empty or nothing but blanks.
+bool blank_text(std::string_view text);
 
 }  // namespace answers

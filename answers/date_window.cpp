@@ -104,19 +104,27 @@ void append_digits(std::string& out, long value, int width)
 }
 
 // Fixed widths, written digit by digit: an export writes one for every record.
-void append_iso_text(std::string& out, const Stamp& s, char between)
+char* put_iso_text(char* into, const Stamp& s, char between)
 {
-    char text[] = "yyyy-mm-ddThh:mm";
-    auto put = [&text](int at, int value, int width) {
-        for (int i = width - 1; i >= 0; --i, value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+    auto put = [into](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) into[at + i] = static_cast<char>('0' + value % 10);
     };
     put(0, s.year, 4);
+    into[4] = '-';
     put(5, s.month, 2);
+    into[7] = '-';
     put(8, s.day, 2);
-    text[10] = between;
+    into[10] = between;
     put(11, s.hour, 2);
+    into[13] = ':';
     put(14, s.minute, 2);
-    out.append(text, sizeof text - 1);
+    return into + ISO_TEXT_LENGTH;
+}
+
+void append_iso_text(std::string& out, const Stamp& s, char between)
+{
+    char text[ISO_TEXT_LENGTH];
+    out.append(text, put_iso_text(text, s, between));
 }
 
 std::string iso_text(const Stamp& s, char between)
