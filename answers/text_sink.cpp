@@ -16,6 +16,17 @@ void Sink::spill()
     text_.clear();
 }
 
+void Sink::put(std::string_view bytes)
+{
+    if (!file_) {
+        text_ += bytes;
+        return;
+    }
+    if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size()) failed_ = true;
+    text_.clear();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+}
+
 bool Sink::finish()
 {
     if (!file_) return true;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace answers {
 
@@ -13,6 +14,8 @@ public:
     explicit Sink(std::FILE* file = nullptr) : file_(file) {}
 
     std::string& text() { return text_; }
+    // Hands `bytes` on after what is held: to the file at once when there is one.
+    void put(std::string_view bytes);
     // Hands what is held to the file once it is large; called between records.
     void spill();
     // Hands the rest over and flushes. False when any write failed.

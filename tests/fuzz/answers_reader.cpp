@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
 
 #include "answers/answers_reader.h"
 #include "answers/csv_export.h"
@@ -133,8 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     answers::read_answers(file, options, rows);
     check_csv(whole.csv_sink.text());
     whole.json.finish();
-    nlohmann::json parsed = nlohmann::json::parse(whole.json_sink.text(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array() || parsed.size() != whole.records.size()) __builtin_trap();
+    const std::string& json_text = whole.json_sink.text();
+    rapidjson::Document parsed;
+    parsed.Parse<rapidjson::kParseValidateEncodingFlag>(json_text.data(), json_text.size());
+    if (parsed.HasParseError() || !parsed.IsArray() || parsed.Size() != whole.records.size()) __builtin_trap();
     std::vector<answers::QuestionTally> tallied = whole.tally.result();
     std::string text;
     answers::append_summary_text(text, tallied, 3);
