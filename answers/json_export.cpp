@@ -55,6 +55,10 @@ void JsonWriter::put_number(long value)
 
 void JsonWriter::put_text(std::string_view cp437)
 {
+    if (plain_run(cp437) == cp437.size()) {
+        out_->string(cp437);  // the same in UTF-8
+        return;
+    }
     scratch_.clear();
     append_utf8(scratch_, cp437);
     out_->string(scratch_);
