@@ -2,6 +2,11 @@
 #include "answers/csv_export.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "answers/cp437_text.h"
 
@@ -14,13 +19,30 @@ constexpr char FORMULA_GUARD = '\'';
 
 bool special(char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
 
-// One look at each character (find_first_of searches the set again for every one).
+// The length of the field's first run of characters that need no quotes, 16 at a time where
+// the processor can.
+std::size_t unquoted_run(std::string_view field)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    constexpr std::size_t LANES = 16;
+    const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + LANES <= field.size(); i += LANES) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + i));
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (int lanes = _mm_movemask_epi8(hits)) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(lanes)));
+    }
+#endif
+    while (i < field.size() && !special(field[i])) ++i;
+    return i;
+}
+
 bool needs_quotes(std::string_view field)
 {
     if (!field.empty() && (field.front() == ' ' || field.back() == ' ')) return true;
-    for (char c : field)
-        if (special(c)) return true;
-    return false;
+    return unquoted_run(field) < field.size();
 }
 
 bool looks_like_formula(std::string_view field)
@@ -39,15 +61,24 @@ void append_csv_field(std::string& out, std::string_view utf8, bool raw)
     }
     out += '"';
     if (guard) out += FORMULA_GUARD;
-    for (char c : utf8) {
-        if (c == '"') out += '"';
-        out += c;
+    // The runs between quotes whole, each quote doubled.
+    for (;;) {
+        std::size_t quote = utf8.find('"');
+        if (quote == std::string_view::npos) break;
+        out.append(utf8.data(), quote + 1);
+        out += '"';
+        utf8.remove_prefix(quote + 1);
     }
+    out += utf8;
     out += '"';
 }
 
 void CsvWriter::field(std::string_view cp437)
 {
+    if (plain_run(cp437) == cp437.size()) {
+        append_csv_field(sink_.text(), cp437, raw_);  // the same in UTF-8
+        return;
+    }
     scratch_.clear();
     append_utf8(scratch_, cp437);
     append_csv_field(sink_.text(), scratch_, raw_);

@@ -49,6 +49,11 @@ TEST(CsvExport, Fields)
         {"-", false, "-"},  // a lone dash is no formula
         {"=1+1", true, "=1+1"},
         {"555-1234", false, "555-1234"},
+        // Long fields are looked through 16 characters at a time.
+        {"more doors and games, please", false, "\"more doors and games, please\""},
+        {"a board called \"The Dungeon\"", false, "\"a board called \"\"The Dungeon\"\"\""},
+        {"the first sixteen then\r", false, "\"the first sixteen then\r\""},
+        {"nothing to quote in this long one", false, "nothing to quote in this long one"},
     };
     for (const Case& c : cases) {
         std::string out;
