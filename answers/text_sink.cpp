@@ -18,8 +18,9 @@ void Sink::spill()
 
 void Sink::put(std::string_view bytes)
 {
-    if (!file_) {
+    if (!file_ || bytes.size() < SPILL_AT) {
         text_ += bytes;
+        spill();
         return;
     }
     if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size()) failed_ = true;

@@ -14,7 +14,7 @@ public:
     explicit Sink(std::FILE* file = nullptr) : file_(file) {}
 
     std::string& text() { return text_; }
-    // Hands `bytes` on after what is held: to the file at once when there is one.
+    // Hands `bytes` on after what is held; a large piece goes to the file at once.
     void put(std::string_view bytes);
     // Hands what is held to the file once it is large; called between records.
     void spill();

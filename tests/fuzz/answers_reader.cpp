@@ -42,7 +42,7 @@ public:
         records.push_back(s);
         answers::append_list_line(listing, r);
         answers::append_record_text(listing, r);
-        csv.learn(r);
+        csv.row(r);
         json.record(r);
         tally.take(r);
     }
@@ -64,16 +64,6 @@ public:
 private:
     std::string_view file_;
     long last_line_ = 0;
-};
-
-class Rows : public answers::RecordVisitor {
-public:
-    explicit Rows(answers::CsvWriter& csv) : csv_(csv) {}
-    void record(const answers::Record& r) override { csv_.row(r); }
-    void note(const answers::Note&) override {}
-
-private:
-    answers::CsvWriter& csv_;
 };
 
 // Every row of the CSV has as many fields as its heading.
@@ -128,9 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     answers::ReadEnd after_end = answers::read_answers(file, again, after);
     if (!after.records.empty() || after_end.resume.offset != end.resume.offset) __builtin_trap();
 
-    whole.csv.heading();
-    Rows rows(whole.csv);
-    answers::read_answers(file, options, rows);
+    whole.csv.finish();
     check_csv(whole.csv_sink.text());
     whole.json.finish();
     const std::string& json_text = whole.json_sink.text();

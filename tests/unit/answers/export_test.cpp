@@ -30,6 +30,16 @@ void each_record(const std::string& text, Take take)
     answers::read_answers(text, {}, visitor);
 }
 
+// The CSV of every record of the text.
+std::string csv_of(const std::string& text)
+{
+    answers::Sink sink;
+    answers::CsvWriter csv(sink, false);
+    each_record(text, [&csv](const answers::Record& r) { csv.row(r); });
+    csv.finish();
+    return sink.text();
+}
+
 TEST(CsvExport, Fields)
 {
     struct Case {
@@ -66,15 +76,29 @@ TEST(CsvExport, AnOlderScriptsQuestionsHaveTheirOwnColumns)
 {
     std::string file = record("OLD, 01-01-90 (10:00)", {{"Name?", "a"}, {"Modem?", "2400"}, {"", "x"}, {"", "y"}}) +
                        record("NEW, 01-01-91 (10:00)", {{"Name?", "b"}, {"Board?", "yes"}});
-    answers::Sink sink;
-    answers::CsvWriter csv(sink, false);
-    each_record(file, [&csv](const answers::Record& r) { csv.learn(r); });
-    csv.heading();
-    each_record(file, [&csv](const answers::Record& r) { csv.row(r); });
-    EXPECT_EQ(sink.text(),
+    EXPECT_EQ(csv_of(file),
               "record,caller,date,Name?,Modem?,,\" (2)\",Board?\r\n"
               "1,OLD,1990-01-01T10:00,a,2400,x,y,\r\n"
               "2,NEW,1991-01-01T10:00,b,,,,yes\r\n");
+}
+
+// The rows are made as the records come, each as wide as the columns known then: the rows
+// before a later question's column get its empty field when they are written.
+TEST(CsvExport, RowsMadeBeforeALaterQuestionGetItsEmptyField)
+{
+    std::string file = record("A, 01-01-90 (10:00)", {{"Name?", "a"}, {"Modem?", "2400"}}) +
+                       record("B, 01-01-91 (10:00)", {{"Name?", "b"}, {"Board?", "yes"}}) +
+                       record("C, 01-01-92 (10:00)", {{"Name?", "c"}, {"Modem?", "9600"}}) +
+                       record("D, 01-01-93 (10:00)", {{"Name?", "d"}, {"Year?", "1991"}}) +
+                       record("E, 01-01-94 (10:00)", {{"Name?", "e"}, {"Year?", "1992"}});
+    EXPECT_EQ(csv_of(file),
+              "record,caller,date,Name?,Modem?,Board?,Year?\r\n"
+              "1,A,1990-01-01T10:00,a,2400,,\r\n"
+              "2,B,1991-01-01T10:00,b,,yes,\r\n"
+              "3,C,1992-01-01T10:00,c,9600,,\r\n"
+              "4,D,1993-01-01T10:00,d,,,1991\r\n"
+              "5,E,1994-01-01T10:00,e,,,1992\r\n");
+    EXPECT_EQ(csv_of(""), "record,caller,date\r\n");
 }
 
 TEST(Summary, AnswersCountedAsOneWhateverTheirCaseAndBlanks)
