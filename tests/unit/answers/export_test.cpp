@@ -1,6 +1,6 @@
 // CSV fields as RFC 4180 quotes them and as a spreadsheet must not run them; the columns of
-// records from two script versions; the summary's tallies and its page, whose texts come from
-// callers and are escaped.
+// records from two script versions; the JSON of such records; the summary's tallies and its
+// page, whose texts come from callers and are escaped.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,9 @@
 
 #include "answer_records.h"
 #include "answers/answers_reader.h"
+#include "answers/cp437_text.h"
 #include "answers/csv_export.h"
+#include "answers/json_export.h"
 #include "answers/summary.h"
 #include "answers/summary_html.h"
 
@@ -31,12 +33,21 @@ void each_record(const std::string& text, Take take)
 }
 
 // The CSV of every record of the text.
-std::string csv_of(const std::string& text)
+std::string csv_of(const std::string& text, bool raw = false)
 {
     answers::Sink sink;
-    answers::CsvWriter csv(sink, false);
+    answers::CsvWriter csv(sink, raw);
     each_record(text, [&csv](const answers::Record& r) { csv.row(r); });
     csv.finish();
+    return sink.text();
+}
+
+std::string json_of(const std::string& text)
+{
+    answers::Sink sink;
+    answers::JsonWriter json(sink);
+    each_record(text, [&json](const answers::Record& r) { json.record(r); });
+    json.finish();
     return sink.text();
 }
 
@@ -99,6 +110,44 @@ TEST(CsvExport, RowsMadeBeforeALaterQuestionGetItsEmptyField)
               "4,D,1993-01-01T10:00,d,,,1991\r\n"
               "5,E,1994-01-01T10:00,e,,,1992\r\n");
     EXPECT_EQ(csv_of(""), "record,caller,date\r\n");
+}
+
+// Most fields go in as they stand, without the full look for quoting and converting: each
+// kind of text, short and long, comes out of a row as the full way writes it.
+TEST(CsvExport, FieldsAsTheyStandAsTheFullWayWritesThem)
+{
+    const std::string x16(16, 'x');
+    const std::string answers[] = {"", "Y", "a,b", "say \"hi\"", " pad", "pad ", "=1+1", "-", "-5", "@", "J\x82r\x93me", "\xB3",
+                                   "\x7f", std::string(15, 'y'), x16, x16 + "y", x16 + ",", x16 + "\x82", " " + x16, x16 + "\"",
+                                   "+" + x16, x16 + "\x1f" + x16};
+    for (bool raw : {false, true}) {
+        for (const std::string& answer : answers) {
+            std::string field;
+            answers::append_csv_field(field, answers::to_utf8(answer), raw);
+            std::string csv = csv_of(record("A, 01-01-91 (10:00)", {{"q", answer}}), raw);
+            EXPECT_EQ(csv.substr(csv.find('\n') + 1), "1,A,1991-01-01T10:00," + field + "\r\n") << answer << (raw ? " (raw)" : "");
+        }
+    }
+}
+
+// The texts escaped by the library and the record's keys written around them; a question's
+// opening kept for the records after it, so records of two scripts in turn, a text that needs
+// escaping or converting, a record without its date and a question without its answer.
+TEST(JsonExport, RecordsOfTwoScriptsInTurn)
+{
+    std::string file = record("A, 01-01-91 (10:00)", {{"Say \"hi\"?", "a\\b"}, {"Box?", "\xC9\xCD\xBB"}}) +
+                       record("B, 01-02-91 (10:00)", {{"Name?", "b"}}) +
+                       record("C, 01-03-91 (10:00)", {{"Say \"hi\"?", "c"}, {"Box?", "x"}}) +
+                       SEP + "From: J\x82R\x93ME\r\nQ: q\r\nQ: Say \"hi\"?\r\nA: 2\r\n";
+    EXPECT_EQ(json_of(file),
+              R"([
+{"record":1,"line":1,"caller":"A","date":"1991-01-01T10:00","answers":[{"question":"Say \"hi\"?","answer":"a\\b"},{"question":"Box?","answer":"╔═╗"}]},
+{"record":2,"line":7,"caller":"B","date":"1991-01-02T10:00","answers":[{"question":"Name?","answer":"b"}]},
+{"record":3,"line":11,"caller":"C","date":"1991-01-03T10:00","answers":[{"question":"Say \"hi\"?","answer":"c"},{"question":"Box?","answer":"x"}]},
+{"record":4,"line":17,"caller":"JéRôME","date":null,"answers":[{"question":"q","answer":null},{"question":"Say \"hi\"?","answer":"2"}]}
+]
+)");
+    EXPECT_EQ(json_of(""), "[]\n");
 }
 
 TEST(Summary, AnswersCountedAsOneWhateverTheirCaseAndBlanks)
