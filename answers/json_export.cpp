@@ -1,14 +1,12 @@
-// json_export: every text escaped by RapidJSON's writer (from Debian's rapidjson-dev) into its
-// string buffer, between the record's fixed keys and punctuation, which need no escaping. The
-// buffer goes to the sink in pieces of about a megabyte.
+// json_export: every text escaped by RapidJSON's writer (from Debian's rapidjson-dev) into a
+// buffer of ours, between the record's fixed keys and punctuation, which need no escaping.
+// The buffer goes to the sink in pieces of about a megabyte.
 #include "answers/json_export.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2  // the writer looks for the characters to escape 16 at a time
-#endif
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "answers/cp437_text.h"
@@ -21,11 +19,58 @@ namespace {
 constexpr std::size_t SPILL_AT = 1 << 20;
 constexpr std::size_t DIGITS_OF_LONG = 20;
 
+// An output stream for the library's writer: a buffer that is made large enough before a
+// text is put in it, so that each character goes in without a check. (The library's own
+// string buffer does arithmetic on a null pointer on its first write.)
+class JsonBuffer {
+public:
+    using Ch = char;
+
+    void Put(char c)
+    {
+        reserve(1);
+        put_unsafe(c);
+    }
+    void Flush() {}
+
+    void reserve(std::size_t n)
+    {
+        if (size_ + n > capacity_) grow(n);
+    }
+    void put_unsafe(char c) { bytes_[size_++] = c; }
+    void put(std::string_view text)
+    {
+        reserve(text.size());
+        std::memcpy(bytes_.get() + size_, text.data(), text.size());
+        size_ += text.size();
+    }
+    std::string_view text() const { return {bytes_.get(), size_}; }
+    std::size_t size() const { return size_; }
+    void cut(std::size_t size) { size_ = size; }
+
+private:
+    void grow(std::size_t n)
+    {
+        std::size_t capacity = std::max({SPILL_AT, 2 * capacity_, size_ + n});
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        if (size_ > 0) std::memcpy(bigger.get(), bytes_.get(), size_);
+        bytes_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
+// Found by the writer through the buffer's type, before its own forms for any stream.
+void PutReserve(JsonBuffer& buffer, std::size_t n) { buffer.reserve(n); }
+void PutUnsafe(JsonBuffer& buffer, char c) { buffer.put_unsafe(c); }
+
 }  // namespace
 
 struct JsonWriter::Output {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer{buffer};
+    JsonBuffer buffer;
+    rapidjson::Writer<JsonBuffer> writer{buffer};
 
     // One string value, quoted and escaped. Flattened: the writer's calls for each character
     // are made inline, which a record's short texts are most of the time spent in.
@@ -40,11 +85,7 @@ JsonWriter::JsonWriter(Sink& sink) : sink_(sink), out_(std::make_unique<Output>(
 
 JsonWriter::~JsonWriter() = default;
 
-void JsonWriter::put(std::string_view json)
-{
-    char* into = out_->buffer.Push(json.size());
-    std::copy(json.begin(), json.end(), into);
-}
+void JsonWriter::put(std::string_view json) { out_->buffer.put(json); }
 
 void JsonWriter::put_number(long value)
 {
@@ -70,12 +111,12 @@ const std::string& JsonWriter::asked(std::size_t k, std::string_view question)
     Asked& a = asked_[k];
     if (!a.json.empty() && a.question == question) return a.json;
     a.question = question;
-    std::size_t held = out_->buffer.GetSize();
+    std::size_t held = out_->buffer.size();
     put("{\"question\":");
     put_text(question);
     put(",\"answer\":");
-    a.json.assign(out_->buffer.GetString() + held, out_->buffer.GetSize() - held);
-    out_->buffer.Pop(out_->buffer.GetSize() - held);
+    a.json = out_->buffer.text().substr(held);
+    out_->buffer.cut(held);
     return a.json;
 }
 
@@ -105,17 +146,17 @@ void JsonWriter::record(const Record& r)
         put("}");
     }
     put("]}");
-    if (out_->buffer.GetSize() >= SPILL_AT) {
-        sink_.put({out_->buffer.GetString(), out_->buffer.GetSize()});
-        out_->buffer.Clear();
+    if (out_->buffer.size() >= SPILL_AT) {
+        sink_.put(out_->buffer.text());
+        out_->buffer.cut(0);
     }
 }
 
 void JsonWriter::finish()
 {
     put(first_ ? "[]\n" : "\n]\n");
-    sink_.put({out_->buffer.GetString(), out_->buffer.GetSize()});
-    out_->buffer.Clear();
+    sink_.put(out_->buffer.text());
+    out_->buffer.cut(0);
 }
 
 }  // namespace answers

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 
 #include "answers/answers_reader.h"
 #include "answers/csv_export.h"
@@ -65,6 +65,39 @@ private:
     std::string_view file_;
     long last_line_ = 0;
 };
+
+// The values of a JSON text's top-level array, which must be all it holds. Parsed in place,
+// where the library's parser keeps no stack of its own (its stack's first growth does
+// arithmetic on a null pointer).
+struct TopLevel : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TopLevel> {
+    int depth = 0;
+    bool array = false;
+    std::size_t values = 0;
+
+    bool Default()
+    {
+        if (depth == 1) ++values;
+        return depth > 0;
+    }
+    bool StartObject() { return Default() && ++depth; }
+    bool EndObject(rapidjson::SizeType) { return --depth >= 0; }
+    bool StartArray()
+    {
+        array = array || depth == 0;
+        if (depth == 1) ++values;
+        return ++depth;
+    }
+    bool EndArray(rapidjson::SizeType) { return --depth >= 0; }
+};
+
+bool array_of(std::string json, std::size_t values)
+{
+    TopLevel top;
+    rapidjson::InsituStringStream in(json.data());
+    rapidjson::Reader reader;
+    reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag>(in, top);
+    return !reader.HasParseError() && top.array && top.values == values;
+}
 
 // Every row of the CSV has as many fields as its heading.
 void check_csv(const std::string& csv)
@@ -121,10 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     whole.csv.finish();
     check_csv(whole.csv_sink.text());
     whole.json.finish();
-    const std::string& json_text = whole.json_sink.text();
-    rapidjson::Document parsed;
-    parsed.Parse<rapidjson::kParseValidateEncodingFlag>(json_text.data(), json_text.size());
-    if (parsed.HasParseError() || !parsed.IsArray() || parsed.Size() != whole.records.size()) __builtin_trap();
+    if (!array_of(whole.json_sink.text(), whole.records.size())) __builtin_trap();
     std::vector<answers::QuestionTally> tallied = whole.tally.result();
     std::string text;
     answers::append_summary_text(text, tallied, 3);
