@@ -91,9 +91,9 @@ struct OpenPair {
     bool answered = false;
 };
 
-// The file's bytes from a start offset on, in a buffer that keeps what is asked of it. A
-// block's worth of zeros lies past the buffer's end, so that the last block of line ends
-// can be read whole; its bits beyond the bytes read are dropped.
+// The file's bytes from a start offset on, in a buffer that keeps what is asked of it. The
+// buffer has a block's worth of room past its end, so that the last block of line ends can be
+// read whole; its bits beyond the bytes read are dropped.
 class Window {
 public:
     Window(const ByteSource& source, std::size_t start) : source_(source), base_(start), capacity_(CHUNK)
@@ -128,7 +128,6 @@ public:
         if (capacity_ - filled_ < CHUNK / 2) grow();
         std::size_t n = source_(buffer_.get() + filled_, capacity_ - filled_);
         filled_ += n;
-        std::memset(buffer_.get() + filled_, 0, BLOCK);
         if (n == 0) exhausted_ = true;
         return n > 0;
     }
