@@ -41,6 +41,7 @@ std::uint64_t line_end_bits(const char* block)
 #if defined(__SSE2__)
     constexpr int LANES = 16;
     const __m128i newline = _mm_set1_epi8('\n');
+#pragma GCC unroll 4
     for (int i = 0; i < static_cast<int>(BLOCK) / LANES; ++i) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + LANES * i));
         auto lanes = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
