@@ -7,6 +7,7 @@
 #include "answers/answers_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,14 @@ constexpr std::size_t DATE_LENGTH = 8;
 constexpr std::size_t TIME_IN_TAIL = 12;
 constexpr std::size_t TIME_LENGTH = 5;
 constexpr std::size_t CHUNK = 1 << 18;
+
+// A question's or an answer's first three bytes, "Q: " or "A: ", as one number (the order of
+// the bytes in memory, whatever the processor's).
+constexpr std::size_t HEAD_LENGTH = 3;
+constexpr std::uint32_t head_of(char a, char b, char c) { return std::bit_cast<std::uint32_t>(std::array<char, 4>{a, b, c, 0}); }
+constexpr std::uint32_t HEAD_MASK = std::bit_cast<std::uint32_t>(std::array<unsigned char, 4>{0xFF, 0xFF, 0xFF, 0});
+constexpr std::uint32_t QUESTION_HEAD = head_of(QUESTION[0], QUESTION[1], ' ');
+constexpr std::uint32_t ANSWER_HEAD = head_of(ANSWER[0], ANSWER[1], ' ');
 
 // Lines are found 64 bytes at a time: a bit for each line end in the block.
 constexpr std::size_t BLOCK = 64;
@@ -203,12 +212,15 @@ private:
             const char* p = bytes + start;
             std::size_t length = newline - start;
             if (length > 0 && p[length - 1] == '\r') --length;
-            // "Q: text" or "A: text" (or the tag alone), not ending in asterisks.
-            if (state_ == State::BODY && length >= QUESTION.size() && p[1] == ':' && (p[0] == QUESTION[0] || p[0] == ANSWER[0]) &&
-                p[length - 1] != '*' && (length == QUESTION.size() || p[QUESTION.size()] == ' ')) {
-                std::size_t tag = std::min(length, QUESTION.size() + 1);
-                Span rest{base + start + tag, length - tag};
-                if (p[0] == QUESTION[0]) question_line(rest);
+            // "Q: text" or "A: text", not ending in asterisks. The line's first three bytes
+            // are looked at in one: its line end and the room past the buffer follow them.
+            std::uint32_t head = 0;
+            std::memcpy(&head, p, sizeof head);
+            head &= HEAD_MASK;
+            bool question = head == QUESTION_HEAD, answer = head == ANSWER_HEAD;
+            if ((question || answer) && state_ == State::BODY && p[length - 1] != '*') {
+                Span rest{base + start + HEAD_LENGTH, length - HEAD_LENGTH};
+                if (question) question_line(rest);
                 else answer_line(rest);
             } else if (!take_other_line(base + start, length, base + newline + 1)) {
                 return base + start;
