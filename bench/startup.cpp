@@ -1,7 +1,9 @@
 // Start-up of the real door against the floor in the same run: from fork to the first byte on
 // the caller's line and to the consent question, for a remote call whose caller answers No at
-// once; then the door's exit after No, and a LOCAL run's exit. Door and floor take turns, RUNS
-// times each (default 20), each on a fresh copy of the sample board; medians.
+// once; then the door's exit after No, a LOCAL run's exit, and a whole call (every question
+// answered as soon as it is asked, to the exit: the answers record, the caller log and, for the
+// door, USERS and PCBOARD.SYS written). Door and floor take turns, RUNS times each (default
+// 20), each on a fresh copy of the sample board; medians.
 #include <cstdio>
 #include <vector>
 
@@ -41,6 +43,24 @@ bool remote_run(bool floor, Times& t)
     return true;
 }
 
+// From fork to exit for a caller who answers every question at once.
+bool whole_call(bool floor, std::vector<double>& exit)
+{
+    e2e::Board board;
+    bench::remote_board(board);
+    bench::DoorCall call;
+    if (!(floor ? call.start_floor(board) : call.start(board))) return false;
+    if (!call.answer_sample("startup")) return false;
+    call.send("More doors\r");
+    int rc = call.wait_exit();
+    if (rc != 0) {
+        std::fprintf(stderr, "startup: a whole call on %s ended with %d\n", floor ? "the floor" : "the door", rc);
+        return false;
+    }
+    exit.push_back(bench::ms_between(call.started(), call.ended()));
+    return true;
+}
+
 }  // namespace
 
 int main()
@@ -63,6 +83,9 @@ int main()
         }
         local_exit.push_back(bench::ms_between(call.started(), call.ended()));
     }
+    std::vector<double> door_call, floor_call;
+    for (int i = 0; i < n; ++i)
+        if (!whole_call(false, door_call) || !whole_call(true, floor_call)) return 1;
     double door_first = bench::percentile(door.first, 50), floor_first = bench::percentile(floor.first, 50);
     std::printf("startup: first byte at the caller: door %.2f ms, floor %.2f ms; door - floor %+.2f ms "
                 "(target within 1 ms; medians of %d runs each)\n",
@@ -72,5 +95,9 @@ int main()
                 bench::percentile(door.prompt, 50), bench::percentile(floor.prompt, 50),
                 bench::percentile(door.exit, 50), bench::percentile(floor.exit, 50),
                 bench::percentile(local_exit, 50));
+    double door_whole = bench::percentile(door_call, 50), floor_whole = bench::percentile(floor_call, 50);
+    std::printf("startup: whole call, every question answered at once: door %.2f ms, floor %.2f ms; "
+                "door - floor %+.2f ms\n",
+                door_whole, floor_whole, door_whole - floor_whole);
     return 0;
 }

@@ -3,12 +3,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 extern char** environ;
 
@@ -20,6 +22,11 @@ volatile sig_atomic_t door_pid = 0;
 volatile sig_atomic_t noted = 0;
 
 constexpr int HANG_UPS[] = {SIGHUP, SIGTERM, SIGINT};
+constexpr const char* REPORT_SETTING = "PC_REPORT";
+// The door's end closes its report channel at once; this is only how long a look at the
+// door waits when something else still holds the channel open.
+constexpr int REPORT_POLL_MS = 1000;
+constexpr std::size_t REPORT_READ = 4096;
 // Signals a caller can type at a cooked terminal: they must not stop or end the launcher.
 constexpr int TYPED[] = {SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
 
@@ -30,23 +37,58 @@ void pass_on(int signo, siginfo_t* info, void*)
     if (door_pid > 0) kill(door_pid, signo);
 }
 
-std::vector<std::string> door_environment(const DoorCommand& command)
+// The BBS's environment with the command's settings, and the report channel's (none: the
+// door's report goes nowhere, whatever the BBS's environment says).
+std::vector<std::string> door_environment(const DoorCommand& command, int report_fd)
 {
+    std::vector<std::pair<std::string, std::string>> settings = command.env;
+    settings.emplace_back(REPORT_SETTING, report_fd >= 0 ? "fd:" + std::to_string(report_fd) : "");
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         std::string entry(*e);
         std::string name = entry.substr(0, entry.find('='));
         bool replaced = false;
-        for (const auto& [n, v] : command.env) replaced = replaced || n == name;
+        for (const auto& [n, v] : settings) replaced = replaced || n == name;
         if (!replaced) env.push_back(entry);
     }
-    for (const auto& [n, v] : command.env)
+    for (const auto& [n, v] : settings)
         if (!v.empty()) env.push_back(n + "=" + v);
     return env;
 }
 
+// Takes what the door sends on its channel until it closes it (it ends), then waits for
+// the door. Answers its wait status.
+int wait_for_door(pid_t pid, int channel, DoorReport* report)
+{
+    int status = 0;
+    bool reading = channel >= 0;
+    for (;;) {
+        if (reading) {
+            pollfd p {channel, POLLIN, 0};
+            if (poll(&p, 1, REPORT_POLL_MS) > 0) {
+                char buffer[REPORT_READ];
+                ssize_t n = read(channel, buffer, sizeof buffer);
+                if (n > 0) take_report_bytes(*report, std::string_view(buffer, static_cast<std::size_t>(n)), std::time(nullptr));
+                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) reading = false;
+            }
+        }
+        pid_t done = waitpid(pid, &status, reading ? WNOHANG : 0);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+    }
+    if (channel < 0) return status;
+    // What the door wrote just before its end, should a process it left hold the channel.
+    fcntl(channel, F_SETFL, O_NONBLOCK);
+    char buffer[REPORT_READ];
+    ssize_t n;
+    while ((n = read(channel, buffer, sizeof buffer)) > 0)
+        take_report_bytes(*report, std::string_view(buffer, static_cast<std::size_t>(n)), std::time(nullptr));
+    close(channel);
+    return status;
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become_door(const DoorCommand& command, char* const* argv, char* const* envp, int report, pid_t parent)
+[[noreturn]] void become_door(const DoorCommand& command, char* const* argv, char* const* envp, int report, int channel,
+                              pid_t parent)
 {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -61,6 +103,7 @@ std::vector<std::string> door_environment(const DoorCommand& command)
     prctl(PR_SET_PDEATHSIG, SIGHUP);
     if (getppid() != parent) _exit(128 + SIGHUP);
     if (command.keep_fd >= 0) fcntl(command.keep_fd, F_SETFD, 0);
+    if (channel >= 0) fcntl(channel, F_SETFD, 0);
     int error = 0;
     if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0) {
         error = errno;
@@ -92,30 +135,43 @@ void forward_hang_ups()
 
 int hang_up_signal() { return noted; }
 
-int run_door(const DoorCommand& command, std::string& error)
+int run_door(const DoorCommand& command, std::string& error, DoorReport* report)
 {
+    // The report channel: its reading end stays here, its writing end goes to the door. A
+    // channel that cannot be had costs the log its door lines, not the call.
+    int channel[2] = {-1, -1};
+    if (report && pipe2(channel, O_CLOEXEC) != 0) channel[0] = channel[1] = -1;
+
     // Everything the child needs is made before fork.
     std::vector<std::string> args{command.program};
     args.insert(args.end(), command.args.begin(), command.args.end());
-    std::vector<std::string> env = door_environment(command);
+    std::vector<std::string> env = door_environment(command, channel[1]);
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
+    auto close_channel = [&channel] {
+        for (int& fd : channel)
+            if (fd >= 0) close(fd);
+    };
+    int report_exec[2];
+    if (pipe2(report_exec, O_CLOEXEC) != 0) {
         error = std::strerror(errno);
+        close_channel();
         return -1;
     }
     pid_t parent = getpid();
     pid_t pid = fork();
-    if (pid == 0) become_door(command, argv.data(), envp.data(), report[1], parent);
-    close(report[1]);
+    if (pid == 0) become_door(command, argv.data(), envp.data(), report_exec[1], channel[1], parent);
+    close(report_exec[1]);
+    if (channel[1] >= 0) close(channel[1]);
+    channel[1] = -1;
     if (pid < 0) {
         error = std::strerror(errno);
-        close(report[0]);
+        close(report_exec[0]);
+        close_channel();
         return -1;
     }
     door_pid = pid;
@@ -123,13 +179,11 @@ int run_door(const DoorCommand& command, std::string& error)
 
     int exec_error = 0;
     ssize_t got;
-    do got = read(report[0], &exec_error, sizeof exec_error);
+    do got = read(report_exec[0], &exec_error, sizeof exec_error);
     while (got < 0 && errno == EINTR);
-    close(report[0]);
+    close(report_exec[0]);
 
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    int status = wait_for_door(pid, channel[0], report);
     door_pid = 0;
     if (got == static_cast<ssize_t>(sizeof exec_error)) {
         error = "cannot start " + command.program + ": " + std::strerror(exec_error);

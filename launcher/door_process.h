@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "door_report.h"
+
 namespace launcher {
 
 struct DoorCommand {
@@ -25,7 +27,9 @@ void forward_hang_ups();
 int hang_up_signal();
 // Starts the door and waits for its end. Answers its exit status as a shell gives it (the
 // exit code, or 128 + the signal that ended it); -1, with the reason in `error`, when it
-// could not be started.
-int run_door(const DoorCommand& command, std::string& error);
+// could not be started. With `report`, the door gets a report channel (PC_REPORT=fd:N, a
+// pipe) and what it sends there while it runs is gathered into `report`; without, the door
+// has none (a PC_REPORT of the BBS's environment is taken away).
+int run_door(const DoorCommand& command, std::string& error, DoorReport* report = nullptr);
 
 }  // namespace launcher

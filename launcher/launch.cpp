@@ -23,7 +23,9 @@
 #include "host_file.h"
 #include "launcher_config.h"
 #include "pc/line.h"
+#include "pc/settings.h"
 #include "pcboard_sys_file.h"
+#include "setup_check.h"
 #include "user_record.h"
 #include "users_sys_file.h"
 
@@ -32,10 +34,8 @@ namespace launcher {
 namespace {
 
 constexpr std::size_t MAX_TEXT_FILE = 64 * 1024;
-constexpr std::size_t MAX_USERS_FILE = 64u * 1024 * 1024;
 constexpr std::size_t MAX_DOOR_PATH = 50;  // the door keeps its configuration's name in 50 characters
 constexpr int MAX_NODE = 255;
-constexpr int MAX_USER_NUMBER = 32767;
 constexpr const char* DOOR_PROGRAM = "quizzel";
 constexpr long long SECONDS_PER_MINUTE = 60;
 constexpr long long SECONDS_PER_HOUR = 60 * SECONDS_PER_MINUTE;
@@ -43,6 +43,8 @@ constexpr long long SECONDS_PER_DAY = 24 * SECONDS_PER_HOUR;
 // The BBS's environment: Synchronet's node directory and node number, WWIV's instance.
 constexpr const char* ENV_NODE_DIR = "SBBSNODE";
 constexpr const char* ENV_NODE_NUMBERS[] = {"SBBSNNUM", "WWIV_INSTANCE"};
+// The door's start time, which the launcher reads too (for the PCBOARD.SYS it writes).
+constexpr const char* ENV_DOOR_CLOCK = "PC_CLOCK";
 
 struct DropFile {
     DropKind kind;
@@ -89,14 +91,6 @@ std::string door_path_of(const std::string& board, const std::string& setting)
     return "C:\\" + rel;
 }
 
-struct Setup {
-    LauncherConfig config;
-    Drives drives;
-    std::string door_config;   // DOS path
-    std::string pcboard_dat;   // its bytes
-    std::string program;
-};
-
 bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& error)
 {
     const std::string& file = options.config_file;
@@ -104,8 +98,14 @@ bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& err
     std::string why = read_small_file(file, MAX_TEXT_FILE, text);
     if (!why.empty()) return fail(error, EXIT_CONFIG, file + ": " + why);
     why = parse_launcher_config(text, s.config);
-    if (!why.empty()) return fail(error, EXIT_CONFIG, file + ": " + why);
     LauncherConfig& c = s.config;
+    // The log is known as soon as its settings are, even in a configuration that goes wrong
+    // further down: the lines before the fault still say where the sysop looks.
+    if (!c.board.empty() || !c.nodes.empty()) {
+        std::string nodes = c.nodes.empty() ? join_path(absolute_path(c.board), "NODES") : absolute_path(c.nodes);
+        s.log_path = join_path(nodes, c.log.empty() ? std::string(DEFAULT_LOG_NAME) : c.log);
+    }
+    if (!why.empty()) return fail(error, EXIT_CONFIG, file + ": " + why);
 
     c.board = absolute_path(c.board);
     if (!is_directory(c.board)) return fail(error, EXIT_CONFIG, file + ": board " + c.board + " is not a directory");
@@ -146,6 +146,17 @@ std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// The door stops at once (exit 78) on a PC_CLOCK it cannot take, and the launcher reads the
+// setting by the same rule: the call is refused before anything is written, in the words
+// of the door's own check.
+bool check_door_clock(LaunchError& error)
+{
+    std::string value = environment(ENV_DOOR_CLOCK);
+    auto problem = pc::check_settings({{ENV_DOOR_CLOCK, value}});
+    if (!problem) return true;
+    return fail(error, EXIT_CONFIG, problem->name + "=" + shown(problem->value) + ": " + problem->problem);
 }
 
 // The path without the slashes a BBS may end a directory with (Synchronet's "%n/").
@@ -380,8 +391,17 @@ bool choose_line(const LauncherConfig& c, const std::string& config_file, const 
     return true;
 }
 
+// The door's drives: the board's, and the node's own directory as N:.
+Drives door_drives(const Setup& s, const std::string& node_dir)
+{
+    Drives drives = s.drives;
+    drives[NODE_DRIVE] = node_dir;
+    return drives;
+}
+
 // The caller's USERS record: alone in the node's own USERS file, or the caller's record in
-// the board's file. Fills where the level is handed back from and the node's PCBOARD.DAT.
+// the board's file (made there when the number calls for the first time). Fills where the
+// level is handed back from and the node's PCBOARD.DAT.
 bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_path, LaunchPlan& plan,
                       LaunchError& error)
 {
@@ -398,21 +418,17 @@ bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_pa
     } else {
         std::vector<TextLine> dat = split_lines(s.pcboard_dat);
         std::string users_dos = dat.size() >= DAT_LINE_USERS ? trim(dat[DAT_LINE_USERS - 1].text) : std::string();
-        std::string users_host = host_path_of(s.drives, users_dos);
+        std::string users_host = host_path_of(door_drives(s, plan.node.dir), users_dos, plan.node.dir);
         if (users_host.empty())
             return fail(error, EXIT_CONFIG, "PCBOARD.DAT: line 29 \"" + shown(users_dos) + "\" names no file on the board's drives");
-        std::string users;
-        std::string why = read_small_file(users_host, MAX_USERS_FILE, users);
-        if (!why.empty()) return fail(error, EXIT_CONFIG, users_host + ": " + why);
-        long records = static_cast<long>(users.size() / USER_RECORD_SIZE);
         int number = plan.local ? 1 : caller.user_number;
-        if (number < 1 || number > MAX_USER_NUMBER || number > records)
-            return fail(error, EXIT_DATA, users_host + ": no record " + std::to_string(number) + " for the caller of " +
-                                              drop_path + " (it holds " + std::to_string(records) + ")");
+        if (number < 1 || number > MAX_USER_NUMBER)
+            return fail(error, EXIT_DATA, drop_path + ": user number " + std::to_string(number) + " is not one from 1 to " +
+                                              std::to_string(MAX_USER_NUMBER) + " (users = board keeps a record at each)");
+        std::string why = look_up_board_record(users_host, number - 1, caller, plan.board_record, back.record_level_before);
+        if (!why.empty()) return fail(error, EXIT_CONFIG, why);
         back.record_path = users_host;
         back.record_index = number - 1;
-        back.record_level_before = user_record_level(users.substr(static_cast<std::size_t>(back.record_index) * USER_RECORD_SIZE,
-                                                                  USER_RECORD_SIZE));
         plan.node.pcboard_dat = node_pcboard_dat(s.pcboard_dat, caller.node, "");
     }
     return true;
@@ -463,34 +479,66 @@ void plan_door(const Setup& s, const std::string& line, int keep_fd, LaunchPlan&
     if (!plan.local && !std::getenv("PC_CONSOLE")) door.env.emplace_back("PC_CONSOLE", "none");
 }
 
+// What the log of calls tells of the call: the BBS's own user number and name, the drop
+// file's kind, the line.
+void note_call(const Caller& caller, DropKind kind, CallFacts& call)
+{
+    call.node = caller.node;
+    call.user_number = caller.user_number;
+    call.user_name = caller.name;
+    for (const DropFile& d : DROP_FILES)
+        if (d.kind == kind) call.drop_kind = d.name;
+}
+
 }  // namespace
+
+bool read_setup(const LaunchOptions& options, Setup& setup, LaunchError& error)
+{
+    setup = Setup{};
+    setup.config_file = options.config_file;
+    return read_configuration(options, setup, error);
+}
 
 bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& error)
 {
     plan = LaunchPlan{};
     Setup s;
-    if (!read_configuration(options, s, error)) return false;
+    bool configured = read_setup(options, s, error);
+    plan.log_path = s.log_path;
+    if (!configured) return false;
+    if (!check_door_clock(error)) return false;
     const LauncherConfig& c = s.config;
+    plan.on_raise = c.on_raise;
+    plan.on_raise_timeout = c.on_raise_timeout;
 
     std::string drop_path;
     DropKind kind = DropKind::PCBOARD_SYS;
     if (!find_drop_file(options, c, drop_path, kind, error)) return false;
     DropFacts facts;
-    if (!read_drop_file(drop_path, kind, c, facts, error)) return false;
+    bool read = read_drop_file(drop_path, kind, c, facts, error);
+    Caller& caller = facts.caller;
+    note_call(caller, kind, plan.call);  // as far as the file told it
+    if (!read) return false;
     if (!check_age(drop_path, facts.drop_stamp, c, options, error)) return false;
     if (!facts.users_sys_path.empty() && !check_age(facts.users_sys_path, facts.users_sys_stamp, c, options, error))
         return false;
-    Caller& caller = facts.caller;
-    if (!choose_node(options, drop_path, caller, error)) return false;
+    bool node_known = choose_node(options, drop_path, caller, error);
+    plan.call.node = caller.node;
+    if (!node_known) return false;
 
     std::string line;
     int keep_fd = -1;
     if (!choose_line(c, options.config_file, caller, kind, drop_path, line, plan.local, keep_fd, error)) return false;
+    plan.call.line = plan.local ? "local" : line.empty() ? "none" : line;
+    plan.caller_fd = keep_fd;
 
     plan.node_number = caller.node;
     plan.caller_name = caller.name;
     plan.drop_dir = directory_of(drop_path);
     plan.node.dir = join_path(c.nodes, std::to_string(caller.node));
+    // A call the set-up would make fail is refused before anything is written.
+    std::vector<std::string> faults = check_setup(s, caller.node, CheckScope::CALL);
+    if (!faults.empty()) return fail(error, EXIT_CONFIG, faults.front());
     if (!plan_user_record(s, caller, drop_path, plan, error)) return false;
     plan_hand_back(facts, caller, kind, drop_path, plan);
     plan_door(s, line, keep_fd, plan);

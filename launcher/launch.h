@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include "board_users.h"
+#include "call_log.h"
 #include "door_process.h"
 #include "hand_back.h"
+#include "host_file.h"
+#include "launcher_config.h"
 #include "node_dir.h"
 
 namespace launcher {
@@ -42,7 +46,14 @@ struct LaunchPlan {
     std::string drop_dir;      // the BBS's directory of the drop file
     DoorCommand door;
     HandBackPlan hand_back;
+    BoardRecord board_record;  // users = board: the caller's record on the board
     bool local = false;        // a LOCAL run: nobody on a line
+    // Filled as they are learnt, so that a launch refused half-way still has them:
+    std::string log_path;      // the log of calls, once the configuration is read
+    CallFacts call;            // who called and how, for its line in the log
+    int caller_fd = -1;        // the caller's line when it is an inherited descriptor
+    std::vector<std::string> on_raise;  // the command run after a raise; empty: none
+    int on_raise_timeout = 0;
 };
 
 struct LaunchError {
@@ -50,9 +61,25 @@ struct LaunchError {
     std::string message;       // one line: "path: what is wrong"
 };
 
+// The sysop's set-up, as far as the configuration tells it and read_setup has checked it.
+struct Setup {
+    std::string config_file;   // the configuration's own path
+    LauncherConfig config;
+    std::string log_path;      // the log of calls, known as soon as the configuration is
+    Drives drives;             // the door's drives but N: ('C' -> the board)
+    std::string door_config;   // the questionnaire's configuration, as a DOS path
+    std::string pcboard_dat;   // the board's PCBOARD.DAT, its bytes
+    std::string program;       // the door
+};
+
+// Reads the configuration and what it names far enough to plan calls: the board and drives
+// are directories, the questionnaire's configuration a file on them, PCBOARD.DAT readable, the
+// door an executable file when given as a path. False with the first fault (EXIT_CONFIG).
+bool read_setup(const LaunchOptions& options, Setup& setup, LaunchError& error);
 // Plans the call: reads the configuration, finds and reads the drop file (refused when it is
-// older than max_drop_age or gives another node), checks the line and the caller's record.
-// Writes nothing. False, with the one line and exit code in `error`, when the call cannot be.
+// older than max_drop_age or gives another node), checks the line and the caller's record, and
+// refuses a call the set-up would make fail (setup_check.h, EXIT_CONFIG). Writes nothing.
+// False, with the one line and exit code in `error`, when the call cannot be.
 bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& error);
 
 }  // namespace launcher

@@ -19,7 +19,17 @@ std::string set_choice(const std::string& key, const std::string& value, Launche
     else if (key == "pcboard_dat") c.pcboard_dat = value;
     else if (key == "nodes") c.nodes = value;
     else if (key == "door") c.door = value;
-    else if (key == "dropfile") {
+    else if (key == "log") c.log = value;
+    else if (key == "on_raise") {
+        std::string error = parse_on_raise(value, c.on_raise);
+        if (!error.empty()) return "on_raise: " + error;
+    } else if (key == "on_raise_timeout") {
+        long seconds = 0;
+        if (!parse_number(value, 1, MAX_ON_RAISE_TIMEOUT, seconds))
+            return "on_raise_timeout \"" + shown(value) + "\" is not a number of seconds from 1 to " +
+                   std::to_string(MAX_ON_RAISE_TIMEOUT);
+        c.on_raise_timeout = static_cast<int>(seconds);
+    } else if (key == "dropfile") {
         if (v == "auto") c.dropfile = DropChoice::AUTO;
         else if (v == "pcboard.sys") c.dropfile = DropChoice::PCBOARD_SYS;
         else if (v == "door32.sys") c.dropfile = DropChoice::DOOR32_SYS;

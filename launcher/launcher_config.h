@@ -10,7 +10,13 @@
 //   line = auto                     auto, stdio, fd:N, a device, or local; then options
 //                                   ,utf8 ,utf8out ,telnet as for PC_COMn
 //   users = node                    node: the caller's record from the BBS; board: the
-//                                   board's USERS file (PCBOARD.DAT line 29)
+//                                   board's USERS file (PCBOARD.DAT line 29), a record
+//                                   made there for each user number the first time
+//   log = quizzel-door.log          the log of every call (call_log.h), in the nodes
+//                                   directory unless a path
+//   on_raise = oputil.js user group {name} +members
+//                                   run after a raise (on_raise.h); none by default
+//   on_raise_timeout = 10           seconds it may take before it is killed
 //   nodes = /var/lib/quizzel        where the per-node system directories are made
 //   door = /usr/local/bin/quizzel   the door itself
 //   drive_d = /srv/files            more DOS drives, drive_a .. drive_z (not c or n)
@@ -22,8 +28,10 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "caller.h"
+#include "on_raise.h"
 #include "pc/line_setting.h"
 
 namespace launcher {
@@ -51,12 +59,16 @@ struct LauncherConfig {
     std::string nodes;                          // default: board/NODES
     std::string door;                           // default: quizzel beside quizzel-door
     std::map<char, std::string> drives;         // more drives: 'D' -> directory
+    std::string log;                            // default: DEFAULT_LOG_NAME in nodes
+    std::vector<std::string> on_raise;          // its words; empty: none
+    int on_raise_timeout = DEFAULT_ON_RAISE_TIMEOUT;
 };
 
 // The drive letter of the node's own system directory.
 constexpr char NODE_DRIVE = 'N';
 
-// Reads the configuration's text. Answers "" or "line N: what is wrong".
+// Reads the configuration's text. Answers "" or "line N: what is wrong" (the settings of the
+// lines before it are in `config` then).
 std::string parse_launcher_config(std::string_view text, LauncherConfig& config);
 
 }  // namespace launcher

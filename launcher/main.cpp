@@ -4,23 +4,32 @@
 //
 // which reads the drop file the BBS wrote, makes the node's system directory, starts the
 // door on the caller's line, passes the caller's hang-up on, hands a raised level back to
-// the BBS, and ends with the door's exit code. See quizzel-door(1).
+// the BBS, and ends with the door's exit code. And the sysop runs
+//
+//   quizzel-door --check [-c CONFIG_FILE] [-n NODE]
+//
+// to see every fault of the set-up before a caller meets it. See quizzel-door(1).
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "board_users.h"
+#include "call_report.h"
 #include "hand_back.h"
 #include "host_file.h"
 #include "launch.h"
 #include "node_dir.h"
 #include "node_lock.h"
 #include "quizzel_version.h"
+#include "setup_check.h"
 
 namespace {
 
-constexpr const char* USAGE = "usage: quizzel-door [-c CONFIG_FILE] [-n NODE] [DROP_FILE | NODE_DIRECTORY]";
+constexpr const char* USAGE = "usage: quizzel-door [-c CONFIG_FILE] [-n NODE] [DROP_FILE | NODE_DIRECTORY]\n"
+                            "       quizzel-door --check [-c CONFIG_FILE] [-n NODE]";
+constexpr int CHECKED_NODE = 1;  // the node --check looks at unless -n names another
 
 // --help: the usage line, then what each part of it means.
 std::string help_text()
@@ -36,17 +45,13 @@ std::string help_text()
            "  DROP_FILE        the drop file the BBS wrote\n"
            "  NODE_DIRECTORY   the directory it wrote the drop file into (default: SBBSNODE, else\n"
            "                   the current one)\n"
+           "  --check          check the set-up as the door reads it, print each fault or ok, and\n"
+           "                   start no door (exit status 78 when it found a fault)\n"
            "  -h, -?, --help   show this text and exit\n"
            "  --version        show the version and exit\n"
            "\n"
            "Exit status: the door's own (0, 99), 64 to 78 when the launch failed, 128+N after a hang-up\n"
            "signal N before the door started. See quizzel-door(1).\n";
-}
-
-int complain(int code, const std::string& message)
-{
-    std::fprintf(stderr, "quizzel-door: %s\n", message.c_str());
-    return code;
 }
 
 // Where quizzel-door itself lies: the door is looked for beside it.
@@ -59,7 +64,7 @@ std::string program_dir()
     return launcher::directory_of(buffer);
 }
 
-bool parse_arguments(int argc, char** argv, launcher::LaunchOptions& options, std::string& error)
+bool parse_arguments(int argc, char** argv, launcher::LaunchOptions& options, bool& check, std::string& error)
 {
     int i = 1;
     for (; i < argc; ++i) {
@@ -67,6 +72,10 @@ bool parse_arguments(int argc, char** argv, launcher::LaunchOptions& options, st
         if (arg == "--") {
             ++i;
             break;
+        }
+        if (arg == "--check") {
+            check = true;
+            continue;
         }
         if (arg.size() < 2 || arg[0] != '-') break;
         if ((arg == "-c" || arg == "-n") && i + 1 >= argc) {
@@ -88,12 +97,37 @@ bool parse_arguments(int argc, char** argv, launcher::LaunchOptions& options, st
             return false;
         }
     }
+    if (i < argc && check) {
+        error = std::string("--check looks at the set-up, not at a call: no ") + argv[i];
+        return false;
+    }
     if (i < argc) options.drop = argv[i++];
     if (i < argc) {
         error = std::string("one drop file or node directory, not also ") + argv[i];
         return false;
     }
     return true;
+}
+
+// The set-up checked as the node's call would meet it: one line a fault on standard output,
+// or "ok". Reads files and tests permissions; writes nothing.
+int check_setup(const launcher::LaunchOptions& options)
+{
+    launcher::Setup setup;
+    launcher::LaunchError failure;
+    std::vector<std::string> faults;
+    if (launcher::read_setup(options, setup, failure))
+        faults = launcher::check_setup(setup, options.node > 0 ? options.node : CHECKED_NODE, launcher::CheckScope::FULL);
+    else
+        faults.push_back(failure.message);
+    // Root may write everything: its answers say nothing of the user the BBS runs doors as.
+    if (geteuid() == 0)
+        std::fprintf(stderr, "quizzel-door: checked as root, who may write any file: run the check as the user the "
+                             "BBS runs its doors as (sudo -u USER quizzel-door --check)\n");
+    for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
+    if (!faults.empty()) return launcher::EXIT_CONFIG;
+    std::puts("ok");
+    return 0;
 }
 
 }  // namespace
@@ -104,34 +138,49 @@ int main(int argc, char** argv)
         return package::print_help("quizzel-door", help_text());
     if (argc == 2 && package::asks_for_version(argv[1])) return package::print_version("quizzel-door");
     launcher::forward_hang_ups();
+    launcher::CallReport report;
     launcher::LaunchOptions options;
     options.started_ns = launcher::real_time_ns();  // the drop file's age counts from here
     options.program_dir = program_dir();
     std::string error;
-    if (!parse_arguments(argc, argv, options, error)) return complain(launcher::EXIT_USAGE, error + "\n" + USAGE);
+    bool check = false;
+    if (!parse_arguments(argc, argv, options, check, error)) return report.refuse(launcher::EXIT_USAGE, error + "\n" + USAGE);
+    if (check) return check_setup(options);
 
     launcher::LaunchPlan plan;
     launcher::LaunchError failure;
-    if (!launcher::plan_launch(options, plan, failure)) return complain(failure.code, failure.message);
+    bool planned = launcher::plan_launch(options, plan, failure);
+    report.learn(plan);
+    if (!planned) return report.refuse(failure.code, failure.message);
     // The node is this call's until the launcher ends; only then are its files written.
     launcher::NodeHold hold;
     bool in_use = false;
     error = launcher::hold_node(plan.node.dir, plan.node_number, plan.caller_name, hold, in_use);
-    if (!error.empty()) return complain(in_use ? launcher::EXIT_TEMP_FAIL : launcher::EXIT_CANT_CREATE, error);
+    if (!error.empty()) return report.refuse(in_use ? launcher::EXIT_TEMP_FAIL : launcher::EXIT_CANT_CREATE, error);
     // A killed launcher's temporaries in the BBS's directory go too (harmless if they cannot).
     (void)launcher::remove_temporaries(plan.drop_dir);
     error = launcher::write_node_files(plan.node, hold.dir_fd());
-    if (!error.empty()) return complain(launcher::EXIT_CANT_CREATE, error);
+    if (error.empty()) error = launcher::make_board_record(plan.board_record);
+    if (!error.empty()) return report.refuse(launcher::EXIT_CANT_CREATE, error);
     error = launcher::note_record(plan.hand_back);
-    if (!error.empty()) return complain(launcher::EXIT_IO, error);
+    if (!error.empty()) return report.refuse(launcher::EXIT_IO, error);
 
     // A caller who hung up before the door could start gets none.
-    if (int signo = launcher::hang_up_signal()) return 128 + signo;
-    int status = launcher::run_door(plan.door, error);
-    if (status < 0) return complain(launcher::EXIT_CANT_START, error);
+    if (int signo = launcher::hang_up_signal()) {
+        report.set_how("carrier lost before the door started");
+        return report.finish(128 + signo);
+    }
+    launcher::DoorReport door;
+    int status = launcher::run_door(plan.door, error, &door);
+    if (status < 0) return report.refuse(launcher::EXIT_CANT_START, error);
+    report.door_ended(door, status);
 
     bool raised = false;
     error = launcher::hand_back(plan.hand_back, status, raised);
-    if (!error.empty()) return complain(launcher::EXIT_IO, error);
-    return status;
+    report.settle_level(plan, status, raised, error);
+    if (!error.empty()) {
+        report.fault(error);
+        return report.finish(launcher::EXIT_IO);
+    }
+    return report.finish(status);
 }

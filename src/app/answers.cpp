@@ -27,6 +27,7 @@ const char* const SEPARATOR = "*************************************************
 // error, which ends the run; the record is then not in the file at all, never in part.
 void write_answers()
 {
+    door.life.call_outcome = "completed, answers not saved";
     assign_text(script_in, quiz.script_file);
     if (text_reset(script_in) != 0) return;
     BoundedString<128> line;
@@ -69,5 +70,6 @@ void write_answers()
         }
     }
     io_check(text_close(answers_out));
+    door.life.call_outcome = "completed";
     display_and_log("Questionnaire Information Saved ...", true);
 }

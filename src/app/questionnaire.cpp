@@ -70,6 +70,7 @@ void run_script()
     assign_text(script, quiz.script_file);
     if (text_reset(script) != 0) {
         quiz.completed = false;
+        door.life.call_outcome = "no script " + quiz.script_file;
         return;
     }
     default_colour();
@@ -85,6 +86,7 @@ void run_script()
     if (door.input.work_line.front() != 'Y') {
         io_check(text_close(script));
         quiz.completed = false;
+        door.life.call_outcome = "declined";
         return;
     }
     out_newline();
@@ -155,6 +157,7 @@ bool check_response(const BoundedString<128>& answer, const BoundedString<128>& 
         } else {
             out_expand_line("  Too many invalid responses!  Script aborted ...");
             quiz.completed = false;
+            door.life.call_outcome = "aborted after too many invalid responses";
         }
         out_newline();
     }

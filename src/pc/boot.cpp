@@ -12,6 +12,7 @@
 #include "pc/memory.h"
 #include "pc/printer.h"
 #include "pc/process.h"
+#include "pc/report_channel.h"
 #include "pc/settings.h"
 #include "pc/uart.h"
 
@@ -70,6 +71,8 @@ void boot(int argc, char** argv)
     // A wrong setting refuses the start before anything of the host is taken.
     set_program_name(param_str(0));
     set_bad_settings_end_start(true);
+    // The launcher's channel first: a wrong setting is then reported to it.
+    open_report_channel();
     if (auto problem = check_settings(host_env)) report_bad_setting(problem->name, problem->value, problem->problem);
     configure_machine();
 }
@@ -80,6 +83,7 @@ void boot_for_test(const std::vector<std::string>& args, const EnvList& env)
     set_bad_settings_end_start(false);
     set_environment({}, false);
     for (const auto& [name, value] : env) setenv(name, value);
+    open_report_channel();
     configure_machine();
 }
 

@@ -2,6 +2,7 @@
 #include "pc/cp437.h"
 
 #include <array>
+#include <cctype>
 
 namespace pc {
 
@@ -90,6 +91,26 @@ int unicode_to_cp437(char32_t ch)
     for (int i = 0; i < 128; ++i)
         if (HIGH[i] == ch) return 0x80 + i;
     return -1;
+}
+
+std::string cp437_plain_text(std::string_view cp437)
+{
+    constexpr char ESC = 0x1B;
+    std::string out;
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        auto c = static_cast<unsigned char>(cp437[i]);
+        if (c == ESC) {
+            if (i + 1 < cp437.size() && cp437[i + 1] == '[') {
+                i += 2;
+                while (i < cp437.size() && !std::isalpha(static_cast<unsigned char>(cp437[i]))) ++i;
+            }
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) continue;
+        if (c < 0x80) out += static_cast<char>(c);
+        else append_cp437_utf8(out, c);
+    }
+    return out;
 }
 
 }  // namespace pc

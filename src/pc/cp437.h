@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -18,5 +19,9 @@ void append_cp437_utf8(std::string& out, std::uint8_t c);
 // The CP437 code of a character typed at a terminal: itself for ASCII, the code from
 // 80h up for the characters of the upper half; -1 for one the PC cannot type.
 int unicode_to_cp437(char32_t ch);
+// A program's CP437 text as a terminal shows it in UTF-8, for a message on the host: the
+// upper half as its characters, colour sequences (ESC [ ... letter) and other control codes
+// left out.
+std::string cp437_plain_text(std::string_view cp437);
 
 }  // namespace pc

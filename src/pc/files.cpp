@@ -3,12 +3,14 @@
 //   failed opens ....... each failed open or create noted for last_failed_open
 //   handles ............ the job file table, open/create/read/write/seek/close
 //   locks .............. the read check and the append lock
+//   held writes ........ the writes of a record kept back until they go out in one write
 //   names .............. rename, replace, delete, find
 #include "pc/files.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,6 +42,24 @@ int noted(std::string_view dos_path, int error)
 // node's lock, once for all of them.
 constexpr std::size_t READ_AHEAD_SIZE = 8192;
 
+// The writes a handle holds back (hold_writes): one run of bytes from `base` on as they are to
+// be, over the host file, which keeps its own bytes until the commit. `size` is the file's size
+// as the handle sees it. The host file had `host_size` bytes when the hold began (or at the
+// last commit); its bytes count up to `host_end` (lower once a write of nothing cut the file).
+// The disk has room for the file up to `room_end` without giving it more (the rest of its last
+// block), and space was reserved for it up to `reserved_end`.
+struct HeldWrites {
+    bool on = false;
+    long base = 0;
+    std::vector<std::uint8_t> bytes;
+    long size = 0;
+    long host_size = 0;
+    long host_end = 0;
+    long room_end = 0;
+    long reserved_end = 0;
+    bool can_reserve = true;  // false once the host said it cannot reserve space
+};
+
 struct OpenFile {
     int fd = -1;
     int access = 0;
@@ -56,6 +76,7 @@ struct OpenFile {
     std::vector<std::uint8_t> ahead;
     long ahead_start = 0;
     std::size_t ahead_length = 0;
+    HeldWrites held;
 };
 std::array<OpenFile, MAX_HANDLES> handles;
 
@@ -270,6 +291,223 @@ bool take_append_lock(OpenFile& file)
     return false;
 }
 
+// ---- Held writes ------------------------------------------------------------------
+
+// The host file's bytes [at, at + count) into out, as far as the host file has them.
+bool read_host_range(OpenFile& file, long at, std::uint8_t* out, std::size_t count)
+{
+    if (count == 0) return true;
+    if (calls.lseek(file.fd, at, SEEK_SET) < 0) return false;
+    file.host_position = at;
+    return host_read_at_position(file, out, count) >= 0;
+}
+
+// The file's bytes [at, at + count) as the handle sees them where nothing is held: the host's
+// own while they still count (below a cut and below the handle's size), zeros beyond.
+bool unheld_bytes(OpenFile& file, long at, std::uint8_t* out, std::size_t count)
+{
+    std::fill_n(out, count, 0);
+    long host_part = std::min(at + static_cast<long>(count), std::min(file.held.size, file.held.host_end)) - at;
+    return host_part <= 0 || read_host_range(file, at, out, static_cast<std::size_t>(host_part));
+}
+
+long held_end(const HeldWrites& held) { return held.base + static_cast<long>(held.bytes.size()); }
+
+// Widens the held run to cover [at, at + count), so that it stays one run: what lies between it
+// and the new bytes is taken as the handle sees it.
+bool cover(OpenFile& file, long at, long count)
+{
+    HeldWrites& held = file.held;
+    if (held.bytes.empty()) held.base = at;
+    if (at < held.base) {
+        std::vector<std::uint8_t> before(static_cast<std::size_t>(held.base - at));
+        if (!unheld_bytes(file, at, before.data(), before.size())) return false;
+        held.bytes.insert(held.bytes.begin(), before.begin(), before.end());
+        held.base = at;
+    }
+    long end = held_end(held);
+    if (at + count > end) {
+        std::size_t old = held.bytes.size();
+        held.bytes.resize(static_cast<std::size_t>(at + count - held.base));
+        if (at > end && !unheld_bytes(file, end, held.bytes.data() + old, static_cast<std::size_t>(at - end)))
+            return false;
+    }
+    return true;
+}
+
+// Reserves disk space for the file up to `to` without changing its size; false when the host
+// has none (errno says why) or cannot reserve at all (can_reserve is then cleared).
+bool reserve(OpenFile& file, long from, long to)
+{
+    if (calls.fallocate(file.fd, FALLOC_FL_KEEP_SIZE, from, to - from) == 0) {
+        file.held.reserved_end = std::max(file.held.reserved_end, to);
+        return true;
+    }
+    if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG && errno != EINTR) file.held.can_reserve = false;
+    return false;
+}
+
+// How many of `count` bytes at `at` a write would take now: all, or as many as fit below the
+// file-size limit (ulimit -f) and in the space left on the disk, which is reserved for them so
+// that the commit finds it. -1 (errno set) when the host fails otherwise.
+long room_for(OpenFile& file, long at, long count)
+{
+    HeldWrites& held = file.held;
+    long end = at + count;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        end = std::min(end, std::max(at, static_cast<long>(limit.rlim_cur)));
+    long have = std::max({held.host_size, held.room_end, held.reserved_end});
+    if (end <= have || !held.can_reserve || reserve(file, have, end)) return end - at;
+    if (!held.can_reserve) return end - at;
+    if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) return -1;
+    // A write that runs into a full disk takes what fits.
+    long fits = have;
+    long beyond = end;
+    while (beyond - fits > 1) {
+        long middle = fits + (beyond - fits) / 2;
+        if (reserve(file, have, middle)) fits = middle;
+        else beyond = middle;
+    }
+    return std::max(0L, fits - at);
+}
+
+int write_held(OpenFile& file, const std::uint8_t* bytes, std::uint16_t count, std::uint16_t& done)
+{
+    HeldWrites& held = file.held;
+    long at = file.position;
+    if (count == 0) {
+        // The cut of a write of nothing: the host's bytes from here on no longer count.
+        held.size = at;
+        held.host_end = std::min(held.host_end, at);
+        if (at <= held.base) held.bytes.clear();
+        else if (at < held_end(held)) held.bytes.resize(static_cast<std::size_t>(at - held.base));
+        return DOS_OK;
+    }
+    long room = room_for(file, at, count);
+    if (room < 0) return dos_error_from(errno);
+    if (room == 0) return DOS_OK;  // nothing fits: the write comes back empty, as on a full disk
+    if (!cover(file, at, room)) return dos_error_from(errno);
+    std::copy_n(bytes, room, held.bytes.begin() + (at - held.base));
+    file.position = at + room;
+    held.size = std::max(held.size, file.position);
+    done = static_cast<std::uint16_t>(room);
+    return DOS_OK;
+}
+
+int read_held(OpenFile& file, std::uint8_t* bytes, std::uint16_t count, std::uint16_t& done)
+{
+    const HeldWrites& held = file.held;
+    long start = file.position;
+    long end = std::min(start + static_cast<long>(count), held.size);
+    if (end <= start) return DOS_OK;
+    if (!unheld_bytes(file, start, bytes, static_cast<std::size_t>(end - start))) return dos_error_from(errno);
+    long from = std::max(start, held.base);
+    long to = std::min(end, held_end(held));
+    if (from < to) std::copy(held.bytes.begin() + (from - held.base), held.bytes.begin() + (to - held.base), bytes + (from - start));
+    done = static_cast<std::uint16_t>(end - start);
+    file.position = end;
+    return DOS_OK;
+}
+
+// Writes count bytes at `at` in one host write (more only if the host takes them in part);
+// the count written.
+std::size_t put_at(OpenFile& file, long at, const std::uint8_t* bytes, std::size_t count)
+{
+    if (file.host_position != at && calls.lseek(file.fd, at, SEEK_SET) < 0) return 0;
+    std::size_t written = 0;
+    while (written < count) {
+        long n = calls.write(file.fd, bytes + written, count - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    file.host_position = at + static_cast<long>(written);
+    return written;
+}
+
+// The held run on the host in one write. One that cannot be made whole (a disk that could not
+// reserve the space) is undone: the bytes it overwrote go back and the file its old size.
+int write_run(OpenFile& file)
+{
+    HeldWrites& held = file.held;
+    long overwritten = std::min(held_end(held), held.host_size) - held.base;
+    std::vector<std::uint8_t> before(static_cast<std::size_t>(std::max(0L, overwritten)));
+    if (!read_host_range(file, held.base, before.data(), before.size())) return dos_error_from(errno);
+    if (put_at(file, held.base, held.bytes.data(), held.bytes.size()) == held.bytes.size()) return DOS_OK;
+    int error = dos_error_from(errno);
+    put_at(file, held.base, before.data(), before.size());
+    calls.ftruncate(file.fd, held.host_size);
+    return error;
+}
+
+// The end of the file's last block when that block is on the disk (a file not sparse at its
+// end): the bytes up to there take no more space. Else its end.
+long last_block_end(const struct stat& info)
+{
+    long size = static_cast<long>(info.st_size);
+    long block = info.st_blksize > 0 ? static_cast<long>(info.st_blksize) : 512;
+    long rounded = (size + block - 1) / block * block;
+    return static_cast<long>(info.st_blocks) * 512 >= rounded ? rounded : size;
+}
+
+// Holds the handle's writes from here, over the host file as it is now.
+bool begin_hold(OpenFile& file)
+{
+    struct stat info {};
+    if (calls.fstat(file.fd, &info) != 0) return false;
+    HeldWrites& held = file.held;
+    bool can_reserve = held.can_reserve;
+    held = HeldWrites{};
+    held.on = true;
+    held.can_reserve = can_reserve;
+    held.size = held.host_size = held.host_end = held.reserved_end = static_cast<long>(info.st_size);
+    held.room_end = last_block_end(info);
+    file.ahead_length = 0;
+    file.last_read_end = -1;
+    return true;
+}
+
+// Gives the host file what the handle holds, in one write, and the size the handle sees (a
+// size cut here, and reserved space beyond the end released). With go_on the hold goes on
+// from there (else the handle is about to close).
+int commit_held(OpenFile& file, bool go_on)
+{
+    HeldWrites& held = file.held;
+    // Host bytes that a cut took away and that lie below the size again read as zeros.
+    long stale_end = std::min(held.size, held.host_size);
+    if (held.host_end < stale_end && !cover(file, held.host_end, stale_end - held.host_end))
+        return dos_error_from(errno);
+    int error = held.bytes.empty() ? DOS_OK : write_run(file);
+    if (error == DOS_OK) {
+        long host_size = held.bytes.empty() ? held.host_size : std::max(held.host_size, held_end(held));
+        if (held.size < host_size || held.reserved_end > held.size) calls.ftruncate(file.fd, held.size);
+    }
+    if (go_on && !begin_hold(file) && error == DOS_OK) error = dos_error_from(errno);
+    return error;
+}
+
+bool same_file(const OpenFile& file, dev_t device, ino_t inode) { return file.device == device && file.inode == inode; }
+
+// What other handles of this process hold for the file goes out first: DOS shows a write
+// through one handle to every other at once. True when any did.
+bool settle_file(dev_t device, ino_t inode, const OpenFile* except = nullptr)
+{
+    bool any = false;
+    for (OpenFile& other : handles) {
+        if (&other == except || other.fd < 0 || !other.held.on || !same_file(other, device, inode)) continue;
+        if (other.held.bytes.empty() && other.held.size == other.held.host_size) continue;
+        commit_held(other, true);
+        any = true;
+    }
+    return any;
+}
+
+void settle_others(const OpenFile& file) { settle_file(file.device, file.inode, &file); }
+
 // ---- Find -------------------------------------------------------------------------
 
 bool has_wildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
@@ -329,7 +567,9 @@ int next_match(FindResult& result)
         const std::string& name = names[result.next_index++];
         if (!wildcard_match(result.pattern, name)) continue;
         struct stat info {};
-        if (calls.stat(host_join(result.search_dir, name).c_str(), &info) != 0) continue;
+        std::string host = host_join(result.search_dir, name);
+        if (calls.stat(host.c_str(), &info) != 0) continue;
+        if (settle_file(info.st_dev, info.st_ino) && calls.stat(host.c_str(), &info) != 0) continue;
         if (!attributes_allowed(attributes_of(name, info), result.search_attributes)) continue;
         fill_entry(name, info, result);
         return DOS_OK;
@@ -391,8 +631,9 @@ int try_create_new(std::string_view dos_path, int& handle)
     if (int error = resolve_dos_path(dos_path, path, where, found)) return error;
     if (!path.ends_with_name) return DOS_PATH_NOT_FOUND;
     if (where.exists) return DOS_FILE_EXISTS;
-    int error = open_host(where.host, O_RDWR | O_CREAT | O_EXCL, OPEN_READ_WRITE, handle);
-    // Another process created it since the look-up.
+    // Exclusive: never through a symbolic link under the name, whatever it points at.
+    int error = open_host(where.host, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, OPEN_READ_WRITE, handle);
+    // Another process created it since the look-up (or a link is there).
     if (error != DOS_OK && errno == EEXIST) return DOS_FILE_EXISTS;
     return error;
 }
@@ -424,8 +665,10 @@ int read_file(int handle, void* buffer, std::uint16_t count, std::uint16_t& done
     if (!file) return DOS_INVALID_HANDLE;
     if (file->access == OPEN_WRITE) return DOS_ACCESS_DENIED;
     if (count == 0) return DOS_OK;
-    if (!know_position(*file)) return dos_error_from(errno);
+    settle_others(*file);
     auto* bytes = static_cast<std::uint8_t*>(buffer);
+    if (file->held.on) return read_held(*file, bytes, count, done);
+    if (!know_position(*file)) return dos_error_from(errno);
     // Bytes read ahead by an earlier read come first.
     long ahead_end = file->ahead_start + static_cast<long>(file->ahead_length);
     if (file->ahead_length > 0 && file->position >= file->ahead_start && file->position < ahead_end) {
@@ -474,6 +717,11 @@ int write_file(int handle, const void* buffer, std::uint16_t count, std::uint16_
     OpenFile* file = handle_file(handle);
     if (!file) return DOS_INVALID_HANDLE;
     if (file->access == OPEN_READ) return DOS_ACCESS_DENIED;
+    settle_others(*file);
+    if (file->held.on) {
+        auto wanted = fault == DOS_DISK_FULL ? static_cast<std::uint16_t>(count / 2) : count;
+        return write_held(*file, static_cast<const std::uint8_t*>(buffer), count == 0 ? 0 : wanted, done);
+    }
     if (!before_write(*file)) return dos_error_from(errno);
     if (count == 0) {
         long position = calls.lseek(file->fd, 0, SEEK_CUR);
@@ -503,10 +751,13 @@ int seek_file(int handle, std::int32_t offset, int method, std::uint32_t& positi
     OpenFile* file = handle_file(handle);
     if (!file) return DOS_INVALID_HANDLE;
     if (method == SEEK_FROM_END && file->access != OPEN_READ && !take_append_lock(*file)) return DOS_ACCESS_DENIED;
+    settle_others(*file);
     if (!know_position(*file)) return dos_error_from(errno);
     long base = 0;
     if (method == SEEK_FROM_CURRENT) {
         base = file->position;
+    } else if (method == SEEK_FROM_END && file->held.on) {
+        base = file->held.size;
     } else if (method == SEEK_FROM_END) {
         struct stat info {};
         base = calls.fstat(file->fd, &info) == 0 ? static_cast<long>(info.st_size) : -1;
@@ -525,8 +776,31 @@ int close_file(int handle)
     if (int error = injected(Op::CLOSE)) return error;
     OpenFile* file = handle_file(handle);
     if (!file) return DOS_INVALID_HANDLE;
-    calls.close(file->fd);  // the append lock goes with the open file
+    int error = file->held.on ? commit_held(*file, false) : DOS_OK;
+    calls.close(file->fd);  // the append lock goes with the open file, after the held bytes
     *file = OpenFile{};
+    return error;
+}
+
+int hold_writes(int handle)
+{
+    OpenFile* file = handle_file(handle);
+    if (!file) return DOS_INVALID_HANDLE;
+    if (file->access == OPEN_READ) return DOS_ACCESS_DENIED;
+    if (file->held.on) return DOS_OK;
+    settle_others(*file);
+    if (!know_position(*file) || !begin_hold(*file)) return dos_error_from(errno);
+    return DOS_OK;
+}
+
+int commit_file(int handle)
+{
+    OpenFile* file = handle_file(handle);
+    if (!file) return DOS_INVALID_HANDLE;
+    if (file->held.on)
+        if (int error = commit_held(*file, true)) return error;
+    // A descriptor with nothing to flush (a device, a pipe) has nothing to commit.
+    if (calls.fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS) return dos_error_from(errno);
     return DOS_OK;
 }
 
@@ -577,10 +851,15 @@ int delete_file(std::string_view dos_path)
     ResolvedPath where;
     std::vector<std::string> found;
     if (int error = resolve_dos_path(dos_path, path, where, found)) return error;
-    if (!where.exists) return path.ends_with_name ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
-    if (where.directory) return DOS_ACCESS_DENIED;
+    // A symbolic link is a name of its own: deleting it removes the link, never what it points
+    // at, and a link that points nowhere is there to be deleted.
     struct stat info {};
-    if (calls.stat(where.host.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return DOS_ACCESS_DENIED;
+    bool link = path.ends_with_name && calls.lstat(where.host.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (!link) {
+        if (!where.exists) return path.ends_with_name ? DOS_FILE_NOT_FOUND : DOS_PATH_NOT_FOUND;
+        if (where.directory) return DOS_ACCESS_DENIED;
+        if (calls.stat(where.host.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return DOS_ACCESS_DENIED;
+    }
     if (calls.unlink(where.host.c_str()) != 0) return dos_error_from(errno);
     return DOS_OK;
 }
@@ -598,6 +877,7 @@ int find_first(std::string_view dos_path, std::uint8_t attributes, FindResult& r
         if (!where.exists || !path.ends_with_name) return DOS_NO_MORE_FILES;
         struct stat info {};
         if (calls.stat(where.host.c_str(), &info) != 0) return DOS_NO_MORE_FILES;
+        if (settle_file(info.st_dev, info.st_ino) && calls.stat(where.host.c_str(), &info) != 0) return DOS_NO_MORE_FILES;
         std::string name = found.back();
         if (!attributes_allowed(attributes_of(name, info), attributes)) return DOS_NO_MORE_FILES;
         fill_entry(name, info, result);

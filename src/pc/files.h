@@ -2,6 +2,7 @@
 // directories, error codes, the host calls and their faults, which this header brings in).
 //
 //   handles .......... open_file, create_file, read_file, write_file, seek_file, close_file
+//   records .......... hold_writes, commit_file
 //   names ............ rename_file, replace_file, delete_file, find_first, find_next
 //
 // Every call answers 0 or a DOS error code and leaves its results in out parameters. A
@@ -28,6 +29,20 @@
 // and the reads after it are served from that block; a read of its own elsewhere, a
 // seek or a write on the handle ends that. So a locked range is seen when the host read
 // that covers it is made, and bytes another process writes are seen from the next block.
+//
+// Held writes. A record that takes several writes (a text record through a 128-byte buffer)
+// must reach its file whole or not at all, whatever ends the process between two of them. After
+// hold_writes a handle's writes are kept in memory and reach the host file in one write when
+// the handle is closed or committed; a process that ends before that leaves the file as it
+// was. Everything the program sees behaves as if each write had gone out at once: reads, seeks
+// and the size through the handle show the held bytes, a write of nothing cuts the file there,
+// and a call through another handle of this process on the same file (a read, write or seek,
+// or a find that gives its size) first puts them out. A full disk or a file-size limit (ulimit
+// -f) answers the write that runs into it, short, exactly as an unheld write would: the disk
+// space for every held byte beyond the file's last block is reserved as it is written (without
+// changing the file's size), so the one write at the end finds it. Where the host cannot
+// reserve space (or takes more for bytes in a block the file has, as a copy-on-write disk
+// does), a last write that still comes up short is undone: the file is put back as it was.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +89,9 @@ int open_file(std::string_view dos_path, int mode, int& handle);
 int create_file(std::string_view dos_path, int& handle);
 // Function 5Bh: creates a file that must not exist yet, opened for reading and writing.
 // Answers 80 when a file of that name exists (in any case), so two nodes that both find a
-// file missing cannot both create it and one truncate what the other wrote.
+// file missing cannot both create it and one truncate what the other wrote; and 80 when a
+// symbolic link is there under the name, whatever it points at: nothing is ever created
+// through one.
 int create_new_file(std::string_view dos_path, int& handle);
 // Function 3Fh: reads up to count bytes at the handle's position; done = 0 at the end.
 // Errors: 5 (write-only handle, or a range locked by another process), 6.
@@ -88,8 +105,20 @@ int write_file(int handle, const void* buffer, std::uint16_t count, std::uint16_
 // append lock (above). Errors: 1 (method above 2), 5 (another process held the append
 // lock through the wait), 6, 25 (a position before the start).
 int seek_file(int handle, std::int32_t offset, int method, std::uint32_t& position);
-// Function 3Eh. Releases the append lock. Errors: 6.
+// Function 3Eh. Puts out what the handle holds (hold_writes), then releases the append lock.
+// Errors: 6; the host's code when held bytes could not be put out whole (the file is then as
+// it was before them); the handle is closed either way.
 int close_file(int handle);
+
+// ---- Records ----------------------------------------------------------------------
+
+// From now on the handle's writes are held (above) until it is closed or committed. Errors: 5
+// (a handle open for reading only), 6.
+int hold_writes(int handle);
+// Function 68h: puts out what the handle holds, in one write, and flushes the file to the disk
+// (fsync), so that it survives a power cut from here on; the hold, if any, goes on. Errors: 6,
+// and the host's code when the bytes could not be put out or flushed.
+int commit_file(int handle);
 
 // ---- Names ----------------------------------------------------------------------
 
@@ -103,7 +132,9 @@ int rename_file(std::string_view old_path, std::string_view new_path);
 // (the new file then takes the name as given). Errors: 2 (no new file), 3, 5 (the old file
 // is read-only or a directory, or the new name is a directory), 17 (another drive).
 int replace_file(std::string_view new_path, std::string_view old_path);
-// Function 41h. Errors: 2, 3, 5 (a directory, or not permitted).
+// Function 41h. A symbolic link is deleted as a name of its own (the link goes, never what it
+// points at, even a directory, a read-only file or nothing). Errors: 2, 3, 5 (a directory, a
+// read-only file, or not permitted).
 int delete_file(std::string_view dos_path);
 
 // One directory entry, as the find functions report it.

@@ -6,6 +6,7 @@
 #include "pc/host_report.h"
 
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,6 +17,7 @@
 #include "pc/disk.h"
 #include "pc/env.h"
 #include "pc/process.h"
+#include "pc/report_channel.h"
 
 namespace pc {
 
@@ -26,7 +28,6 @@ constexpr int COM_PORTS = 8;
 constexpr int STDIN_FD = 0;
 constexpr int STDOUT_FD = 1;
 constexpr int STDERR_FD = 2;
-constexpr char ESC = 0x1B;
 
 std::string program = DEFAULT_PROGRAM_NAME;
 bool bad_settings_end_start = false;
@@ -42,27 +43,6 @@ struct FatalNote {
     bool stderr_is_caller = false;
 };
 FatalNote note;
-
-// The program's text as a terminal shows it in UTF-8: CP437 above 7Fh, colour sequences
-// (ESC [ ... letter) and other control codes left out.
-std::string plain_text(std::string_view cp437)
-{
-    std::string out;
-    for (std::size_t i = 0; i < cp437.size(); ++i) {
-        auto c = static_cast<unsigned char>(cp437[i]);
-        if (c == ESC) {
-            if (i + 1 < cp437.size() && cp437[i + 1] == '[') {
-                i += 2;
-                while (i < cp437.size() && !std::isalpha(static_cast<unsigned char>(cp437[i]))) ++i;
-            }
-            continue;
-        }
-        if (c < 0x20 || c == 0x7F) continue;
-        if (c < 0x80) out += static_cast<char>(c);
-        else append_cp437_utf8(out, c);
-    }
-    return out;
-}
 
 std::string drive_setting_text(char drive)
 {
@@ -130,7 +110,7 @@ bool contains_ignoring_case(std::string_view text, std::string_view part)
 // that does not name the path (a run-time error) gets it as the latest failure.
 std::string failed_open_text(const FailedOpen& failed, const std::string& drive_text, const std::string& message)
 {
-    std::string path = plain_text(failed.dos_path);
+    std::string path = cp437_plain_text(failed.dos_path);
     if (!contains_ignoring_case(message, path)) path = "The latest file it could not open, " + path + ",";
     if (failed.host_path.empty()) return path + " could not be looked for: " + drive_text + ".";
     std::string why;
@@ -146,12 +126,28 @@ std::string failed_open_text(const FailedOpen& failed, const std::string& drive_
     return path + " was looked for as " + failed.host_path + ": " + why + " (" + drive_text + ").";
 }
 
+// Where a message of the machine goes (lines ending in '\n'): into the launcher's report
+// channel when it opened one (it knows where its sysop looks); to a caller on standard error
+// only the neutral notice, the whole text to the system log; otherwise standard error.
+void tell_host(const std::string& text, bool stderr_is_caller)
+{
+    if (report_channel_open()) {
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            report_line("host", std::string_view(text).substr(at, end - at));
+        }
+        return;
+    }
+    std::string out = stderr_is_caller ? std::string(CALLER_NOTICE) + "\r\n" : text;
+    if (stderr_is_caller) system_log(program, text);
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+}
+
 void write_fatal_report(int code)
 {
-    if (!note.noted || note.stderr_is_caller) return;
-    std::string text = fatal_paragraph(code);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    if (note.noted) tell_host(fatal_paragraph(code), note.stderr_is_caller);
 }
 
 }  // namespace
@@ -169,20 +165,36 @@ void set_bad_settings_end_start(bool end) { bad_settings_end_start = end; }
 
 void report_bad_setting(std::string_view name, std::string_view value, std::string_view problem)
 {
-    std::fprintf(stderr, "%s: %.*s=%.*s: %.*s\n", program.c_str(), static_cast<int>(name.size()), name.data(),
-                 static_cast<int>(value.size()), value.data(), static_cast<int>(problem.size()), problem.data());
+    std::string line = program + ": " + std::string(name) + "=" + std::string(value) + ": " + std::string(problem) + "\n";
+    tell_host(line, stderr_reaches_caller());
     if (bad_settings_end_start) terminate(EXIT_BAD_SETTING);
+}
+
+void system_log(std::string_view program_name, std::string_view text)
+{
+    // The system log keeps the name's address until closelog: it must outlive the calls.
+    static std::string ident;
+    ident = program_name;
+    openlog(ident.c_str(), LOG_PID, LOG_USER);
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line(text.substr(at, end - at));
+        if (!line.empty()) syslog(LOG_ERR, "%s", line.c_str());
+    }
+    closelog();
 }
 
 void note_fatal_error(std::string_view message, std::string_view error_log)
 {
     note = FatalNote{};
     note.noted = true;
-    note.message = plain_text(message);
+    note.message = cp437_plain_text(message);
     note.error_log = error_log_host_path(error_log);
     note.have_failed_open = last_failed_open(note.failed);
     if (note.have_failed_open) note.drive_text = drive_setting_text(note.failed.drive);
     note.stderr_is_caller = stderr_reaches_caller();
+    report_fatal(message);
 }
 
 std::string fatal_paragraph(int code)

@@ -18,8 +18,11 @@
 //     /PCB (C: is / because PC_DRIVE_C is not set).
 //     The error log is /srv/bbs/node1/$door.err
 //
-// It is not written when standard error is the caller's line (PC_COMn=stdio on the same
-// terminal, say): host paths are for the sysop, not for a caller.
+// Host paths are for the sysop, not for a caller. Under a launcher that opened a report
+// channel (report_channel.h) both kinds of message go there instead, and the launcher
+// tells its sysop. When standard error is the caller's line (PC_COMn=stdio on the same
+// terminal, say) the caller gets only CALLER_NOTICE there, and the whole message goes to
+// the system log (best effort: a host without one loses it).
 #pragma once
 
 #include <string>
@@ -32,7 +35,15 @@ namespace pc {
 void set_program_name(std::string_view argv0);
 const std::string& program_name();
 
-// A host setting the machine cannot use: "quizzel: NAME=value: problem" on standard error.
+// What a caller is told instead of a message meant for the sysop (with CR LF after it).
+constexpr const char* CALLER_NOTICE = "Quizzel is not available just now; the sysop has been told.";
+
+// Each line of `text` to the system log as an error of `program_name`. Best effort: with no
+// system log nothing happens.
+void system_log(std::string_view program_name, std::string_view text);
+
+// A host setting the machine cannot use: "quizzel: NAME=value: problem" on standard error
+// (or where the paragraph above says).
 // At a real start (boot) the process then ends with EXIT_BAD_SETTING, the exit chain given
 // back whatever was taken already; a test boot goes on without the setting.
 void report_bad_setting(std::string_view name, std::string_view value, std::string_view problem);

@@ -20,6 +20,7 @@
 #include "pc/clock.h"
 #include "pc/line.h"
 #include "pc/memory.h"
+#include "pc/report_channel.h"
 
 namespace pc {
 
@@ -160,6 +161,7 @@ constexpr std::array SETTING_RULES = {
     SettingRule{"PC_MONO", "", check_mono},
     SettingRule{"PC_DOS_MEMORY", "", check_dos_memory},
     SettingRule{"PC_HEAP", "", check_heap},
+    SettingRule{"PC_REPORT", "", report_setting_problem},
 };
 
 std::string_view value_of(const EnvList& env, std::string_view name)

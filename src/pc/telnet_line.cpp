@@ -12,9 +12,6 @@ namespace {
 constexpr std::uint8_t CR = 13;
 constexpr std::uint8_t LF = 10;
 constexpr std::uint8_t NUL = 0;
-// A subnegotiation that never ends is given up after this many bytes, so a broken peer
-// cannot swallow the rest of the call.
-constexpr std::size_t MAX_SUBNEGOTIATION = 1024;
 
 // The options the door takes on: for its own side, and for the peer's.
 bool wanted_for_us(std::uint8_t option)
@@ -42,19 +39,13 @@ public:
     std::size_t receive(std::uint8_t* bytes, std::uint8_t* errors, std::size_t room) override
     {
         pay_owed();
-        // Decoding never makes more bytes than it reads, so `room` raw bytes always fit.
-        std::uint8_t raw[256], raw_errors[256];
-        std::size_t n = inner().receive(raw, raw_errors, room < sizeof raw ? room : sizeof raw);
-        data_.clear();
-        answers_.clear();
-        decoder_.decode(raw, n, data_, answers_);
-        if (!answers_.empty()) {
+        return receive_decoded(bytes, errors, room, [this](const std::uint8_t* raw, std::size_t n, std::string& data) {
+            answers_.clear();
+            decoder_.decode(raw, n, data, answers_);
+            if (answers_.empty()) return;
             owe(answers_);
             pay_owed();
-        }
-        std::memcpy(bytes, data_.data(), data_.size());
-        std::memset(errors, 0, data_.size());
-        return data_.size();
+        });
     }
 
     std::size_t transmit(const std::uint8_t* bytes, std::size_t count) override
@@ -64,15 +55,21 @@ public:
 
 private:
     TelnetDecoder decoder_;
-    std::string data_;
     std::string answers_;
 };
 
 }  // namespace
 
+// A subnegotiation is taken out whole, however long: its bytes up to the IAC that may end it
+// are skipped at once, and none is kept (the door needs nothing a peer says in one).
 void TelnetDecoder::decode(const std::uint8_t* bytes, std::size_t count, std::string& data, std::string& answers)
 {
     for (std::size_t i = 0; i < count; ++i) {
+        if (mode_ == Mode::SUB) {
+            const void* iac = std::memchr(bytes + i, TELNET_IAC, count - i);
+            if (!iac) return;
+            i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(iac) - bytes);
+        }
         std::uint8_t byte = bytes[i];
         switch (mode_) {
         case Mode::DATA:
@@ -88,8 +85,7 @@ void TelnetDecoder::decode(const std::uint8_t* bytes, std::size_t count, std::st
             mode_ = Mode::DATA;
             break;
         case Mode::SUB:
-            if (byte == TELNET_IAC) mode_ = Mode::SUB_COMMAND;
-            else if (++sub_length_ > MAX_SUBNEGOTIATION) mode_ = Mode::DATA;
+            mode_ = Mode::SUB_COMMAND;  // the byte is the IAC found above
             break;
         case Mode::SUB_COMMAND:
             if (byte == TELNET_SE) {
@@ -136,7 +132,6 @@ void TelnetDecoder::command_byte(std::uint8_t byte)
         mode_ = Mode::OPTION;
         break;
     case TELNET_SB:
-        sub_length_ = 0;
         mode_ = Mode::SUB;
         break;
     default:

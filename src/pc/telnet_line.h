@@ -1,10 +1,10 @@
 // telnet_line: a raw telnet connection as the caller's line (a socket a BBS hands over).
 //
 //   input .... TelnetDecoder: a state machine over the incoming bytes. Commands and
-//              option negotiation (IAC ...) and subnegotiations (IAC SB ... IAC SE) are
-//              taken out, an escaped IAC IAC is the data byte FFh, and CR NUL and CR LF
-//              are the one CR the caller's Enter key sent. No byte of a command ever
-//              reaches the door (a lone FFh there would pause its output).
+//              option negotiation (IAC ...) and subnegotiations (IAC SB ... IAC SE, of any
+//              length, none of it kept) are taken out, an escaped IAC IAC is the data byte
+//              FFh, and CR NUL and CR LF are the one CR the caller's Enter key sent. No byte
+//              of a command ever reaches the door (a lone FFh there would pause its output).
 //   answers .. the decoder answers negotiation as the door needs it: it will do binary
 //              and suppress-go-ahead, it will echo (the door echoes what is typed), and it
 //              asks the peer for binary and suppress-go-ahead; every other option is
@@ -61,7 +61,6 @@ private:
 
     Mode mode_ = Mode::DATA;
     std::uint8_t verb_ = 0;
-    std::size_t sub_length_ = 0;
     std::array<State, 256> us_{};
     std::array<State, 256> him_{};
 };

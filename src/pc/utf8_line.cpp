@@ -1,9 +1,6 @@
 // utf8_line: UTF-8 in and out at the host line, CP437 at the UART.
 #include "pc/utf8_line.h"
 
-#include <array>
-#include <cstring>
-
 #include "pc/cp437.h"
 #include "pc/line_layer.h"
 
@@ -25,14 +22,9 @@ public:
     std::size_t receive(std::uint8_t* bytes, std::uint8_t* errors, std::size_t room) override
     {
         if (!decode_) return inner().receive(bytes, errors, room);
-        // Decoding never makes more bytes than it reads, so `room` raw bytes always fit.
-        std::array<std::uint8_t, 256> raw{}, raw_errors{};
-        std::size_t n = inner().receive(raw.data(), raw_errors.data(), room < raw.size() ? room : raw.size());
-        decoded_.clear();
-        decoder_.decode(raw.data(), n, decoded_);
-        std::memcpy(bytes, decoded_.data(), decoded_.size());
-        std::memset(errors, 0, decoded_.size());
-        return decoded_.size();
+        return receive_decoded(bytes, errors, room, [this](const std::uint8_t* raw, std::size_t n, std::string& out) {
+            decoder_.decode(raw, n, out);
+        });
     }
 
     std::size_t transmit(const std::uint8_t* bytes, std::size_t count) override
@@ -45,7 +37,6 @@ private:
     bool decode_;
     bool encode_;
     Utf8Decoder decoder_;
-    std::string decoded_;
 };
 
 }  // namespace

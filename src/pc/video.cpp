@@ -311,9 +311,13 @@ bool dump_screen_now(bool force)
     if (screen.dump_path.empty()) return true;
     std::string now = current_cells();
     if (!force && screen.dumped && now == screen.last_dump) return true;
-    // A new file renamed over the old one: a reader sees the old screen or the new one.
+    // A new file renamed over the old one: a reader sees the old screen or the new one. The new
+    // file is made afresh, never through a link someone planted under its name: whatever is
+    // there (a stray of an earlier run of this process number, or such a link) goes first.
     std::string temp = screen.dump_path + ".new." + std::to_string(getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    constexpr int NEW_FILE = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temp.c_str(), NEW_FILE, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) fd = ::open(temp.c_str(), NEW_FILE, 0644);
     if (fd < 0) return false;
     bool ok = write_all(fd, screen_dump());
     ok = (::close(fd) == 0) && ok;

@@ -23,14 +23,20 @@
 #include <vector>
 
 #include "board_files/drop_files.h"
+#include "fixtures/bbs_node.h"
 #include "fixtures/e2e_run.h"
 #include "fixtures/host_files.h"
 #include "board_files/pcboard_sys_image.h"
-#include "board_files/record_bytes.h"
+#include "formats/field.h"
+#include "formats/users_record.h"
+#include "formats/users_sys.h"
 #include "board_files/users_file.h"
 
 namespace {
 
+using e2e::Bbs;
+using e2e::BbsNode;
+using e2e::sample_answers;
 using fixtures::caller_log_line;
 
 namespace fs = std::filesystem;
@@ -38,145 +44,6 @@ namespace fs = std::filesystem;
 const std::string STARS = "**************************************************************";
 // The BBS gives the door a second of its budget; a loaded machine may take longer.
 constexpr double HANG_UP_BOUND_MS = 3000;
-
-// The caller's consent and answers to the sample's questions, Enter sent as `enter`, the last
-// answer `last` (the caller hanging up after it when hang_up is set).
-std::vector<e2e::CallerStep> sample_answers(const std::string& last, const std::string& enter = "\r",
-                                            bool hang_up = false)
-{
-    std::vector<e2e::CallerStep> steps = {{"Complete the script questionnaire", "Y"},
-                                          {"faster than 2400", "y"},
-                                          {"four digits", "1985"},
-                                          {"board of your own", "no"},
-                                          {"voice phone", "555-555-0123"},
-                                          {"handle", "Johnny"},
-                                          {"agree to the rules", "yes"},
-                                          {"like to see", last}};
-    for (e2e::CallerStep& step : steps) step.send += enter;
-    steps.back().hang_up = hang_up;
-    return steps;
-}
-
-// The BBSes whose way of starting a door the runs copy.
-enum class Bbs {
-    SYNCHRONET,  // in its ctrl/ directory, `quizzel-door %n` (the node directory and a slash),
-                 // SBBSNODE, SBBSNNUM, SBBSCTRL and SBBSDATA set; SIGHUP, SIGTERM, SIGKILL
-    ENIGMA,      // the DOOR.SYS path as the argument; one SIGHUP
-    WWIV,        // `/bin/bash -c CMD` in the BBS root, the chain's files in e/1/temp/; the
-                 // pty closed, no signal
-};
-
-// A node of the BBS: its node directory with the drop files, and the sysop's board (a copy of
-// the sample board) with quizzel-door's configuration beside it.
-struct BbsNode {
-    explicit BbsNode(Bbs bbs = Bbs::SYNCHRONET)
-    {
-        board.copy_example();
-        nodes = board.work_dir() + "/nodes";
-        config = board.work_dir() + "/quizzel-door.conf";
-        configure("");
-        run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
-        start_as(bbs);
-    }
-    // The door line and environment of `bbs`, its node directory made.
-    void start_as(Bbs bbs)
-    {
-        std::string root = board.work_dir() + (bbs == Bbs::SYNCHRONET ? "/sbbs" : bbs == Bbs::ENIGMA ? "/enigma" : "/wwiv");
-        switch (bbs) {
-        case Bbs::SYNCHRONET:
-            node_dir = root + "/node1";
-            fs::create_directories(root + "/ctrl");
-            fs::create_directories(root + "/data");
-            run.host_cwd = root + "/ctrl";
-            run.args = {"-c", config, node_dir + "/"};
-            run.env.insert(run.env.end(), {{"SBBSNODE", node_dir + "/"}, {"SBBSNNUM", "1"}, {"SBBSCTRL", root + "/ctrl/"},
-                                           {"SBBSDATA", root + "/data/"}});
-            break;
-        case Bbs::ENIGMA:
-            node_dir = root + "/drop/node1";
-            run.host_cwd = root;
-            run.args = {"-c", config, node_dir + "/DOOR.SYS"};
-            run.hang_up_signals = {SIGHUP};
-            break;
-        case Bbs::WWIV:
-            node_dir = root + "/e/1/temp";
-            run.host_cwd = root;
-            run.program = "/bin/bash";
-            run.args = {"-c", std::string(QUIZZEL_DOOR_BIN) + " -c " + config + " -n 1 " + node_dir + "/door.sys"};
-            run.env.insert(run.env.end(), {{"BBS", "WWIV"}, {"WWIV_INSTANCE", "1"}});
-            run.hang_up_signals = {};
-            break;
-        }
-        fs::create_directories(node_dir);
-    }
-    // The launcher's configuration: the board, where node directories go, and `more`.
-    void configure(const std::string& more) const
-    {
-        fixtures::write_host_file(config, "# quizzel-door for the test BBS\nboard = " + board.drive_c() +
-                                              "\nnodes = " + nodes + "\n" + more);
-    }
-    // PCBOARD.SYS and USERS.SYS as the BBS writes them for a telnet caller on node 1.
-    void write_pcboard_drop_files(std::int16_t level = 10, const std::string& name = "JOHN SMITH") const
-    {
-        board_files::PcboardSysImage sys;
-        sys.connect_speed = "Telne";
-        sys.port_speed = "38400";
-        sys.graphics_mode = 'Y';
-        sys.password = "SECRET";
-        sys.node = 1;
-        sys.user_number = 2;  // the BBS's own user number
-        sys.logon_minute = 14 * 60;
-        sys.logon_time = "14:00";
-        sys.minutes_allowed = 60;
-        sys.minutes_left = 55;
-        sys.caller_name = name;
-        sys.caller_first_name = name.substr(0, name.find(' '));
-        fixtures::write_host_file(node_file("PCBOARD.SYS"), sys.bytes());
-        board_files::UsersSysImage users;
-        users.security_level = level;
-        users.name = name;
-        fixtures::write_host_file(node_file("USERS.SYS"), users.bytes());
-    }
-    // What WWIV writes into its temp directory for every chain: six lower-case files.
-    void write_wwiv_chain_files() const
-    {
-        fixtures::write_host_file(node_file("chain.txt"), "1\r\nJOHN SMITH\r\n");
-        fixtures::write_host_file(node_file("dorinfo1.def"), "WWIV BBS\r\nSYSOP\r\n\r\nCOM1\r\n");
-        fixtures::write_host_file(node_file("callinfo.bbs"), "JOHN SMITH\r\n");
-        board_files::PcboardSysImage sys;
-        sys.node = 1;
-        fixtures::write_host_file(node_file("pcboard.sys"), sys.bytes());
-        fixtures::write_host_file(node_file("door.sys"), board_files::DoorSys{}.text());
-        fixtures::write_host_file(node_file("door32.sys"), board_files::Door32Sys{.bbs = "WWIV 5.9"}.text());
-    }
-    // A door for the configuration's `door`: a shell script that runs `before`, the door, then
-    // `after`.
-    std::string door_script(const std::string& before, const std::string& after) const
-    {
-        std::string script = board.work_dir() + "/door-script";
-        fixtures::write_host_file(script, "#!/bin/sh\n" + before + "\n'" + QUIZZEL_BIN + "' \"$@\"\n" + after + "\n");
-        fs::permissions(script, fs::perms::owner_all);
-        return script;
-    }
-    std::string node_file(const std::string& name) const { return node_dir + "/" + name; }
-    std::string node_read(const std::string& name) const { return fixtures::read_host_file(node_file(name)); }
-    // A file of the door's own node directory (its system directory, N:).
-    std::string door_node_file(const std::string& name) const { return nodes + "/1/" + name; }
-    std::string door_node_read(const std::string& name) const { return fixtures::read_host_file(door_node_file(name)); }
-    // Every file of the BBS's node directory, with its bytes.
-    std::vector<std::pair<std::string, std::string>> node_files() const
-    {
-        std::vector<std::pair<std::string, std::string>> all;
-        for (const auto& e : fs::directory_iterator(node_dir))
-            all.emplace_back(e.path().string(), fixtures::read_host_file(e.path().string()));
-        std::sort(all.begin(), all.end());
-        return all;
-    }
-
-    e2e::Board board;
-    std::string node_dir, nodes, config;
-    e2e::Run run;
-};
 
 // DOOR.SYS with line 15 holding `level`.
 std::string door_sys_at_level(std::string door_sys, const std::string& level)
@@ -235,7 +102,7 @@ TEST(BbsRun, HangUpIsAnOrderlyLogoffWellWithinTheBbsBudget)
     // The exit report brought the caller's record up to date, and the door wrote it and its
     // PCBOARD.SYS back (bytes 9 to 127 blanked: the call is over).
     std::string record = node.door_node_read("USERS");
-    ASSERT_EQ(record.size(), board_files::USER_RECORD_SIZE);
+    ASSERT_EQ(record.size(), formats::users_record::SIZE);
     EXPECT_EQ(record.substr(0, 10), "JOHN SMITH");
     EXPECT_EQ(record.substr(87, 6), "910401");
     EXPECT_EQ(record.substr(93, 5), "14:00");
@@ -283,7 +150,7 @@ TEST(BbsRun, DoorAloneTakesTheHangUpAsALostCarrier)
     ASSERT_EQ(written.size(), 144u);
     EXPECT_EQ(written.substr(9, 119), std::string(119, ' '));
     std::string record =
-        board.read_host_file("PCB\\USERS").substr(board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
+        board.read_host_file("PCB\\USERS").substr(formats::users_record::SIZE, formats::users_record::SIZE);
     EXPECT_EQ(record.substr(87, 6), "910401");
 }
 
@@ -312,15 +179,15 @@ TEST(BbsRun, EachDropFileCarriesTheCallAndTheRaisedLevelGoesBack)
         EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
         EXPECT_NE(node.board.read_host_file("QUIZ\\ANSWERS.TXT").find("From: JOHN SMITH, 04-01-91 (14:0"),
                   std::string::npos);
-        EXPECT_EQ(board_files::byte_at(node.door_node_read("USERS"), 107), 20);
+        EXPECT_EQ(formats::byte_at(node.door_node_read("USERS"), formats::users_record::SECURITY_LEVEL), 20);
         if (kind == Kind::PCBOARD) {
             std::string users_sys = node.node_read("USERS.SYS");
-            ASSERT_EQ(users_sys.size(), board_files::USERS_SYS_SIZE);
-            EXPECT_EQ(board_files::int16_at(users_sys, board_files::users_sys_offset::security_level), 20);
-            EXPECT_EQ(board_files::byte_at(users_sys, board_files::users_sys_offset::updated), 1);
+            ASSERT_EQ(users_sys.size(), formats::users_sys::SIZE);
+            EXPECT_EQ(formats::int16_at(users_sys, formats::users_sys::SECURITY_LEVEL), 20);
+            EXPECT_EQ(formats::byte_at(users_sys, formats::users_sys::UPDATED), 1);
             std::string expected = users_sys_before;
-            expected[board_files::users_sys_offset::updated] = 1;
-            expected[board_files::users_sys_offset::security_level] = 20;
+            formats::put_byte(expected, formats::users_sys::UPDATED, 1);
+            formats::put_int16(expected, formats::users_sys::SECURITY_LEVEL, 20);
             EXPECT_EQ(users_sys, expected) << "nothing else changed";
         } else if (kind == Kind::DOOR) {
             EXPECT_EQ(node.node_read("DOOR.SYS"), door_sys_at_level(door_sys, "20"));
@@ -353,10 +220,10 @@ TEST(BbsRun, TelnetHangUpRightAfterTheLastAnswer)
     bool saved = node.board.read_host_file("QUIZ\\ANSWERS.TXT").find("A: More doors\r\n") != std::string::npos;
     std::string expected = users_sys_before;
     if (saved) {
-        expected[board_files::users_sys_offset::updated] = 1;
-        expected[board_files::users_sys_offset::security_level] = 20;
+        formats::put_byte(expected, formats::users_sys::UPDATED, 1);
+        formats::put_int16(expected, formats::users_sys::SECURITY_LEVEL, 20);
     }
-    EXPECT_EQ(board_files::byte_at(node.door_node_read("USERS"), 107), saved ? 20 : 10);
+    EXPECT_EQ(formats::byte_at(node.door_node_read("USERS"), formats::users_record::SECURITY_LEVEL), saved ? 20 : 10);
     EXPECT_EQ(node.node_read("USERS.SYS"), expected);
 }
 
@@ -403,15 +270,17 @@ TEST(BbsRun, TelnetSocketWithAUtf8Caller)
     EXPECT_NE(answers.find("A: Caf\x82 \xb3 !\r\n"), std::string::npos) << answers;
 }
 
-// What is wrong before the door starts: one line on standard error (under the BBS, the caller's
-// screen) naming the file and the fault, the exit code for it, and nothing of the BBS changed
-// (the door never ran, and nothing was written into the door's node directory).
+// What is wrong before the door starts: under the BBS standard error is the caller's screen,
+// so the caller gets one neutral line and the log of calls the message naming the file and the
+// fault; the exit code says which, and nothing of the BBS or the board is changed (the door
+// never ran, and nothing was written into the door's node directory). A set-up that would make
+// the call fail is such a fault.
 TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
 {
     struct Case {
         const char* what;
         int code;
-        const char* message;  // what stderr's one line holds
+        const char* message;  // what the log's line holds
         std::function<void(BbsNode&)> prepare;
     };
     const Case cases[] = {
@@ -435,11 +304,10 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
          [](BbsNode& node) {
              fixtures::write_host_file(node.node_file("DOOR32.SYS"), "2\r\n5\r\n38400\r\nBBS\r\n2\r\nJOHN SMITH\r\n");
          }},
-        {"a user number beyond the board's USERS file", 65, "PCB/USERS: no record 99 for the caller",
+        {"the board's USERS file on no drive", 78, "PCBOARD.DAT: line 29 names the USERS file Q:\\USERS, which the door cannot reach",
          [](BbsNode& node) {
-             board_files::DoorSys d;
-             d.user_number = 99;  // the board's USERS file holds 5 callers
-             fixtures::write_host_file(node.node_file("DOOR.SYS"), d.text());
+             fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{}.text());
+             node.board.set_line("PCB\\PCBOARD.DAT", 29, "Q:\\USERS");
              node.configure("users = board\n");
          }},
         {"a bad line option", 78, "quizzel-door.conf: line 4: line: unknown option utf9",
@@ -451,6 +319,14 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
          [](BbsNode& node) {
              node.write_pcboard_drop_files();
              node.configure("line = fd:77\n");
+         }},
+        // The door would stop at once on it; the launcher reads the setting by the door's rule.
+        {"a start time the calendar does not have", 78,
+         "PC_CLOCK=2027-02-30 10:00:00: not a date and time of the form YYYY-MM-DD HH:MM:SS",
+         [](BbsNode& node) {
+             fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{}.text());
+             for (auto& [name, value] : node.run.env)
+                 if (name == "PC_CLOCK") value = "2027-02-30 10:00:00";
          }},
         // The node directory still holds the previous caller's files: the BBS wrote none.
         {"a stale drop file", 65,
@@ -473,25 +349,41 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
              fs::create_directories(node.board.work_dir() + "/elsewhere");
              fs::create_directory_symlink(node.board.work_dir() + "/elsewhere", node.nodes + "/1");
          }},
+        {"a script that is not there", 78, "QUIZZEL.CNF: line 2 names the script C:\\QUIZ\\NOSUCH.QUZ",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\NOSUCH.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
+         }},
+        {"a levels file without the upgrade level", 78, "PCB/LEVELS: lists no level 20",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             node.board.write_host_file("PCB\\LEVELS", "NEWUSER 10 30 256\r\n");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BbsNode node;
         c.prepare(node);
         std::vector<std::pair<std::string, std::string>> before = node.node_files();
+        auto board_before = node.board.files();
         node.run.bbs = true;  // standard error is the caller's pty, as under the BBS
         e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
 
         EXPECT_EQ(r.exit_code, c.code);
         const std::string& said = r.caller_saw;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_EQ(said.rfind("quizzel-door: ", 0), 0u) << said;
-        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_EQ(said.rfind("Quizzel is not available just now; the sysop has been told.\r", 0), 0u) << said;
+        std::string log = node.log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(": refused: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_NE(log.find(", exit " + std::to_string(c.code) + "\n"), std::string::npos) << log;
         EXPECT_EQ(node.node_files(), before);
+        EXPECT_EQ(node.board.files(), board_before);
         if (fs::is_symlink(node.nodes + "/1")) {
             EXPECT_TRUE(fs::is_empty(node.board.work_dir() + "/elsewhere")) << "written through the link";
         } else {
-            EXPECT_FALSE(fs::exists(node.nodes)) << "the door's node directory was made";
+            EXPECT_FALSE(fs::exists(node.nodes + "/1")) << "the door's node directory was made";
         }
     }
 }
@@ -587,9 +479,13 @@ TEST(BbsRun, ASecondLaunchForANodeInUseIsRefused)
 
     EXPECT_EQ(b.exit_code, 75) << b.caller_saw;
     EXPECT_EQ(std::count(b.caller_saw.begin(), b.caller_saw.end(), '\n'), 1) << b.caller_saw;
-    const std::string refusal = "quizzel-door: node 1 (" + a.nodes + "/1) is in use by another call (JOHN SMITH, since ";
-    EXPECT_EQ(b.caller_saw.rfind(refusal, 0), 0u) << b.caller_saw;
-    EXPECT_NE(b.caller_saw.find("); this one is refused"), std::string::npos) << b.caller_saw;
+    EXPECT_EQ(b.caller_saw.rfind("Quizzel is not available just now; the sysop has been told.\r", 0), 0u) << b.caller_saw;
+    // The sysop reads who holds the node in the log of calls, which both calls share.
+    const std::string refusal = ": refused: node 1 (" + a.nodes + "/1) is in use by another call (JOHN SMITH, since ";
+    std::string log = a.log();
+    std::size_t refused = log.find(refusal);
+    EXPECT_NE(refused, std::string::npos) << log;
+    EXPECT_NE(log.find("); this one is refused", refused), std::string::npos) << log;
     EXPECT_EQ(b_files.node_files(), b_before);
 
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
@@ -600,7 +496,7 @@ TEST(BbsRun, ASecondLaunchForANodeInUseIsRefused)
     EXPECT_EQ(answers.find("MARY JONES"), std::string::npos) << answers;
     EXPECT_EQ(a.door_node_read("USERS").substr(0, 10), "JOHN SMITH");
     std::string users_sys = a.node_read("USERS.SYS");
-    EXPECT_EQ(board_files::int16_at(users_sys, board_files::users_sys_offset::security_level), 20);
+    EXPECT_EQ(formats::int16_at(users_sys, formats::users_sys::SECURITY_LEVEL), 20);
 }
 
 // Links planted under the names of temporaries (an older launcher's fixed names) and under a
@@ -623,7 +519,7 @@ TEST(BbsRun, APlantedLinkIsNeverWrittenThrough)
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
     EXPECT_EQ(fixtures::read_host_file(target), "the sysop's own file");
     EXPECT_FALSE(fs::is_symlink(node.door_node_file("PCBOARD.DAT")));
-    EXPECT_EQ(board_files::int16_at(node.node_read("USERS.SYS"), board_files::users_sys_offset::security_level), 20);
+    EXPECT_EQ(formats::int16_at(node.node_read("USERS.SYS"), formats::users_sys::SECURITY_LEVEL), 20);
     EXPECT_EQ(temporaries_in(node.nodes + "/1"), std::vector<std::string>{});
     EXPECT_EQ(temporaries_in(node.node_dir), std::vector<std::string>{});
 }
@@ -642,20 +538,10 @@ TEST(BbsRun, NothingIsHandedBackAfterAFatalEnd)
 
     EXPECT_EQ(r.exit_code, 99) << r.caller_saw;
     EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!")) << r.caller_saw;
-    EXPECT_EQ(board_files::byte_at(node.door_node_read("USERS"), 107), 20);
+    EXPECT_EQ(formats::byte_at(node.door_node_read("USERS"), formats::users_record::SECURITY_LEVEL), 20);
     std::string now = node.node_read("USERS.SYS");
-    EXPECT_EQ(board_files::int16_at(now, board_files::users_sys_offset::security_level), 10);
+    EXPECT_EQ(formats::int16_at(now, formats::users_sys::SECURITY_LEVEL), 10);
     EXPECT_TRUE(now == users_sys) << "USERS.SYS changed";
-}
-
-// strace, when it is there and may trace here (the binaries are static: only a tracer's fault
-// injection reaches their system calls).
-std::string tracer()
-{
-    for (const char* path : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"})
-        if (access(path, X_OK) == 0 && std::system((std::string(path) + " -o /dev/null /bin/true 2>/dev/null").c_str()) == 0)
-            return path;
-    return {};
 }
 
 // The system calls by which the launcher changes a file: each call of each is a kill point.
@@ -682,7 +568,7 @@ std::map<std::string, int> count_calls(const std::string& record)
 // call, one that raises nothing, removes whatever temporary the kill left.
 TEST(BbsRun, AKillAtEachWriteOfTheLauncherLeavesEveryFileWhole)
 {
-    std::string strace = tracer();
+    std::string strace = e2e::tracer();
     if (strace.empty()) GTEST_SKIP() << "strace is not installed or may not trace here";
     auto fresh_node = [] {
         auto node = std::make_unique<BbsNode>();

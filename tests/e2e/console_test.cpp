@@ -165,15 +165,7 @@ TEST(Console, KeysOfEachTerminal)
 }
 
 // The caller's consent and answers to the sample's questions, all but the last.
-const std::vector<e2e::CallerStep> ANSWERS_BUT_THE_LAST = {
-    {CONSENT, "Y\r"},
-    {"faster than 2400", "y\r"},
-    {"four digits", "1985\r"},
-    {"board of your own", "no\r"},
-    {"voice phone", "555-555-0123\r"},
-    {"handle", "Johnny\r"},
-    {"agree to the rules", "yes\r"},
-};
+const std::vector<e2e::CallerStep> ANSWERS_BUT_THE_LAST = e2e::sample_answers_but_the_last();
 
 // A remote caller on COM1; the sysop's terminal does not read (its buffer is full before
 // the door starts), so every write to it would wait.

@@ -2,20 +2,27 @@
 // the sysop's keyboard answers. The door takes the caller over from the sample board's files
 // and hands them back; what it wrote back is checked byte for byte.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "fixtures/e2e_run.h"
 #include "board_files/pcboard_sys_image.h"
-#include "board_files/record_bytes.h"
+#include "formats/field.h"
+#include "formats/pcboard_sys.h"
+#include "formats/users_record.h"
 #include "board_files/small_board.h"
 #include "board_files/users_file.h"
 
 namespace {
 
-namespace sys = board_files::sys_offset;
-namespace usr = board_files::user_offset;
+namespace sys = formats::pcboard_sys;
+namespace usr = formats::users_record;
 
 const std::vector<std::string> REMOTE_RUN = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
 // Consent and an accepted answer to each of the sample's seven questions.
@@ -32,8 +39,8 @@ struct ConsoleCall {
             // The caller's name as the BBS holds it, in USERS and in PCBOARD.SYS alike.
             std::string users = board.read_host_file("PCB\\USERS");
             std::string field = name;
-            field.resize(25, ' ');
-            users.replace(static_cast<std::size_t>(n - 1) * board_files::USER_RECORD_SIZE, field.size(), field);
+            field.resize(usr::NAME.width, ' ');
+            users.replace(static_cast<std::size_t>(n - 1) * formats::users_record::SIZE, field.size(), field);
             board.write_host_file("PCB\\USERS", users);
             sample.users[static_cast<std::size_t>(n - 1)].name = name;
         }
@@ -56,7 +63,7 @@ struct ConsoleCall {
     }
     std::string record(const std::string& users, int n) const
     {
-        return users.substr(static_cast<std::size_t>(n - 1) * board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
+        return users.substr(static_cast<std::size_t>(n - 1) * formats::users_record::SIZE, formats::users_record::SIZE);
     }
 
     e2e::Board board;
@@ -68,7 +75,7 @@ struct ConsoleCall {
 TEST(RemoteConsole, CompletedQuestionnaireRaisesTheCallerWithTheNewLimits)
 {
     ConsoleCall call(2);  // JOHN SMITH, level 10: 30 minutes, 256 K
-    ASSERT_EQ(board_files::int16_at(call.sys_in, sys::minutes_allowed), 30);
+    ASSERT_EQ(formats::int16_at(call.sys_in, sys::MINUTES_ALLOWED), 30);
     e2e::Result r = call.go(COMPLETE);
     ASSERT_EQ(r.exit_code, 0) << r.screen_text() << r.door_stderr;
     EXPECT_TRUE(r.screen_has("Security level upgraded to 20!")) << r.screen_text();
@@ -77,20 +84,20 @@ TEST(RemoteConsole, CompletedQuestionnaireRaisesTheCallerWithTheNewLimits)
     // USERS: record 2 carries the new level, and nothing else changed anywhere in the file.
     std::string users_out = call.board.read_host_file("PCB\\USERS");
     std::string expected_users = call.users_in;
-    expected_users[board_files::USER_RECORD_SIZE + usr::security_level] = 20;
+    expected_users[formats::users_record::SIZE + usr::SECURITY_LEVEL.offset] = 20;
     EXPECT_EQ(users_out, expected_users);
 
     // PCBOARD.SYS: as long as it came, the level's limits in place, the minutes left as the
     // door last computed them, every other byte as the BBS wrote it.
     std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
     ASSERT_EQ(sys_out.size(), call.sys_in.size());
-    EXPECT_EQ(board_files::int16_at(sys_out, sys::minutes_allowed), 60);
-    EXPECT_EQ(board_files::int16_at(sys_out, sys::download_k_allowed), 1024);
+    EXPECT_EQ(formats::int16_at(sys_out, sys::MINUTES_ALLOWED), 60);
+    EXPECT_EQ(formats::int16_at(sys_out, sys::DOWNLOAD_K_ALLOWED), 1024);
     std::string expected_sys = call.sys_in;
-    board_files::put_int16(expected_sys, sys::minutes_allowed, 60);
-    board_files::put_int16(expected_sys, sys::download_k_allowed, 1024);
-    board_files::put_int16(expected_sys, sys::minutes_left, board_files::int16_at(sys_out, sys::minutes_left));
-    board_files::put_int16(expected_sys, sys::conference_number, 0);
+    formats::put_int16(expected_sys, sys::MINUTES_ALLOWED, 60);
+    formats::put_int16(expected_sys, sys::DOWNLOAD_K_ALLOWED, 1024);
+    formats::put_int16(expected_sys, sys::MINUTES_LEFT, formats::int16_at(sys_out, sys::MINUTES_LEFT));
+    formats::put_int16(expected_sys, sys::CONFERENCE_NUMBER, 0);
     EXPECT_EQ(sys_out, expected_sys);
 
     std::string log = call.board.read_host_file("PCB\\CALLER");
@@ -106,8 +113,8 @@ TEST(RemoteConsole, ExpiredCallerKeepsTheLevelAndTheLimits)
     EXPECT_TRUE(r.screen_has("Expired users cannot be upgraded by Quizzel!")) << r.screen_text();
     EXPECT_EQ(call.board.read_host_file("PCB\\USERS"), call.users_in);
     std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
-    EXPECT_EQ(board_files::int16_at(sys_out, sys::minutes_allowed), board_files::int16_at(call.sys_in, sys::minutes_allowed));
-    EXPECT_EQ(sys_out.substr(0, sys::minutes_left), call.sys_in.substr(0, sys::minutes_left));
+    EXPECT_EQ(formats::int16_at(sys_out, sys::MINUTES_ALLOWED), formats::int16_at(call.sys_in, sys::MINUTES_ALLOWED));
+    EXPECT_EQ(sys_out.substr(0, sys::MINUTES_LEFT.offset), call.sys_in.substr(0, sys::MINUTES_LEFT.offset));
 }
 
 TEST(RemoteConsole, DeclinedQuestionnaireChangesNothingButTheMinutesLeft)
@@ -118,8 +125,8 @@ TEST(RemoteConsole, DeclinedQuestionnaireChangesNothingButTheMinutesLeft)
     EXPECT_EQ(call.board.read_host_file("PCB\\USERS"), call.users_in);
     std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
     std::string expected_sys = call.sys_in;
-    board_files::put_int16(expected_sys, sys::minutes_left, board_files::int16_at(sys_out, sys::minutes_left));
-    board_files::put_int16(expected_sys, sys::conference_number, 0);
+    formats::put_int16(expected_sys, sys::MINUTES_LEFT, formats::int16_at(sys_out, sys::MINUTES_LEFT));
+    formats::put_int16(expected_sys, sys::CONFERENCE_NUMBER, 0);
     EXPECT_EQ(sys_out, expected_sys);
 }
 
@@ -135,7 +142,7 @@ TEST(RemoteConsole, FatalErrorsWriteNothingBack)
     const Case cases[] = {
         {"no caller logged in", 2, "Error: Not Logged In or Invalid User Number in PCBOARD.SYS! U=12,589",
          [](ConsoleCall& c) {
-             c.sys_in.replace(sys::user_number, 2, "-1");
+             formats::put_text(c.sys_in, sys::USER_NUMBER, "-1");
              c.board.write_host_file("PCB\\PCBOARD.SYS", c.sys_in);
              c.board.write_host_file("PCB\\$DOOR.BAT", "quizzel\r\n");
          }},
@@ -198,7 +205,7 @@ TEST(RemoteConsole, FileSizeLimitTearsNothingAndClaimsNothing)
         EXPECT_FALSE(call.board.host_file_exists("PCB\\PCBOARD.$$$"));
         // What was written whole before stays: the record, the raised level.
         EXPECT_NE(call.board.read_host_file("QUIZ\\ANSWERS.TXT").find("A: 1985\r\n"), std::string::npos);
-        EXPECT_EQ(call.board.read_host_file("PCB\\USERS")[board_files::USER_RECORD_SIZE + usr::security_level], 20);
+        EXPECT_EQ(call.board.read_host_file("PCB\\USERS")[formats::users_record::SIZE + usr::SECURITY_LEVEL.offset], 20);
     }
 }
 
@@ -251,6 +258,190 @@ TEST(RemoteConsole, LongExitDisplayShowsNoAbort)
     ASSERT_EQ(r.exit_code, 0) << r.screen_text();
     EXPECT_NE(r.transcript.find("Goodbye line 18100\r\n"), std::string::npos);
     EXPECT_EQ(r.transcript.find("^K"), std::string::npos);
+}
+
+// A symbolic link planted under the door's temporary name for PCBOARD.SYS, pointing out of the
+// board: the door writes nothing through it, wherever it points (a file of someone else's, a
+// directory, nothing), and hands PCBOARD.SYS back whole in its own place.
+TEST(RemoteConsole, LinkUnderTheTemporaryNameIsNeverWrittenThrough)
+{
+    struct Case {
+        const char* name;
+        bool directory;
+        bool dangling;
+    };
+    const Case cases[] = {{"a file", false, false}, {"a directory", true, false}, {"nothing", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleCall call(2);
+        std::string target = call.board.work_dir() + "/target";
+        if (c.directory) {
+            mkdir(target.c_str(), 0755);
+        } else if (!c.dangling) {
+            fixtures::write_host_file(target, "someone else's file\n");
+        }
+        ASSERT_EQ(symlink(target.c_str(), call.board.host_path("PCB\\PCBOARD.$$$").c_str()), 0);
+        e2e::Result r = call.go(COMPLETE);
+        ASSERT_EQ(r.exit_code, 0) << r.screen_text();
+        struct stat info {};
+        if (c.dangling) {
+            EXPECT_NE(lstat(target.c_str(), &info), 0);
+        } else if (!c.directory) {
+            EXPECT_EQ(fixtures::read_host_file(target), "someone else's file\n");
+        }
+        EXPECT_NE(lstat(call.board.host_path("PCB\\PCBOARD.$$$").c_str(), &info), 0);
+        std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
+        EXPECT_EQ(sys_out.size(), call.sys_in.size());
+        EXPECT_EQ(formats::int16_at(sys_out, sys::MINUTES_ALLOWED), 60);
+    }
+}
+
+// ---- A power cut at any write ------------------------------------------------------------
+
+const std::string STARS(62, '*');
+
+// The system calls by which the door changes a file: each call of each is a kill point.
+const char* const CHANGING_CALLS[] = {"write",  "ftruncate", "fallocate", "fsync",    "rename",
+                                      "renameat", "renameat2", "unlink",  "unlinkat"};
+
+// The run of the call under strace, killed with SIGKILL when it is about to make its nth call of
+// `syscall` (a write to any file of the board's, the screen dump or a line), as a power cut or
+// the OOM killer would stop it there.
+void kill_at_call(ConsoleCall& call, const std::string& strace, const std::string& syscall, int n)
+{
+    call.run.program = strace;
+    call.run.args = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=" + syscall + ":signal=KILL:when=" + std::to_string(n),
+                     QUIZZEL_BIN};
+    call.run.args.insert(call.run.args.end(), REMOTE_RUN.begin(), REMOTE_RUN.end());
+    // A sanitizer build's leak check cannot run under a tracer, and ends the run with 1.
+    call.run.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Runs the call (a fresh one, set up by `prepare`, the keys typed) killed before each of its
+// changes to a file in turn (each call of each of CHANGING_CALLS), until a run gets through
+// them all and ends with `last_exit`; `check` then looks at the board of each killed call (set
+// for a run of the door itself). The kill points.
+int kill_at_each_change(const std::function<void(ConsoleCall&)>& prepare, const std::string& keys, int last_exit,
+                        const std::function<void(ConsoleCall&)>& check)
+{
+    std::string strace = e2e::tracer();
+    int kills = 0;
+    for (const char* syscall : CHANGING_CALLS) {
+        for (int n = 1; n < 1000; ++n) {
+            SCOPED_TRACE(std::string("killed at ") + syscall + " #" + std::to_string(n));
+            ConsoleCall call(2);
+            prepare(call);
+            kill_at_call(call, strace, syscall, n);
+            e2e::Result r = call.go(keys);
+            if (r.signal != SIGKILL) {
+                EXPECT_EQ(r.exit_code, last_exit) << r.screen_text();
+                break;  // the call made fewer: every point has been tried
+            }
+            ++kills;
+            call.run.program.clear();
+            call.run.args = REMOTE_RUN;
+            call.run.env.pop_back();
+            check(call);
+        }
+    }
+    return kills;
+}
+
+// The caller log holds the lines it had and whole lines after them.
+void expect_whole_log_lines(const ConsoleCall& call, const std::string& log_in)
+{
+    std::string log = call.board.read_host_file("PCB\\CALLER");
+    EXPECT_EQ(log.substr(0, log_in.size()), log_in);
+    EXPECT_EQ(log.size() % 64, 0u) << log;
+}
+
+// The door killed before each of its changes to a file in turn, until a run gets through them
+// all. Whatever the point, each file holds every record whole or not at all: the answers file its
+// earlier text (here a record torn by another program) or that and the whole new record, the
+// caller log only whole lines, USERS and PCBOARD.SYS the BBS's bytes or the door's. The next
+// caller's call then completes, its record on a line of its own, and leaves no half-made
+// PCBOARD.$$$ behind.
+TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
+{
+    if (e2e::tracer().empty()) GTEST_SKIP() << "strace is not installed or may not trace here";
+    const std::string torn = STARS + "\r\nFrom: EARLIER CALLER, 03-31-91 (10:00)\r\nQ: Do you run a board of your own";
+    const std::string log_in = fixtures::caller_log_line("      earlier line");
+    const std::string record_start = "\r\n" + STARS + "\r\nFrom: JOHN SMITH, ";
+    const std::size_t questions = 7;  // the sample's question lines
+    auto prepare = [&](ConsoleCall& call) {
+        call.board.write_host_file("QUIZ\\ANSWERS.TXT", torn);
+        call.board.write_host_file("PCB\\CALLER", log_in);
+    };
+    auto check = [&](ConsoleCall& call) {
+        std::string answers = call.board.read_host_file("QUIZ\\ANSWERS.TXT");
+        if (answers != torn) {
+            EXPECT_EQ(answers.substr(0, torn.size() + record_start.size()), torn + record_start) << answers;
+            EXPECT_EQ(count_of(answers, "\r\nQ: "), questions + 1);
+            EXPECT_TRUE(answers.ends_with("A: More doors\r\n")) << answers;
+        }
+        expect_whole_log_lines(call, log_in);
+        std::string raised = call.users_in;
+        raised[formats::users_record::SIZE + usr::SECURITY_LEVEL.offset] = 20;
+        std::string users = call.board.read_host_file("PCB\\USERS");
+        EXPECT_TRUE(users == call.users_in || users == raised);
+        std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
+        EXPECT_EQ(sys_out.size(), call.sys_in.size());
+        EXPECT_EQ(sys_out.substr(sys::CONFERENCE_NUMBER.offset + 2), call.sys_in.substr(sys::CONFERENCE_NUMBER.offset + 2));
+
+        // The next call, on what the cut left.
+        call.board.write_host_file("PCB\\PCBOARD.SYS", call.sys_in);
+        e2e::Result next = call.go(COMPLETE);
+        ASSERT_EQ(next.exit_code, 0) << next.screen_text();
+        std::string after = call.board.read_host_file("QUIZ\\ANSWERS.TXT");
+        std::string added = after.substr(std::min(after.size(), answers.size()));
+        EXPECT_EQ(after.substr(0, answers.size()), answers);
+        EXPECT_TRUE(added.starts_with(answers == torn ? record_start : record_start.substr(2))) << after;
+        EXPECT_EQ(count_of(added, "\r\nQ: "), questions);
+        EXPECT_TRUE(after.ends_with("A: More doors\r\n"));
+        EXPECT_FALSE(call.board.host_file_exists("PCB\\PCBOARD.$$$"));
+    };
+    int kills = kill_at_each_change(prepare, COMPLETE, 0, check);
+    std::printf("kill points tried on a whole call: %d\n", kills);
+    EXPECT_GE(kills, 20);
+}
+
+// The same on the fatal path (the security-level file is missing): "$door.err" holds its earlier
+// text (an entry torn by another program) or that and the whole new entry of two lines, on a
+// line of its own; the caller log only whole lines; USERS and PCBOARD.SYS as the BBS left them.
+TEST(RemoteConsole, PowerCutOnTheFatalPathLeavesTheErrorLogEntryWholeOrAbsent)
+{
+    if (e2e::tracer().empty()) GTEST_SKIP() << "strace is not installed or may not trace here";
+    const std::string torn = "03-31-91 10:00 (1) EARLIER CALLER in Quizzel 3.40 of 04-01-91\r\n Error: [108] Can";
+    const std::string log_in = fixtures::caller_log_line("      earlier line");
+    auto prepare = [&](ConsoleCall& call) {
+        std::remove(call.board.host_path("PCB\\LEVELS").c_str());
+        call.board.write_host_file("$door.err", torn);
+        call.board.write_host_file("PCB\\CALLER", log_in);
+    };
+    auto check = [&](ConsoleCall& call) {
+        std::string err = call.board.read_host_file("$door.err");
+        if (err != torn) {
+            std::string added = err.substr(std::min(err.size(), torn.size()));
+            EXPECT_EQ(err.substr(0, torn.size()), torn);
+            EXPECT_TRUE(added.starts_with("\r\n")) << err;
+            EXPECT_TRUE(added.ends_with(" JOHN SMITH in Quizzel 3.40 of 04-01-91\r\n Error: [20,000] Can't open: C:\\PCB\\LEVELS\r\n"))
+                << err;
+            EXPECT_EQ(count_of(added, "\r\n"), 3u) << err;
+        }
+        expect_whole_log_lines(call, log_in);
+        EXPECT_EQ(call.board.read_host_file("PCB\\USERS"), call.users_in);
+        EXPECT_EQ(call.board.read_host_file("PCB\\PCBOARD.SYS"), call.sys_in);
+    };
+    int kills = kill_at_each_change(prepare, std::string(COMPLETE) + "\r", 99, check);
+    std::printf("kill points tried on a fatal end: %d\n", kills);
+    EXPECT_GE(kills, 20);
 }
 
 }  // namespace

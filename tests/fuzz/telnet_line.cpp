@@ -1,7 +1,8 @@
 // Any bytes from a telnet peer: however the input is split between reads, the door gets the
 // same data and the peer the same answers, every answer is a whole negotiation command, and
 // data that the door sends comes back out of the decoder as it went in; the layer over a host
-// that takes its output in odd pieces never loses or reorders a byte.
+// gives the decoder's data however little room each read has, and, when the host takes its
+// output in odd pieces, never loses or reorders a byte.
 //
 // Input: the first byte seeds the split points, the rest is what the peer sends.
 #include <cstddef>
@@ -10,10 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "line_pieces.h"
 #include "pc/line.h"
 #include "pc/telnet_line.h"
 
 namespace {
+
+constexpr std::size_t MAX_OUTPUT = 64;
 
 struct Decoded {
     std::string data, answers;
@@ -71,23 +75,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     back.decode(reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size(), round.data, round.answers);
     if (round.data != expected || !round.answers.empty()) std::abort();
 
-    // The layer: output taken a few bytes at a time arrives whole and in order.
+    // The layer: input taken in the UART's room at a time gives the decoder's data, and output
+    // taken a few bytes at a time arrives whole and in order.
     auto scripted = std::make_unique<pc::ScriptedLine>();
     pc::ScriptedLine& host = *scripted;
     std::unique_ptr<pc::Line> line = pc::make_telnet_line(std::move(scripted));
+    host.inject(std::string_view(reinterpret_cast<const char*>(peer), n));
+    std::string received = fuzz::receive_in_pieces(*line, host, seed);
+    if (received != single.data) std::abort();
+    line->transmit(peer, 0);  // the offers and answers still owed go out
+    host.take_sent();
+    // Each transmit encodes all that is left: a few dozen bytes show every way of cutting.
+    std::size_t out = n < MAX_OUTPUT ? n : MAX_OUTPUT;
     std::size_t at = 0;
-    for (int round_trip = 0; at < n && round_trip < 100000; ++round_trip) {
+    for (int round_trip = 0; at < out && round_trip < 100000; ++round_trip) {
         seed = seed * 1103515245u + 12345u;
         host.set_accept_limit(static_cast<long>((seed >> 16) % 4));
-        at += line->transmit(peer + at, n - at);
+        at += line->transmit(peer + at, out - at);
     }
     host.set_accept_limit(-1);
     line->transmit(peer, 0);
     std::string wire;
-    for (std::size_t i = 0; i < n; ++i) pc::append_wire_telnet(peer[i], wire);
+    for (std::size_t i = 0; i < out; ++i) pc::append_wire_telnet(peer[i], wire);
     const std::string& got = host.sent();
-    constexpr std::size_t OFFERS = 15;  // five commands of three bytes
-    if (at != n || got.size() != OFFERS + wire.size() || got.compare(OFFERS, std::string::npos, wire) != 0) std::abort();
+    if (at != out || got != wire) std::abort();
     line->release();
     return 0;
 }

@@ -1,13 +1,17 @@
-// Any bytes from a UTF-8 caller: however they are split between reads, the door gets the same
-// CP437 bytes, never more than came in, and only ASCII or the upper half of CP437; and every
+// Any bytes from a UTF-8 caller: however they are split between reads (by the decoder's caller,
+// or by the room the layer over a host line is given), the door gets the same CP437 bytes,
+// never more than came in, and only ASCII or the upper half of CP437; and every
 // byte of the door's output that leaves as UTF-8 comes back as itself.
 //
 // Input: the first byte seeds the split points, the rest is what the caller types.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "line_pieces.h"
+#include "pc/line.h"
 #include "pc/utf8_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -36,6 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < n; ++i) ascii_in += typed[i] < 0x80;
     for (char c : at_once) ascii_out += static_cast<std::uint8_t>(c) < 0x80;
     if (ascii_in != ascii_out) std::abort();
+
+    // The layer gives the same bytes however little room each read has.
+    auto scripted = std::make_unique<pc::ScriptedLine>();
+    pc::ScriptedLine& host = *scripted;
+    std::unique_ptr<pc::Line> line = pc::make_utf8_line(std::move(scripted), true, false);
+    host.inject(std::string_view(reinterpret_cast<const char*>(typed), n));
+    std::string received = fuzz::receive_in_pieces(*line, host, seed);
+    if (received != at_once) std::abort();
+    line->release();
 
     std::string wire;
     for (std::size_t i = 0; i < n; ++i) pc::append_wire_utf8(typed[i], wire);

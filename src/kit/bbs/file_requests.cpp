@@ -39,7 +39,7 @@ std::int16_t copy_result(const BoundedString<65>& source, const BoundedString<65
     std::int16_t in = dos_open(source, pc::OPEN_READ);
     if (in == -1) return failure_code(pc::DOS_FILE_NOT_FOUND);
     BoundedString<255> fresh = replacement_name(destination);
-    std::int16_t out = dos_create(fresh);
+    std::int16_t out = dos_create_replacement(fresh);
     if (out == -1) {
         std::int16_t code = failure_code(pc::DOS_ACCESS_DENIED);
         dos_close(in);

@@ -13,6 +13,7 @@
 #include "kit/dos/text_file.h"
 #include "kit/dos/dos_files.h"
 #include "kit/dos/memory_blocks.h"
+#include "kit/util/line_split.h"
 #include "kit/util/numbers.h"
 #include "kit/util/strings.h"
 
@@ -39,23 +40,6 @@ char next_char(TextFile& f)
 {
     if (!buffer_has_data(f)) return READBAS_EOF;
     return static_cast<char>(text_buffer(f)[f.buf_pos++]);
-}
-
-// The number a line of the file gives: blanks skipped, then an optional sign and digits up to
-// the end; anything else, a trailing blank included, makes the line worth 0.
-std::int32_t clean_number(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-    if (i == s.size()) return 0;
-    std::int32_t value = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return 0;
-        value = value * 10 + (s[i] - '0');  // at most 9 characters: no overflow
-    }
-    return negative ? -value : value;
 }
 
 BoundedString<255> eof_line() { return BoundedString<255>(std::string_view(&READBAS_EOF, 1)); }
@@ -106,26 +90,11 @@ void read_buffered_line(TextFile& f, BoundedString<255>& dest, std::uint16_t n)
     std::size_t room = n > MAX_LINE ? MAX_LINE - 1 : (n > 0 ? n - 1u : 0u);
     dest.clear();
     while (buffer_has_data(f)) {
-        char c = static_cast<char>(text_buffer(f)[f.buf_pos]);
-        if (c == '\n') {
-            ++f.buf_pos;
-            return;
-        }
-        if (c == '\r') {
-            ++f.buf_pos;
-            continue;
-        }
-        if (c == READBAS_EOF) {
-            ++f.buf_pos;
-            if (dest.empty()) dest = eof_line();
-            return;
-        }
-        // Full: the rest of the line comes with the next read. A line end right here still
-        // counts as this line's end (above), so a line of exactly the size does not leave an
-        // empty line behind it.
-        if (dest.length() >= room) return;
-        dest += c;
-        ++f.buf_pos;
+        LineStep step = split_line_step(text_buffer(f) + f.buf_pos, f.buf_end - f.buf_pos, room, dest);
+        f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + step.taken);
+        if (!step.ended) continue;
+        if (step.at_mark && dest.empty()) dest = eof_line();
+        return;
     }
     if (dest.empty()) dest = eof_line();
 }

@@ -242,6 +242,20 @@ std::int32_t dos_position() { return door.dos.dos_position; }
 
 void dos_close(std::int16_t handle) { door.dos.last_dos_error = static_cast<std::uint16_t>(pc::close_file(handle)); }
 
+std::uint16_t dos_hold_writes(std::int16_t handle)
+{
+    door.dos.last_dos_error = static_cast<std::uint16_t>(pc::hold_writes(handle));
+    return door.dos.last_dos_error;
+}
+
+bool dos_close_held(std::int16_t handle) { return check_handle(pc::close_file(handle), OP_WRITE, handle); }
+
+std::uint16_t dos_commit(std::int16_t handle)
+{
+    door.dos.last_dos_error = static_cast<std::uint16_t>(pc::commit_file(handle));
+    return door.dos.last_dos_error;
+}
+
 void dos_delete(const BoundedString<255>& name)
 {
     if (!name_file(name)) return;
@@ -258,7 +272,7 @@ bool dos_exists(const BoundedString<255>& name)
         line.append(name.view());
         line.append(")? -> ");
         line.append(exists ? "TRUE" : "FALSE");
-        diagnostic_line(line);
+        trace_line(line);
     }
     return exists;
 }
@@ -286,8 +300,9 @@ std::uint16_t dos_change_dir(const BoundedString<255>& dir)
 // Text files written by DOS programs often end in a Ctrl-Z; appended text goes over it, or
 // readers would stop there. Only the last 128-byte block is looked at. On a handle open for
 // writing the seek to the end also holds other nodes' appends off until the handle closes.
-bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size)
+bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size, std::int16_t* byte_before)
 {
+    if (byte_before) *byte_before = -1;
     dos_seek(handle, 0, pc::SEEK_FROM_END);
     std::int32_t size = dos_position();
     if (file_size) *file_size = size;
@@ -303,6 +318,7 @@ bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size)
     }
     std::int32_t i = 0;
     while (i < n && block[i] != CTRL_Z) ++i;
+    if (byte_before && i > 0) *byte_before = block[i - 1];
     dos_seek(handle, p + i, pc::SEEK_FROM_START);
     return dos_position() >= 0;
 }
@@ -333,4 +349,14 @@ BoundedString<255> replacement_name(const BoundedString<255>& name)
     BoundedString<255> fresh(text.substr(0, dot == std::string_view::npos ? text.size() : dot));
     fresh += REPLACEMENT_EXTENSION;
     return fresh;
+}
+
+// A stray of a run that ended before its rename, or a link someone planted: the name is freed,
+// then taken exclusively. Taken again in between, it is refused as a create that failed.
+std::int16_t dos_create_replacement(const BoundedString<255>& fresh)
+{
+    dos_delete(fresh);
+    std::int16_t handle = dos_create_new(fresh);
+    if (handle < 0 && door.dos.last_dos_error == pc::DOS_FILE_EXISTS) report_dos_error(OP_CREAT);
+    return handle;
 }

@@ -8,7 +8,9 @@
 //   plain calls ............ dos_open, dos_create, dos_create_new, dos_read, dos_write,
 //                            dos_write_count, dos_seek, dos_seek_record, dos_position,
 //                            dos_close, dos_delete, dos_exists, dos_rename, dos_replace,
-//                            replacement_name, dos_current_dir, dos_change_dir
+//                            replacement_name, dos_create_replacement, dos_current_dir,
+//                            dos_change_dir
+//   whole records .......... dos_hold_writes, dos_close_held, dos_commit
 //   append support ......... seek_before_eof_mark
 //   tick clock ............. tick_clock_ms, tick_delay_ms
 //
@@ -81,6 +83,22 @@ std::uint16_t dos_replace(const BoundedString<255>& from, const BoundedString<25
 // extension: "C:\PCB\PCBOARD.SYS" is replaced by "C:\PCB\PCBOARD.$$$".
 constexpr const char* REPLACEMENT_EXTENSION = ".$$$";
 BoundedString<255> replacement_name(const BoundedString<255>& name);
+// Creates that new file (`fresh`, a replacement_name): whatever a crash or anyone else left under
+// the name is deleted first (a symbolic link itself, never what it points at), and the file is
+// then created exclusively (dos_create_new), so nothing is ever written through a link planted
+// there. The handle, or -1 after a report (CREAT).
+std::int16_t dos_create_replacement(const BoundedString<255>& fresh);
+// Holds the handle's writes until it is closed (pc::hold_writes): a record written through it
+// in many writes reaches the file in one step, whole, or not at all when the run ends first.
+// The DOS error code, 0 on success; no report.
+std::uint16_t dos_hold_writes(std::int16_t handle);
+// Closes a handle whose writes are held: false after a report (WRITE, naming the handle's file)
+// when they could not be put out whole; the file is then as it was before them.
+bool dos_close_held(std::int16_t handle);
+// DOS function 68h, commit file: what the handle holds goes out and the file is flushed to the
+// disk, for a file of the BBS's that must survive a power cut. The DOS error code, 0 on
+// success; no report.
+std::uint16_t dos_commit(std::int16_t handle);
 // Current directory of the default drive as "C:\DIR", and changing it (the DOS error code, 0
 // on success; no report).
 BoundedString<64> dos_current_dir();
@@ -89,8 +107,9 @@ std::uint16_t dos_change_dir(const BoundedString<255>& dir);
 // or at the end when that block has none (or cannot be read); the file's size goes to
 // file_size when given. On a handle open for writing the seek to the end takes the append
 // lock, which holds until the handle is closed. False when that seek failed (another node held
-// the file through every retry).
-bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size = nullptr);
+// the file through every retry). The byte before the new position goes to byte_before when
+// given, as the block read showed it; -1 when the block did not show it (or the position is 0).
+bool seek_before_eof_mark(std::int16_t handle, std::int32_t* file_size = nullptr, std::int16_t* byte_before = nullptr);
 
 // Milliseconds since midnight from the BIOS tick count (55 ms steps).
 std::int32_t tick_clock_ms();

@@ -72,10 +72,12 @@ void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count)
     if (door.dos.short_write) write_failure(dos_handle_name(handle), written, count);
 }
 
+// The new file is on the disk (committed) before it takes the old one's place, so that a power
+// cut right after the rename finds the new file whole, not an empty one.
 void replace_whole(const BoundedString<255>& name, std::uint16_t open_code, std::initializer_list<WriteBlock> blocks)
 {
     BoundedString<255> fresh = replacement_name(name);
-    std::int16_t handle = dos_create(fresh);
+    std::int16_t handle = dos_create_replacement(fresh);
     if (handle == -1) {
         set_dos_file_name(name);
         fatal_open_error(open_code);
@@ -90,8 +92,9 @@ void replace_whole(const BoundedString<255>& name, std::uint16_t open_code, std:
         set_dos_file_name(name);
         write_failure(door.dos.dos_file_name, written, block.count);
     }
+    std::uint16_t committed = dos_commit(handle);
     dos_close(handle);
-    if (dos_replace(fresh, name) == 0) return;
+    if (committed == 0 && dos_replace(fresh, name) == 0) return;
     dos_delete(fresh);
     set_dos_file_name(name);
     fatal_open_error(open_code);
@@ -108,10 +111,13 @@ void read_record(const BoundedString<255>& name, std::uint16_t index, void* buff
     dos_close(handle);
 }
 
+// The record is one write, whole against a crash; the commit takes it to the disk before the
+// BBS is given the call back (a failed flush leaves the record written, as DOS would).
 void write_record(const BoundedString<255>& name, std::uint16_t index, const void* buffer, std::uint16_t size)
 {
     std::int16_t handle = open_or_fail(name, pc::OPEN_READ_WRITE, RECORD_WRITE_OPEN_CODE);
     write_record_at(handle, index, buffer, size);
+    dos_commit(handle);
     dos_close(handle);
 }
 

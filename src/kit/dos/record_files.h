@@ -27,7 +27,9 @@ void write_exact(std::int16_t handle, const void* buffer, std::uint16_t count);
 // renamed over it only once every byte is written, so a full disk, a file-size limit or a
 // crash leaves the file as it was. The failures end the run as creating and writing the file
 // itself would, naming it: "[open_code] Can't open" when the new file cannot be created or put
-// in its place, WRITE FAILURE after a short write. The new file is deleted first.
+// in its place, WRITE FAILURE after a short write. The new file is created exclusively
+// (dos_create_replacement: never through a link planted under its name) and committed to the
+// disk before the rename; after a failure it is deleted.
 struct WriteBlock {
     const void* data;
     std::uint16_t count;
@@ -37,7 +39,8 @@ void replace_whole(const BoundedString<255>& name, std::uint16_t open_code, std:
 // failure: code 9999; an index beyond the records: "ATTEMPTED READ BEYOND EOF, FN= N= EOF=";
 // an index equal to the count passes and fails as a READ FAILURE.
 void read_record(const BoundedString<255>& name, std::uint16_t index, void* buffer, std::uint16_t size);
-// write_record_at on the named file, opened (code 9998 on failure) and closed here.
+// write_record_at on the named file, opened (code 9998 on failure), committed to the disk
+// (dos_commit) and closed here.
 void write_record(const BoundedString<255>& name, std::uint16_t index, const void* buffer, std::uint16_t size);
 // Writes record `index` on an open handle; an index equal to the count appends one record, a
 // larger one is fatal "ATTEMPTED WRITE BEYOND EOF, FN= N= EOF=", and a file another node held

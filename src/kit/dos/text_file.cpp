@@ -17,6 +17,7 @@
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
 #include "kit/util/control_chars.h"
+#include "kit/util/numbers.h"
 #include "kit/util/reporting.h"
 #include "pc/files.h"
 
@@ -77,9 +78,12 @@ std::int16_t disk_drain(TextFile& f)
 
 std::int16_t disk_flush(TextFile& f) { return f.write_failed ? IO_DISK_WRITE_ERROR : 0; }
 
+// A record's writes go out at the close (they are held): one that cannot be put out whole there
+// fails as its write would have.
 std::int16_t disk_close(TextFile& f)
 {
-    dos_close(f.handle);
+    if (!f.whole_record) dos_close(f.handle);
+    else if (!dos_close_held(f.handle)) f.write_failed = true;
     f.handle = -1;
     f.buf_pos = 0;
     f.buf_end = 0;
@@ -87,20 +91,38 @@ std::int16_t disk_close(TextFile& f)
 }
 
 // Where a record begins, for putting the file back: the position the append starts at, the
-// file's size, and the bytes between (at most the last block's).
-bool note_record_start(TextFile& f, std::int32_t file_size)
+// file's size, and the bytes between (at most the last block's); and the byte before the record
+// (`last`, 0 in an empty file), to see whether the file ends with a whole line. The search for
+// the end-of-file mark mostly saw that byte (`before`); else it is read with the others.
+bool note_record_start(TextFile& f, std::int32_t file_size, std::int16_t before, std::uint8_t& last)
 {
+    last = before < 0 ? 0 : static_cast<std::uint8_t>(before);
     f.record_start = dos_position();
     f.record_end = file_size;
     if (f.record_start < 0 || f.record_end < f.record_start ||
         f.record_end - f.record_start > static_cast<std::int32_t>(sizeof f.record_tail))
         return false;
-    if (f.record_end == f.record_start) return true;
-    auto tail = static_cast<std::uint16_t>(f.record_end - f.record_start);
-    dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
-    if (dos_read(f.handle, f.record_tail, tail) != tail) return false;
+    std::int32_t from = f.record_start > 0 && before < 0 ? f.record_start - 1 : f.record_start;
+    auto count = static_cast<std::uint16_t>(f.record_end - from);
+    if (count == 0) return true;
+    std::uint8_t bytes[sizeof f.record_tail + 1];
+    dos_seek(f.handle, from, pc::SEEK_FROM_START);
+    if (dos_read(f.handle, bytes, count) != count) return false;
+    if (from < f.record_start) last = bytes[0];
+    std::memcpy(f.record_tail, bytes + (f.record_start - from), static_cast<std::size_t>(f.record_end - f.record_start));
     dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
     return dos_position() == f.record_start;
+}
+
+// A record starts on a line of its own: after a last line that another program (or a run cut
+// short by an older version) left without its end, the line end comes first, so the record is
+// never glued onto what was there.
+void start_on_own_line(TextFile& f, std::uint8_t last)
+{
+    if (f.record_start == 0 || last == LF) return;
+    std::uint8_t* buffer = text_buffer(f);
+    if (last != CR) buffer[f.buf_pos++] = CR;
+    buffer[f.buf_pos++] = LF;
 }
 
 // Appending from several nodes at once. The file is opened for writing and the seek to its
@@ -108,7 +130,7 @@ bool note_record_start(TextFile& f, std::int32_t file_size)
 // closes, so lines neither interleave nor overwrite each other. A missing file is created
 // only if nobody created it meanwhile: a plain create would cut away what another node
 // has just appended. Either way the new handle goes through the same seek.
-std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_size)
+std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_size, std::int16_t* byte_before = nullptr)
 {
     bool exists = dos_exists(name);
     std::int16_t handle = exists ? dos_open(name, pc::OPEN_READ_WRITE) : -1;
@@ -116,12 +138,34 @@ std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_
         handle = dos_create_new(name);
         if (handle < 0 && door.dos.last_dos_error == pc::DOS_FILE_EXISTS) handle = dos_open(name, pc::OPEN_READ_WRITE);
     }
-    if (handle >= 0 && !seek_before_eof_mark(handle, &file_size)) {
+    if (handle >= 0 && !seek_before_eof_mark(handle, &file_size, byte_before)) {
         std::uint16_t error = door.dos.last_dos_error;
         dos_close(handle);
         door.dos.last_dos_error = error;  // the open answers the seek's error
         handle = -1;
     }
+    return handle;
+}
+
+// A record's writes are held until the close: the file gets it in one step, so no crash
+// leaves part of it (the file then stays as it was). One that cannot be held goes as written.
+std::int16_t open_record(TextFile& f, const BoundedString<255>& name)
+{
+    std::int32_t file_size = 0;
+    std::int16_t before = -1;
+    std::int16_t handle = open_for_append(name, file_size, &before);
+    if (handle < 0) return handle;
+    f.handle = handle;
+    std::uint8_t last = 0;
+    if (!note_record_start(f, file_size, before, last)) {
+        // A record that could not be put back is not begun.
+        std::uint16_t error = door.dos.last_dos_error;
+        dos_close(handle);
+        door.dos.last_dos_error = error != 0 ? error : static_cast<std::uint16_t>(pc::DOS_GENERAL_FAILURE);
+        return -1;
+    }
+    dos_hold_writes(handle);
+    start_on_own_line(f, last);
     return handle;
 }
 
@@ -138,17 +182,9 @@ std::int16_t disk_open(TextFile& f)
         f.inout_func = disk_fill;
         break;
     case TextMode::append:
-        handle = open_for_append(name, file_size);
         f.mode = TextMode::output;
         f.inout_func = disk_drain;
-        f.handle = handle;
-        if (handle >= 0 && f.whole_record && !note_record_start(f, file_size)) {
-            // A record that could not be put back is not begun.
-            std::uint16_t error = door.dos.last_dos_error;
-            dos_close(handle);
-            door.dos.last_dos_error = error != 0 ? error : static_cast<std::uint16_t>(pc::DOS_GENERAL_FAILURE);
-            handle = -1;
-        }
+        handle = f.whole_record ? open_record(f, name) : open_for_append(name, file_size);
         break;
     default:
         handle = dos_create(name);
@@ -156,8 +192,6 @@ std::int16_t disk_open(TextFile& f)
         break;
     }
     f.handle = handle;
-    f.buf_pos = 0;
-    f.buf_end = 0;
     if (handle >= 0) return 0;
     // The DOS code of the call that failed, so a runtime error names the cause.
     return door.dos.last_dos_error != 0 ? static_cast<std::int16_t>(door.dos.last_dos_error) : IO_FILE_NOT_FOUND;
@@ -250,23 +284,6 @@ std::int16_t read_to_line_end(TextFile& f, std::size_t capacity, Keep keep)
         if (end < f.buf_end) break;  // at the line end, or at a Ctrl-Z
     }
     return r;
-}
-
-// A signed decimal number that fits 32 bits.
-bool parse_number(const std::string& word, std::int32_t& value)
-{
-    std::size_t i = (word[0] == '+' || word[0] == '-') ? 1 : 0;
-    if (i == word.size()) return false;
-    std::int64_t v = 0;
-    for (; i < word.size(); ++i) {
-        if (word[i] < '0' || word[i] > '9') return false;
-        v = v * 10 + (word[i] - '0');
-        if (v > 2147483648LL) return false;
-    }
-    if (word[0] == '-') v = -v;
-    if (v > 2147483647LL) return false;
-    value = static_cast<std::int32_t>(v);
-    return true;
 }
 
 // ---- Standard layer: writing -------------------------------------------------------------
@@ -466,7 +483,7 @@ std::int16_t text_read_int(TextFile& f, std::int32_t& value)
     if (r != 0) return r;
     if (word.empty()) return 0;  // the end of the file before any number
     std::int32_t v = 0;
-    if (!parse_number(word, v)) return IO_INVALID_NUMERIC_FORMAT;
+    if (!decimal_number(word, v)) return IO_INVALID_NUMERIC_FORMAT;
     value = v;
     return 0;
 }

@@ -18,7 +18,8 @@
 // The disk driver's flush does nothing, so a disk file receives its text when the buffer
 // fills and when the stream closes. Its failed reads end the input as if the file ended. A
 // failed or short write is reported on diag_out (dos_files.h) and fails the stream with
-// IO_DISK_WRITE_ERROR; a record appended with text_append_record is then taken back whole.
+// IO_DISK_WRITE_ERROR; a record appended with text_append_record is then taken back whole (it
+// reaches the file only at its close, in one step).
 #pragma once
 
 #include <cstddef>
@@ -67,9 +68,12 @@ std::int16_t text_reset(TextFile& f);    // open for input
 std::int16_t text_rewrite(TextFile& f);  // create for output
 std::int16_t text_append(TextFile& f);   // open for appending (created when missing)
 // Opens for appending one record that reaches the file whole or not at all (a caller-log line,
-// an answers record, an error-log entry): when a write fails, the file is put back as it was
-// at the open, so a full disk or a file-size limit never leaves a torn record for the next one
-// to be glued to.
+// an answers record, an error-log entry): its writes are held until the close (dos_hold_writes),
+// which puts the whole record out in one step, so a crash or a kill between two of them leaves
+// no part of it; and when a write fails, the file is put back as it was at the open, so a full
+// disk or a file-size limit never leaves a torn record for the next one to be glued to. A file
+// whose last line has no line end (torn by another program) gets one first: the record starts
+// on a line of its own.
 std::int16_t text_append_record(TextFile& f);
 std::int16_t text_close(TextFile& f);    // drains buffered output, then closes; 103 when closed
 std::int16_t text_flush(TextFile& f);    // calls the flush slot (output only); 103 when closed

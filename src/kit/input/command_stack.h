@@ -2,12 +2,8 @@
 #pragma once
 
 #include "kit/util/bounded_string.h"
+#include "kit/util/strings.h"  // split_token, which takes the words apart
 
-// Separators are the characters up to code 32, ';' and ','.
-
-// Trims line at both ends, then removes its first word and the one separator after it and
-// gives the word, cut to 128 (word and line may be the same string).
-void split_token(BoundedString<255>& word, BoundedString<255>& line);
 // The next word of input_line into work_line (every byte beyond it 0) and its digits into
 // token_value; ends the stop a No at a page pause asked for (line_count 1000-1999 becomes 1).
 void next_token();

@@ -188,7 +188,7 @@ void check_carrier()
             }
         }
         // A carrier that came back within the second does not save the call.
-        door.life.forced_logoff = true;
+        door.life.log_off(LogoffReason::CARRIER_LOST);
     }
     in.carrier_check_running = false;
 }
@@ -197,7 +197,7 @@ void keyboard_time_expired()
 {
     out_newline();
     display_and_log("Keyboard Time Expired!", true);
-    door.life.forced_logoff = true;
+    door.life.log_off(LogoffReason::KEYBOARD_LIMIT);
 }
 
 bool output_wait_check(std::int32_t stalled)

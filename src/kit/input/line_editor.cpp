@@ -106,10 +106,10 @@ bool edit_key(Editor& ed, std::uint8_t key)
     case BS:
     case DEL: erase_last(ed); return true;
     case CTRL_K:
-        // A Ctrl-K that wait_key answered for an abort already made (the caller's, taken by the
-        // interrupt handler) is not aborted again: that would show a second "^K" line and drop
-        // what the caller typed since. Either way the next pass repaints.
-        if (door.out.line_count < LINE_COUNT_ABORTED) abort_output();
+        // Whoever aborted first (the interrupt handler takes the caller's Ctrl-K as it arrives,
+        // and wait_key then answers it), the editor aborts too: what came in behind the Ctrl-K is
+        // dropped with the rest. The next pass repaints, after one "^K" line.
+        abort_output();
         return true;
     case KEY_CALL_LOST:
         check_carrier();

@@ -228,5 +228,5 @@ void count_input_error(std::int16_t limit)
     if (door.input.input_error_count < limit) return;
     out_newline();
     display_and_log("Excessive Input Errors!", true);
-    door.life.forced_logoff = true;
+    door.life.log_off(LogoffReason::INPUT_ERRORS);
 }

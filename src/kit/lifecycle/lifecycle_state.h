@@ -13,6 +13,17 @@ constexpr std::int16_t CALL_PHASE_REPORTED = -77;  // the exit report has run
 // --version line shows it.
 constexpr const char* KIT_VERSION = "3.40 of 04-01-91";
 
+// What ended a call early: whichever check set forced_logoff first.
+enum class LogoffReason : std::uint8_t {
+    NONE,
+    TIME_LIMIT,        // the call's time used up
+    KEYBOARD_LIMIT,    // no key within the inactivity limit
+    CARRIER_LOST,      // the caller hung up
+    INPUT_ERRORS,      // too many invalid inputs
+    SYSOP_LOCK_OUT,    // F2
+    SYSOP_DISCONNECT,  // F8
+};
+
 struct LifecycleState {  // startup.cpp, exit_report.cpp
     // Shown in "$door.err", on the status line and in the shell's prompt: "Zandor" from
     // init_door on, the program's own name once it takes over.
@@ -33,6 +44,10 @@ struct LifecycleState {  // startup.cpp, exit_report.cpp
     // The call is over; set by the time, inactivity, carrier, input-error and sysop checks,
     // never cleared. Every input routine then answers KEY_CALL_LOST.
     bool forced_logoff = false;
+    LogoffReason logoff_reason = LogoffReason::NONE;
+    // What the program made of a call that was not ended early ("completed", "declined"),
+    // for the host's record of the call; empty: nothing to say.
+    BoundedString<100> call_outcome;
     bool shutting_down = false;  // close_door has begun: the door's part of the call is over
     bool event_ran = false;         // the exit report prepared the event
     std::int16_t call_phase = CALL_PHASE_ON;
@@ -42,4 +57,11 @@ struct LifecycleState {  // startup.cpp, exit_report.cpp
     BoundedString<50> comspec;
     BoundedString<50> door_bat_path;
     BoundedString<50> pcboard_sys_path;
+
+    // Ends the call: forced_logoff, with `why` when it is the first reason.
+    void log_off(LogoffReason why)
+    {
+        if (!forced_logoff) logoff_reason = why;
+        forced_logoff = true;
+    }
 };

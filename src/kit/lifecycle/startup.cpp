@@ -39,6 +39,7 @@
 #include "kit/util/strings.h"
 #include "pc/env.h"
 #include "pc/process.h"
+#include "pc/report_channel.h"
 
 namespace {
 
@@ -83,6 +84,23 @@ void write_file_out_header()
     line += ") ";
     line += door.sys.user_name;
     check_file_out(text_writeln(door.out.file_out, line.view()));
+}
+
+// How the call ended, in the words of the host's record of calls: the first reason for a
+// forced logoff, or what the program made of the call.
+BoundedString<100> call_end_text()
+{
+    switch (door.life.logoff_reason) {
+    case LogoffReason::TIME_LIMIT: return "time limit";
+    case LogoffReason::KEYBOARD_LIMIT: return "keyboard limit";
+    case LogoffReason::CARRIER_LOST: return "carrier lost";
+    case LogoffReason::INPUT_ERRORS: return "input errors";
+    case LogoffReason::SYSOP_LOCK_OUT: return "sysop lock-out";
+    case LogoffReason::SYSOP_DISCONNECT: return "sysop disconnect";
+    case LogoffReason::NONE: break;
+    }
+    if (door.life.forced_logoff) return "logged off";
+    return door.life.call_outcome.empty() ? BoundedString<100>("returned") : door.life.call_outcome;
 }
 
 }  // namespace
@@ -132,9 +150,9 @@ void init_kit_state()
     door.life.call_phase = CALL_PHASE_ON;
 
     // What a LOCAL run keeps, since it never reads PCBOARD.SYS.
-    door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);
-    door.sys.set_text(SYS_PORT_SPEED, "19200", 5);
-    door.sys.set_text(SYS_CONNECT_SPEED, "Local", 5);
+    door.sys.set_text(SYS_DISPLAY_FLAG, SYS_SWITCH_ON);
+    door.sys.set_text(SYS_PORT_SPEED, "19200");
+    door.sys.set_text(SYS_CONNECT_SPEED, "Local");
 
     door.life.param_count = static_cast<std::int16_t>(pc::param_count());
     door.life.config_file = param(1);
@@ -219,8 +237,8 @@ void local_login()
     door.sys.first_name = "SYSOP";
 
     BoundedString<8> now = time_str();
-    door.sys.set_text(SYS_LOGON_TIME, now.data(), 5);
-    door.sys.set_text(SYS_ALARM_FLAG, "-1", 2);
+    door.sys.set_text(SYS_LOGON_TIME, now.view());
+    door.sys.set_text(SYS_ALARM_FLAG, SYS_SWITCH_ON);
     door.sys.set_int16(SYS_USER_NUMBER, 1);
 
     door.sys.ansi_graphics = false;
@@ -229,14 +247,14 @@ void local_login()
     door.sys.set_int16(SYS_PRIOR_USE_MINUTES, 0);
     door.sys.set_int16(SYS_CONFERENCE_ADDED_MINUTES, 0);
     door.sys.set_int16(SYS_CREDIT_MINUTES, 0);
-    door.sys.pcboard_sys[SYS_GRAPHICS_MODE] = 'N';
+    door.sys.set_flag(SYS_GRAPHICS_MODE, 'N');
 
     read_pcboard_dat();
     load_user();
 
     if (door.config.local_graphics) {
         door.sys.ansi_graphics = true;
-        door.sys.pcboard_sys[SYS_GRAPHICS_MODE] = 'Y';
+        door.sys.set_flag(SYS_GRAPHICS_MODE, 'Y');
     }
 }
 
@@ -271,6 +289,7 @@ void close_door(bool show_banner)
     else
         write_pcboard_sys();
 
+    pc::report_call_end(call_end_text().view());
     com_close();
     close_file_out();
     pc::terminate(pc::EXIT_ORDERLY);

@@ -62,3 +62,35 @@ std::int16_t digits_int(const BoundedString<128>& s)
 }
 
 std::uint16_t digits_word(const BoundedString<128>& s) { return static_cast<std::uint16_t>(digits_value(s) & 0xFFFF); }
+
+bool decimal_number(std::string_view word, std::int32_t& value)
+{
+    std::size_t i = !word.empty() && (word[0] == '+' || word[0] == '-') ? 1 : 0;
+    if (i == word.size()) return false;
+    std::int64_t v = 0;
+    for (; i < word.size(); ++i) {
+        if (word[i] < '0' || word[i] > '9') return false;
+        v = v * 10 + (word[i] - '0');
+        if (v > 2147483648LL) return false;
+    }
+    if (word[0] == '-') v = -v;
+    if (v > std::numeric_limits<std::int32_t>::max()) return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
+}
+
+std::int32_t clean_number(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    if (i == s.size()) return 0;
+    std::int64_t value = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return 0;
+        value = value * 10 + (s[i] - '0');
+        if (value > std::numeric_limits<std::int32_t>::max()) return 0;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}

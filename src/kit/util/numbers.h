@@ -3,11 +3,11 @@
 // gives 0.
 //
 //   to text ..... int_str, long_str, word_str, two_digits, hex_word, insert_commas
-//   from text ... digits_value, digits_int, digits_word
-//   byte images . image_int16, image_word, set_image_int16
+//   from text ... digits_value, digits_int, digits_word, decimal_number, clean_number
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "kit/util/bounded_string.h"
 
@@ -28,18 +28,12 @@ std::int32_t digits_value(const BoundedString<128>& s);
 // The low 16 bits of digits_value, signed and unsigned.
 std::int16_t digits_int(const BoundedString<128>& s);
 std::uint16_t digits_word(const BoundedString<128>& s);
+// A whole word as a signed decimal number, as a number is read from a text file
+// (text_read_int): an optional sign, then nothing but digits, within 32 bits. False for
+// anything else, an empty word or a lone sign included; value is then left alone.
+bool decimal_number(std::string_view word, std::int32_t& value);
+// A line of a BBS file as a number, as read_int_line takes its first 9 characters: blanks
+// skipped, then an optional sign and digits to the end. Anything else, a trailing blank
+// included, makes it 0, and so does a value beyond 32 bits.
+std::int32_t clean_number(std::string_view s);
 
-// Little-endian 16-bit fields of a byte image.
-inline std::int16_t image_int16(const std::uint8_t* image, std::uint16_t off)
-{
-    return static_cast<std::int16_t>(image[off] | (image[off + 1] << 8));
-}
-inline std::uint16_t image_word(const std::uint8_t* image, std::uint16_t off)
-{
-    return static_cast<std::uint16_t>(image[off] | (image[off + 1] << 8));
-}
-inline void set_image_int16(std::uint8_t* image, std::uint16_t off, std::int32_t v)
-{
-    image[off] = static_cast<std::uint8_t>(v & 0xFF);
-    image[off + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}

@@ -2,6 +2,7 @@
 #include "kit/util/reporting.h"
 
 #include "pc/process.h"
+#include "pc/report_channel.h"
 
 ReportHooks report_hooks;
 
@@ -13,6 +14,12 @@ void runtime_error(std::uint16_t code)
 }
 
 void diagnostic_line(std::string_view line)
+{
+    trace_line(line);
+    pc::report_diagnostic(line);
+}
+
+void trace_line(std::string_view line)
 {
     if (report_hooks.diagnostic) report_hooks.diagnostic(line);
 }

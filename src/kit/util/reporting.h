@@ -19,5 +19,8 @@ extern ReportHooks report_hooks;
 // A run-time error raised by the kit itself, through report_hooks.runtime_error. Before one is
 // installed nobody is there to report it: the run ends at once with the fatal exit code.
 [[noreturn]] void runtime_error(std::uint16_t code);
-// One line through report_hooks.diagnostic; dropped while none is installed.
+// One line through report_hooks.diagnostic (dropped while none is installed), and to the
+// host's record of the call (pc/report_channel.h) while nobody sits at the console.
 void diagnostic_line(std::string_view line);
+// A trace line (DURDEBUG's): through report_hooks.diagnostic only.
+void trace_line(std::string_view line);

@@ -6,6 +6,22 @@
 
 #include "pc/env.h"
 
+namespace {
+
+constexpr std::size_t MAX_WORD = 128;
+
+bool is_separator(std::uint8_t c) { return c <= 32 || c == ';' || c == ','; }
+
+// Offset (from 0) of the first separator in line, or its length when there is none.
+std::size_t first_separator(const BoundedString<255>& line)
+{
+    std::size_t i = 0;
+    while (i < line.length() && !is_separator(line.byte(i))) ++i;
+    return i;
+}
+
+}  // namespace
+
 BoundedString<80> pad_to(const BoundedString<80>& s, int w)
 {
     std::size_t width = static_cast<std::size_t>(std::clamp(w, 0, 80));
@@ -43,6 +59,19 @@ void replace_all(BoundedString<255>& s, const BoundedString<128>& old_text, cons
         r += s.substr(at + old_text.length());
         s = r;
     }
+}
+
+void split_token(BoundedString<255>& word, BoundedString<255>& line)
+{
+    trim_left(line);
+    trim_right(line);
+    std::size_t end = first_separator(line);
+    // Built in a local first so that word and line may be the same string.
+    BoundedString<255> taken(line.substr(0, std::min(end, MAX_WORD)));
+    // The whole word goes, even past 128 characters: its tail is not a word of its own.
+    line.erase(0, end + 1);
+    // By its characters: the bytes beyond the word keep whatever the caller cleared them to.
+    word.assign(taken.view());
 }
 
 bool bit_set(std::int32_t a, std::int32_t b) { return ((a & b) & 0xFF) != 0; }

@@ -37,6 +37,10 @@ std::int16_t char_pos(char c, std::string_view s);
 // Up to 10 times: replace the first occurrence of old_text (searched from the start each time,
 // so text brought in by new_text is searched too), cut to 255. An empty old_text does nothing.
 void replace_all(BoundedString<255>& s, const BoundedString<128>& old_text, const BoundedString<128>& new_text);
+// Trims line at both ends, then removes its first word and the one separator after it and
+// gives the word, cut to 128 (word and line may be the same string). Separators are the
+// characters up to code 32, ';' and ','.
+void split_token(BoundedString<255>& word, BoundedString<255>& line);
 // True when the low 8 bits of a AND b are not all zero.
 bool bit_set(std::int32_t a, std::int32_t b);
 // The environment variable's value, cut to 20 and upper-cased, equals "ON".

@@ -8,6 +8,7 @@
 #include "kit/door_state.h"
 #include "kit/dos/memory_blocks.h"
 #include "kit/util/heap_string.h"
+#include "kit/util/line_split.h"
 
 namespace {
 
@@ -184,6 +185,32 @@ TEST_F(Readbas, SplitterOnATextFileOfItsOwn)
     read_buffered_line(f, line, 129);
     EXPECT_EQ(line, EOF_LINE);
     text_close(f);
+}
+
+// A program beside the door (the launcher's set-up check) splits a BBS file in memory; it must
+// find every line where the door's reader finds it, through the buffer refills included.
+TEST_F(Readbas, TheLinesOfAFileInMemoryAreTheReadersLines)
+{
+    std::string refills;
+    for (int i = 0; i < 700; ++i) refills += "row " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+    const std::string files[] = {
+        "one\r\ntwo\nthr\ree\r\n\r\nlast",    // CR LF, LF, a CR inside, no end on the last
+        "mac\rlines\rend\r",                       // lone CRs end nothing
+        "cut\x1a" "after\r\nmore\r\n",           // a Ctrl-Z inside a line: reading goes on
+        "one\r\n\x1a" "after\r\n",              // ... at the start of one: the end
+        std::string(300, 'x') + "\r\n" + std::string(255, 'e') + "\r\n\r\n",
+        "",
+        "\r",
+        refills,
+    };
+    for (const std::string& file : files) {
+        open(file);
+        std::vector<std::string> lines = readbas_lines(file, file.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], std::string(read_line(256).view())) << "line " << i + 1;
+        EXPECT_EQ(read_line(256), EOF_LINE) << "after line " << lines.size();
+        EXPECT_EQ(readbas_lines(file, 2).size(), std::min<std::size_t>(lines.size(), 2));
+        closefile();
+    }
 }
 
 TEST_F(Readbas, FailedOpensLeaveTheReaderClosed)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos_fixture.h"
+#include "fixtures/full_disk.h"
 #include "fixtures/locking_peer.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
@@ -172,6 +173,74 @@ TEST_F(TextFiles, RecordThatCannotBeWrittenWholeLeavesTheFileAsItWas)
     EXPECT_EQ(text_writeln(f, record), 0);
     EXPECT_EQ(text_close(f), 0);
     EXPECT_EQ(read_host_file("LOG.TXT"), std::string(200, 'o') + "\r\n" + record + "\r\n");
+}
+
+// A record reaches the disk in one write, at its close, whatever its length; and it starts on a
+// line of its own, after a last line that another program left without its end.
+TEST_F(TextFiles, RecordGoesOutInOneWriteOnALineOfItsOwn)
+{
+    const std::string block(128, 'x');  // a mark at the start of a block: the byte before is in the one before
+    struct Case {
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"", "rec\r\n"},
+        {"ABC\r\n", "ABC\r\nrec\r\n"},
+        {"ABC", "ABC\r\nrec\r\n"},
+        {"ABC\r", "ABC\r\nrec\r\n"},
+        {"ABC\x1a", "ABC\r\nrec\r\n"},
+        {"ABC\r\n\x1a", "ABC\r\nrec\r\n"},
+        {block + "\x1a", block + "\r\nrec\r\n"},
+        {block.substr(2) + "\r\n\x1a", block.substr(2) + "\r\nrec\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before.size());
+        write_host_file("LOG.TXT", c.before);
+        TextFile f;
+        assign_text(f, "C:\\LOG.TXT");
+        ASSERT_EQ(text_append_record(f), 0);
+        EXPECT_EQ(text_writeln(f, "rec"), 0);
+        EXPECT_EQ(text_close(f), 0);
+        EXPECT_EQ(read_host_file("LOG.TXT"), c.after);
+    }
+    write_host_file("LOG.TXT", "");
+    TextFile f;
+    assign_text(f, "C:\\LOG.TXT");
+    ASSERT_EQ(text_append_record(f), 0);
+    write_sizes.clear();
+    posix_write = pc::host_calls().write;
+    pc::host_calls().write = counting_write;
+    const std::string line(100, 'x');
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(text_writeln(f, line), 0);
+    EXPECT_EQ(read_host_file("LOG.TXT"), "");
+    EXPECT_EQ(text_close(f), 0);
+    pc::reset_host_calls();
+    EXPECT_EQ(write_sizes, std::vector<unsigned long>{510});
+    EXPECT_EQ(read_lines("C:\\LOG.TXT"), std::vector<std::string>(5, line));
+}
+
+// On a disk that cannot reserve space for what a record holds, a full disk shows only at the
+// close, when the record goes out: the file stays as it was, and the close fails as the write
+// would have, reported.
+int cannot_reserve(int, int, long, long)
+{
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+TEST_F(TextFiles, RecordThatCannotGoOutAtTheCloseFailsItAndLeavesTheFile)
+{
+    write_host_file("LOG.TXT", "before\r\n");
+    fixtures::fill_disk_of(host_path("LOG.TXT"), 100);
+    pc::host_calls().fallocate = cannot_reserve;
+    TextFile f;
+    assign_text(f, "C:\\LOG.TXT");
+    ASSERT_EQ(text_append_record(f), 0);
+    EXPECT_EQ(text_writeln(f, std::string(200, 'r')), 0);
+    EXPECT_EQ(text_close(f), IO_DISK_WRITE_ERROR);
+    pc::reset_host_calls();
+    EXPECT_EQ(read_host_file("LOG.TXT"), "before\r\n");
+    EXPECT_NE(diag_text.find("on file [C:\\LOG.TXT] during [WRITE]"), std::string::npos) << diag_text;
 }
 
 // Another node holding the file for longer than an append takes is a sharing conflict: the

@@ -123,8 +123,10 @@ TEST_F(CallFixture, LocalCallLostKeyIsIgnored)
     EXPECT_EQ(buffer, "ab");
 }
 
-// The caller's Ctrl-K: on the UART path the interrupt handler aborts the output, on the
-// BIOS path it arrives as a key and the editor aborts; the caller sees the same either way.
+// The caller's Ctrl-K: on the BIOS path it arrives as a key and the editor aborts; on the UART
+// path the interrupt handler aborts the output as it comes (the editor's default colour after
+// the key shows that abort) and the editor, given the Ctrl-K by wait_key, aborts again, so its
+// repaint comes after a second "^K" line.
 class CallerCtrlK : public CallFixture, public ::testing::WithParamInterface<bool> {
 protected:
     bool bios_path() const override { return GetParam(); }
@@ -140,7 +142,7 @@ TEST_P(CallerCtrlK, RepaintsThePromptAfterACaretKLine)
     BoundedString<255> buffer;
     line_input(buffer, 20, true);
     EXPECT_EQ(buffer, "abc");
-    EXPECT_EQ(caller_received(), "ab^K\r\n\rName? abc");
+    EXPECT_EQ(caller_received(), bios_path() ? "ab^K\r\n\rName? abc" : "ab^K\r\n^K\r\n\rName? abc");
 }
 
 TEST_P(CallerCtrlK, LosesTheTypedTextWhenEditingInputLine)
@@ -157,10 +159,22 @@ TEST_P(CallerCtrlK, LosesTheTypedTextWhenEditingInputLine)
 INSTANTIATE_TEST_SUITE_P(SerialPath, CallerCtrlK, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "bios" : "uart"; });
 
+// On the UART path the keys that arrive with the Ctrl-K, behind it, are in the receive ring by
+// the time the editor gets the Ctrl-K: its own abort drops them with the rest of the line.
+TEST_F(CallFixture, KeysBehindACallerCtrlKGoWithTheLine)
+{
+    out_text("Cmd? ");
+    caller_types("ab");
+    caller_replies("ab", "\x0b" "cd");
+    caller_replies("\rCmd? ", "z\r");
+    get_line(door.input.input_line, 255);
+    EXPECT_EQ(door.input.input_line, "z");
+}
+
 TEST_F(CallFixture, NewLineBeforeAKeyAtColumnEighty)
 {
     // The local screen shows what the caller sees; 79 characters leave its cursor at column 80.
-    door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
+    door.sys.set_flag(SYS_DISPLAY_FLAG, '-');
     out_text(std::string(79, '-'));
     ASSERT_EQ(cursor_column(), 80);
     take_caller_received();

@@ -15,6 +15,8 @@
 #include "board_files/drop_files.h"
 #include "fixtures/host_files.h"
 #include "board_files/pcboard_sys_image.h"
+#include "formats/field.h"
+#include "formats/pcboard_sys.h"
 #include "launcher/launch.h"
 
 namespace {
@@ -152,6 +154,30 @@ TEST_F(Launch, WithNobodyOnStandardInputALocalCallRunsLocal)
     EXPECT_NE(error.message.find("DOOR.SYS: the caller is on no line"), std::string::npos) << error.message;
 }
 
+// users = board: the caller's record at the BBS's user number, made later when it is not
+// there yet; planning writes nothing, and the log and the call's facts are known.
+TEST_F(Launch, TheBoardsRecordAtTheUserNumber)
+{
+    configure("users = board\nlog = calls.log\nline = stdio\n");
+    drop("DOOR.SYS", board_files::DoorSys{.user_number = 9}.text());
+    std::string users_before = fixtures::read_host_file(board + "/PCB/USERS");
+    LaunchPlan plan;
+    LaunchError error;
+    ASSERT_TRUE(launcher::plan_launch(options, plan, error)) << error.message;
+    EXPECT_EQ(plan.board_record.path, board + "/PCB/USERS");
+    EXPECT_EQ(plan.board_record.index, 8);
+    EXPECT_EQ(plan.board_record.made.substr(0, 10), "JOHN SMITH");
+    EXPECT_EQ(plan.hand_back.record_level_before, 10);
+    EXPECT_EQ(fixtures::read_host_file(board + "/PCB/USERS"), users_before);
+    EXPECT_EQ(plan.log_path, board + "/NODES/calls.log");
+    EXPECT_EQ(plan.call.user_number, 9);
+    EXPECT_EQ(plan.call.drop_kind, "DOOR.SYS");
+
+    drop("DOOR.SYS", board_files::DoorSys{.user_number = 0}.text());
+    EXPECT_TRUE(plan_fails(launcher::EXIT_DATA, node_dir + "/DOOR.SYS: user number 0 is not one from 1 to 32767 (users = board "
+                                                           "keeps a record at each)"));
+}
+
 TEST_F(Launch, MistakesFoundBeforeAnythingIsWritten)
 {
     board_files::PcboardSysImage sys;
@@ -197,7 +223,7 @@ TEST_F(Launch, TheNodeDirectoryAndNodeAsTheBbsGivesThem)
 {
     configure("line = stdio\n");
     std::string sys = board_files::PcboardSysImage{}.bytes();
-    sys[board_files::sys_offset::node] = 0;  // PCBOARD.SYS gives no node
+    formats::put_byte(sys, formats::pcboard_sys::NODE, 0);  // PCBOARD.SYS gives no node
     drop("PCBOARD.SYS", sys);
     drop("USERS.SYS", board_files::UsersSysImage{}.bytes());
     LaunchPlan plan;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fixtures/host_files.h"
 #include "launcher/launcher_config.h"
@@ -45,7 +46,10 @@ TEST(LauncherConfig, EverySetting)
                                               "users = board\r\n"
                                               "nodes = /var/lib/quizzel\r\n"
                                               "door = /usr/local/bin/quizzel\r\n"
-                                              "drive_d = /srv/files\r\n",
+                                              "drive_d = /srv/files\r\n"
+                                              "log = /var/log/quizzel-door.log\r\n"
+                                              "on_raise = /opt/enigma/oputil.js user group \"{name}\" +members\r\n"
+                                              "on_raise_timeout = 30\r\n",
                                               c),
               "");
     EXPECT_EQ(c.board, "/srv/quizzel");
@@ -62,6 +66,9 @@ TEST(LauncherConfig, EverySetting)
     EXPECT_EQ(c.nodes, "/var/lib/quizzel");
     EXPECT_EQ(c.door, "/usr/local/bin/quizzel");
     EXPECT_EQ(c.drives.at('D'), "/srv/files");
+    EXPECT_EQ(c.log, "/var/log/quizzel-door.log");
+    EXPECT_EQ(c.on_raise, (std::vector<std::string>{"/opt/enigma/oputil.js", "user", "group", "{name}", "+members"}));
+    EXPECT_EQ(c.on_raise_timeout, 30);
 }
 
 TEST(LauncherConfig, OnlyTheBoardIsRequired)
@@ -75,6 +82,8 @@ TEST(LauncherConfig, OnlyTheBoardIsRequired)
     EXPECT_EQ(c.line, launcher::LineChoice::AUTO);
     EXPECT_EQ(c.users, launcher::UsersChoice::NODE);
     EXPECT_TRUE(c.nodes.empty());
+    EXPECT_TRUE(c.log.empty() && c.on_raise.empty());
+    EXPECT_EQ(c.on_raise_timeout, launcher::DEFAULT_ON_RAISE_TIMEOUT);
     for (const char* line : {"auto,utf8,utf8out", "local"}) {
         ASSERT_EQ(launcher::parse_launcher_config(std::string("board=/b\nline=") + line, c), "") << line;
     }
@@ -101,6 +110,12 @@ TEST(LauncherConfig, AWrongLineIsNamed)
         {"board = /b\ndrive_c = /c\n", "line 2: drive_c is the board: set board instead"},
         {"board = /b\ndrive_n = /n\n", "line 2: drive_n is the node's own directory and cannot be set"},
         {"board = /b\ndrive_1 = /x\n", "line 2: unknown setting \"drive_1\""},
+        {"board = /b\non_raise = tool {user}\n",
+         "line 2: on_raise: unknown {user} (the fields are {number}, {name}, {old}, {new} and {node})"},
+        {"board = /b\non_raise = tool \"{name}\n", "line 2: on_raise: a \" with no \" to close it"},
+        {"board = /b\non_raise = \"\" x\n", "line 2: on_raise: no program to run"},
+        {"board = /b\non_raise_timeout = 0\n", "line 2: on_raise_timeout \"0\" is not a number of seconds from 1 to 600"},
+        {"board = /b\non_raise_timeout = 10s\n", "line 2: on_raise_timeout \"10s\" is not a number of seconds from 1 to 600"},
     };
     for (const Case& c : cases) {
         LauncherConfig config;

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/full_disk.h"
 #include "fixtures/host_files.h"
 #include "fixtures/locking_peer.h"
 
@@ -695,6 +698,205 @@ TEST_F(Files, AppendLockHoldsOffOtherNodesUntilClose)
     EXPECT_FALSE(other_process_can_lock());
     pc::close_file(handle);
     EXPECT_TRUE(other_process_can_lock());
+}
+
+// ---- Held writes ------------------------------------------------------------------------
+
+// The host calls that reach the disk, in order: "write N" and "fsync".
+std::vector<std::string> disk_calls;
+long (*write_through)(int, const void*, unsigned long) = nullptr;
+int (*fsync_through)(int) = nullptr;
+long noting_write(int fd, const void* buffer, unsigned long count)
+{
+    disk_calls.push_back("write " + std::to_string(count));
+    return write_through(fd, buffer, count);
+}
+int noting_fsync(int fd)
+{
+    disk_calls.push_back("fsync");
+    return fsync_through(fd);
+}
+void note_disk_calls()
+{
+    disk_calls.clear();
+    write_through = pc::host_calls().write;
+    fsync_through = pc::host_calls().fsync;
+    pc::host_calls().write = noting_write;
+    pc::host_calls().fsync = noting_fsync;
+}
+
+// A record appended as the text driver appends one: the handle seeks to the end (and holds the
+// file), goes back over the end-of-file mark, holds its writes and writes in 128-byte pieces.
+TEST_F(Files, HeldWritesReachTheFileInOneWriteAtTheClose)
+{
+    std::string host = root + "/DATA/LOG.TXT";
+    write_host_file(host, "old\x1a");
+    int handle = open_ok("C:\\DATA\\LOG.TXT", pc::OPEN_READ_WRITE);
+    std::uint32_t position = 0;
+    ASSERT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_END, position), 0);
+    ASSERT_EQ(pc::seek_file(handle, 3, pc::SEEK_FROM_START, position), 0);
+    ASSERT_EQ(pc::hold_writes(handle), 0);
+    note_disk_calls();
+    const std::string piece(128, 'r');
+    std::uint16_t done = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(pc::write_file(handle, piece.data(), 128, done), 0);
+        EXPECT_EQ(done, 128);
+    }
+    // The handle sees the record; the disk has none of it yet.
+    EXPECT_EQ(pc::seek_file(handle, 0, pc::SEEK_FROM_END, position), 0);
+    EXPECT_EQ(position, 3u + 3 * 128);
+    EXPECT_EQ(read_all(handle), "old" + piece + piece + piece);
+    EXPECT_EQ(read_host_file(host), "old\x1a");
+    EXPECT_TRUE(disk_calls.empty());
+
+    EXPECT_EQ(pc::close_file(handle), 0);
+    EXPECT_EQ(disk_calls, std::vector<std::string>{"write 384"});
+    EXPECT_EQ(read_host_file(host), "old" + piece + piece + piece);
+
+    // Another handle of the process sees what one holds, as under DOS: it goes out first.
+    handle = open_ok("C:\\DATA\\LOG.TXT", pc::OPEN_READ_WRITE);
+    int reader = open_ok("C:\\DATA\\LOG.TXT", pc::OPEN_READ);
+    ASSERT_EQ(pc::hold_writes(handle), 0);
+    ASSERT_EQ(pc::write_file(handle, "NEW", 3, done), 0);
+    char first[3];
+    ASSERT_EQ(pc::read_file(reader, first, 3, done), 0);
+    EXPECT_EQ(std::string(first, 3), "NEW");
+    pc::FindResult found;
+    ASSERT_EQ(pc::find_first("C:\\DATA\\LOG.TXT", pc::ATTR_ALL, found), 0);
+    EXPECT_EQ(found.size, 3u + 3 * 128);
+    pc::close_file(reader);
+    pc::close_file(handle);
+}
+
+// A write of nothing cuts the file where the handle is, and a write past the end leaves zeros
+// between, with writes held as without them.
+TEST_F(Files, HeldWritesCutAndExtendTheFileAsWritesDo)
+{
+    std::string expected;
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "written at once");
+        std::string host = root + "/DATA/CUT.DAT";
+        write_host_file(host, "0123456789");
+        int handle = open_ok("C:\\DATA\\CUT.DAT", pc::OPEN_READ_WRITE);
+        if (held) {
+            ASSERT_EQ(pc::hold_writes(handle), 0);
+        }
+        std::uint32_t position = 0;
+        std::uint16_t done = 0;
+        pc::seek_file(handle, 2, pc::SEEK_FROM_START, position);
+        pc::write_file(handle, "ab", 2, done);
+        pc::seek_file(handle, 4, pc::SEEK_FROM_START, position);
+        pc::write_file(handle, "", 0, done);
+        pc::seek_file(handle, 6, pc::SEEK_FROM_START, position);
+        pc::write_file(handle, "z", 1, done);
+        std::string seen = read_all(handle);
+        if (held) {
+            EXPECT_EQ(read_host_file(host), "0123456789");
+        }
+        pc::close_file(handle);
+        EXPECT_EQ(read_host_file(host), seen);
+        if (held) {
+            EXPECT_EQ(seen, expected);
+        }
+        expected = seen;
+    }
+    EXPECT_EQ(expected, std::string("01ab\0\0z", 7));
+}
+
+// A full disk and a file-size limit answer the very write that runs into them, short, whether
+// the writes are held or not; a held record taken back (rewritten and cut at its start) leaves
+// the file as it was.
+TEST_F(Files, HeldWritesMeetAFullDiskAndAFileSizeLimitWhereWritesDo)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const std::string old(100, 'o');
+    const std::string piece(100, 'n');
+    struct Case {
+        const char* name;
+        bool limit;  // ulimit -f, else a full disk
+    };
+    for (Case c : {Case{"full disk", false}, Case{"file-size limit", true}}) {
+        std::vector<std::uint16_t> answers[2];
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (held ? ", held" : ", written at once"));
+            std::string host = root + "/DATA/FULL.DAT";
+            write_host_file(host, old);
+            if (c.limit) {
+                rlimit limit{350, RLIM_INFINITY};
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            } else {
+                fixtures::fill_disk_of(host, 350);
+            }
+            int handle = open_ok("C:\\DATA\\FULL.DAT", pc::OPEN_READ_WRITE);
+            std::uint32_t position = 0;
+            pc::seek_file(handle, 0, pc::SEEK_FROM_END, position);
+            if (held) {
+                ASSERT_EQ(pc::hold_writes(handle), 0);
+            }
+            for (int i = 0; i < 4; ++i) {
+                std::uint16_t done = 0;
+                EXPECT_EQ(pc::write_file(handle, piece.data(), 100, done), 0);
+                answers[held].push_back(done);
+            }
+            pc::seek_file(handle, 100, pc::SEEK_FROM_START, position);
+            std::uint16_t done = 0;
+            pc::write_file(handle, "", 0, done);
+            pc::close_file(handle);
+            rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &none);
+            pc::reset_host_calls();
+            EXPECT_EQ(read_host_file(host), old);
+        }
+        EXPECT_EQ(answers[0], (std::vector<std::uint16_t>{100, 100, 50, 0})) << c.name;
+        EXPECT_EQ(answers[1], answers[0]) << c.name;
+    }
+}
+
+// The commit (DOS function 68h) puts the held bytes out and then flushes the file to the disk;
+// the hold goes on until the close.
+TEST_F(Files, CommitWritesWhatIsHeldThenFlushes)
+{
+    int handle = open_ok("C:\\DATA\\README.TXT", pc::OPEN_READ_WRITE);
+    ASSERT_EQ(pc::hold_writes(handle), 0);
+    note_disk_calls();
+    std::uint16_t done = 0;
+    pc::write_file(handle, "U", 1, done);
+    EXPECT_EQ(pc::commit_file(handle), 0);
+    EXPECT_EQ(disk_calls, (std::vector<std::string>{"write 1", "fsync"}));
+    EXPECT_EQ(read_host_file(root + "/DATA/README.TXT"), "Upper");
+    pc::write_file(handle, "P", 1, done);
+    EXPECT_EQ(read_host_file(root + "/DATA/README.TXT"), "Upper");
+    pc::close_file(handle);
+    EXPECT_EQ(disk_calls, (std::vector<std::string>{"write 1", "fsync", "write 1"}));
+    EXPECT_EQ(read_host_file(root + "/DATA/README.TXT"), "UPper");
+    EXPECT_EQ(pc::hold_writes(open_ok("C:\\DATA\\README.TXT", pc::OPEN_READ)), pc::DOS_ACCESS_DENIED);
+}
+
+// A symbolic link is a name of its own: deleting it takes the link, whatever it points at, and
+// an exclusive create never goes through one.
+TEST_F(Files, LinksAreDeletedThemselvesAndNeverCreatedThrough)
+{
+    std::string target_file = root + "/DATA/READONLY.TXT";
+    write_host_file(target_file, "keep");
+    chmod(target_file.c_str(), 0444);
+    struct Case {
+        const char* name;
+        std::string target;
+    } cases[] = {{"a read-only file", target_file}, {"a directory", root + "/PCB"}, {"nothing", root + "/NONE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string link = root + "/DATA/LINK.$$$";
+        ASSERT_EQ(symlink(c.target.c_str(), link.c_str()), 0);
+        int handle = -1;
+        EXPECT_EQ(pc::create_new_file("C:\\DATA\\LINK.$$$", handle), pc::DOS_FILE_EXISTS);
+        EXPECT_EQ(pc::delete_file("C:\\DATA\\LINK.$$$"), 0);
+        struct stat info {};
+        EXPECT_NE(lstat(link.c_str(), &info), 0);
+    }
+    EXPECT_EQ(read_host_file(target_file), "keep");
+    EXPECT_TRUE(host_file_exists(root + "/PCB/PCBOARD.DAT"));
+    EXPECT_EQ(pc::delete_file("C:\\DATA\\READONLY.TXT"), pc::DOS_ACCESS_DENIED);  // a file itself still is not
 }
 
 }  // namespace

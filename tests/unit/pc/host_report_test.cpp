@@ -1,12 +1,13 @@
 // The machine's own word on standard error: the paragraph after a fatal end names the
 // error as shown, the host path of the error log, and where a failed DOS path was looked
-// for with the drive setting behind it; it follows the exit chain and never goes to the
-// caller's line.
+// for with the drive setting behind it; it follows the exit chain, and the caller's line gets
+// only a neutral notice in its place.
 #include "pc/boot.h"
 #include "pc/host_report.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -99,7 +100,7 @@ TEST(FatalEnd, TheParagraphFollowsTheExitChain)
     EXPECT_EQ(ended.output, "chain ran\nquizzel: fatal error (exit code 99):\n  Error: it broke\n");
 }
 
-TEST(FatalEnd, NothingGoesToStandardErrorWhenThatIsTheCallersLine)
+TEST(FatalEnd, TheCallersLineGetsOnlyTheNotice)
 {
     // The child's standard output and error are one pipe, and the caller is on standard output.
     fixtures::ChildEnd ended = fixtures::run_in_child(
@@ -110,7 +111,32 @@ TEST(FatalEnd, NothingGoesToStandardErrorWhenThatIsTheCallersLine)
         },
         true);
     EXPECT_TRUE(ended.exited(99));
+    EXPECT_EQ(ended.output, std::string(pc::CALLER_NOTICE) + "\r\n");
+}
+
+// Under a launcher with a report channel, the paragraph and a bad setting's line go there,
+// line by line, and nothing to standard error.
+TEST(FatalEnd, AReportChannelTakesTheMachinesMessages)
+{
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    fixtures::ChildEnd ended = fixtures::run_in_child([&channel] {
+        pc::boot_for_test({}, {{"PC_CONSOLE", "none"}, {"PC_REPORT", "fd:" + std::to_string(channel[1])}});
+        pc::report_bad_setting("PC_ROWS", "24", "the screen has 25, 43 or 50 rows");
+        pc::note_fatal_error("Error: it \x1b[1mbroke", "");
+        pc::terminate(99);
+    });
+    close(channel[1]);
+    std::string sent;
+    char buffer[512];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, static_cast<std::size_t>(n));
+    close(channel[0]);
+    EXPECT_TRUE(ended.exited(99));
     EXPECT_EQ(ended.output, "");
+    EXPECT_EQ(sent, "host quizzel: PC_ROWS=24: the screen has 25, 43 or 50 rows\n"
+                    "fatal Error: it broke\n"
+                    "host quizzel: fatal error (exit code 99):\n"
+                    "host   Error: it broke\n");
 }
 
 TEST(FatalEnd, AnOrderlyEndSaysNothing)

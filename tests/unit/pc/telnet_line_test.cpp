@@ -58,10 +58,16 @@ TEST(TelnetDecoder, DataWithoutTheCommands)
         {"FFh inside a subnegotiation", {IAC + SB + TTYPE + IAC + IAC + "z" + IAC + SE + "c"}, "c"},
         {"a subnegotiation split between reads", {IAC + SB + NAWS + std::string("\0P", 2), std::string("\0\x18", 2) + IAC, SE + "d"}, "d"},
         {"a subnegotiation cut short by a command", {IAC + SB + TTYPE + "vt" + IAC + DO + ECHO_ + "e"}, "e"},
-        {"a subnegotiation that never ends is given up", {IAC + SB + TTYPE + std::string(1100, 'x') + "f"},
-         std::string(1100 - 1024, 'x') + "f"},  // its first 1025 bytes are dropped
+        {"a long subnegotiation", {IAC + SB + TTYPE + std::string(1100, 'x') + IAC + SE + "f"}, "f"},
+        {"a subnegotiation that has not ended yet", {IAC + SB + TTYPE + std::string(1100, 'x') + "f"}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(decode(c.reads).data, c.data) << c.what;
+
+    // A megabyte inside one, in reads of 4 KB: all of it taken out, the data after it kept.
+    std::vector<std::string> reads{"a" + IAC + SB + TTYPE};
+    for (int i = 0; i < 256; ++i) reads.push_back(std::string(4096, static_cast<char>(i == 7 ? 0xFF : 'x')));
+    reads.push_back("x" + IAC + SE + "hello\r");
+    EXPECT_EQ(decode(reads).data, "ahello\r");
 }
 
 TEST(TelnetDecoder, AnswersToThePeer)
@@ -139,6 +145,13 @@ TEST(TelnetLine, OffersAnswersAndData)
     host.inject(NOP + "\r" + std::string(1, '\0'));
     EXPECT_EQ(line->receive(got, errors, sizeof got), 1u);
     EXPECT_EQ(got[0], '\r');
+
+    // A long subnegotiation read in the FIFO's room at a time: one receive gets past it to the
+    // data behind it.
+    host.inject(IAC + SB + TTYPE + std::string(5000, 'x') + IAC + SE + "ok");
+    EXPECT_EQ(line->receive(got, errors, sizeof got), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(got), 2), "ok");
+    EXPECT_EQ(host.pending_input(), 0u);
 }
 
 }  // namespace

@@ -95,6 +95,11 @@ TEST(Utf8Line, BothWaysOverAHostThatIsSometimesBusy)
     host.inject("\xa9!");
     in.append(reinterpret_cast<char*>(got), line->receive(got, errors, sizeof got));
     EXPECT_EQ(in, "Caf\x82!");
+    // A read that only starts a character, or brings characters CP437 lacks, is not the end of
+    // the input: the layer reads on, a byte at a time when that is all the room there is.
+    host.inject("\xe2\x82\xac\xe2\x82\xac\xe2\x94\x82");
+    EXPECT_EQ(line->receive(got, errors, 1), 1u);
+    EXPECT_EQ(got[0], 0xB3);
 
     const std::uint8_t out[] = {0xB3, 'x'};
     host.set_accept_limit(2);                   // two of the four wire bytes fit now

@@ -161,6 +161,18 @@ TEST_F(Video, DumpFormat)
     EXPECT_EQ(read_host_file(dump).back(), '\n');
 }
 
+// The new file of a dump is never written through a link planted under its name.
+TEST_F(Video, DumpNeverWritesThroughALinkUnderItsNewName)
+{
+    std::string victim = dir + "/victim";
+    fixtures::write_host_file(victim, "keep");
+    ASSERT_EQ(symlink(victim.c_str(), (dump + ".new." + std::to_string(getpid())).c_str()), 0);
+    ASSERT_TRUE(pc::dump_screen_now(true));
+    EXPECT_EQ(read_host_file(victim), "keep");
+    EXPECT_EQ(read_host_file(dump), pc::screen_dump());
+    EXPECT_EQ(files_in_dir(), 2);  // the dump and the victim: the link is gone
+}
+
 TEST_F(Video, DumpHas43RowsOnA43RowScreen)
 {
     pc::boot_for_test({}, {{"PC_SCREEN", dump}, {"PC_ROWS", "43"}});

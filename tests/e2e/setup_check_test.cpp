@@ -1,0 +1,92 @@
+// quizzel-door --check as a sysop runs it: "ok" and exit 0 on the sample board; a line a fault
+// on standard output and exit 78 otherwise, with every file as it was; one line for a board
+// that is not there.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "fixtures/e2e_run.h"
+#include "fixtures/host_files.h"
+
+namespace {
+
+struct CheckRun {
+    CheckRun()
+    {
+        board.copy_example();
+        config = board.work_dir() + "/quizzel-door.conf";
+        configure(board.drive_c());
+    }
+    void configure(const std::string& board_dir) const
+    {
+        fixtures::write_host_file(config, "board = " + board_dir + "\nnodes = " + board.work_dir() + "/nodes\n");
+    }
+    e2e::Result check(std::vector<std::string> more = {}) const
+    {
+        e2e::Run run;
+        run.line = false;
+        run.args = {"--check", "-c", config};
+        run.args.insert(run.args.end(), more.begin(), more.end());
+        return e2e::run_quizzel_door(board, run);
+    }
+
+    e2e::Board board;
+    std::string config;
+};
+
+TEST(SetupCheckRun, TheSampleBoardIsOk)
+{
+    CheckRun c;
+    auto started = std::chrono::steady_clock::now();
+    e2e::Result r = c.check();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    std::printf("quizzel-door --check on the sample board: %.1f ms\n", ms);
+    EXPECT_EQ(r.exit_code, 0) << r.door_stdout << r.door_stderr;
+    EXPECT_EQ(r.door_stdout, "ok\n");
+}
+
+TEST(SetupCheckRun, FaultsAreALineEachAndNothingIsWritten)
+{
+    CheckRun c;
+    c.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\NODIR\\ANSWERS.TXT\r\nten\r\n");
+    c.board.write_host_file("QUIZ\\SAMPLE.QUZ", "\xEF\xBB\xBFHello\r\n");
+    auto before = c.board.files();
+    e2e::Result r = c.check({"-n", "3"});
+
+    EXPECT_EQ(r.exit_code, 78);
+    const std::string& b = c.board.drive_c();
+    const std::string script = "'" + b + "/QUIZ/SAMPLE.QUZ'", temp = "'" + b + "/QUIZ/SAMPLE.QUZ.cp437'";
+    EXPECT_EQ(r.door_stdout,
+              b + "/QUIZZEL.CNF: line 4 \"ten\" is not a number the door can read: it would stop with a runtime error at "
+                  "every call; write the upgrade level there (0 for none)\n" +
+                  b + "/QUIZ/SAMPLE.QUZ: begins with a UTF-8 byte-order mark, which callers see as \"\u2229\u2557\u2510\"; "
+                      "take it off: tail -c +4 " + script + " > " + temp + " && mv " + temp + " " + script + "\n" +
+                  b + "/QUIZZEL.CNF: line 3 names the answers file C:\\NODIR\\ANSWERS.TXT (" + b + "/NODIR/ANSWERS.TXT): "
+                      "cannot be made: there is no directory " + b + "/NODIR; every completed questionnaire would be lost: "
+                      "make the directory, or correct the line\n");
+    EXPECT_EQ(c.board.files(), before);
+    EXPECT_FALSE(fixtures::host_file_exists(c.board.work_dir() + "/nodes"));
+}
+
+TEST(SetupCheckRun, ABoardThatIsNotThere)
+{
+    CheckRun c;
+    c.configure(c.board.work_dir() + "/no-such-board");
+    e2e::Result r = c.check();
+    EXPECT_EQ(r.exit_code, 78);
+    EXPECT_EQ(r.door_stdout, c.config + ": board " + c.board.work_dir() + "/no-such-board is not a directory\n");
+}
+
+TEST(SetupCheckRun, TakesNoDropFile)
+{
+    CheckRun c;
+    e2e::Result r = c.check({"DOOR.SYS"});
+    EXPECT_EQ(r.exit_code, 64);
+    EXPECT_EQ(r.door_stderr.rfind("quizzel-door: --check looks at the set-up, not at a call: no DOOR.SYS\n", 0), 0u)
+        << r.door_stderr;
+    EXPECT_EQ(r.door_stdout, "");
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// on_raise: the setting's words, the caller's facts put into them as whole arguments, and a
+// run that ends in time whatever the command does.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "fixtures/host_files.h"
+#include "launcher/on_raise.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+const launcher::RaiseFacts FACTS{42, "JO \"X\" $(rm -rf /); SMITH", 10, 20, 3};
+
+TEST(OnRaise, WordsAndFields)
+{
+    Words words;
+    ASSERT_EQ(launcher::parse_on_raise("  oputil.js user group {name} \"+new members\"  \"a \\\"b\\\" c\\\\\" ", words), "");
+    EXPECT_EQ(words, (Words{"oputil.js", "user", "group", "{name}", "+new members", "a \"b\" c\\"}));
+
+    ASSERT_EQ(launcher::parse_on_raise("tool -u{number} --name={name} {old}:{new} n{node} {nam}e", words), "unknown {nam}"
+                                       " (the fields are {number}, {name}, {old}, {new} and {node})");
+    ASSERT_EQ(launcher::parse_on_raise("tool -u{number} --name={name} {old}:{new} n{node} {", words), "");
+    EXPECT_EQ(launcher::on_raise_arguments(words, FACTS),
+              (Words{"tool", "-u42", "--name=JO \"X\" $(rm -rf /); SMITH", "10:20", "n3", "{"}));
+}
+
+// The command's last line of output comes back in its outcome: here it shows what it got.
+TEST(OnRaise, ItsArgumentsAndEnvironmentAsGiven)
+{
+    Words words;
+    ASSERT_EQ(launcher::parse_on_raise("/bin/sh -c \"printf '%s|' \\\"$@\\\" \\\"$QUIZZEL_USER_NAME\\\" "
+                                       "$QUIZZEL_USER_NUMBER $QUIZZEL_LEVEL_BEFORE $QUIZZEL_LEVEL $QUIZZEL_NODE; "
+                                       "read x || exit 5\" sh {name} {new}",
+                                       words),
+              "");
+    EXPECT_EQ(launcher::run_on_raise(words, FACTS, 10),
+              "on_raise failed (exit 5): JO \"X\" $(rm -rf /); SMITH|20|JO \"X\" $(rm -rf /); SMITH|42|10|20|3|")
+        << "no standard input to read";
+}
+
+TEST(OnRaise, EveryEndHasItsOutcome)
+{
+    struct Case {
+        std::string command, outcome;
+    };
+    const Case cases[] = {
+        {"/bin/true", "on_raise done"},
+        {"/bin/sh -c \"echo working; echo 'no such user' >&2; exit 3\"", "on_raise failed (exit 3): no such user"},
+        {"/bin/sh -c \"kill -TERM $$\"", "on_raise failed (signal 15)"},
+        {"/no/such/tool {name}", "on_raise failed (exit 127): cannot run /no/such/tool: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        Words words;
+        ASSERT_EQ(launcher::parse_on_raise(c.command, words), "");
+        EXPECT_EQ(launcher::run_on_raise(words, FACTS, 10), c.outcome) << c.command;
+    }
+}
+
+// A command that hangs is killed at its time-out, and so is what it started.
+TEST(OnRaise, AHangingCommandIsKilledWithItsChildren)
+{
+    fixtures::TempDrive temp{"on-raise"};
+    std::string pid_file = temp.dir() + "/child";
+    Words words;
+    ASSERT_EQ(launcher::parse_on_raise("/bin/sh -c \"sleep 60 & echo $! > " + pid_file + "; echo started; wait\"", words), "");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(launcher::run_on_raise(words, FACTS, 1), "on_raise killed after 1 s: started");
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10);
+    pid_t child = std::stoi(fixtures::read_host_file(pid_file));
+    // The sleep was in the command's group: it is gone (or a zombie of init's, about to be).
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        std::string stat = fixtures::read_host_file("/proc/" + std::to_string(child) + "/stat");
+        gone = stat.empty() || stat.find(") Z ") != std::string::npos;
+        if (!gone) usleep(20000);
+    }
+    EXPECT_TRUE(gone) << "the command's child outlived it";
+}
+
+}  // namespace
