@@ -4,20 +4,19 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "answers/cp437_text.h"
+#include "answers/date_window.h"
 
 namespace answers {
 
 namespace {
 
 constexpr const char* ROW_END = "\r\n";
-constexpr std::size_t DIGITS_OF_LONG = 20;
 constexpr std::size_t PIECE_SIZE = 1 << 20;  // the rows are held in pieces of about this size
 constexpr char FORMULA_GUARD = '\'';
 
@@ -142,8 +141,7 @@ void CsvWriter::row(const Record& r)
     }
     std::string& out = pieces_.back();
     std::size_t before = out.size();
-    char number[DIGITS_OF_LONG];
-    out.append(number, std::to_chars(number, number + sizeof number, r.number).ptr);
+    append_digits(out, r.number, 1);
     out += ',';
     field(out, r.caller);
     out += ',';

@@ -37,5 +37,7 @@ char* put_iso_text(char* into, const Stamp& stamp, char between = 'T');
 void append_iso_text(std::string& out, const Stamp& stamp, char between = 'T');
 // A number of at least `width` digits, zeros before it.
 void append_digits(std::string& out, long value, int width);
+// The most characters a number of the records (a long, or a count) takes in decimal.
+constexpr std::size_t DIGITS_OF_LONG = 20;
 
 }  // namespace answers

@@ -16,8 +16,6 @@ namespace answers {
 
 namespace {
 
-constexpr std::size_t SPILL_AT = 1 << 20;
-constexpr std::size_t DIGITS_OF_LONG = 20;
 
 // An output stream for the library's writer: a buffer that is made large enough before a
 // text is put in it, so that each character goes in without a check. (The library's own

@@ -15,7 +15,6 @@ constexpr std::size_t NUMBER_WIDTH = 6;
 constexpr const char* NO_NAME = "(no name)";     // a LOCAL run's record has none
 constexpr std::string_view NO_DATE = "(no date)       ";  // as wide as a date and time
 static_assert(NO_DATE.size() == ISO_TEXT_LENGTH);
-constexpr std::size_t DIGITS_OF_LONG = 20;
 // After the name's padding: "  ", the date, "  ", two numbers and their words.
 constexpr std::size_t REST_LENGTH = 2 + ISO_TEXT_LENGTH + 2 + 2 * DIGITS_OF_LONG + 32;
 

@@ -3,12 +3,6 @@
 
 namespace answers {
 
-namespace {
-
-constexpr std::size_t SPILL_AT = 1 << 20;
-
-}  // namespace
-
 void Sink::spill()
 {
     if (!file_ || text_.size() < SPILL_AT) return;

@@ -2,11 +2,15 @@
 // export costs few system calls and a test can take the whole text instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace answers {
+
+// The output is handed on in pieces of about this size.
+constexpr std::size_t SPILL_AT = 1 << 20;
 
 class Sink {
 public:
