@@ -231,7 +231,8 @@ private:
     }
 
     // The line of `length` bytes at `at` (its line end stripped), the next line at `next`;
-    // false when it must wait for the next line's start.
+    // false when it must wait for the next line's start. Not inlined: the loop above stays
+    // small for the lines it takes itself.
     [[gnu::noinline]] bool take_other_line(std::size_t at, std::size_t length, std::size_t next)
     {
         if (needs_look_ahead(at, next - 1)) return false;

@@ -60,7 +60,7 @@ private:
     std::vector<std::size_t> piece_starts_;  // the offset of each piece in all of them
     std::size_t held_ = 0;                   // the bytes of all of them
     std::vector<std::size_t> row_ends_;      // where each row ends in all of them
-    std::vector<NarrowRows> narrow_;     // the rows made before columns were added, in order
+    std::vector<NarrowRows> narrow_;         // the rows made before columns were added, in order
 };
 
 }  // namespace answers

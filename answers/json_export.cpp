@@ -16,7 +16,6 @@ namespace answers {
 
 namespace {
 
-
 // An output stream for the library's writer: a buffer that is made large enough before a
 // text is put in it, so that each character goes in without a check. (The library's own
 // string buffer does arithmetic on a null pointer on its first write.)

@@ -15,8 +15,10 @@ constexpr std::size_t NUMBER_WIDTH = 6;
 constexpr const char* NO_NAME = "(no name)";     // a LOCAL run's record has none
 constexpr std::string_view NO_DATE = "(no date)       ";  // as wide as a date and time
 static_assert(NO_DATE.size() == ISO_TEXT_LENGTH);
-// After the name's padding: "  ", the date, "  ", two numbers and their words.
-constexpr std::size_t REST_LENGTH = 2 + ISO_TEXT_LENGTH + 2 + 2 * DIGITS_OF_LONG + 32;
+constexpr std::string_view GAP = "  ";
+constexpr std::string_view QUESTION_WORD = " question, ", QUESTIONS_WORD = " questions, ", ANSWERED_WORD = " answered\n";
+// After the name's padding: the gap, the date, the gap, two numbers and their words.
+constexpr std::size_t REST_LENGTH = 2 * GAP.size() + ISO_TEXT_LENGTH + 2 * DIGITS_OF_LONG + QUESTIONS_WORD.size() + ANSWERED_WORD.size();
 
 char* put_text(char* into, std::string_view text) { return std::copy(text.begin(), text.end(), into); }
 
@@ -34,12 +36,12 @@ std::size_t answers_given(const Record& r)
 // record of the file.
 void append_list_line(std::string& out, const Record& r)
 {
-    char number[NUMBER_WIDTH + DIGITS_OF_LONG];
+    char number[DIGITS_OF_LONG];
     char* end = std::to_chars(number, number + sizeof number, r.number).ptr;
     auto digits = static_cast<std::size_t>(end - number);
     if (digits < NUMBER_WIDTH) out.append(NUMBER_WIDTH - digits, ' ');
     out.append(number, digits);
-    out += "  ";
+    out += GAP;
     std::string_view name = r.caller.empty() ? std::string_view(NO_NAME) : r.caller;
     append_utf8(out, name);
 
@@ -47,13 +49,13 @@ void append_list_line(std::string& out, const Record& r)
     char* at = rest;
     // One CP437 byte is one character on the screen, so the padding counts bytes.
     if (name.size() < NAME_COLUMN) at = std::fill_n(at, NAME_COLUMN - name.size(), ' ');
-    at = put_text(at, "  ");
+    at = put_text(at, GAP);
     at = r.when.valid ? put_iso_text(at, r.when, ' ') : put_text(at, NO_DATE);
-    at = put_text(at, "  ");
+    at = put_text(at, GAP);
     at = std::to_chars(at, rest + sizeof rest, r.pairs.size()).ptr;
-    at = put_text(at, r.pairs.size() == 1 ? " question, " : " questions, ");
+    at = put_text(at, r.pairs.size() == 1 ? QUESTION_WORD : QUESTIONS_WORD);
     at = std::to_chars(at, rest + sizeof rest, answers_given(r)).ptr;
-    at = put_text(at, " answered\n");
+    at = put_text(at, ANSWERED_WORD);
     out.append(rest, at);
 }
 
