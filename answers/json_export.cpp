@@ -1,6 +1,7 @@
-// json_export: every text escaped by RapidJSON's writer (from Debian's rapidjson-dev) into a
-// buffer of ours, between the record's fixed keys and punctuation, which need no escaping.
-// The buffer goes to the sink in pieces of about a megabyte.
+// json_export: every text of the file escaped by RapidJSON's writer (from Debian's
+// rapidjson-dev) into a buffer of ours, between the record's fixed keys and punctuation, its
+// numbers and its date, which need no escaping. The buffer goes to the sink in pieces of
+// about a megabyte.
 #include "answers/json_export.h"
 
 #include <algorithm>

@@ -26,6 +26,10 @@ public:
     bool finish();
 
 private:
+    // fwrite, a failure remembered.
+    void write(std::string_view bytes);
+    void write_held();
+
     std::FILE* file_;
     std::string text_;
     bool failed_ = false;
