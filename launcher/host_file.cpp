@@ -115,7 +115,8 @@ int open_temporary(int dir_fd, const std::string& name, mode_t mode, std::string
     return -1;
 }
 
-// Sets the open file's modification time a second before now.
+}  // namespace
+
 bool backdate(int fd)
 {
     timespec now {};
@@ -124,8 +125,6 @@ bool backdate(int fd)
     times[1].tv_sec -= 1;
     return futimens(fd, times) == 0;
 }
-
-}  // namespace
 
 long long real_time_ns()
 {

@@ -66,6 +66,9 @@ std::string replace_file_at(int dir_fd, const std::string& name, const std::stri
 // so that no running launcher's temporary is among them. Answers "" or the system's reason.
 std::string remove_temporaries(const std::string& dir);
 std::string remove_temporaries_at(int dir_fd);
+// Sets the open file's modification time a second before now (see ReplaceOptions::backdated);
+// false (errno set) when it cannot.
+bool backdate(int fd);
 // Writes all of `bytes` to fd, through interrupted and partial writes; false (errno set) when
 // it could not.
 bool write_all(int fd, const std::string& bytes);
