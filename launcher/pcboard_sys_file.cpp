@@ -8,6 +8,7 @@
 #include "drop_text.h"
 #include "formats/field.h"
 #include "kit/util/numbers.h"
+#include "pc/clock_setting.h"
 
 namespace launcher {
 
@@ -18,26 +19,14 @@ namespace sys = formats::pcboard_sys;
 // A text field without its trailing blanks and control characters.
 std::string trimmed(std::string_view f, const formats::Field& field) { return std::string(formats::trimmed_text_at(f, field)); }
 
-// "YYYY-MM-DD HH:MM:SS": the hour and minute; false for anything else.
-bool clock_setting(const char* text, ClockTime& t)
-{
-    if (!text) return false;
-    std::string s(text);
-    if (s.size() != 19 || s[10] != ' ' || s[13] != ':') return false;
-    auto digits = [&s](std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
-    for (std::size_t at : {11u, 14u})
-        if (s[at] < '0' || s[at] > '9' || s[at + 1] < '0' || s[at + 1] > '9') return false;
-    t.hour = digits(11);
-    t.minute = digits(14);
-    return t.hour < 24 && t.minute < 60;
-}
-
 }  // namespace
 
 ClockTime door_clock_now()
 {
     ClockTime t;
-    if (clock_setting(std::getenv("PC_CLOCK"), t)) return t;
+    const char* setting = std::getenv("PC_CLOCK");
+    pc::ClockSetting start;
+    if (setting && pc::parse_clock_setting(setting, start)) return {start.hour, start.minute};
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -17,8 +17,8 @@ constexpr std::size_t PCBOARD_SYS_MIN_SIZE = formats::pcboard_sys::OLD_SIZE;
 // The door carries 1000 bytes after the main block; a larger file is not one.
 constexpr std::size_t PCBOARD_SYS_MAX_SIZE = formats::pcboard_sys::SIZE + formats::pcboard_sys::EXTENSION_SIZE;
 
-// The time of day the call is taken to have begun (the door's clock: PC_CLOCK when the
-// environment sets it, else the host's local time).
+// The time of day the call is taken to have begun (the door's clock: PC_CLOCK when it holds
+// a start time the door takes, pc/clock_setting.h, else the host's local time).
 struct ClockTime {
     int hour = 0;
     int minute = 0;

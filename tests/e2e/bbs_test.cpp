@@ -320,6 +320,14 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
              node.write_pcboard_drop_files();
              node.configure("line = fd:77\n");
          }},
+        // The door would stop at once on it; the launcher reads the setting by the door's rule.
+        {"a start time the calendar does not have", 78,
+         "PC_CLOCK=2027-02-30 10:00:00: not a date and time of the form YYYY-MM-DD HH:MM:SS",
+         [](BbsNode& node) {
+             fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{}.text());
+             for (auto& [name, value] : node.run.env)
+                 if (name == "PC_CLOCK") value = "2027-02-30 10:00:00";
+         }},
         // The node directory still holds the previous caller's files: the BBS wrote none.
         {"a stale drop file", 65,
          "sbbs/node1/PCBOARD.SYS: written 40 minutes before this call, so an earlier call's (max_drop_age is 300 seconds in ",
