@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 extern char** environ;
 
@@ -37,22 +38,28 @@ void pass_on(int signo, siginfo_t* info, void*)
     if (door_pid > 0) kill(door_pid, signo);
 }
 
-// The BBS's environment with the command's settings, and the report channel's (none: the
-// door's report goes nowhere, whatever the BBS's environment says).
-std::vector<std::string> door_environment(const DoorCommand& command, int report_fd)
+// The door's environment: the BBS's, each entry as it is, but for the variables the command
+// sets, then the command's settings and the report channel's (none: the door's report goes
+// nowhere, whatever the BBS's environment says); "" unsets. `texts` holds the settings'
+// entries, which the answer points into beside the BBS's own.
+std::vector<char*> door_environment(const DoorCommand& command, int report_fd, std::vector<std::string>& texts)
 {
     std::vector<std::pair<std::string, std::string>> settings = command.env;
     settings.emplace_back(REPORT_SETTING, report_fd >= 0 ? "fd:" + std::to_string(report_fd) : "");
-    std::vector<std::string> env;
+    std::vector<char*> env;
     for (char** e = environ; e && *e; ++e) {
-        std::string entry(*e);
-        std::string name = entry.substr(0, entry.find('='));
+        std::string_view entry(*e);
+        std::string_view name = entry.substr(0, entry.find('='));
         bool replaced = false;
         for (const auto& [n, v] : settings) replaced = replaced || n == name;
-        if (!replaced) env.push_back(entry);
+        if (!replaced) env.push_back(*e);
     }
+    texts.clear();
+    texts.reserve(settings.size());
     for (const auto& [n, v] : settings)
-        if (!v.empty()) env.push_back(n + "=" + v);
+        if (!v.empty()) texts.push_back(n + "=" + v);
+    for (std::string& text : texts) env.push_back(text.data());
+    env.push_back(nullptr);
     return env;
 }
 
@@ -179,12 +186,11 @@ int run_door(const DoorCommand& command, std::string& error, DoorReport* report,
     // Everything the child needs is made before it exists.
     std::vector<std::string> args{command.program};
     args.insert(args.end(), command.args.begin(), command.args.end());
-    std::vector<std::string> env = door_environment(command, channel[1]);
-    std::vector<char*> argv, envp;
+    std::vector<std::string> settings;
+    std::vector<char*> envp = door_environment(command, channel[1], settings);
+    std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
 
     pid_t pid = start_door(command, argv.data(), envp.data(), channel[1], error);
     if (channel[1] >= 0) close(channel[1]);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,9 @@ constexpr int DAT_LIMITS_LINE = 32;
 constexpr int DAT_NODE_STATUS_LINE = 41;
 constexpr int DAT_NETWORK_LINE = 90;
 constexpr int DAT_LINES_READ = 150;
+// The last line the checks before a call read: the lines after it need not be taken apart.
+constexpr int DAT_LAST_LINE_OF_A_CALL =
+    std::max({DAT_LINE_USERS, DAT_CALLER_LOG_LINE, DAT_LIMITS_LINE, DAT_NODE_STATUS_LINE, DAT_NETWORK_LINE, DAT_LINE_NODE});
 
 struct NumberLine {
     int line;
@@ -670,7 +674,7 @@ std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope sc
     c.dat_host = join_path(setup.config.board, setup.config.pcboard_dat);
     std::string users = setup.config.users == UsersChoice::NODE ? NODE_USERS_DOS_PATH : "";
     std::string node_dat = node_pcboard_dat(setup.pcboard_dat, node, users);
-    c.dat = readbas_lines(node_dat, DAT_LINES_READ);
+    c.dat = readbas_lines(node_dat, c.full() ? DAT_LINES_READ : DAT_LAST_LINE_OF_A_CALL);
 
     const std::string& config_file = setup.config_file;
     check_directories(c, config_file);
