@@ -78,6 +78,8 @@ std::string read_open_file(int fd, std::size_t max_bytes, std::string& bytes, Fi
             *whole = false;
             return {};
         }
+        // All the bytes fstat counted: the file as stamped, without one more read for its end.
+        if (info.st_size > 0 && bytes.size() == static_cast<std::size_t>(info.st_size)) break;
     }
     close(fd);
     if (whole) *whole = true;
