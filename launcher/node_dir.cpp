@@ -37,7 +37,7 @@ enum class NodeFileState {
 // another file, or an empty file whose block is still to be found, is replaced instead.
 NodeFileState update_node_file(int dir_fd, const char* name, const std::string& bytes, bool backdated)
 {
-    int fd = openat(dir_fd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = openat(dir_fd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? NodeFileState::MISSING : NodeFileState::UNREAD;
     struct stat info {};
     NodeFileState state = NodeFileState::REPLACE;
