@@ -95,7 +95,7 @@ int wait_for_door(pid_t pid, int channel, DoorReport* report)
 
 // In the child, between vfork and exec: it shares the launcher's memory and stack, so only
 // async-signal-safe calls, nothing allocated, and no return. Every signal is blocked as it
-// starts (run_door blocks them before the vfork): the launcher's handlers must never run here.
+// starts (start_door blocks them before the vfork): the launcher's handlers must never run here.
 // An exec that fails leaves its errno in `exec_error` for the launcher, which resumes once
 // this child has executed the door or ended.
 [[noreturn]] void become_door(const DoorCommand& command, char* const* argv, char* const* envp, int channel,
