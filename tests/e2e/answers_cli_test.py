@@ -159,6 +159,15 @@ class Faults(Files):
         after = os.stat(answers)
         self.assertEqual((before.st_mtime_ns, before.st_size), (after.st_mtime_ns, after.st_size))
 
+    def test_output_that_cannot_be_written(self):
+        # Large enough that the exports hand pieces of a megabyte straight to the file.
+        path = self.write("ANSWERS.TXT", ONE * 30000)
+        for args in (["list"], ["export", "--csv"], ["export", "--json"]):
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                p = subprocess.run([BINARY, *args, path], stdout=full, stderr=subprocess.PIPE, timeout=120)
+                self.assertEqual(p.returncode, 74)
+                self.assertIn(b"the output could not be written", p.stderr)
+
     def test_help_and_version(self):
         code, out, err = run("--help")
         self.assertEqual((code, err), (0, ""))
