@@ -9,7 +9,8 @@
 // The columns must be known before the first row, and the records are read once: the rows
 // are held until the last (in memory, about a quarter of the file's size for a file of short
 // answers), then written after the heading, a row made before a question's column came given
-// its empty field there.
+// its empty field there. A large file's columns are gathered first, by a reading of their own
+// (see chunked_reader.h), and its rows are then made in parts by writers that know them all.
 //
 // A caller's text that a spreadsheet would take as a formula (it begins with = + - or @ and
 // has more after it) is written after an apostrophe, the spreadsheets' mark for text, so
@@ -32,10 +33,15 @@ void append_csv_field(std::string& out, std::string_view utf8, bool raw);
 class CsvWriter {
 public:
     CsvWriter(Sink& sink, bool raw) : sink_(sink), raw_(raw) {}
+    // Rows in `columns`, gathered before from the same records: each row goes to the sink as
+    // it is made, and finish() adds nothing.
+    CsvWriter(Sink& sink, bool raw, const QuestionColumns& columns);
 
     // The record's row; its questions not seen before become columns.
     void row(const Record& r);
-    // The heading, then the rows, to the sink.
+    // The heading row, to the sink.
+    void heading();
+    // The heading, then the rows held, to the sink.
     void finish();
 
 private:
@@ -47,11 +53,16 @@ private:
     };
 
     void field(std::string& out, std::string_view cp437);
+    // The record's fields in `width` columns, the answers in order or placed in cells_.
+    void append_row(std::string& out, const Record& r, std::size_t width, bool in_order);
+    // The piece of held rows the next row goes into.
+    std::string& held_piece();
     // The held rows' bytes from `from` to `to` (offsets in all of them), to the sink.
     void put_held(std::size_t from, std::size_t to);
 
     Sink& sink_;
     bool raw_;
+    bool known_ = false;  // every column known before the first row
     QuestionColumns columns_;
     std::vector<std::string_view> cells_;
     std::vector<bool> filled_;
