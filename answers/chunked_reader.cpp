@@ -20,8 +20,10 @@ constexpr std::size_t SCAN_BLOCK = 1 << 12;
 // A longer chunk (one huge record, or a file of none) is counted by the reader, in the
 // memory of its longest record, instead of being held whole.
 constexpr std::size_t MOST_COUNTED_IN_MEMORY = 1 << 24;
-// A line end, the asterisks and a CR LF: what tells a line of asterisks from the bytes.
-constexpr std::size_t SEPARATOR_LOOK = 1 + SEPARATOR_LENGTH + 2;
+// The asterisks and a CR LF: a line of them, whole.
+constexpr std::size_t NEXT_LINE = SEPARATOR_LENGTH + 2;
+// A line end before them: what tells a line of asterisks from the bytes.
+constexpr std::size_t SEPARATOR_LOOK = 1 + NEXT_LINE;
 // Chunks read ahead of the one being taken, for each thread.
 constexpr std::size_t WINDOW_PER_THREAD = 2;
 
@@ -298,29 +300,66 @@ void ChunkedReader::give_back(ReadBuffer buffer) const
     spare_buffers_.push_back(std::move(buffer));
 }
 
-ReadOptions ChunkedReader::chunk_options(const Chunk& chunk, const ReadStart& start) const
+ReadOptions ChunkedReader::chunk_options(const Chunk& chunk, const ReadStart& start, bool ends_at_next) const
 {
     ReadOptions options = options_;
     options.start = start;
     options.start.offset = chunk.begin;
-    // Bytes that come short of the chunk's end end the file.
-    options.next_record = chunk.end < end_ ? chunk.end : 0;
+    options.next_record = ends_at_next ? chunk.end : 0;
     return options;
 }
 
-ReadEnd ChunkedReader::read_chunk(const Chunk& chunk, const ReadStart& start, RecordVisitor& visitor, std::size_t& reached) const
+bool ChunkedReader::whole(const Chunk& chunk, bool ends_at_next, std::size_t reached) const
 {
+    return chunk.end == end_ ? reached == end_ : ends_at_next && reached == chunk.end;
+}
+
+ChunkedReader::ChunkRead ChunkedReader::read_chunk(const Chunk& chunk, const ReadStart& start, RecordVisitor& visitor) const
+{
+    bool ends_at_next = false;
+    if (chunk.end < end_) {
+        char line[NEXT_LINE];
+        ends_at_next = separator_line(line, read_fully(source_, line, sizeof line, chunk.end));
+    }
+    const std::size_t stop = ends_at_next ? chunk.end : end_;
     std::size_t at = chunk.begin;
     ByteSource bytes = [&](char* into, std::size_t size) {
-        std::size_t n = at < chunk.end ? source_(into, std::min(size, chunk.end - at), at) : 0;
+        std::size_t n = at < stop ? source_(into, std::min(size, stop - at), at) : 0;
         at += n;
         return n;
     };
     ReadBuffer buffer = spare_buffer();
-    ReadEnd end = read_answers(bytes, chunk_options(chunk, start), visitor, buffer);
+    ChunkRead read;
+    read.end = read_answers(bytes, chunk_options(chunk, start, ends_at_next), visitor, buffer);
     give_back(std::move(buffer));
-    reached = at;
-    return end;
+    read.reached = at;
+    read.whole = whole(chunk, ends_at_next, at);
+    return read;
+}
+
+ChunkedReader::ChunkRead ChunkedReader::count_and_read_chunk(std::size_t k, Prefix& numbers, RecordVisitor& visitor) const
+{
+    const Chunk& chunk = chunks_[k];
+    const std::size_t length = chunk.end - chunk.begin;
+    if (length > MOST_COUNTED_IN_MEMORY) {
+        Counting nothing;
+        ChunkRead counted = read_chunk(chunk, {chunk.begin, 1, 0}, nothing);
+        ReadStart start = numbers.counted(k, {counted.end.resume.line - 1, counted.end.resume.records});
+        return read_chunk(chunk, start, visitor);
+    }
+    // The chunk and the next one's line of asterisks, in one read.
+    const std::size_t want = std::min(end_, chunk.end + NEXT_LINE) - chunk.begin;
+    ReadBuffer buffer = spare_buffer();
+    char* bytes = buffer.room(want);
+    const std::size_t got = read_fully(source_, bytes, want, chunk.begin);
+    const bool ends_at_next = chunk.end < end_ && got > length && separator_line(bytes + length, got - length);
+    ChunkRead read;
+    read.reached = chunk.begin + (ends_at_next ? length : got);
+    read.whole = whole(chunk, ends_at_next, read.reached);
+    ReadStart start = numbers.counted(k, count_lines_and_records({bytes, read.reached - chunk.begin}));
+    read.end = read_answers(buffer, read.reached - chunk.begin, chunk_options(chunk, start, ends_at_next), visitor);
+    give_back(std::move(buffer));
+    return read;
 }
 
 std::unique_ptr<ChunkVisitor> ChunkedReader::visitor(const MakeVisitor& make)
@@ -343,27 +382,27 @@ void ChunkedReader::give_back(std::unique_ptr<ChunkVisitor> visitor)
     spare_.push_back(std::move(visitor));
 }
 
-void ChunkedReader::number_chunks(const std::function<Counted(std::size_t)>& count, const Take& take)
+void ChunkedReader::number_chunks(const std::function<ChunkRead(std::size_t)>& read, const Take& take)
 {
-    std::vector<Counted> counted(chunks_.size());
+    std::vector<ChunkRead> reads(chunks_.size());
     ReadStart numbers = options_.start;
     std::size_t taken = 0;
     in_order(
         chunks_.size(), window(),
         [&](std::size_t k) {
-            counted[k] = count(k);
-            return counted[k].reached == chunks_[k].end;
+            reads[k] = read(k);
+            return reads[k].whole;
         },
         [&](std::size_t k) {
             chunks_[k].start = numbers;
-            numbers.line += counted[k].lines;
-            numbers.records += counted[k].records;
+            numbers.line += reads[k].end.resume.line - 1;
+            numbers.records += reads[k].end.resume.records;
             take(k);
             taken = k + 1;
         });
-    // A chunk that came short ended the file there: it is read as the file's end, and none
-    // after it is read.
-    if (taken > 0 && counted[taken - 1].reached < chunks_[taken - 1].end) chunks_[taken - 1].end = end_ = counted[taken - 1].reached;
+    // A chunk that was not whole (the file got shorter) ended the reading where its bytes
+    // ended: it is read as the file's end, and none after it is read.
+    if (taken > 0 && !reads[taken - 1].whole) chunks_[taken - 1].end = end_ = reads[taken - 1].reached;
     chunks_.resize(taken);
     numbered_ = true;
 }
@@ -376,39 +415,15 @@ void ChunkedReader::survey(const MakeVisitor& make, const TakeChunk& take)
     number_chunks(
         [&](std::size_t k) {
             std::unique_ptr<ChunkVisitor>& v = visitors[k] = visitor(make);
-            Counted counted;
-            ReadEnd end = read_chunk(chunks_[k], {chunks_[k].begin, 1, 0}, *v, counted.reached);
+            ChunkRead read = read_chunk(chunks_[k], {chunks_[k].begin, 1, 0}, *v);
             v->chunk_read();
-            counted.lines = end.resume.line - 1;
-            counted.records = end.resume.records;
-            return counted;
+            return read;
         },
         [&](std::size_t k) {
             take(*visitors[k]);
             give_back(std::move(visitors[k]));
         });
     spare_.clear();  // the read's visitors are of another kind
-}
-
-bool ChunkedReader::count_and_read_chunk(std::size_t k, Prefix& numbers, RecordVisitor& visitor, ReadEnd& end) const
-{
-    const Chunk& chunk = chunks_[k];
-    const std::size_t length = chunk.end - chunk.begin;
-    std::size_t reached = 0;
-    if (length > MOST_COUNTED_IN_MEMORY) {
-        Counting nothing;
-        ReadEnd counted = read_chunk(chunk, {chunk.begin, 1, 0}, nothing, reached);
-        ReadStart start = numbers.counted(k, {counted.resume.line - 1, counted.resume.records});
-        end = read_chunk(chunk, start, visitor, reached);
-        return reached == chunk.end;
-    }
-    ReadBuffer buffer = spare_buffer();
-    char* bytes = buffer.room(length);
-    std::size_t got = read_fully(source_, bytes, length, chunk.begin);
-    ReadStart start = numbers.counted(k, count_lines_and_records({bytes, got}));
-    end = read_answers(buffer, got, chunk_options(chunk, start), visitor);
-    give_back(std::move(buffer));
-    return got == length;
 }
 
 ReadEnd ChunkedReader::read(const MakeVisitor& make, const TakeChunk& take)
@@ -429,16 +444,10 @@ ReadEnd ChunkedReader::read(const MakeVisitor& make, const TakeChunk& take)
         [&](std::size_t k) {
             Slot& s = slots[k];
             s.visitor = visitor(make);
-            bool whole = true;
-            if (numbered_) {
-                std::size_t reached = 0;
-                s.end = read_chunk(chunks_[k], chunks_[k].start, *s.visitor, reached);
-                whole = reached == chunks_[k].end;
-            } else {
-                whole = count_and_read_chunk(k, numbers, *s.visitor, s.end);
-            }
+            ChunkRead read = numbered_ ? read_chunk(chunks_[k], chunks_[k].start, *s.visitor) : count_and_read_chunk(k, numbers, *s.visitor);
             s.visitor->chunk_read();
-            return whole;
+            s.end = read.end;
+            return read.whole;
         },
         [&](std::size_t k) {
             Slot& s = slots[k];

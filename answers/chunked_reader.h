@@ -85,26 +85,28 @@ private:
         std::size_t begin = 0, end = 0;
         ReadStart start;  // the numbers at begin, known after the survey
     };
-    // What a chunk adds to the numbers, and where its bytes ended (before its end when it
-    // came short).
-    struct Counted {
-        long lines = 0, records = 0;
+    // A chunk's reading: its end, where its bytes ended, and whether it was whole (the next
+    // chunk's line of asterisks came after it; for the last, every byte up to the end).
+    struct ChunkRead {
+        ReadEnd end;
         std::size_t reached = 0;
+        bool whole = true;
     };
+    class Prefix;
 
     void start_workers();
     void cut();
-    // Runs `count` for every chunk; fixes where each one's numbers begin, and ends the reading
-    // at a chunk that came short. take(k) runs here, in order.
-    void number_chunks(const std::function<Counted(std::size_t)>& count, const Take& take);
-    ReadOptions chunk_options(const Chunk& chunk, const ReadStart& start) const;
-    // Chunk k read once: counted, numbered from the chunks before it, then read into
-    // `visitor`; false when it came short.
-    class Prefix;
-    bool count_and_read_chunk(std::size_t k, Prefix& numbers, RecordVisitor& visitor, ReadEnd& end) const;
-    // One chunk into `visitor`, numbered from `start`; `reached` is where its bytes ended
-    // (before its end when it came short).
-    ReadEnd read_chunk(const Chunk& chunk, const ReadStart& start, RecordVisitor& visitor, std::size_t& reached) const;
+    // Runs `read` for every chunk, each numbered on its own; fixes where each one's numbers
+    // begin, and ends the reading at a chunk that was not whole. take(k) runs here, in order.
+    void number_chunks(const std::function<ChunkRead(std::size_t)>& read, const Take& take);
+    // Reads the chunk to the next one's line of asterisks when it follows whole, else (the
+    // file got shorter) to wherever the file ends now, as the file's last.
+    ChunkRead read_chunk(const Chunk& chunk, const ReadStart& start, RecordVisitor& visitor) const;
+    // The same in one read of the chunk into memory: counted, numbered from the chunks before
+    // it, then read where it lies.
+    ChunkRead count_and_read_chunk(std::size_t k, Prefix& numbers, RecordVisitor& visitor) const;
+    ReadOptions chunk_options(const Chunk& chunk, const ReadStart& start, bool ends_at_next) const;
+    bool whole(const Chunk& chunk, bool ends_at_next, std::size_t reached) const;
     std::size_t window() const;
     // work(k) for every k below `count` on the threads, take(k) here in order (see Workers).
     void in_order(std::size_t count, std::size_t window, const Work& work, const Take& take);
