@@ -477,26 +477,33 @@ private:
     std::size_t searched_to_ = 0;  // the file offset up to which no line end is left
 };
 
-// The line ending at the line end at `newline` (its text ending in an asterisk) begins a
-// record: it is the asterisks alone, or a torn record's text with them glued on and a From:
-// line after it, as take_line tells them.
-bool begins_record(std::string_view bytes, std::size_t newline)
+// Where the run of asterisks through `at` ends, 16 at a time where the processor can.
+std::size_t stars_end(std::string_view bytes, std::size_t at)
 {
-    std::size_t end = bytes[newline - 1] == '\r' ? newline - 1 : newline;
-    if (end < SEPARATOR_LENGTH || bytes.compare(end - SEPARATOR_LENGTH, SEPARATOR_LENGTH, SEPARATOR) != 0) return false;
-    if (end == SEPARATOR_LENGTH || bytes[end - SEPARATOR_LENGTH - 1] == '\n') return true;
-    return bytes.compare(newline + 1, FROM.size(), FROM) == 0;
+#if defined(__SSE2__)
+    constexpr std::size_t LANES = 16;
+    const __m128i star = _mm_set1_epi8('*');
+    for (; at + LANES <= bytes.size(); at += LANES) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        auto others = static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, star))) & 0xFFFFu;
+        if (others != 0) return at + static_cast<std::size_t>(std::countr_zero(others));
+    }
+#endif
+    while (at < bytes.size() && bytes[at] == '*') ++at;
+    return at;
 }
 
-// The run of asterisks from `at` on: a record begins where it ends a line (begins_record).
-// Answers where the run ends.
+// The run of asterisks through `at`: a record begins where it ends a line as take_line tells
+// it, the run being the line's last 62 characters or more: the asterisks alone, or a torn
+// record's text with them glued on and a From: line after it. Answers where the run ends.
 std::size_t take_stars(std::string_view bytes, std::size_t at, long& records)
 {
-    std::size_t end = bytes.find_first_not_of('*', at);
-    if (end == std::string_view::npos) return bytes.size();
-    std::size_t newline = end;
-    if (bytes[end] == '\r' && end + 1 < bytes.size()) ++newline;
-    if (bytes[newline] == '\n' && begins_record(bytes, newline)) ++records;
+    std::size_t start = at, end = stars_end(bytes, at);
+    while (start > 0 && bytes[start - 1] == '*') --start;
+    std::size_t newline = end < bytes.size() && bytes[end] == '\r' ? end + 1 : end;
+    if (newline >= bytes.size() || bytes[newline] != '\n' || end - start < SEPARATOR_LENGTH) return end;
+    bool alone = end - start == SEPARATOR_LENGTH && (start == 0 || bytes[start - 1] == '\n');
+    if (alone || bytes.compare(newline + 1, FROM.size(), FROM) == 0) ++records;
     return end;
 }
 
