@@ -30,8 +30,10 @@ namespace {
 
 // Notes said for one reading; beyond them only their number is.
 constexpr std::size_t MAX_NOTES = 100;
-// A smaller file is read on one thread: starting threads would cost more than they save.
-constexpr std::size_t THREADS_FROM = 4 << 20;
+// A smaller file is read on one thread, and a larger one by a thread for each stretch of this
+// size: starting a thread, and the pages it makes its own, cost more than it saves on less.
+constexpr std::size_t BYTES_FOR_A_THREAD = 2 << 20;
+constexpr std::size_t THREADS_FROM = 2 * BYTES_FOR_A_THREAD;
 
 using Take = std::function<void(const Record&)>;
 
@@ -197,18 +199,23 @@ private:
         return EXIT_OK;
     }
 
+    std::size_t bytes_to_read() const { return file_.size() - options_.start.offset; }
+
+    // --threads, or a thread a core (at most MAX_THREADS), and no more than the file is worth;
+    // a chunk size given (by a test) takes the threads as they are.
     ChunkSettings chunking() const
     {
         unsigned threads = o_.threads > 0 ? o_.threads : std::min(available_cores(), MAX_THREADS);
-        return {o_.chunk_size > 0 ? o_.chunk_size : DEFAULT_CHUNK_SIZE, threads};
+        if (o_.chunk_size > 0) return {o_.chunk_size, threads};
+        std::size_t worth = std::max<std::size_t>(1, bytes_to_read() / BYTES_FOR_A_THREAD);
+        return {DEFAULT_CHUNK_SIZE, static_cast<unsigned>(std::min<std::size_t>(threads, worth))};
     }
 
-    // A file of many chunks is read by several threads (a chunk size given forces it).
+    // A large file is read by several threads (a chunk size given forces it).
     bool in_chunks() const
     {
         if (o_.chunk_size > 0) return true;
-        const ChunkSettings settings = chunking();
-        return settings.threads > 1 && file_.size() - options_.start.offset >= THREADS_FROM;
+        return bytes_to_read() >= THREADS_FROM && chunking().threads > 1;
     }
 
     ChunkedReader chunks() { return ChunkedReader(file_.pieces(), file_.size(), options_, chunking()); }
