@@ -4,19 +4,23 @@
 // The file is cut into chunks where a record begins: at a line of nothing but the 62
 // asterisks, which opens a record whatever came before it. Every record, torn or glued onto
 // another, lies whole in one chunk, and each chunk is read by the one-pass reader on its own,
-// the record open at its end closed as the next chunk's asterisks close it. A reading takes
-// three steps, each spread over the threads:
+// the record open at its end closed as the next chunk's asterisks close it. A chunk's lines
+// and records are numbered from those of the chunks before it, found in one of two ways:
 //
-//   cut     from each chunk's nominal start on, the first line of asterisks;
-//   survey  each chunk read with numbers of its own (its lines from 1, its records from 0),
-//           which gives the lines and records before every chunk, and whatever else the
-//           caller must know before the first output (the CSV's columns);
-//   read    each chunk read again with the numbers of the whole file, its visitor handed to
-//           the caller's thread in the chunks' order; the threads run at most a window of
-//           chunks ahead of it, so only that many chunks' output is held at once.
+//   count   each thread reads its chunk into memory once, counts its lines and the lines of
+//           asterisks in it (count_lines_and_records), waits for the counts of the chunks
+//           before it, then reads the records where they lie (list, export --json);
+//   survey  every chunk is read first with numbers of its own, which gives the numbers and
+//           whatever else the caller must know before the first output (the CSV's columns),
+//           then read again with the numbers of the whole file (export --csv).
 //
-// The bytes are read up to the size fixed when the file was opened. A chunk that comes short
-// (the file got shorter) is the reading's last, read as the end of the file.
+// The chunks' visitors are handed to the caller's thread in the chunks' order; the threads
+// run at most a window of chunks ahead of it, so only that many chunks' output is held at
+// once.
+//
+// The bytes are read up to the size fixed when the file was opened, and a chunk ends at the
+// next one's asterisks only when that line is whole after it: a file that got shorter reads
+// as one reading of what is left, the chunk where it ends being the last.
 #pragma once
 
 #include <cstddef>
@@ -72,8 +76,8 @@ public:
     // keeps what it needs of the records only.
     void survey(const MakeVisitor& make, const TakeChunk& take);
     // The reading, as read_answers reads the same bytes: every chunk's visitor, after its
-    // records and notes, handed to `take` in order. Surveys first (counting only) when that
-    // was not done.
+    // records and notes, handed to `take` in order; numbered by the survey when there was
+    // one, else by counting.
     ReadEnd read(const MakeVisitor& make, const TakeChunk& take);
 
 private:
@@ -83,7 +87,7 @@ private:
 
     struct Chunk {
         std::size_t begin = 0, end = 0;
-        ReadStart start;  // the numbers at begin, known after the survey
+        ReadStart start;  // the numbers at begin, known after a survey
     };
     // A chunk's reading: its end, where its bytes ended, and whether it was whole (the next
     // chunk's line of asterisks came after it; for the last, every byte up to the end).

@@ -6,11 +6,12 @@
 // A question is a column, keyed by its text (question_columns.h), so a record from an older
 // script has its answers in that script's columns and leaves the others empty. Fields that
 // hold a comma, a quote or blanks at either end are quoted, quotes doubled; rows end in CR LF.
-// The columns must be known before the first row, and the records are read once: the rows
-// are held until the last (in memory, about a quarter of the file's size for a file of short
-// answers), then written after the heading, a row made before a question's column came given
-// its empty field there. A large file's columns are gathered first, by a reading of their own
-// (see chunked_reader.h), and its rows are then made in parts by writers that know them all.
+// The columns must be known before the first row. On one thread the records are read once:
+// the rows are held until the last (in memory, about a quarter of the file's size for a file
+// of short answers), then written after the heading, a row made before a question's column
+// came given its empty field there. A large file's columns are gathered first, by a reading
+// of their own (chunked_reader.h's survey), and its rows are then made a chunk at a time by
+// writers that know them all, none held longer than its chunk.
 //
 // A caller's text that a spreadsheet would take as a formula (it begins with = + - or @ and
 // has more after it) is written after an apostrophe, the spreadsheets' mark for text, so
