@@ -87,7 +87,9 @@ std::string AnswersFile::open(const std::string& path)
         size_ = memory_.size();
         return why;
     }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Never waiting in the open: a FIFO with no writer would hold it for good. Only a regular
+    // file is read, and for one the flag changes nothing.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         missing_ = errno == ENOENT;
         return missing_ ? "no such file" : reason();

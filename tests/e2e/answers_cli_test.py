@@ -44,10 +44,10 @@ TORN = SEP + b"From: CUT SHORT, 01-01-92 (10:00)\r\nQ: What is your phone number
 MANY = ONE + ACCENTS + OLDER
 
 
-def run(*args, stdin=None, env=None):
+def run(*args, stdin=None, env=None, timeout=120):
     full_env = dict(os.environ)
     full_env.update(env or {})
-    p = subprocess.run([BINARY, *args], input=stdin, capture_output=True, env=full_env, timeout=120)
+    p = subprocess.run([BINARY, *args], input=stdin, capture_output=True, env=full_env, timeout=timeout)
     return p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8")
 
 
@@ -66,8 +66,8 @@ class Files(unittest.TestCase):
             f.write(data)
         return path
 
-    def answers(self, *args):
-        return run(*args, env={"XDG_STATE_HOME": self.state})
+    def answers(self, *args, timeout=120):
+        return run(*args, env={"XDG_STATE_HOME": self.state}, timeout=timeout)
 
 
 class ReadBack(Files):
@@ -140,11 +140,15 @@ class Faults(Files):
         answers = self.write("ANSWERS.TXT", ONE)
         text = self.write("README", b"not answers\r\nat all\r\n")
         empty = self.write("EMPTY.TXT", b"")
+        fifo = os.path.join(self.dir, "FIFO")
+        os.mkfifo(fifo)
         before = os.stat(answers)
         cases = [
             (["list", text], 65, "not an answers file"),
             (["list", os.path.join(self.dir, "NONE.TXT")], 66, "no such file"),
             (["list", self.dir], 66, "not a regular file"),
+            (["list", fifo], 66, "not a regular file"),
+            (["new", "--peek", fifo], 66, "not a regular file"),
             (["show", "9", answers], 1, "no record 9 in"),
             (["show", "--name", "nobody", answers], 1, "no record of a caller named like nobody"),
             (["lsit", answers], 64, "unknown command lsit"),
@@ -153,7 +157,7 @@ class Faults(Files):
         ]
         for args, code, said in cases:
             with self.subTest(args=args):
-                got, _, err = self.answers(*args)
+                got, _, err = self.answers(*args, timeout=20)
                 self.assertEqual(got, code)
                 self.assertIn(said, err)
         after = os.stat(answers)
