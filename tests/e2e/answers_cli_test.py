@@ -140,6 +140,8 @@ class Faults(Files):
         answers = self.write("ANSWERS.TXT", ONE)
         text = self.write("README", b"not answers\r\nat all\r\n")
         empty = self.write("EMPTY.TXT", b"")
+        # Text with no line end at all (one huge line, a file cut short) is no answers file either.
+        one_line = self.write("ONE.LINE", b"x" * 3_000_000)
         fifo = os.path.join(self.dir, "FIFO")
         os.mkfifo(fifo)
         before = os.stat(answers)
@@ -149,6 +151,7 @@ class Faults(Files):
             (["list", self.dir], 66, "not a regular file"),
             (["list", fifo], 66, "not a regular file"),
             (["new", "--peek", fifo], 66, "not a regular file"),
+            (["list", one_line], 65, "not an answers file"),
             (["show", "9", answers], 1, "no record 9 in"),
             (["show", "--name", "nobody", answers], 1, "no record of a caller named like nobody"),
             (["lsit", answers], 64, "unknown command lsit"),
