@@ -236,6 +236,32 @@ class Bookmark(Files):
         self.assertEqual(out.count("Record "), 1)
         self.assertIn("is shorter than when new last read it", err)
 
+    def test_a_bookmark_edited_by_hand_is_noticed_not_misread(self):
+        path = self.write("ANSWERS.TXT", ONE + ACCENTS + OLDER)
+        bookmark = os.path.join(self.dir, "mark")
+        self.assertEqual(self.answers("new", "--bookmark", bookmark, path)[0], 0)
+        with open(bookmark) as f:
+            saved = dict(l.split("=", 1) for l in f.read().splitlines() if "=" in l)
+        mid_record = len(ONE) + 70
+        cases = [
+            # a check of no bytes (it always covers the 4096 before the offset, or all there are)
+            ({"offset": str(mid_record), "check": "0:cbf29ce484222325"}, "is not as new last read it"),
+            # numbers no file of that offset can have
+            ({"records": "9223372036854775807"}, "records does not fit"),
+            ({"line": "9223372036854775807"}, "line does not fit"),
+        ]
+        for edit, said in cases:
+            with self.subTest(edit=edit):
+                settings = dict(saved, **edit)
+                with open(bookmark, "w") as f:
+                    f.write("".join(f"{k}={v}\n" for k, v in settings.items()))
+                code, out, err = self.answers("new", "--peek", "--bookmark", bookmark, path)
+                self.assertEqual(code, 0)
+                self.assertIn(said, err)
+                self.assertIn("every record counts as new", err)
+                self.assertEqual([l for l in out.splitlines() if l.startswith("Record ")],
+                                 ["Record 1 (line 1)", "Record 2 (line 7)", "Record 3 (line 13)"])
+
     def test_a_record_being_written_is_shown_once_it_is_whole(self):
         path = self.write("ANSWERS.TXT", ONE + ACCENTS[:100])
         code, out, err = self.answers("new", path)
