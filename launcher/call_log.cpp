@@ -19,15 +19,6 @@ constexpr mode_t LOG_MODE = 0640;         // callers' names: for the sysop's gro
 constexpr mode_t LOG_DIR_MODE = 0775;
 constexpr int LOCK_WAIT_MS = 2000;        // another node's append takes a fraction of this
 
-// A text from outside as one piece of a log line: control characters become blanks.
-std::string one_line(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    return out;
-}
-
 std::string node_text(int node) { return node > 0 ? "node " + std::to_string(node) : "node ?"; }
 
 std::string reason() { return std::strerror(errno); }
@@ -52,6 +43,14 @@ void make_log_directory(const std::string& path)
 }
 
 }  // namespace
+
+std::string one_line(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
 
 std::string log_time(std::time_t when)
 {

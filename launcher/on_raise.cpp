@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "call_log.h"
 #include "door_process.h"
 
 extern char** environ;
@@ -61,14 +62,15 @@ std::string unknown_field(const std::string& word)
     return {};
 }
 
-// The last line of what the command wrote, cut to fit a log line.
+// The last line of what the command wrote, cut to fit a log line. It goes to the sysop's
+// terminal too, and may echo the caller's name: its control characters are taken out.
 std::string last_line(const std::string& output)
 {
     std::size_t end = output.find_last_not_of(" \t\r\n");
     if (end == std::string::npos) return {};
     std::size_t newline = output.find_last_of('\n', end);
     std::size_t start = newline == std::string::npos ? 0 : newline + 1;
-    return output.substr(start, std::min(end + 1 - start, SHOWN_LINE));
+    return one_line(std::string_view(output).substr(start, std::min(end + 1 - start, SHOWN_LINE)));
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.

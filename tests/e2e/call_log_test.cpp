@@ -302,4 +302,27 @@ TEST(CallLog, OnRaiseRunsWithTheRightArgumentsAndIsBounded)
     }
 }
 
+// A failed on_raise's last line for the sysop's terminal (standard error apart from a socket
+// caller) holds what the command printed, the caller's name in it: its control characters
+// (a title-setting sequence here) reach that terminal as nothing it would act on.
+TEST(CallLog, OnRaiseOutputReachesTheSysopWithoutItsControlCharacters)
+{
+    BbsNode node;
+    board_files::Door32Sys drop;
+    drop.comm_type = 2;
+    drop.comm_handle = 5;
+    drop.real_name = "JO \x1b]0;OWNED\x07SMITH";
+    fixtures::write_host_file(node.node_file("DOOR32.SYS"), drop.text());
+    node.run.socket_fd = 5;
+    node.configure("on_raise = /bin/sh -c \"echo no such user $QUIZZEL_USER_NAME; exit 1\"\n");
+    node.run.caller = sample_answers("More doors");
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw << r.door_stderr;
+    EXPECT_NE(r.door_stderr.find("quizzel-door: on_raise failed (exit 1): no such user JO "), std::string::npos)
+        << r.door_stderr;
+    EXPECT_EQ(r.door_stderr.find_first_of("\x1b\x07"), std::string::npos) << r.door_stderr;
+    EXPECT_EQ(node.log().find_first_of("\x1b\x07"), std::string::npos) << node.log();
+}
+
 }  // namespace
