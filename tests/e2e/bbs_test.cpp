@@ -6,6 +6,7 @@
 // UTF-8.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -512,6 +513,28 @@ TEST(BbsRun, APlantedLinkIsNeverWrittenThrough)
     EXPECT_EQ(board_files::int16_at(node.node_read("USERS.SYS"), board_files::users_sys_offset::security_level), 20);
     EXPECT_EQ(temporaries_in(node.nodes + "/1"), std::vector<std::string>{});
     EXPECT_EQ(temporaries_in(node.node_dir), std::vector<std::string>{});
+}
+
+// FIFOs planted under the names of the node's files (where a reader would wait for a writer
+// for good): the launcher neither waits on them nor writes into them; they are replaced by the
+// files as any other stray is, and the call goes on.
+TEST(BbsRun, AFifoUnderANodeFilesNameHoldsNothingUp)
+{
+    BbsNode node;
+    node.write_pcboard_drop_files();
+    fs::create_directories(node.nodes + "/1");
+    for (const char* name : {"PCBOARD.DAT", "PCBOARD.SYS", "USERS"})
+        ASSERT_EQ(mkfifo(node.door_node_file(name).c_str(), 0644), 0) << name;
+    node.run.bbs = true;
+    node.run.caller = sample_answers("More doors");
+    node.run.timeout_ms = 20000;
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    ASSERT_FALSE(r.timed_out) << "the launcher waited on a FIFO";
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!"));
+    for (const char* name : {"PCBOARD.DAT", "PCBOARD.SYS", "USERS"})
+        EXPECT_TRUE(fs::is_regular_file(node.door_node_file(name))) << name;
 }
 
 // A door that raised the level and then ended fatally (exit code 99: a write after its USERS
