@@ -66,6 +66,13 @@ bool is_regular_file(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Why a path that is_regular_file refused is none: not there, or something else there.
+std::string not_a_file(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) != 0 ? "no such file" : "not a regular file";
+}
+
 // Standard input can carry a caller: a terminal, a socket or a pipe (not /dev/null, not a file).
 bool stdio_is_a_line()
 {
@@ -121,7 +128,8 @@ bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& err
         return fail(error, EXIT_CONFIG, file + ": config " + c.config + " is not on the board or a drive of it");
     if (s.door_config.size() > MAX_DOOR_PATH)
         return fail(error, EXIT_CONFIG, file + ": config " + s.door_config + " is longer than the door's 50 characters");
-    if (!is_regular_file(host)) return fail(error, EXIT_CONFIG, file + ": config " + s.door_config + ": no such file (" + host + ")");
+    if (!is_regular_file(host))
+        return fail(error, EXIT_CONFIG, file + ": config " + s.door_config + ": " + not_a_file(host) + " (" + host + ")");
 
     std::string dat = join_path(c.board, c.pcboard_dat);
     why = read_small_file(dat, MAX_TEXT_FILE, s.pcboard_dat);
@@ -180,7 +188,7 @@ bool find_drop_file(const LaunchOptions& options, const LauncherConfig& c, std::
         return true;
     };
     if (!is_directory(given)) {
-        if (!is_regular_file(given)) return fail(error, EXIT_NO_INPUT, given + ": no such file");
+        if (!is_regular_file(given)) return fail(error, EXIT_NO_INPUT, given + ": " + not_a_file(given));
         path = given;
         std::string name = upper(name_of(given));
         for (const DropFile& d : DROP_FILES)

@@ -345,6 +345,15 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
              node.write_pcboard_drop_files();
              node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\NOSUCH.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
          }},
+        // Named things that are there but are no files: said so, not "no such file".
+        {"a device named as the drop file", 66, "/dev/null: not a regular file",
+         [](BbsNode& node) { node.run.args = {"-c", node.config, "/dev/null"}; }},
+        {"a FIFO as QUIZZEL.CNF", 78, "config C:\\QUIZZEL.CNF: not a regular file",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             fs::remove(node.board.host_path("QUIZZEL.CNF"));
+             ASSERT_EQ(mkfifo(node.board.host_path("QUIZZEL.CNF").c_str(), 0644), 0);
+         }},
         {"a levels file without the upgrade level", 78, "PCB/LEVELS: lists no level 20",
          [](BbsNode& node) {
              node.write_pcboard_drop_files();
