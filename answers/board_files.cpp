@@ -16,7 +16,8 @@ constexpr std::size_t CONFIG_MAX_BYTES = 64 * 1024;
 constexpr std::size_t SCRIPT_MAX_BYTES = 4 * 1024 * 1024;
 constexpr char BOARD_DRIVE = 'C';
 
-// The host path of a DOS path of QUIZZEL.CNF; "" with the reason when it is not on the board.
+// The host path of a DOS path of QUIZZEL.CNF, found as the door finds it (a `..` stops at the
+// board's top); "" with the reason when it is not on the board.
 std::string board_path(const std::string& board, const std::string& dos, std::string& why)
 {
     std::string path = dos;
@@ -30,7 +31,7 @@ std::string board_path(const std::string& board, const std::string& dos, std::st
     }
     if (path.empty() || (path[0] != '\\' && path[0] != '/')) path = "\\" + path;
     std::string host = launcher::host_path_of({{BOARD_DRIVE, board}}, std::string("C:") + path);
-    if (host.empty()) why = dos + " names a file outside the board";
+    if (host.empty()) why = dos + " names no file on the board";
     return host;
 }
 

@@ -25,7 +25,7 @@ struct BoardFiles {
 };
 
 // Reads the board's QUIZZEL.CNF. Answers "" or one line saying what is wrong, naming the file
-// and its line ("/srv/bbs/QUIZZEL.CNF: line 3: C:\..\X names a file outside the board").
+// and its line ("/srv/bbs/QUIZZEL.CNF: line 3: D:\X is on drive D:, not on the board (C:); ...").
 // `missing` tells a board without QUIZZEL.CNF.
 std::string find_board_files(const std::string& board, BoardFiles& files, bool& missing);
 

@@ -1,6 +1,4 @@
-// door32_sys_file: DOOR32.SYS, eleven lines: comm type (0 local, 1 serial, 2 telnet
-// socket), comm handle, baud rate, BBS name, user number, real name, alias, security level,
-// minutes left, emulation (0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 full graphics), node. The BBS
+// door32_sys_file: DOOR32.SYS, eleven lines (their layout: formats/door32_sys.h). The BBS
 // reads nothing back from it.
 #pragma once
 
@@ -8,10 +6,11 @@
 #include <string_view>
 
 #include "caller.h"
+#include "formats/door32_sys.h"
 
 namespace launcher {
 
-constexpr int DOOR32_SYS_LINES = 11;
+constexpr int DOOR32_SYS_LINES = formats::door32_sys::LINES;
 
 // Fills the caller from the file's text. Answers "" or what is wrong ("7 lines, 11 expected",
 // "line 1: comm type 5 is not 0, 1 or 2").

@@ -5,30 +5,13 @@
 #include <vector>
 
 #include "drop_text.h"
+#include "formats/drop_lines.h"
 
 namespace launcher {
 
 namespace {
 
-constexpr int LINE_COM_PORT = 1;
-constexpr int LINE_RATE = 2;
-constexpr int LINE_NODE = 4;
-constexpr int LINE_DTE_RATE = 5;
-constexpr int LINE_NAME = 10;
-constexpr int LINE_CITY = 11;
-constexpr int LINE_HOME_PHONE = 12;
-constexpr int LINE_DATA_PHONE = 13;
-constexpr int LINE_PASSWORD = 14;
-constexpr int LINE_TIMES_ON = 16;
-constexpr int LINE_LAST_DATE = 17;
-constexpr int LINE_MINUTES_LEFT = 19;
-constexpr int LINE_GRAPHICS = 20;
-constexpr int LINE_SCREEN_LENGTH = 21;
-constexpr int LINE_EXPERT = 22;
-constexpr int LINE_EXPIRY = 25;
-constexpr int LINE_USER_NUMBER = 26;
-constexpr int LINE_UPLOADS = 28;
-constexpr int LINE_DOWNLOADS = 29;
+namespace d = formats::door_sys;
 
 // "COMn:" (the colon may be missing); n 0 means the caller sits at the BBS's console.
 bool parse_com_port(const std::string& text, long& port)
@@ -62,40 +45,40 @@ std::string parse_door_sys(std::string_view file, Caller& caller)
     std::vector<TextLine> lines = split_lines(file);
     if (static_cast<int>(lines.size()) < DOOR_SYS_MIN_LINES)
         return std::to_string(lines.size()) + " lines, at least " + std::to_string(DOOR_SYS_MIN_LINES) + " expected";
-    auto text = [&lines](int n) { return trim(lines[static_cast<std::size_t>(n - 1)].text); };
+    auto text = [&lines](const formats::Line& l) { return trim(lines[l.index()].text); };
 
     long port = 0, node = 0, level = 0, minutes = 0;
-    if (!parse_com_port(text(LINE_COM_PORT), port))
-        return line_error(LINE_COM_PORT, "\"" + shown(text(LINE_COM_PORT)) + "\" is not COM0: to COM99:");
-    if (!parse_number(text(LINE_NODE), 1, 255, node)) return number_error(LINE_NODE, "node", text(LINE_NODE), 1, 255);
-    if (!parse_number(text(DOOR_SYS_LEVEL_LINE), -32768, 32767, level))
-        return number_error(DOOR_SYS_LEVEL_LINE, "security level", text(DOOR_SYS_LEVEL_LINE), -32768, 32767);
-    if (!parse_number(text(LINE_MINUTES_LEFT), 0, 32767, minutes))
-        return number_error(LINE_MINUTES_LEFT, "minutes left", text(LINE_MINUTES_LEFT), 0, 32767);
-    caller.name = text(LINE_NAME);
-    if (caller.name.empty()) return line_error(LINE_NAME, "no caller name");
+    if (!parse_com_port(text(d::COM_PORT), port))
+        return line_error(d::COM_PORT.number, "\"" + shown(text(d::COM_PORT)) + "\" is not COM0: to COM99:");
+    if (!parse_number(text(d::NODE), 1, 255, node)) return number_error(d::NODE.number, "node", text(d::NODE), 1, 255);
+    if (!parse_number(text(d::SECURITY_LEVEL), -32768, 32767, level))
+        return number_error(d::SECURITY_LEVEL.number, "security level", text(d::SECURITY_LEVEL), -32768, 32767);
+    if (!parse_number(text(d::MINUTES_LEFT), 0, 32767, minutes))
+        return number_error(d::MINUTES_LEFT.number, "minutes left", text(d::MINUTES_LEFT), 0, 32767);
+    caller.name = text(d::USER_NAME);
+    if (caller.name.empty()) return line_error(d::USER_NAME.number, "no caller name");
 
-    std::string graphics = upper(text(LINE_GRAPHICS));
+    std::string graphics = upper(text(d::GRAPHICS));
     caller.graphics = graphics == "GR" ? 'Y' : graphics == "7E" ? '7' : 'N';
-    std::string rate = text(LINE_RATE), dte = text(LINE_DTE_RATE);
+    std::string rate = text(d::LINE_RATE), dte = text(d::DTE_RATE);
     if (loose_number(rate, 999999999) > 0) caller.connect_speed = rate.substr(0, 5);
     if (loose_number(dte, 999999999) > 0) caller.port_speed = dte.substr(0, 5);
     caller.node = static_cast<int>(node);
     caller.level = static_cast<int>(level);
     caller.minutes_left = static_cast<int>(minutes);
-    caller.city = text(LINE_CITY);
-    caller.home_phone = text(LINE_HOME_PHONE);
-    caller.data_phone = text(LINE_DATA_PHONE);
-    caller.password = text(LINE_PASSWORD);
-    caller.times_on = loose_number(text(LINE_TIMES_ON), 65535);
-    caller.last_date_on = yymmdd(text(LINE_LAST_DATE));
-    int screen = loose_number(text(LINE_SCREEN_LENGTH), 255);
+    caller.city = text(d::CITY);
+    caller.home_phone = text(d::HOME_PHONE);
+    caller.data_phone = text(d::DATA_PHONE);
+    caller.password = text(d::PASSWORD);
+    caller.times_on = loose_number(text(d::TIMES_ON), 65535);
+    caller.last_date_on = yymmdd(text(d::LAST_DATE_ON));
+    int screen = loose_number(text(d::SCREEN_LENGTH), 255);
     if (screen > 0) caller.page_length = screen;
-    caller.expert = upper(text(LINE_EXPERT)) == "Y";
-    caller.expiry_date = yymmdd(text(LINE_EXPIRY));
-    caller.user_number = loose_number(text(LINE_USER_NUMBER), 999999999);
-    caller.uploads = loose_number(text(LINE_UPLOADS), 65535);
-    caller.downloads = loose_number(text(LINE_DOWNLOADS), 65535);
+    caller.expert = upper(text(d::EXPERT)) == "Y";
+    caller.expiry_date = yymmdd(text(d::EXPIRY_DATE));
+    caller.user_number = loose_number(text(d::USER_NUMBER), 999999999);
+    caller.uploads = loose_number(text(d::UPLOADS), 65535);
+    caller.downloads = loose_number(text(d::DOWNLOADS), 65535);
     caller.comm = CommType::STDIO;
     caller.local = port == 0;
     return {};

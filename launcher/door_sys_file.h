@@ -1,18 +1,18 @@
-// door_sys_file: DOOR.SYS, 52 lines (some BBSes write the first 31 and leave the rest
-// empty). The BBS reads back, among others, line 15, the security level: the one line the
-// launcher ever rewrites.
+// door_sys_file: DOOR.SYS (its layout: formats/door_sys.h). The BBS reads back, among
+// others, line 15, the security level: the one line the launcher ever rewrites.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "caller.h"
+#include "formats/door_sys.h"
 
 namespace launcher {
 
 // Fewer lines than this cannot hold the fields the door needs.
-constexpr int DOOR_SYS_MIN_LINES = 31;
-constexpr int DOOR_SYS_LEVEL_LINE = 15;
+constexpr int DOOR_SYS_MIN_LINES = formats::door_sys::SHORT_LINES;
+constexpr int DOOR_SYS_LEVEL_LINE = formats::door_sys::SECURITY_LEVEL.number;
 
 // Fills the caller from the file's text. Answers "" or what is wrong ("20 lines, at least 31
 // expected", "line 15: security level \"x\" is not a number ...").

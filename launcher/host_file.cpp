@@ -2,7 +2,7 @@
 //
 //   reading ..... whole small files, with the stamp of what was read
 //   replacing ... a temporary beside the file, renamed over it; the strays of a killed run
-//   names ....... found without regard to case; paths joined and taken apart
+//   names ....... found as the door finds them (pc/host_paths.h); paths joined and taken apart
 #include "host_file.h"
 
 #include <dirent.h>
@@ -12,9 +12,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstring>
 #include <vector>
+
+#include "pc/host_paths.h"
 
 namespace launcher {
 
@@ -25,15 +26,6 @@ constexpr mode_t PERMISSION_BITS = 07777;
 constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
 
 std::string reason() { return std::strerror(errno); }
-
-bool same_without_case(const std::string& a, const char* b)
-{
-    std::size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 }  // namespace
 
@@ -270,18 +262,7 @@ bool is_executable_file(const std::string& path)
 std::string find_name(const std::string& dir, const std::string& name)
 {
     struct stat info {};
-    if (lstat(join_path(dir, name).c_str(), &info) == 0) return name;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return {};
-    std::string found;
-    while (dirent* e = readdir(d)) {
-        if (same_without_case(name, e->d_name)) {
-            found = e->d_name;
-            break;
-        }
-    }
-    closedir(d);
-    return found;
+    return pc::find_host_name(pc::posix_lookup(), dir, name, info);
 }
 
 std::string join_path(const std::string& dir, const std::string& name)
@@ -319,24 +300,18 @@ long long modified_ns(const std::string& path)
     return stamp_of(info).modified_ns;
 }
 
-std::string host_path_of(const Drives& drives, const std::string& dos_path)
+std::string host_path_of(const Drives& drives, const std::string& dos_path, const std::string& door_dir)
 {
-    if (dos_path.size() < 2 || dos_path[1] != ':') return {};
-    auto drive = drives.find(static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0]))));
-    if (drive == drives.end()) return {};
-    std::string host = drive->second;
-    std::size_t at = 2;
-    while (at < dos_path.size()) {
-        std::size_t end = dos_path.find_first_of("\\/", at);
-        if (end == std::string::npos) end = dos_path.size();
-        std::string part = dos_path.substr(at, end - at);
-        at = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") return {};  // the door keeps a path on its drive; so does the launcher
-        std::string found = find_name(host, part);
-        host = join_path(host, found.empty() ? part : found);
-    }
-    return host;
+    pc::DriveSettings settings;
+    for (const auto& [letter, dir] : drives)
+        if (letter >= 'A' && letter <= 'Z') settings[static_cast<std::size_t>(letter - 'A')] = dir;
+    pc::DriveTable table = pc::make_drive_table(settings, door_dir);
+    pc::DosPath path;
+    if (!pc::parse_dos_path(table, dos_path, path)) return {};
+    // Only the given drives: C: is not the host's root here, whatever the door's default.
+    if (!drives.count(static_cast<char>('A' + path.drive))) return {};
+    if (!path.drive_named && door_dir.empty()) return {};
+    return pc::walk_host_path(pc::posix_lookup(), table.roots[static_cast<std::size_t>(path.drive)], path.parts).host;
 }
 
 }  // namespace launcher

@@ -74,7 +74,8 @@ std::string make_directories(const std::string& path);
 
 bool is_directory(const std::string& path);
 bool is_executable_file(const std::string& path);
-// The entry of `dir` spelled `name` without regard to case (an exact match first); "" when none.
+// The entry of `dir` spelled `name` without regard to case, as the door finds it (an exact
+// match first, else the first in byte order; through links); "" when none.
 std::string find_name(const std::string& dir, const std::string& name);
 // `dir` + "/" + `name`, or `name` when it is already absolute.
 std::string join_path(const std::string& dir, const std::string& name);
@@ -88,8 +89,12 @@ long long modified_ns(const std::string& path);
 
 // DOS drives: the host directory of each letter ('C' -> the board).
 using Drives = std::map<char, std::string>;
-// The host path of a DOS path ("C:\PCB\USERS"): each component found as the door finds it,
-// without regard to case. "" when the drive is not one of `drives` or the path has none.
-std::string host_path_of(const Drives& drives, const std::string& dos_path);
+// The host path of a DOS path ("C:\PCB\USERS") by the door's own rules (pc/host_paths.h):
+// `.` and `..` applied within the drive, each component found without regard to case, a
+// missing one as given. With `door_dir`, the host directory the door starts in, a path
+// relative to a drive's current directory and one without a drive lie where the door finds
+// them; without it each drive's current directory is its root and a path must name its
+// drive. "" when its drive is not one of `drives`, or, without `door_dir`, when it names none.
+std::string host_path_of(const Drives& drives, const std::string& dos_path, const std::string& door_dir = "");
 
 }  // namespace launcher

@@ -23,6 +23,7 @@
 #include "host_file.h"
 #include "launcher_config.h"
 #include "pc/line.h"
+#include "pc/settings.h"
 #include "pcboard_sys_file.h"
 #include "setup_check.h"
 #include "user_record.h"
@@ -42,6 +43,8 @@ constexpr long long SECONDS_PER_DAY = 24 * SECONDS_PER_HOUR;
 // The BBS's environment: Synchronet's node directory and node number, WWIV's instance.
 constexpr const char* ENV_NODE_DIR = "SBBSNODE";
 constexpr const char* ENV_NODE_NUMBERS[] = {"SBBSNNUM", "WWIV_INSTANCE"};
+// The door's start time, which the launcher reads too (for the PCBOARD.SYS it writes).
+constexpr const char* ENV_DOOR_CLOCK = "PC_CLOCK";
 
 struct DropFile {
     DropKind kind;
@@ -151,6 +154,17 @@ std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// The door stops at once (exit 78) on a PC_CLOCK it cannot take, and the launcher reads the
+// setting by the same rule: the call is refused before anything is written, in the words
+// of the door's own check.
+bool check_door_clock(LaunchError& error)
+{
+    std::string value = environment(ENV_DOOR_CLOCK);
+    auto problem = pc::check_settings({{ENV_DOOR_CLOCK, value}});
+    if (!problem) return true;
+    return fail(error, EXIT_CONFIG, problem->name + "=" + shown(problem->value) + ": " + problem->problem);
 }
 
 // The path without the slashes a BBS may end a directory with (Synchronet's "%n/").
@@ -385,6 +399,14 @@ bool choose_line(const LauncherConfig& c, const std::string& config_file, const 
     return true;
 }
 
+// The door's drives: the board's, and the node's own directory as N:.
+Drives door_drives(const Setup& s, const std::string& node_dir)
+{
+    Drives drives = s.drives;
+    drives[NODE_DRIVE] = node_dir;
+    return drives;
+}
+
 // The caller's USERS record: alone in the node's own USERS file, or the caller's record in
 // the board's file (made there when the number calls for the first time). Fills where the
 // level is handed back from and the node's PCBOARD.DAT.
@@ -404,16 +426,14 @@ bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_pa
     } else {
         std::vector<TextLine> dat = split_lines(s.pcboard_dat);
         std::string users_dos = dat.size() >= DAT_LINE_USERS ? trim(dat[DAT_LINE_USERS - 1].text) : std::string();
-        std::string users_host = host_path_of(s.drives, users_dos);
+        std::string users_host = host_path_of(door_drives(s, plan.node.dir), users_dos, plan.node.dir);
         if (users_host.empty())
             return fail(error, EXIT_CONFIG, "PCBOARD.DAT: line 29 \"" + shown(users_dos) + "\" names no file on the board's drives");
         int number = plan.local ? 1 : caller.user_number;
         if (number < 1 || number > MAX_USER_NUMBER)
             return fail(error, EXIT_DATA, drop_path + ": user number " + std::to_string(number) + " is not one from 1 to " +
                                               std::to_string(MAX_USER_NUMBER) + " (users = board keeps a record at each)");
-        // A LOCAL run takes record 1 (the sysop's) as it is; a caller's number holds that caller.
-        std::string why = look_up_board_record(users_host, number - 1, caller, plan.board_record,
-                                               back.record_level_before, plan.local);
+        std::string why = look_up_board_record(users_host, number - 1, caller, plan.board_record, back.record_level_before);
         if (!why.empty()) return fail(error, EXIT_CONFIG, why);
         back.record_path = users_host;
         back.record_index = number - 1;
@@ -494,6 +514,7 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
     bool configured = read_setup(options, s, error);
     plan.log_path = s.log_path;
     if (!configured) return false;
+    if (!check_door_clock(error)) return false;
     const LauncherConfig& c = s.config;
     plan.on_raise = c.on_raise;
     plan.on_raise_timeout = c.on_raise_timeout;

@@ -1,6 +1,6 @@
 // pcboard_sys_file: PCBOARD.SYS, the exchange record the door takes its caller from: the
 // one a BBS wrote into the node directory, or one the launcher writes from another drop
-// file. Offsets from 0; numbers little-endian; text fields blank-padded.
+// file. Its layout: formats/pcboard_sys.h.
 #pragma once
 
 #include <cstddef>
@@ -8,17 +8,17 @@
 #include <string_view>
 
 #include "caller.h"
+#include "formats/pcboard_sys.h"
 
 namespace launcher {
 
-constexpr std::size_t PCBOARD_SYS_SIZE = 144;
 // The older BBSes wrote 128 bytes; fewer cannot hold the caller.
-constexpr std::size_t PCBOARD_SYS_MIN_SIZE = 128;
+constexpr std::size_t PCBOARD_SYS_MIN_SIZE = formats::pcboard_sys::OLD_SIZE;
 // The door carries 1000 bytes after the main block; a larger file is not one.
-constexpr std::size_t PCBOARD_SYS_MAX_SIZE = PCBOARD_SYS_SIZE + 1000;
+constexpr std::size_t PCBOARD_SYS_MAX_SIZE = formats::pcboard_sys::SIZE + formats::pcboard_sys::EXTENSION_SIZE;
 
-// The time of day the call is taken to have begun (the door's clock: PC_CLOCK when the
-// environment sets it, else the host's local time).
+// The time of day the call is taken to have begun (the door's clock: PC_CLOCK when it holds
+// a start time the door takes, pc/clock_setting.h, else the host's local time).
 struct ClockTime {
     int hour = 0;
     int minute = 0;

@@ -147,20 +147,17 @@ std::string dos_name(std::string_view text, std::size_t keep)
 
 bool has_drive(const std::string& dos) { return dos.size() >= 2 && dos[1] == ':'; }
 
-// The host path of a DOS name on the door's drives; a name without a drive lies in the door's
-// current directory, the root of N:. "" with the reason in `why` when the door cannot reach it.
+// The host path of a DOS name as the door finds it, started in the node's directory (a name
+// without a drive lies there, on N:). "" with the reason in `why` when the door cannot reach it.
 std::string door_host_path(const Context& c, const std::string& dos, std::string& why)
 {
-    std::string full = has_drive(dos) ? dos : std::string(1, NODE_DRIVE) + ":\\" + dos;
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(full[0])));
+    char letter = has_drive(dos) ? static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0]))) : NODE_DRIVE;
     if (!c.drives.count(letter)) {
         why = std::string("drive ") + letter + ": is not one of the door's (C: is the board, N: the node's directory, "
                                                 "others are drive_ settings)";
         return {};
     }
-    std::string host = host_path_of(c.drives, full);
-    if (host.empty()) why = "it climbs out with \"..\": write it from the root of its drive";
-    return host;
+    return host_path_of(c.drives, dos, c.node_dir);
 }
 
 // The host path of a file a line names; "" after the fault when the door cannot reach it.
@@ -666,7 +663,7 @@ std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope sc
 {
     Context c{setup, scope, setup.drives, join_path(setup.config.nodes, std::to_string(node)), {}, {}, {}, {}, {}};
     c.drives[NODE_DRIVE] = c.node_dir;
-    c.cnf_host = host_path_of(setup.drives, setup.door_config);
+    c.cnf_host = host_path_of(c.drives, setup.door_config, c.node_dir);
     c.dat_host = join_path(setup.config.board, setup.config.pcboard_dat);
     std::string users = setup.config.users == UsersChoice::NODE ? NODE_USERS_DOS_PATH : "";
     std::string node_dat = node_pcboard_dat(setup.pcboard_dat, node, users);

@@ -1,18 +1,18 @@
 // user_record: the caller's 400-byte USERS record, as the door reads it, made from what the
 // BBS told (a BBS of today keeps no such file; the launcher gives the door one of a single
-// record for each call). Text fields are blank-padded, numbers little-endian, dates YYMMDD.
+// record for each call). Its layout: formats/users_record.h.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "caller.h"
+#include "formats/users_record.h"
 
 namespace launcher {
 
-constexpr std::size_t USER_RECORD_SIZE = 400;
-constexpr std::size_t USER_RECORD_LEVEL = 107;  // the stored security level: one unsigned byte
-constexpr int USER_RECORD_MAX_LEVEL = 255;
+constexpr std::size_t USER_RECORD_SIZE = formats::users_record::SIZE;
+constexpr int USER_RECORD_MAX_LEVEL = 255;  // the stored security level is one unsigned byte
 
 // The record for the caller. A level outside 0-255 is stored as the nearest the byte holds.
 std::string make_user_record(const Caller& caller);

@@ -9,13 +9,18 @@ layers hold.
                                                        records the include cycles' edges in FILE
     kit_layers.py --self-test                          the check itself, on small made-up graphs
 
-A module is a source file pair under src/kit (dos/fatal, serial/com_driver). In the symbol
+A module is a source file pair under src/kit (dos/fatal, serial/com_driver), or one of the two
+libraries the kit builds on, src/formats (formats/field) and src/pc (pc/files). In the symbol
 graph, module A calls module B when an undefined symbol of A's object is defined (strongly) in
 B's; inline functions and templates, defined weakly wherever they are used, tie nothing. In the
-include graph, A includes B when A's header or source has an #include "kit/B.h" line; a record
-header (*_state.h, the serial rings) is a module of its own.
+include graph, A includes B when A's header or source has an #include "kit/B.h" line (or
+"formats/B.h", "pc/B.h"); a record header (*_state.h, the serial rings) is a module of its own.
+The include graph reads src/formats beside the kit's directory too; pc's own includes are pc's.
 
 The layers, from the bottom up; a module may call its own layer and the layers under it:
+    formats    the BBS files' layouts, field readers and writers, MBF reals: they depend on
+               nothing, neither on the machine nor on the kit
+    pc         the virtual PC: nothing of the kit
     state      the DoorState records: door_state and each subsystem's *_state.h
     util       strings, numbers, reals, dates, paths, heap strings; the reporting hooks
     dos        the DOS file calls, text streams, memory blocks, record files, the fatal path
@@ -42,6 +47,8 @@ import subprocess
 import sys
 
 LAYERS = [
+    ("formats", ["formats/*"]),
+    ("pc", ["pc/*"]),
     ("state", ["door_state", "*/*_state", "serial/ring_buffer"]),
     ("util", ["util/*"]),
     ("dos", ["dos/*"]),
@@ -49,7 +56,11 @@ LAYERS = [
     ("core", ["output/*", "input/*", "display/*", "sysop/*", "bbs/*"]),
     ("lifecycle", ["lifecycle/*"]),
 ]
-ACYCLIC_LAYERS = {"state", "util", "dos", "devices"}
+ACYCLIC_LAYERS = {"formats", "state", "util", "dos", "devices"}
+# The source roots an #include line names modules of, and the directories beside the kit's that
+# the include graph reads as well.
+INCLUDE_ROOTS = ("kit/", "formats/", "pc/")
+SIBLING_DIRS = ("formats",)
 # (layer, layer it may include besides its own and those below), for the include graph only.
 INCLUDES_UP_ALLOWED = {("state", "util")}
 
@@ -64,14 +75,17 @@ def layer_of(module):
 
 
 def module_of_object(path):
+    """The module of an object file: "dos/fatal" for src/kit/dos/fatal.cpp.o, "pc/files" and
+    "formats/field" for the libraries under the kit; None for anything else."""
     norm = path.replace(os.sep, "/")
-    cut = norm.rfind("src/kit/")
-    if cut < 0:
-        return None
-    name = norm[cut + len("src/kit/"):]
-    for suffix in (".cpp.o", ".o"):
-        if name.endswith(suffix):
-            return name[: -len(suffix)]
+    for root, prefix in (("src/kit/", ""), ("src/formats/", "formats/"), ("src/pc/", "pc/")):
+        cut = norm.rfind(root)
+        if cut < 0:
+            continue
+        name = norm[cut + len(root):]
+        for suffix in (".cpp.o", ".o"):
+            if name.endswith(suffix):
+                return prefix + name[: -len(suffix)]
     return None
 
 
@@ -111,24 +125,42 @@ def symbol_graph(objects):
     return graph
 
 
-def include_graph(kit_dir):
-    """module -> {included module: [the files whose #include lines name it]}"""
-    graph = {}
-    for root, _dirs, files in os.walk(kit_dir):
+def included_module(line):
+    """The module an #include line names ("dos/fatal", "formats/field", "pc/files"), or None."""
+    if not line.startswith('#include "'):
+        return None
+    name = line[len('#include "'):].split('"')[0].rsplit(".", 1)[0]
+    for root in INCLUDE_ROOTS:
+        if name.startswith(root):
+            return name[len("kit/"):] if root == "kit/" else name
+    return None
+
+
+def read_includes(graph, src_dir, prefix):
+    """Adds the modules of src_dir (named prefix + their path) and their #include lines."""
+    for root, _dirs, files in os.walk(src_dir):
         for f in sorted(files):
             if not f.endswith((".h", ".cpp")):
                 continue
             path = os.path.join(root, f)
-            relative = os.path.relpath(path, kit_dir).replace(os.sep, "/")
+            relative = prefix + os.path.relpath(path, src_dir).replace(os.sep, "/")
             module = relative.rsplit(".", 1)[0]
             edges = graph.setdefault(module, {})
             with open(path, encoding="latin-1") as src:
                 for line in src:
-                    line = line.strip()
-                    if line.startswith('#include "kit/'):
-                        target = line[len('#include "kit/'):].split('"')[0].rsplit(".", 1)[0]
-                        if target != module:
-                            edges.setdefault(target, []).append(relative)
+                    target = included_module(line.strip())
+                    if target is not None and target != module:
+                        edges.setdefault(target, []).append(relative)
+
+
+def include_graph(kit_dir):
+    """module -> {included module: [the files whose #include lines name it]}"""
+    graph = {}
+    read_includes(graph, kit_dir, "")
+    for sibling in SIBLING_DIRS:
+        sibling_dir = os.path.join(os.path.dirname(os.path.normpath(kit_dir)), sibling)
+        if os.path.isdir(sibling_dir):
+            read_includes(graph, sibling_dir, sibling + "/")
     for edges in list(graph.values()):
         for target in edges:
             graph.setdefault(target, {})
@@ -253,9 +285,11 @@ def layer_faults(graph, found, includes=False):
 def self_test():
     """The checks on made-up graphs: each kind of fault is found, and a sound graph passes."""
     sound = {
+        "formats/field": {},
+        "pc/files": {"formats/field": ["text_at"]},
         "door_state": {},
-        "util/strings": {"door_state": ["door"]},
-        "dos/text_file": {"util/strings": ["trim"]},
+        "util/strings": {"door_state": ["door"], "formats/field": ["put_text"]},
+        "dos/text_file": {"util/strings": ["trim"], "pc/files": ["open_file"]},
         "serial/com_driver": {"dos/text_file": ["text_write"]},
         "output/output_core": {"serial/com_driver": ["com_send"], "input/key_wait": ["wait_key"]},
         "input/key_wait": {"output/output_core": ["out_raw"]},
@@ -263,7 +297,7 @@ def self_test():
     }
     # The same shape as #include lines: the records include util's value types.
     sound_includes = {m: dict(e) for m, e in sound.items()}
-    sound_includes["door_state"] = {"output/output_state": ["door_state.h"]}
+    sound_includes["door_state"] = {"output/output_state": ["door_state.h"], "formats/field": ["door_state.h"]}
     sound_includes["output/output_state"] = {"util/bounded_string": ["output/output_state.h"]}
     sound_includes["util/bounded_string"] = {}
     failures = []
@@ -291,12 +325,18 @@ def self_test():
     expect("a cycle in util", circle, "holds modules of an acyclic layer: util/numbers util/strings")
     stray = changed(sound, "tools/extra", "door_state", "door")
     expect("a module in no layer", stray, "tools/extra: in no layer")
+    expect("formats that call the machine", changed(sound, "formats/field", "pc/files", "open_file"),
+           "formats/field (formats) calls up into pc/files (pc)")
+    expect("the machine that calls the kit", changed(sound, "pc/files", "dos/text_file", "text_write"),
+           "pc/files (pc) calls up into dos/text_file (dos)")
     missing = {m: e for m, e in sound.items() if not m.startswith("lifecycle/")}
     expect("an empty layer", missing, "layer lifecycle: no module found")
 
     core_cycle = {("input/key_wait", "output/output_core"), ("output/output_core", "input/key_wait")}
     expect("sound includes", sound_includes, None, includes=True, baseline=core_cycle)
     record_up = changed(sound_includes, "output/output_state", "dos/text_file", "output/output_state.h")
+    expect("formats that include the kit", changed(sound_includes, "formats/field", "util/strings", "formats/field.h"),
+           "formats/field (formats) includes up into util/strings (util): formats/field.h", includes=True)
     expect("a record that includes dos", record_up,
            "output/output_state (state) includes up into dos/text_file (dos): output/output_state.h", includes=True)
     expect("a record's value types as a call", changed(sound, "door_state", "util/strings", "trim"),
@@ -309,6 +349,11 @@ def self_test():
     shrunk = changed(sound_includes, "input/key_wait", "util/strings", "input/key_wait.cpp")
     shrunk["input/key_wait"].pop("output/output_core")
     expect("an include cycle that shrank", shrunk, None, includes=True, baseline=core_cycle)
+    for line, wanted in (('#include "kit/dos/fatal.h"', "dos/fatal"), ('#include "formats/field.h"', "formats/field"),
+                         ('#include "pc/files.h"', "pc/files"), ('#include "board_files/drop_files.h"', None),
+                         ("#include <cstdint>", None)):
+        if included_module(line) != wanted:
+            failures.append(f"{line}: read as {included_module(line)!r}, not {wanted!r}")
     for failure in failures:
         print("self-test: " + failure)
     print("self-test: " + ("failed" if failures else "every fault found, the sound graphs pass"))

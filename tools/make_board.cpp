@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "board_files/small_board.h"
+#include "formats/pcboard_sys.h"
 #include "quizzel_version.h"
 
 namespace {
@@ -33,7 +34,7 @@ struct Options {
     char graphics = 'Y';
     int level = -1;  // -1: the caller's level as the sample board has it
     int logon_minute = -1;  // -1: now
-    std::size_t sys_length = 144;
+    std::size_t sys_length = formats::pcboard_sys::SIZE;
     bool board = true;
     bool sys = true;
 };

@@ -51,7 +51,7 @@ void upgrade_security()
         display_and_log("Expired users cannot be upgraded by Quizzel!", true);
         return;
     }
-    user.user_record[USR_SECURITY_LEVEL] = static_cast<std::uint8_t>(quiz.upgrade_level & 0xFF);
+    user.set_byte(USR_SECURITY_LEVEL, static_cast<std::uint8_t>(quiz.upgrade_level & 0xFF));
     user.security_level = quiz.upgrade_level;
     BoundedString<128> message("Security level upgraded to ");
     message += int_str(user.byte(USR_SECURITY_LEVEL));

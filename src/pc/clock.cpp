@@ -15,8 +15,7 @@
 
 #include <time.h>
 
-#include <cstdio>
-#include <string>
+#include "pc/clock_setting.h"
 
 namespace pc {
 
@@ -122,16 +121,6 @@ void reanchor()
     anchor_ms = monotonic_ms();
 }
 
-bool valid_time(int y, int mo, int d, int h, int mi, int s)
-{
-    if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
-        s > 59)
-        return false;
-    int cy = 0, cm = 0, cd = 0;
-    civil_from_days(days_from_civil(y, mo, d), cy, cm, cd);
-    return cy == y && cm == mo && cd == d;  // rejects 31 April and 29 February of common years
-}
-
 }  // namespace
 
 DosDate get_date()
@@ -183,33 +172,17 @@ std::int64_t host_ms_to_next_second()
     return host_ms < 1 ? 1 : host_ms;
 }
 
-namespace {
-
-// "YYYY-MM-DD HH:MM:SS" of a real date, taken apart.
-bool parse_clock_text(std::string_view when, int& y, int& mo, int& d, int& h, int& mi, int& s)
-{
-    char tail = 0;
-    std::string text(when);
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-        text[16] != ':')
-        return false;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return false;
-    return valid_time(y, mo, d, h, mi, s);
-}
-
-}  // namespace
-
 bool clock_text_valid(std::string_view when)
 {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    return parse_clock_text(when, y, mo, d, h, mi, s);
+    ClockSetting setting;
+    return parse_clock_setting(when, setting);
 }
 
 bool set_clock(std::string_view when)
 {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!parse_clock_text(when, y, mo, d, h, mi, s)) return false;
-    set_clock(y, mo, d, h, mi, s);
+    ClockSetting t;
+    if (!parse_clock_setting(when, t)) return false;
+    set_clock(t.year, t.month, t.day, t.hour, t.minute, t.second);
     return true;
 }
 

@@ -48,8 +48,8 @@ std::uint32_t bios_ticks();
 bool clock_read_finely();
 std::int64_t host_ms_to_next_second();
 
-// Starts the virtual clock at a time given as "YYYY-MM-DD HH:MM:SS"; false (clock
-// unchanged) when the text is not such a time.
+// Starts the virtual clock at a time given as "YYYY-MM-DD HH:MM:SS" (clock_setting.h);
+// false (clock unchanged) when the text is not such a time.
 bool set_clock(std::string_view when);
 // True when set_clock would take the text.
 bool clock_text_valid(std::string_view when);

@@ -3,22 +3,19 @@
 //   host call table .... the POSIX calls behind HostCalls, errno to DOS codes
 //   fault injection .... fail_call, injected
 //   drives ............. set up from PC_DRIVE_X and the host's working directory
-//   path resolution .... split, look up each component without regard to case
+//   path resolution .... host_paths.h's rules over the drives and the host call table
 //   failed opens ....... where the latest open or create that failed looked on the host
 //   directories ........ current directory per drive
 #include "pc/disk.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cctype>
 #include <climits>
-#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "pc/env.h"
@@ -46,24 +43,9 @@ int host_lstat(const char* path, struct stat* info) { return ::lstat(path, info)
 int host_fallocate(int fd, int mode, long offset, long length) { return ::fallocate(fd, mode, offset, length); }
 int host_fsync(int fd) { return ::fsync(fd); }
 
-int host_list_dir(const char* path, std::string* names)
-{
-    DIR* dir = opendir(path);
-    if (!dir) return -1;
-    names->clear();
-    while (dirent* entry = readdir(dir)) {
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        names->append(name);
-        names->push_back('\0');
-    }
-    closedir(dir);
-    return 0;
-}
-
 constexpr HostCalls POSIX_CALLS = {host_open,       host_close, host_read,      host_write, host_lseek,
                                    host_ftruncate,  host_fcntl_lock, host_fstat, host_stat,  host_rename,
-                                   host_link,       host_unlink, host_chmod, host_list_dir, host_lstat,
+                                   host_link,       host_unlink, host_chmod, list_dir_names, host_lstat,
                                    host_fallocate,  host_fsync};
 HostCalls calls = POSIX_CALLS;
 
@@ -79,119 +61,24 @@ std::vector<Fault> faults;
 
 // ---- Drives -----------------------------------------------------------------------
 
-struct Drive {
-    std::string root;                 // host directory; empty: no such drive
-    std::vector<std::string> cwd;     // current directory, components as on the host
-};
-std::array<Drive, 26> drives;
-int default_drive_index = 2;  // C:
+DriveTable drives;
 bool drives_ready = false;
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-std::string absolute_host(const std::string& path)
-{
-    char buffer[PATH_MAX];
-    if (realpath(path.c_str(), buffer)) return buffer;
-    if (!path.empty() && path.front() == '/') return path;
-    if (getcwd(buffer, sizeof buffer)) return host_join(buffer, path);
-    return path;
-}
-
-// Components of `path` below `root`, when it lies there.
-bool components_under(const std::string& root, const std::string& path, std::vector<std::string>& parts)
-{
-    std::string rest;
-    if (root == "/") {
-        rest = path;
-    } else if (path == root) {
-        rest.clear();
-    } else if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/') {
-        rest = path.substr(root.size());
-    } else {
-        return false;
-    }
-    parts.clear();
-    std::size_t i = 0;
-    while (i < rest.size()) {
-        while (i < rest.size() && rest[i] == '/') ++i;
-        std::size_t start = i;
-        while (i < rest.size() && rest[i] != '/') ++i;
-        if (i > start) parts.push_back(rest.substr(start, i - start));
-    }
-    return true;
-}
-
-// Each drive starts at the host's working directory when that lies under its root, at
-// its root otherwise; the default drive is the one whose root holds the working
-// directory most closely (C: when none does).
+// The drives of the settings, as the program finds them started in the host's working
+// directory.
 void ensure_drives()
 {
     if (drives_ready) return;
     drives_ready = true;
-    for (int i = 0; i < 26; ++i) {
-        std::string setting = getenv(std::string("PC_DRIVE_") + static_cast<char>('A' + i));
-        Drive& d = drives[static_cast<std::size_t>(i)];
-        d.cwd.clear();
-        d.root.clear();
-        if (!setting.empty()) {
-            d.root = absolute_host(setting);
-            while (d.root.size() > 1 && d.root.back() == '/') d.root.pop_back();
-        }
-    }
-    if (drives[2].root.empty()) drives[2].root.assign(1, '/');
-
+    DriveSettings settings;
+    for (int i = 0; i < DRIVE_COUNT; ++i)
+        settings[static_cast<std::size_t>(i)] = getenv(std::string("PC_DRIVE_") + static_cast<char>('A' + i));
     char buffer[PATH_MAX];
-    std::string host_cwd = getcwd(buffer, sizeof buffer) ? absolute_host(buffer) : std::string("/");
-    default_drive_index = 2;
-    std::size_t best = 0;
-    bool matched = false;
-    for (int i = 0; i < 26; ++i) {
-        Drive& d = drives[static_cast<std::size_t>(i)];
-        if (d.root.empty()) continue;
-        std::vector<std::string> parts;
-        if (!components_under(d.root, host_cwd, parts)) continue;
-        d.cwd = parts;
-        std::size_t depth = d.root == "/" ? 0 : d.root.size();
-        if (!matched || depth > best) {
-            best = depth;
-            default_drive_index = i;
-            matched = true;
-        }
-    }
+    drives = make_drive_table(settings, getcwd(buffer, sizeof buffer) ? buffer : "/");
 }
 
-bool drive_exists(int index) { return index >= 0 && index < 26 && !drives[static_cast<std::size_t>(index)].root.empty(); }
-
-// ---- Path resolution --------------------------------------------------------------
-
-std::string_view asciiz(std::string_view path)
-{
-    std::size_t nul = path.find('\0');
-    return nul == std::string_view::npos ? path : path.substr(0, nul);
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-// The host name of `name` in `dir`: the exact name when it exists, else the first
-// (in byte order) that differs only in case. Empty when none.
-std::string find_name(const std::string& dir, const std::string& name, struct stat& info)
-{
-    if (calls.stat(host_join(dir, name).c_str(), &info) == 0) return name;
-    bool ok = false;
-    for (const std::string& candidate : list_host_dir(dir, ok)) {
-        if (same_ignoring_case(candidate, name) && calls.stat(host_join(dir, candidate).c_str(), &info) == 0)
-            return candidate;
-    }
-    return {};
-}
+// The host calls of a look-up, as the table holds them now.
+HostLookup lookup() { return {calls.stat, calls.list_dir}; }
 
 // ---- The latest failed open ---------------------------------------------------------
 
@@ -273,96 +160,26 @@ void reset_faults() { faults.clear(); }
 
 // ---- Path resolution --------------------------------------------------------------
 
-std::string host_join(const std::string& dir, const std::string& name)
-{
-    if (dir.empty() || dir.back() == '/') return dir + name;
-    return dir + "/" + name;
-}
-
 int split_dos_path(std::string_view path, DosPath& out)
 {
     ensure_drives();
-    path = asciiz(path);
-    out = DosPath{};
-    out.drive = default_drive_index;
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-        out.drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
-        path.remove_prefix(2);
-        out.bare_drive = path.empty();
-    }
-    if (!drive_exists(out.drive)) return out.bare_drive ? DOS_INVALID_DRIVE : DOS_PATH_NOT_FOUND;
-    if (path.empty() || !is_separator(path.front())) out.parts = drives[static_cast<std::size_t>(out.drive)].cwd;
-    out.ends_with_name = !path.empty() && !is_separator(path.back());
-    std::size_t i = 0;
-    while (i < path.size()) {
-        while (i < path.size() && is_separator(path[i])) ++i;
-        std::size_t start = i;
-        while (i < path.size() && !is_separator(path[i])) ++i;
-        std::string_view part = path.substr(start, i - start);
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (!out.parts.empty()) out.parts.pop_back();  // the root's parent is the root
-            continue;
-        }
-        out.parts.emplace_back(part);
-    }
-    if (out.ends_with_name) {
-        std::string_view last = path.substr(path.find_last_of("\\/") == std::string_view::npos
-                                                ? 0
-                                                : path.find_last_of("\\/") + 1);
-        if (last == "." || last == "..") out.ends_with_name = false;
-    }
-    return DOS_OK;
+    if (parse_dos_path(drives, path, out)) return DOS_OK;
+    return out.bare_drive ? DOS_INVALID_DRIVE : DOS_PATH_NOT_FOUND;
 }
 
-std::vector<std::string> list_host_dir(const std::string& dir, bool& ok)
-{
-    std::string packed;
-    std::vector<std::string> names;
-    ok = calls.list_dir(dir.c_str(), &packed) == 0;
-    if (!ok) return names;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < packed.size(); ++i) {
-        if (packed[i] != '\0') continue;
-        names.push_back(packed.substr(start, i - start));
-        start = i + 1;
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> list_host_dir(const std::string& dir, bool& ok) { return list_host_dir(lookup(), dir, ok); }
 
-// Walks the components on the host. `found` receives the host names of the components
-// that exist (all of them, or all but the last).
 int walk_dos_path(const DosPath& path, ResolvedPath& result, std::vector<std::string>& found)
 {
-    const Drive& drive = drives[static_cast<std::size_t>(path.drive)];
+    HostWalk walk = walk_host_path(lookup(), drives.roots[static_cast<std::size_t>(path.drive)], path.parts);
     result = ResolvedPath{};
     result.drive = static_cast<char>('A' + path.drive);
-    result.host = drive.root;
-    found.clear();
-    struct stat info {};
-    if (path.parts.empty()) {
-        if (calls.stat(drive.root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return DOS_PATH_NOT_FOUND;
-        result.exists = true;
-        result.directory = true;
-        return DOS_OK;
-    }
-    for (std::size_t i = 0; i < path.parts.size(); ++i) {
-        bool last = i + 1 == path.parts.size();
-        std::string name = find_name(result.host, path.parts[i], info);
-        if (name.empty()) {
-            if (!last) return DOS_PATH_NOT_FOUND;
-            result.host = host_join(result.host, path.parts[i]);
-            return DOS_OK;
-        }
-        result.host = host_join(result.host, name);
-        found.push_back(name);
-        if (!last && !S_ISDIR(info.st_mode)) return DOS_PATH_NOT_FOUND;
-        if (last) {
-            result.exists = true;
-            result.directory = S_ISDIR(info.st_mode);
-        }
-    }
+    result.host = std::move(walk.host);
+    found = std::move(walk.found);
+    if (!walk.reached_last) return DOS_PATH_NOT_FOUND;
+    if (path.parts.empty() && !walk.directory) return DOS_PATH_NOT_FOUND;  // the drive's directory is gone
+    result.exists = walk.exists;
+    result.directory = walk.directory;
     return DOS_OK;
 }
 
@@ -386,30 +203,30 @@ std::string drive_root(char drive)
 {
     ensure_drives();
     int index = std::toupper(static_cast<unsigned char>(drive)) - 'A';
-    return drive_exists(index) ? drives[static_cast<std::size_t>(index)].root : std::string();
+    return drives.exists(index) ? drives.roots[static_cast<std::size_t>(index)] : std::string();
 }
 
 int get_default_drive()
 {
     ensure_drives();
-    return default_drive_index;
+    return drives.default_drive;
 }
 
 int set_default_drive(int drive)
 {
     ensure_drives();
-    if (!drive_exists(drive)) return DOS_INVALID_DRIVE;
-    default_drive_index = drive;
+    if (!drives.exists(drive)) return DOS_INVALID_DRIVE;
+    drives.default_drive = drive;
     return DOS_OK;
 }
 
 int get_current_dir(int drive, std::string& dir)
 {
     ensure_drives();
-    int index = drive == 0 ? default_drive_index : drive - 1;
-    if (!drive_exists(index)) return DOS_INVALID_DRIVE;
+    int index = drive == 0 ? drives.default_drive : drive - 1;
+    if (!drives.exists(index)) return DOS_INVALID_DRIVE;
     dir.clear();
-    for (const std::string& part : drives[static_cast<std::size_t>(index)].cwd) {
+    for (const std::string& part : drives.cwd[static_cast<std::size_t>(index)]) {
         if (!dir.empty()) dir += '\\';
         dir += part;
     }
@@ -420,7 +237,7 @@ std::string current_dir()
 {
     std::string dir;
     get_current_dir(0, dir);
-    return std::string(1, static_cast<char>('A' + default_drive_index)) + ":\\" + dir;
+    return std::string(1, static_cast<char>('A' + drives.default_drive)) + ":\\" + dir;
 }
 
 int change_dir(std::string_view dos_path)
@@ -431,7 +248,7 @@ int change_dir(std::string_view dos_path)
     std::vector<std::string> found;
     if (int error = resolve_dos_path(dos_path, path, where, found)) return error;
     if (!where.exists || !where.directory) return DOS_PATH_NOT_FOUND;
-    drives[static_cast<std::size_t>(path.drive)].cwd = found;
+    drives.cwd[static_cast<std::size_t>(path.drive)] = found;
     return DOS_OK;
 }
 
@@ -444,24 +261,14 @@ void note_failed_open(std::string_view dos_path, int error)
     DosPath path;
     failed_open = FailedOpen{};
     open_failed = true;
-    failed_open.dos_path = std::string(asciiz(dos_path));
+    failed_open.dos_path = std::string(dos_path.substr(0, dos_path.find('\0')));
     failed_open.error = error;
     int split = split_dos_path(dos_path, path);
     failed_open.drive = static_cast<char>('A' + path.drive);
     if (split != DOS_OK) return;  // no such drive: nothing on the host was looked at
-    std::string host = drives[static_cast<std::size_t>(path.drive)].root;
-    bool missing = false;
-    for (std::size_t i = 0; i < path.parts.size(); ++i) {
-        struct stat info {};
-        std::string name = missing ? std::string() : find_name(host, path.parts[i], info);
-        if (name.empty()) {
-            name = path.parts[i];
-            if (!missing && i + 1 < path.parts.size()) failed_open.missing_dir = host_join(host, name);
-            missing = true;
-        }
-        host = host_join(host, name);
-    }
-    failed_open.host_path = host;
+    HostWalk walk = walk_host_path(lookup(), drives.roots[static_cast<std::size_t>(path.drive)], path.parts);
+    failed_open.host_path = std::move(walk.host);
+    failed_open.missing_dir = std::move(walk.missing_dir);
 }
 
 bool last_failed_open(FailedOpen& out)

@@ -8,13 +8,10 @@
 //   for files.cpp .... DosPath and the steps of a resolution, the DOS code of a host error,
 //                      the injected fault of a call, note_failed_open, reset_drives
 //
-// DOS paths. Both `\` and `/` separate components. `X:` names the host directory of
-// PC_DRIVE_X; without that setting C: is the host root and other letters do not exist.
-// A path without a drive is relative to the current directory of the default drive
-// (or of the drive it names). Each component is looked up without regard to case, an
-// exact match winning; a new file is created with the name as given. `.` and `..` work,
-// and `..` stops at the drive's root, as DOS does, so no path leaves its drive.
-// A path is cut at its first 0 byte (DOS takes ASCIIZ names).
+// DOS paths follow the rules of host_paths.h. `X:` names the host directory of PC_DRIVE_X;
+// without that setting C: is the host root and other letters do not exist. Each drive's
+// current directory starts at the host's working directory when that lies under the drive.
+// A new file is created with the name as given.
 //
 #pragma once
 
@@ -22,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "pc/host_paths.h"
 
 struct stat;
 struct flock;
@@ -144,26 +143,17 @@ void reset_faults();
 
 // ---- For the file services (files.cpp) ------------------------------------------
 
-// A DOS path taken apart: the drive and the components after `.` and `..` are applied.
-struct DosPath {
-    int drive = 2;
-    bool bare_drive = false;        // "D:" and nothing else
-    bool ends_with_name = false;    // the last component is a name, not a separator
-    std::vector<std::string> parts;
-};
-// Takes a path apart against the drive's current directory; 3 (15 for a bare drive) when
-// the drive does not exist.
+// Takes a path apart against the drive's current directory (host_paths.h); 3 (15 for a bare
+// drive) when the drive does not exist.
 int split_dos_path(std::string_view path, DosPath& out);
 // Looks the components up on the host, as resolve_path does; `found` receives the host
 // names of those that exist (all of them, or all but the last).
 int walk_dos_path(const DosPath& path, ResolvedPath& result, std::vector<std::string>& found);
 // split_dos_path, then walk_dos_path.
 int resolve_dos_path(std::string_view dos_path, DosPath& path, ResolvedPath& result, std::vector<std::string>& found);
-// The names in a host directory (without . and ..), in byte order; ok false when it
-// cannot be read.
+// The names in a host directory (without . and ..), in byte order, through the host call
+// table; ok false when it cannot be read.
 std::vector<std::string> list_host_dir(const std::string& dir, bool& ok);
-// dir + "/" + name, with one slash.
-std::string host_join(const std::string& dir, const std::string& name);
 // The DOS code for a failed host call's errno.
 int dos_error_from(int error);
 // The DOS error fail_call injected into this call of op, or 0.

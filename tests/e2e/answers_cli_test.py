@@ -195,7 +195,6 @@ class Board(Files):
     def test_what_the_board_refuses(self):
         cases = [
             (b"I\r\nC:\\S\r\nD:\\ANSWERS.TXT\r\n", "line 3: D:\\ANSWERS.TXT is on drive D:, not on the board"),
-            (b"I\r\nC:\\S\r\nC:\\..\\..\\etc\\passwd\r\n", "names a file outside the board"),
             (b"I\r\nC:\\S\r\n", "line 3 names no answers file"),
         ]
         for cnf, said in cases:
@@ -203,6 +202,11 @@ class Board(Files):
                 code, _, err = self.answers("list", "--board", self.board(cnf))
                 self.assertEqual(code, 78)
                 self.assertIn(said, err)
+        # A .. stops at the board's top, as the door's does: the file is the board's own.
+        self.write("etc/passwd", ONE)
+        code, out, _ = self.answers("list", "--board", self.board(b"I\r\nC:\\S\r\nC:\\..\\..\\etc\\passwd\r\n"))
+        self.assertEqual(code, 0)
+        self.assertIn("JOHN SMITH", out)
         os.remove(os.path.join(self.dir, "quizzel.cnf"))
         code, _, err = self.answers("list", "--board", self.dir)
         self.assertEqual(code, 78)

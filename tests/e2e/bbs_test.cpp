@@ -28,7 +28,9 @@
 #include "fixtures/e2e_run.h"
 #include "fixtures/host_files.h"
 #include "board_files/pcboard_sys_image.h"
-#include "board_files/record_bytes.h"
+#include "formats/field.h"
+#include "formats/users_record.h"
+#include "formats/users_sys.h"
 #include "board_files/users_file.h"
 
 namespace {
@@ -101,7 +103,7 @@ TEST(BbsRun, HangUpIsAnOrderlyLogoffWellWithinTheBbsBudget)
     // The exit report brought the caller's record up to date, and the door wrote it and its
     // PCBOARD.SYS back (bytes 9 to 127 blanked: the call is over).
     std::string record = node.door_node_read("USERS");
-    ASSERT_EQ(record.size(), board_files::USER_RECORD_SIZE);
+    ASSERT_EQ(record.size(), formats::users_record::SIZE);
     EXPECT_EQ(record.substr(0, 10), "JOHN SMITH");
     EXPECT_EQ(record.substr(87, 6), "910401");
     EXPECT_EQ(record.substr(93, 5), "14:00");
@@ -149,7 +151,7 @@ TEST(BbsRun, DoorAloneTakesTheHangUpAsALostCarrier)
     ASSERT_EQ(written.size(), 144u);
     EXPECT_EQ(written.substr(9, 119), std::string(119, ' '));
     std::string record =
-        board.read_host_file("PCB\\USERS").substr(board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
+        board.read_host_file("PCB\\USERS").substr(formats::users_record::SIZE, formats::users_record::SIZE);
     EXPECT_EQ(record.substr(87, 6), "910401");
 }
 
@@ -178,15 +180,15 @@ TEST(BbsRun, EachDropFileCarriesTheCallAndTheRaisedLevelGoesBack)
         EXPECT_TRUE(r.caller_saw_text("Returning to system.  Please wait..."));
         EXPECT_NE(node.board.read_host_file("QUIZ\\ANSWERS.TXT").find("From: JOHN SMITH, 04-01-91 (14:0"),
                   std::string::npos);
-        EXPECT_EQ(board_files::byte_at(node.door_node_read("USERS"), 107), 20);
+        EXPECT_EQ(formats::byte_at(node.door_node_read("USERS"), formats::users_record::SECURITY_LEVEL), 20);
         if (kind == Kind::PCBOARD) {
             std::string users_sys = node.node_read("USERS.SYS");
-            ASSERT_EQ(users_sys.size(), board_files::USERS_SYS_SIZE);
-            EXPECT_EQ(board_files::int16_at(users_sys, board_files::users_sys_offset::security_level), 20);
-            EXPECT_EQ(board_files::byte_at(users_sys, board_files::users_sys_offset::updated), 1);
+            ASSERT_EQ(users_sys.size(), formats::users_sys::SIZE);
+            EXPECT_EQ(formats::int16_at(users_sys, formats::users_sys::SECURITY_LEVEL), 20);
+            EXPECT_EQ(formats::byte_at(users_sys, formats::users_sys::UPDATED), 1);
             std::string expected = users_sys_before;
-            expected[board_files::users_sys_offset::updated] = 1;
-            expected[board_files::users_sys_offset::security_level] = 20;
+            formats::put_byte(expected, formats::users_sys::UPDATED, 1);
+            formats::put_int16(expected, formats::users_sys::SECURITY_LEVEL, 20);
             EXPECT_EQ(users_sys, expected) << "nothing else changed";
         } else if (kind == Kind::DOOR) {
             EXPECT_EQ(node.node_read("DOOR.SYS"), door_sys_at_level(door_sys, "20"));
@@ -219,10 +221,10 @@ TEST(BbsRun, TelnetHangUpRightAfterTheLastAnswer)
     bool saved = node.board.read_host_file("QUIZ\\ANSWERS.TXT").find("A: More doors\r\n") != std::string::npos;
     std::string expected = users_sys_before;
     if (saved) {
-        expected[board_files::users_sys_offset::updated] = 1;
-        expected[board_files::users_sys_offset::security_level] = 20;
+        formats::put_byte(expected, formats::users_sys::UPDATED, 1);
+        formats::put_int16(expected, formats::users_sys::SECURITY_LEVEL, 20);
     }
-    EXPECT_EQ(board_files::byte_at(node.door_node_read("USERS"), 107), saved ? 20 : 10);
+    EXPECT_EQ(formats::byte_at(node.door_node_read("USERS"), formats::users_record::SECURITY_LEVEL), saved ? 20 : 10);
     EXPECT_EQ(node.node_read("USERS.SYS"), expected);
 }
 
@@ -318,6 +320,14 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
          [](BbsNode& node) {
              node.write_pcboard_drop_files();
              node.configure("line = fd:77\n");
+         }},
+        // The door would stop at once on it; the launcher reads the setting by the door's rule.
+        {"a start time the calendar does not have", 78,
+         "PC_CLOCK=2027-02-30 10:00:00: not a date and time of the form YYYY-MM-DD HH:MM:SS",
+         [](BbsNode& node) {
+             fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{}.text());
+             for (auto& [name, value] : node.run.env)
+                 if (name == "PC_CLOCK") value = "2027-02-30 10:00:00";
          }},
         // The node directory still holds the previous caller's files: the BBS wrote none.
         {"a stale drop file", 65,
@@ -496,7 +506,7 @@ TEST(BbsRun, ASecondLaunchForANodeInUseIsRefused)
     EXPECT_EQ(answers.find("MARY JONES"), std::string::npos) << answers;
     EXPECT_EQ(a.door_node_read("USERS").substr(0, 10), "JOHN SMITH");
     std::string users_sys = a.node_read("USERS.SYS");
-    EXPECT_EQ(board_files::int16_at(users_sys, board_files::users_sys_offset::security_level), 20);
+    EXPECT_EQ(formats::int16_at(users_sys, formats::users_sys::SECURITY_LEVEL), 20);
 }
 
 // Links planted under the names of temporaries (an older launcher's fixed names) and under a
@@ -519,7 +529,7 @@ TEST(BbsRun, APlantedLinkIsNeverWrittenThrough)
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
     EXPECT_EQ(fixtures::read_host_file(target), "the sysop's own file");
     EXPECT_FALSE(fs::is_symlink(node.door_node_file("PCBOARD.DAT")));
-    EXPECT_EQ(board_files::int16_at(node.node_read("USERS.SYS"), board_files::users_sys_offset::security_level), 20);
+    EXPECT_EQ(formats::int16_at(node.node_read("USERS.SYS"), formats::users_sys::SECURITY_LEVEL), 20);
     EXPECT_EQ(temporaries_in(node.nodes + "/1"), std::vector<std::string>{});
     EXPECT_EQ(temporaries_in(node.node_dir), std::vector<std::string>{});
 }
@@ -560,9 +570,9 @@ TEST(BbsRun, NothingIsHandedBackAfterAFatalEnd)
 
     EXPECT_EQ(r.exit_code, 99) << r.caller_saw;
     EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!")) << r.caller_saw;
-    EXPECT_EQ(board_files::byte_at(node.door_node_read("USERS"), 107), 20);
+    EXPECT_EQ(formats::byte_at(node.door_node_read("USERS"), formats::users_record::SECURITY_LEVEL), 20);
     std::string now = node.node_read("USERS.SYS");
-    EXPECT_EQ(board_files::int16_at(now, board_files::users_sys_offset::security_level), 10);
+    EXPECT_EQ(formats::int16_at(now, formats::users_sys::SECURITY_LEVEL), 10);
     EXPECT_TRUE(now == users_sys) << "USERS.SYS changed";
 }
 

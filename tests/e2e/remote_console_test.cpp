@@ -13,14 +13,16 @@
 
 #include "fixtures/e2e_run.h"
 #include "board_files/pcboard_sys_image.h"
-#include "board_files/record_bytes.h"
+#include "formats/field.h"
+#include "formats/pcboard_sys.h"
+#include "formats/users_record.h"
 #include "board_files/small_board.h"
 #include "board_files/users_file.h"
 
 namespace {
 
-namespace sys = board_files::sys_offset;
-namespace usr = board_files::user_offset;
+namespace sys = formats::pcboard_sys;
+namespace usr = formats::users_record;
 
 const std::vector<std::string> REMOTE_RUN = {"C:\\QUIZZEL.CNF", "C:\\PCB"};
 // Consent and an accepted answer to each of the sample's seven questions.
@@ -37,8 +39,8 @@ struct ConsoleCall {
             // The caller's name as the BBS holds it, in USERS and in PCBOARD.SYS alike.
             std::string users = board.read_host_file("PCB\\USERS");
             std::string field = name;
-            field.resize(25, ' ');
-            users.replace(static_cast<std::size_t>(n - 1) * board_files::USER_RECORD_SIZE, field.size(), field);
+            field.resize(usr::NAME.width, ' ');
+            users.replace(static_cast<std::size_t>(n - 1) * formats::users_record::SIZE, field.size(), field);
             board.write_host_file("PCB\\USERS", users);
             sample.users[static_cast<std::size_t>(n - 1)].name = name;
         }
@@ -61,7 +63,7 @@ struct ConsoleCall {
     }
     std::string record(const std::string& users, int n) const
     {
-        return users.substr(static_cast<std::size_t>(n - 1) * board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
+        return users.substr(static_cast<std::size_t>(n - 1) * formats::users_record::SIZE, formats::users_record::SIZE);
     }
 
     e2e::Board board;
@@ -73,7 +75,7 @@ struct ConsoleCall {
 TEST(RemoteConsole, CompletedQuestionnaireRaisesTheCallerWithTheNewLimits)
 {
     ConsoleCall call(2);  // JOHN SMITH, level 10: 30 minutes, 256 K
-    ASSERT_EQ(board_files::int16_at(call.sys_in, sys::minutes_allowed), 30);
+    ASSERT_EQ(formats::int16_at(call.sys_in, sys::MINUTES_ALLOWED), 30);
     e2e::Result r = call.go(COMPLETE);
     ASSERT_EQ(r.exit_code, 0) << r.screen_text() << r.door_stderr;
     EXPECT_TRUE(r.screen_has("Security level upgraded to 20!")) << r.screen_text();
@@ -82,20 +84,20 @@ TEST(RemoteConsole, CompletedQuestionnaireRaisesTheCallerWithTheNewLimits)
     // USERS: record 2 carries the new level, and nothing else changed anywhere in the file.
     std::string users_out = call.board.read_host_file("PCB\\USERS");
     std::string expected_users = call.users_in;
-    expected_users[board_files::USER_RECORD_SIZE + usr::security_level] = 20;
+    expected_users[formats::users_record::SIZE + usr::SECURITY_LEVEL.offset] = 20;
     EXPECT_EQ(users_out, expected_users);
 
     // PCBOARD.SYS: as long as it came, the level's limits in place, the minutes left as the
     // door last computed them, every other byte as the BBS wrote it.
     std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
     ASSERT_EQ(sys_out.size(), call.sys_in.size());
-    EXPECT_EQ(board_files::int16_at(sys_out, sys::minutes_allowed), 60);
-    EXPECT_EQ(board_files::int16_at(sys_out, sys::download_k_allowed), 1024);
+    EXPECT_EQ(formats::int16_at(sys_out, sys::MINUTES_ALLOWED), 60);
+    EXPECT_EQ(formats::int16_at(sys_out, sys::DOWNLOAD_K_ALLOWED), 1024);
     std::string expected_sys = call.sys_in;
-    board_files::put_int16(expected_sys, sys::minutes_allowed, 60);
-    board_files::put_int16(expected_sys, sys::download_k_allowed, 1024);
-    board_files::put_int16(expected_sys, sys::minutes_left, board_files::int16_at(sys_out, sys::minutes_left));
-    board_files::put_int16(expected_sys, sys::conference_number, 0);
+    formats::put_int16(expected_sys, sys::MINUTES_ALLOWED, 60);
+    formats::put_int16(expected_sys, sys::DOWNLOAD_K_ALLOWED, 1024);
+    formats::put_int16(expected_sys, sys::MINUTES_LEFT, formats::int16_at(sys_out, sys::MINUTES_LEFT));
+    formats::put_int16(expected_sys, sys::CONFERENCE_NUMBER, 0);
     EXPECT_EQ(sys_out, expected_sys);
 
     std::string log = call.board.read_host_file("PCB\\CALLER");
@@ -111,8 +113,8 @@ TEST(RemoteConsole, ExpiredCallerKeepsTheLevelAndTheLimits)
     EXPECT_TRUE(r.screen_has("Expired users cannot be upgraded by Quizzel!")) << r.screen_text();
     EXPECT_EQ(call.board.read_host_file("PCB\\USERS"), call.users_in);
     std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
-    EXPECT_EQ(board_files::int16_at(sys_out, sys::minutes_allowed), board_files::int16_at(call.sys_in, sys::minutes_allowed));
-    EXPECT_EQ(sys_out.substr(0, sys::minutes_left), call.sys_in.substr(0, sys::minutes_left));
+    EXPECT_EQ(formats::int16_at(sys_out, sys::MINUTES_ALLOWED), formats::int16_at(call.sys_in, sys::MINUTES_ALLOWED));
+    EXPECT_EQ(sys_out.substr(0, sys::MINUTES_LEFT.offset), call.sys_in.substr(0, sys::MINUTES_LEFT.offset));
 }
 
 TEST(RemoteConsole, DeclinedQuestionnaireChangesNothingButTheMinutesLeft)
@@ -123,8 +125,8 @@ TEST(RemoteConsole, DeclinedQuestionnaireChangesNothingButTheMinutesLeft)
     EXPECT_EQ(call.board.read_host_file("PCB\\USERS"), call.users_in);
     std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
     std::string expected_sys = call.sys_in;
-    board_files::put_int16(expected_sys, sys::minutes_left, board_files::int16_at(sys_out, sys::minutes_left));
-    board_files::put_int16(expected_sys, sys::conference_number, 0);
+    formats::put_int16(expected_sys, sys::MINUTES_LEFT, formats::int16_at(sys_out, sys::MINUTES_LEFT));
+    formats::put_int16(expected_sys, sys::CONFERENCE_NUMBER, 0);
     EXPECT_EQ(sys_out, expected_sys);
 }
 
@@ -140,7 +142,7 @@ TEST(RemoteConsole, FatalErrorsWriteNothingBack)
     const Case cases[] = {
         {"no caller logged in", 2, "Error: Not Logged In or Invalid User Number in PCBOARD.SYS! U=12,589",
          [](ConsoleCall& c) {
-             c.sys_in.replace(sys::user_number, 2, "-1");
+             formats::put_text(c.sys_in, sys::USER_NUMBER, "-1");
              c.board.write_host_file("PCB\\PCBOARD.SYS", c.sys_in);
              c.board.write_host_file("PCB\\$DOOR.BAT", "quizzel\r\n");
          }},
@@ -203,7 +205,7 @@ TEST(RemoteConsole, FileSizeLimitTearsNothingAndClaimsNothing)
         EXPECT_FALSE(call.board.host_file_exists("PCB\\PCBOARD.$$$"));
         // What was written whole before stays: the record, the raised level.
         EXPECT_NE(call.board.read_host_file("QUIZ\\ANSWERS.TXT").find("A: 1985\r\n"), std::string::npos);
-        EXPECT_EQ(call.board.read_host_file("PCB\\USERS")[board_files::USER_RECORD_SIZE + usr::security_level], 20);
+        EXPECT_EQ(call.board.read_host_file("PCB\\USERS")[formats::users_record::SIZE + usr::SECURITY_LEVEL.offset], 20);
     }
 }
 
@@ -290,7 +292,7 @@ TEST(RemoteConsole, LinkUnderTheTemporaryNameIsNeverWrittenThrough)
         EXPECT_NE(lstat(call.board.host_path("PCB\\PCBOARD.$$$").c_str(), &info), 0);
         std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
         EXPECT_EQ(sys_out.size(), call.sys_in.size());
-        EXPECT_EQ(board_files::int16_at(sys_out, sys::minutes_allowed), 60);
+        EXPECT_EQ(formats::int16_at(sys_out, sys::MINUTES_ALLOWED), 60);
     }
 }
 
@@ -386,12 +388,12 @@ TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
         }
         expect_whole_log_lines(call, log_in);
         std::string raised = call.users_in;
-        raised[board_files::USER_RECORD_SIZE + usr::security_level] = 20;
+        raised[formats::users_record::SIZE + usr::SECURITY_LEVEL.offset] = 20;
         std::string users = call.board.read_host_file("PCB\\USERS");
         EXPECT_TRUE(users == call.users_in || users == raised);
         std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
         EXPECT_EQ(sys_out.size(), call.sys_in.size());
-        EXPECT_EQ(sys_out.substr(sys::conference_number + 2), call.sys_in.substr(sys::conference_number + 2));
+        EXPECT_EQ(sys_out.substr(sys::CONFERENCE_NUMBER.offset + 2), call.sys_in.substr(sys::CONFERENCE_NUMBER.offset + 2));
 
         // The next call, on what the cut left.
         call.board.write_host_file("PCB\\PCBOARD.SYS", call.sys_in);

@@ -8,7 +8,9 @@
 
 #include "fixtures/e2e_run.h"
 #include "board_files/pcboard_sys_image.h"
-#include "board_files/record_bytes.h"
+#include "formats/field.h"
+#include "formats/pcboard_sys.h"
+#include "formats/users_record.h"
 #include "board_files/small_board.h"
 #include "board_files/users_file.h"
 
@@ -16,7 +18,8 @@ namespace {
 
 using fixtures::caller_log_line;
 
-namespace sys = board_files::sys_offset;
+namespace sys = formats::pcboard_sys;
+namespace usr = formats::users_record;
 
 const std::string STARS = "**************************************************************";
 
@@ -79,11 +82,11 @@ TEST(RemoteLine, CallerWithGraphicsCompletesTheQuestionnaire)
 
     std::string written = call.board.read_host_file("PCB\\PCBOARD.SYS");
     ASSERT_EQ(written.size(), 144u);
-    EXPECT_EQ(board_files::int16_at(written, sys::minutes_allowed), 60);  // level 20's limits
-    EXPECT_EQ(board_files::int16_at(written, sys::download_k_allowed), 1024);
-    EXPECT_EQ(written.substr(84, 10), "JOHN SMITH");
+    EXPECT_EQ(formats::int16_at(written, sys::MINUTES_ALLOWED), 60);  // level 20's limits
+    EXPECT_EQ(formats::int16_at(written, sys::DOWNLOAD_K_ALLOWED), 1024);
+    EXPECT_EQ(formats::trimmed_text_at(written, sys::CALLER_NAME), "JOHN SMITH");
     std::string users = call.board.read_host_file("PCB\\USERS");
-    EXPECT_EQ(static_cast<unsigned char>(users[board_files::USER_RECORD_SIZE + 107]), 20);
+    EXPECT_EQ(formats::byte_at(users.substr(usr::SIZE, usr::SIZE), usr::SECURITY_LEVEL), 20);
 }
 
 TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
@@ -101,8 +104,8 @@ TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
     // The BBS finds no caller: bytes 9 to 127 blanked, the rest as it was.
     std::string written = call.board.read_host_file("PCB\\PCBOARD.SYS");
     ASSERT_EQ(written.size(), 144u);
-    EXPECT_EQ(written.substr(9, 119), std::string(119, ' '));
-    EXPECT_EQ(written.substr(0, 2), "-1");
+    EXPECT_EQ(formats::text_at(written, sys::CALLER_BLOCK), std::string(sys::CALLER_BLOCK.width, ' '));
+    EXPECT_EQ(formats::text_at(written, sys::DISPLAY_FLAG), "-1");
 
     std::string log = call.board.read_host_file("PCB\\CALLER");
     EXPECT_NE(log.find(caller_log_line("      Carrier Lost ...")), std::string::npos) << log;
@@ -113,10 +116,11 @@ TEST(RemoteLine, HangUpEndsTheCallAsAForcedLogoff)
 
     // The exit report brought the caller's record up to date: last call today at the logon time.
     std::string users = call.board.read_host_file("PCB\\USERS");
-    std::string record = users.substr(board_files::USER_RECORD_SIZE, board_files::USER_RECORD_SIZE);
-    EXPECT_EQ(record.substr(87, 6), "910401");
-    EXPECT_EQ(record.substr(93, 5), "14:00");
-    EXPECT_EQ(record[107], users_before[board_files::USER_RECORD_SIZE + 107]);  // not upgraded
+    std::string record = users.substr(usr::SIZE, usr::SIZE);
+    EXPECT_EQ(formats::text_at(record, usr::LAST_DATE_ON), "910401");
+    EXPECT_EQ(formats::text_at(record, usr::LAST_TIME_ON), "14:00");
+    EXPECT_EQ(formats::byte_at(record, usr::SECURITY_LEVEL),
+              formats::byte_at(users_before.substr(usr::SIZE, usr::SIZE), usr::SECURITY_LEVEL));  // not upgraded
 }
 
 // A BBS that makes a pty for its door leaves it cooked (echo on, CR turned into LF, LF into

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     door.serial.seven_bit = (flags & 1) != 0;
     door.serial.ignore_cts = (flags & 2) != 0;
     door.sys.ansi_graphics = (flags & 4) != 0;
-    door.sys.set_text(SYS_DISPLAY_FLAG, " 0", 2);
+    door.sys.set_text(SYS_DISPLAY_FLAG, " 0");
     door.sys.set_int16(SYS_LOGON_MINUTE, 12 * 60);
     door.sys.set_int16(SYS_MINUTES_ALLOWED, 60);
     door.config.keyboard_timeout = 1;

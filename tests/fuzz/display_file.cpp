@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     door.config.keyboard_timeout = 1;
     door.sys.user_name = "JOHN SMITH";
     door.sys.ansi_graphics = (control & 0x04) != 0;
-    door.user.user_record[USR_PAGE_LENGTH] = control & 0x08 ? 23 : 0;
+    door.user.set_byte(USR_PAGE_LENGTH, control & 0x08 ? 23 : 0);
     door.user.security_level = LEVELS[control >> 5];
     savestr(door.config.download_security_path, "C:\\FSEC");
     put("DISPLAY", display);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "formats/pcboard_sys.h"
 #include "launcher/door32_sys_file.h"
 #include "launcher/pcboard_sys_file.h"
 #include "launcher/user_record.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (caller.name.empty() || caller.node < 1 || caller.node > 255 || caller.minutes_left < 0) std::abort();
     if (caller.comm != launcher::CommType::STDIO && caller.comm_handle < 0) std::abort();
     if (caller.port_speed.size() > 5) std::abort();
-    if (launcher::make_pcboard_sys(caller, {23, 59}).size() != launcher::PCBOARD_SYS_SIZE) std::abort();
+    if (launcher::make_pcboard_sys(caller, {23, 59}).size() != formats::pcboard_sys::SIZE) std::abort();
     if (launcher::make_user_record(caller).size() != launcher::USER_RECORD_SIZE) std::abort();
     return 0;
 }

@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     door.readbas.comment_char = (data[0] & 1) ? ';' : '#';
     static const char modes[] = {'Y', 'N', '7', ' '};
-    door.sys.pcboard_sys[SYS_GRAPHICS_MODE] = static_cast<std::uint8_t>(modes[(data[0] >> 1) & 3]);
+    door.sys.set_flag(SYS_GRAPHICS_MODE, modes[(data[0] >> 1) & 3]);
     fixtures::write_host_file(fuzz_env::pcb_file("PCBOARD.DAT"), fuzz_env::bytes(data + 1, size - 1));
 
     read_pcboard_dat();
     if (door.readbas.readbas_buffer != nullptr) __builtin_trap();
-    if (door.serial.seven_bit != (door.sys.pcboard_sys[SYS_GRAPHICS_MODE] == '7')) __builtin_trap();
+    if (door.serial.seven_bit != (door.sys.flag(SYS_GRAPHICS_MODE) == '7')) __builtin_trap();
     if (door.out.colour_table[0].length() > 12) __builtin_trap();
     return 0;
 }

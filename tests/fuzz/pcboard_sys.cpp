@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bbs_fuzz_env.h"
+#include "formats/field.h"
 #include "kit/bbs/pcboard_sys.h"
 
 namespace {
@@ -14,8 +15,8 @@ namespace {
 // The record names a logged-in caller (otherwise the door would end the run).
 bool names_a_caller(std::string_view file)
 {
-    if (file.size() <= SYS_CALLER_NAME || static_cast<std::uint8_t>(file[SYS_CALLER_NAME]) <= ' ') return false;
-    std::string_view number = file.substr(SYS_USER_NUMBER, 2);
+    if (formats::byte_at(file, SYS_CALLER_NAME) <= ' ') return false;
+    std::string_view number = formats::text_at(file, SYS_USER_NUMBER);
     return number != "  " && number != "-1";
 }
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (door.sys.pcboard_sys_len != std::min<std::size_t>(file.size(), PCBOARD_SYS_SIZE)) __builtin_trap();
     if (!names_a_caller(file)) return 0;
     load_pcboard_sys();
-    door.user.user_record[USR_CONFERENCE_BYTE] = conference;
+    door.user.set_byte(USR_CONFERENCE_BYTE, conference);
     if (logoff)
         write_pcboard_sys_logoff();
     else
@@ -43,10 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string expected(file.substr(0, PCBOARD_SYS_SIZE + PCBOARD_SYS_EXT_SIZE));
     if (logoff)
-        for (std::size_t i = 9; i < 128 && i < expected.size(); ++i) expected[i] = ' ';
-    // The conference number goes back as far as the file reaches.
-    if (expected.size() > SYS_CONFERENCE_NUMBER) expected[SYS_CONFERENCE_NUMBER] = static_cast<char>(conference);
-    if (expected.size() > SYS_CONFERENCE_NUMBER + 1) expected[SYS_CONFERENCE_NUMBER + 1] = 0;
+        for (std::size_t i = SYS_CALLER_BLOCK.offset; i < SYS_CALLER_BLOCK.end() && i < expected.size(); ++i) expected[i] = ' ';
+    // The conference number goes back as far as the file reaches, a byte of it too.
+    const std::size_t at = SYS_CONFERENCE_NUMBER.offset;
+    if (expected.size() > at) expected[at] = static_cast<char>(conference);
+    if (expected.size() > at + 1) expected[at + 1] = 0;
     if (fixtures::read_host_file(fuzz_env::pcb_file("PCBOARD.SYS")) != expected) __builtin_trap();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "formats/pcboard_sys.h"
+#include "formats/users_sys.h"
 #include "launcher/pcboard_sys_file.h"
 #include "launcher/user_record.h"
 #include "launcher/users_sys_file.h"
@@ -26,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     error = launcher::parse_users_sys(users, caller);
     if (error.find('\n') != std::string::npos) std::abort();
     if (!error.empty()) return 0;
-    if (users.size() != launcher::USERS_SYS_SIZE) std::abort();
+    if (users.size() != formats::users_sys::SIZE) std::abort();
     if (launcher::make_user_record(caller).size() != launcher::USER_RECORD_SIZE) std::abort();
-    if (launcher::make_pcboard_sys(caller, {0, 0}).size() != launcher::PCBOARD_SYS_SIZE) std::abort();
+    if (launcher::make_pcboard_sys(caller, {0, 0}).size() != formats::pcboard_sys::SIZE) std::abort();
     if (caller.last_date_on.size() != 0 && caller.last_date_on.size() != 6) std::abort();
 
     int level = launcher::users_sys_level(users) + 1;

@@ -1,43 +1,48 @@
-// State of the BBS-file modules: the PCBOARD.SYS image and the caller's USERS record with
-// their layouts, the line reader's open file, the PCBOARD.DAT settings, the door file names,
+// State of the BBS-file modules: the PCBOARD.SYS image and the caller's USERS record with the
+// kit's names for their fields (the layouts: formats/), the line reader's open file, the PCBOARD.DAT settings, the door file names,
 // the printer echo and what the time checks remember.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+#include <string_view>
 
+#include "formats/field.h"
+#include "formats/pcboard_sys.h"
+#include "formats/users_record.h"
 #include "kit/dos/dos_state.h"
 #include "kit/util/bounded_string.h"
 #include "kit/util/heap_string.h"
-#include "kit/util/numbers.h"
 
-// PCBOARD.SYS (pcboard_sys.h). The layout of the main block: each field's offset.
-enum PcboardSysOffset : std::uint16_t {
-    SYS_DISPLAY_FLAG = 0,          // 2 chars, "-1" on / " 0" off
-    SYS_PRINTER_FLAG = 2,          // 2 chars
-    SYS_PAGE_BELL_FLAG = 4,        // 2 chars
-    SYS_ALARM_FLAG = 6,            // 2 chars
-    SYS_SYSOP_FLAG = 8,            // 1 char
-    SYS_ERROR_CORRECTED_FLAG = 9,  // 2 chars
-    SYS_GRAPHICS_MODE = 11,        // 1 char: 'Y', '7' or 'N'
-    SYS_PORT_SPEED = 13,           // 5 chars
-    SYS_CONNECT_SPEED = 18,        // 5 chars
-    SYS_USER_NUMBER = 23,          // int16
-    SYS_CALLER_FIRST_NAME = 25,    // 15 chars
-    SYS_LOGON_MINUTE = 52,         // int16
-    SYS_PRIOR_USE_MINUTES = 54,    // int16
-    SYS_LOGON_TIME = 56,           // 5 chars hh:mm
-    SYS_MINUTES_ALLOWED = 61,      // int16
-    SYS_DOWNLOAD_K_ALLOWED = 63,   // int16
-    SYS_CONFERENCE_ADDED_MINUTES = 76,  // int16
-    SYS_CREDIT_MINUTES = 78,       // int16
-    SYS_LANGUAGE_EXT = 80,         // 4 chars
-    SYS_CALLER_NAME = 84,          // 25 chars
-    SYS_MINUTES_LEFT = 109,        // int16
-    SYS_CONFERENCE_NUMBER = 142,   // uint16
-};
-constexpr std::uint16_t PCBOARD_SYS_SIZE = 144;
-constexpr std::uint16_t PCBOARD_SYS_EXT_SIZE = 1000;
+// PCBOARD.SYS (pcboard_sys.h): the fields the kit reads and writes, by the kit's names, from
+// the file's layout (formats/pcboard_sys.h).
+constexpr formats::Field SYS_DISPLAY_FLAG = formats::pcboard_sys::DISPLAY_FLAG;  // "-1" on / " 0" off
+constexpr formats::Field SYS_PRINTER_FLAG = formats::pcboard_sys::PRINTER_FLAG;
+constexpr formats::Field SYS_PAGE_BELL_FLAG = formats::pcboard_sys::PAGE_BELL_FLAG;
+constexpr formats::Field SYS_ALARM_FLAG = formats::pcboard_sys::ALARM_FLAG;
+constexpr formats::Field SYS_SYSOP_FLAG = formats::pcboard_sys::SYSOP_FLAG;
+constexpr formats::Field SYS_ERROR_CORRECTED_FLAG = formats::pcboard_sys::ERROR_CORRECTED_FLAG;
+constexpr formats::Field SYS_GRAPHICS_MODE = formats::pcboard_sys::GRAPHICS_MODE;  // 'Y', '7' or 'N'
+constexpr formats::Field SYS_PORT_SPEED = formats::pcboard_sys::PORT_SPEED;
+constexpr formats::Field SYS_CONNECT_SPEED = formats::pcboard_sys::CONNECT_SPEED;
+constexpr formats::Field SYS_USER_NUMBER = formats::pcboard_sys::USER_NUMBER;
+constexpr formats::Field SYS_CALLER_FIRST_NAME = formats::pcboard_sys::CALLER_FIRST_NAME;
+constexpr formats::Field SYS_LOGON_MINUTE = formats::pcboard_sys::LOGON_MINUTE;
+constexpr formats::Field SYS_PRIOR_USE_MINUTES = formats::pcboard_sys::PRIOR_USE_MINUTES;
+constexpr formats::Field SYS_LOGON_TIME = formats::pcboard_sys::LOGON_TIME;  // "hh:mm"
+constexpr formats::Field SYS_MINUTES_ALLOWED = formats::pcboard_sys::MINUTES_ALLOWED;
+constexpr formats::Field SYS_DOWNLOAD_K_ALLOWED = formats::pcboard_sys::DOWNLOAD_K_ALLOWED;
+constexpr formats::Field SYS_CONFERENCE_ADDED_MINUTES = formats::pcboard_sys::CONFERENCE_ADDED_MINUTES;
+constexpr formats::Field SYS_CREDIT_MINUTES = formats::pcboard_sys::CREDIT_MINUTES;
+constexpr formats::Field SYS_LANGUAGE_EXT = formats::pcboard_sys::LANGUAGE_EXT;
+constexpr formats::Field SYS_CALLER_NAME = formats::pcboard_sys::CALLER_NAME;
+constexpr formats::Field SYS_MINUTES_LEFT = formats::pcboard_sys::MINUTES_LEFT;
+constexpr formats::Field SYS_CONFERENCE_NUMBER = formats::pcboard_sys::CONFERENCE_NUMBER;
+constexpr formats::Field SYS_CALLER_BLOCK = formats::pcboard_sys::CALLER_BLOCK;  // blanked at a forced logoff
+constexpr const char* SYS_SWITCH_ON = formats::pcboard_sys::SWITCH_ON;    // "-1"
+constexpr const char* SYS_SWITCH_OFF = formats::pcboard_sys::SWITCH_OFF;  // " 0"
+constexpr std::int16_t SYS_DOWNLOAD_UNLIMITED = formats::pcboard_sys::DOWNLOAD_UNLIMITED;
+constexpr std::uint16_t PCBOARD_SYS_SIZE = formats::pcboard_sys::SIZE;
+constexpr std::uint16_t PCBOARD_SYS_EXT_SIZE = formats::pcboard_sys::EXTENSION_SIZE;
 
 // The image of PCBOARD.SYS, and what start-up takes from it.
 struct PcboardSysState {
@@ -53,48 +58,46 @@ struct PcboardSysState {
     BoundedString<4> language;     // the language file extension
     BoundedString<30> user_name;   // the caller's full name, set by load_user
 
-    // Field access: a pointer to the field's first byte, and its 16-bit numbers.
-    char* field(std::uint16_t off) { return reinterpret_cast<char*>(pcboard_sys + off); }
-    const char* field(std::uint16_t off) const { return reinterpret_cast<const char*>(pcboard_sys + off); }
-    char flag(std::uint16_t off) const { return static_cast<char>(pcboard_sys[off]); }
-    std::int16_t int16(std::uint16_t off) const { return image_int16(pcboard_sys, off); }
-    void set_int16(std::uint16_t off, std::int32_t v) { set_image_int16(pcboard_sys, off, v); }
-    void set_text(std::uint16_t off, const char* text, std::size_t width)
-    {
-        std::memcpy(pcboard_sys + off, text, width);
-    }
+    // Field access: a field's text as it stands, its first character, its 16-bit numbers.
+    std::string_view text(const formats::Field& f) const { return formats::text_at(pcboard_sys, f); }
+    char flag(const formats::Field& f) const { return formats::char_at(pcboard_sys, f); }
+    std::int16_t int16(const formats::Field& f) const { return formats::int16_at(pcboard_sys, f); }
+    std::uint16_t word(const formats::Field& f) const { return formats::uint16_at(pcboard_sys, f); }
+    void set_flag(const formats::Field& f, char c) { formats::put_byte(pcboard_sys, f, static_cast<std::uint8_t>(c)); }
+    void set_int16(const formats::Field& f, std::int32_t v) { formats::put_int16(pcboard_sys, f, v); }
+    // The text cut or padded with blanks to the field's width.
+    void set_text(const formats::Field& f, std::string_view text) { formats::put_text(pcboard_sys, f, text); }
 };
 
-// The USERS record (users.h). The layout of the 400-byte record: each field's offset.
-enum UsersOffset : std::uint16_t {
-    USR_CITY = 25,             // 24 chars
-    USR_PASSWORD = 49,         // 12 chars
-    USR_DATA_PHONE = 61,       // 13 chars
-    USR_HOME_PHONE = 74,       // 13 chars
-    USR_LAST_DATE_ON = 87,     // 6 chars YYMMDD
-    USR_LAST_TIME_ON = 93,     // 5 chars
-    USR_EXPERT_MODE = 98,      // 'Y'
-    USR_TEXT_FIELD6 = 101,     // 6 chars
-    USR_SECURITY_LEVEL = 107,  // uint8
-    USR_TIMES_ON = 108,        // int16
-    USR_PAGE_LENGTH = 110,     // uint8
-    USR_UPLOADS = 111,         // uint16
-    USR_DOWNLOADS = 113,       // uint16
-    USR_DAY_BYTES = 115,       // MBF double
-    USR_COMMENT1 = 123,        // 30 chars
-    USR_COMMENT2 = 153,        // 30 chars
-    USR_MINUTES_TODAY = 183,   // int16
-    USR_EXPIRY_DATE = 185,     // 6 chars YYMMDD
-    USR_EXPIRED_LEVEL = 191,   // uint8
-    USR_CONFERENCE_BYTE = 192, // uint8, 255: word at 398
-    USR_DL_BYTES = 208,        // MBF double
-    USR_UL_BYTES = 216,        // MBF double
-    USR_CONF_MACRO = 393,      // uint8
-    USR_FILE_NUMBER = 394,     // uint8
-    USR_EXTRA_DL_K = 396,      // uint16
-    USR_CONFERENCE_WORD = 398, // int16
-};
-constexpr std::uint16_t USERS_RECORD_SIZE = 400;
+// The USERS record (users.h): the fields the kit reads and writes, by the kit's names, from
+// the record's layout (formats/users_record.h).
+constexpr formats::Field USR_CITY = formats::users_record::CITY;
+constexpr formats::Field USR_PASSWORD = formats::users_record::PASSWORD;
+constexpr formats::Field USR_DATA_PHONE = formats::users_record::DATA_PHONE;
+constexpr formats::Field USR_HOME_PHONE = formats::users_record::HOME_PHONE;
+constexpr formats::Field USR_LAST_DATE_ON = formats::users_record::LAST_DATE_ON;  // YYMMDD
+constexpr formats::Field USR_LAST_TIME_ON = formats::users_record::LAST_TIME_ON;
+constexpr formats::Field USR_EXPERT_MODE = formats::users_record::EXPERT_MODE;  // 'Y'
+constexpr formats::Field USR_TEXT_FIELD6 = formats::users_record::TEXT_FIELD6;
+constexpr formats::Field USR_SECURITY_LEVEL = formats::users_record::SECURITY_LEVEL;
+constexpr formats::Field USR_TIMES_ON = formats::users_record::TIMES_ON;
+constexpr formats::Field USR_PAGE_LENGTH = formats::users_record::PAGE_LENGTH;
+constexpr formats::Field USR_UPLOADS = formats::users_record::UPLOADS;
+constexpr formats::Field USR_DOWNLOADS = formats::users_record::DOWNLOADS;
+constexpr formats::Field USR_DAY_BYTES = formats::users_record::DAY_BYTES;  // MBF double
+constexpr formats::Field USR_COMMENT1 = formats::users_record::COMMENT1;
+constexpr formats::Field USR_COMMENT2 = formats::users_record::COMMENT2;
+constexpr formats::Field USR_MINUTES_TODAY = formats::users_record::MINUTES_TODAY;
+constexpr formats::Field USR_EXPIRY_DATE = formats::users_record::EXPIRY_DATE;  // YYMMDD
+constexpr formats::Field USR_EXPIRED_LEVEL = formats::users_record::EXPIRED_LEVEL;
+constexpr formats::Field USR_CONFERENCE_BYTE = formats::users_record::CONFERENCE_BYTE;  // 255: the word at 398
+constexpr formats::Field USR_DL_BYTES = formats::users_record::DL_BYTES;  // MBF double
+constexpr formats::Field USR_UL_BYTES = formats::users_record::UL_BYTES;  // MBF double
+constexpr formats::Field USR_CONF_MACRO = formats::users_record::CONF_MACRO;
+constexpr formats::Field USR_FILE_NUMBER = formats::users_record::FILE_NUMBER;
+constexpr formats::Field USR_EXTRA_DL_K = formats::users_record::EXTRA_DL_K;
+constexpr formats::Field USR_CONFERENCE_WORD = formats::users_record::CONFERENCE_WORD;
+constexpr std::uint16_t USERS_RECORD_SIZE = formats::users_record::SIZE;
 
 // The current conference: never loaded, so zero.
 struct ConferenceInfo {
@@ -111,10 +114,17 @@ struct UserState {
     std::int16_t max_conference = 0;  // conference data is never loaded: always 0
     ConferenceInfo conference_info;   // never loaded: zero
 
-    std::uint8_t byte(std::uint16_t off) const { return user_record[off]; }
-    std::int16_t int16(std::uint16_t off) const { return image_int16(user_record, off); }
-    std::uint16_t word(std::uint16_t off) const { return image_word(user_record, off); }
-    const char* field(std::uint16_t off) const { return reinterpret_cast<const char*>(user_record + off); }
+    // Field access: a field's text as it stands, its first byte, its 16-bit numbers, and the
+    // field's first byte in the record (an MBF real's, for the conversions of util/mbf.h).
+    std::string_view text(const formats::Field& f) const { return formats::text_at(user_record, f); }
+    std::uint8_t byte(const formats::Field& f) const { return formats::byte_at(user_record, f); }
+    std::int16_t int16(const formats::Field& f) const { return formats::int16_at(user_record, f); }
+    std::uint16_t word(const formats::Field& f) const { return formats::uint16_at(user_record, f); }
+    const std::uint8_t* at(const formats::Field& f) const { return user_record + f.offset; }
+    void set_byte(const formats::Field& f, std::uint32_t v) { formats::put_byte(user_record, f, v); }
+    void set_int16(const formats::Field& f, std::int32_t v) { formats::put_int16(user_record, f, v); }
+    // The text cut or padded with blanks to the field's width.
+    void set_text(const formats::Field& f, std::string_view text) { formats::put_text(user_record, f, text); }
 };
 
 // The line reader (readbas.h): the open file, its buffer, and the comment character, kept

@@ -25,7 +25,7 @@ bool print_chars(std::string_view text)
     for (char c : text) {
         std::uint8_t status = pc::int17_print(door.config.printer_port - 1, static_cast<std::uint8_t>(c));
         if (status & pc::PRINTER_TIMEOUT) {
-            door.sys.set_text(SYS_PRINTER_FLAG, " 0", 2);
+            door.sys.set_text(SYS_PRINTER_FLAG, SYS_SWITCH_OFF);
             door.log.printer_echo = false;
             return false;
         }

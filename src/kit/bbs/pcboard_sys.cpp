@@ -13,15 +13,11 @@
 
 namespace {
 
-// Bytes 9 to 127 hold the caller; blanking them tells the BBS that nobody is on the node.
-constexpr std::uint16_t LOGOFF_FIRST = 9;
-constexpr std::uint16_t LOGOFF_COUNT = 119;
-
-// A fixed-width text field of the image, trailing codes 0-32 removed.
+// A text field of the image, trailing codes 0-32 removed.
 template <std::size_t N>
-BoundedString<N> trimmed_field(std::uint16_t off, std::size_t width)
+BoundedString<N> trimmed_field(const formats::Field& f)
 {
-    BoundedString<N> s(std::string_view(door.sys.field(off), width));
+    BoundedString<N> s(door.sys.text(f));
     trim_right(s);
     return s;
 }
@@ -36,11 +32,9 @@ std::uint16_t read_block(std::int16_t handle, std::uint8_t* block, std::uint16_t
 // The BBS leaves a blank or "-1" user number, or no name, when no caller is logged in.
 bool caller_logged_in()
 {
-    const auto& image = door.sys.pcboard_sys;
-    if (image[SYS_CALLER_NAME] <= ' ') return false;
-    if (image[SYS_USER_NUMBER] == ' ' && image[SYS_USER_NUMBER + 1] == ' ') return false;
-    if (image[SYS_USER_NUMBER] == '-' && image[SYS_USER_NUMBER + 1] == '1') return false;
-    return true;
+    if (static_cast<unsigned char>(door.sys.flag(SYS_CALLER_NAME)) <= ' ') return false;
+    std::string_view number = door.sys.text(SYS_USER_NUMBER);
+    return number != "  " && number != "-1";
 }
 
 }  // namespace
@@ -63,14 +57,14 @@ void load_pcboard_sys()
         // The batch file would otherwise run the door again for a caller who is not there.
         char mode = door.life.mode_letter;
         if (mode == '-' || mode == 'N' || mode == 'R') dos_delete(door.life.door_bat_path);
-        door.macro.param6_word = image_word(sys.pcboard_sys, SYS_USER_NUMBER);
+        door.macro.param6_word = sys.word(SYS_USER_NUMBER);
         fatal_error("Not Logged In or Invalid User Number in PCBOARD.SYS! U=$6W$");
     }
     door.life.local_call = sys.flag(SYS_CONNECT_SPEED) == 'L';
-    sys.caller_baud = trimmed_field<8>(SYS_CONNECT_SPEED, 5);
+    sys.caller_baud = trimmed_field<8>(SYS_CONNECT_SPEED);
     sys.ansi_graphics = sys.flag(SYS_GRAPHICS_MODE) == 'Y';
-    sys.first_name = trimmed_field<20>(SYS_CALLER_FIRST_NAME, 15);
-    sys.language = trimmed_field<4>(SYS_LANGUAGE_EXT, 4);
+    sys.first_name = trimmed_field<20>(SYS_CALLER_FIRST_NAME);
+    sys.language = trimmed_field<4>(SYS_LANGUAGE_EXT);
 }
 
 void write_pcboard_sys()
@@ -86,6 +80,7 @@ void write_pcboard_sys()
 
 void write_pcboard_sys_logoff()
 {
-    std::memset(door.sys.pcboard_sys + LOGOFF_FIRST, ' ', LOGOFF_COUNT);
+    // Bytes 9 to 127 hold the caller; blanks there tell the BBS that nobody is on the node.
+    door.sys.set_text(SYS_CALLER_BLOCK, "");
     write_pcboard_sys();
 }

@@ -1,6 +1,7 @@
 // PCBOARD.SYS: the exchange record through which the BBS hands the caller to the door and takes
 // the caller back. Read whole, changed only in the named fields, written back byte for byte.
-// A LOCAL run neither reads nor writes it. Its layout and image: bbs_state.h.
+// A LOCAL run neither reads nor writes it. Its layout: formats/pcboard_sys.h; the image and
+// the kit's names for its fields: bbs_state.h.
 #pragma once
 
 #include <cstdint>

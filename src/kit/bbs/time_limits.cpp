@@ -14,7 +14,7 @@ namespace {
 constexpr std::int16_t NO_EVENT = 9999;
 constexpr std::int16_t WARNING_MINUTES = 5;
 
-std::int16_t sys_int16(std::uint16_t off) { return door.sys.int16(off); }
+std::int16_t sys_int16(const formats::Field& f) { return door.sys.int16(f); }
 
 // The current minute, on the logon's day: past midnight it runs on beyond 1439.
 std::int16_t minutes_since_logon_day()

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::uint8_t CONFERENCE_IN_WORD = 255;  // the conference number is the word at 398
-
 // Record n counts from 1; the DOS layer counts from 0. A number of 0 or below becomes an index
 // far beyond any file and fails there as a read beyond the end.
 std::uint16_t record_index(std::int16_t n) { return static_cast<std::uint16_t>(n - 1); }
@@ -25,18 +23,18 @@ bool subscription_expired()
 {
     const auto& user = door.user;
     if (!door.config.expiry_enforced) return false;
-    if (user.byte(USR_EXPIRY_DATE) == '0') return false;
+    if (user.byte(USR_EXPIRY_DATE) == formats::users_record::NO_EXPIRY) return false;
     BoundedString<6> today = year_str();
     today += month_str();
     today += day_str();
-    return std::string_view(user.field(USR_EXPIRY_DATE), 6) < today.view();
+    return user.text(USR_EXPIRY_DATE) < today.view();
 }
 
 std::int16_t checked_conference()
 {
     const auto& user = door.user;
     std::int16_t conference = user.byte(USR_CONFERENCE_BYTE);
-    if (conference == CONFERENCE_IN_WORD) conference = user.int16(USR_CONFERENCE_WORD);
+    if (conference == formats::users_record::CONFERENCE_IN_WORD) conference = user.int16(USR_CONFERENCE_WORD);
     if (conference < 0 || conference > user.max_conference) conference = 0;
     return conference;
 }
@@ -71,7 +69,7 @@ void load_user()
     user.security_level = subscription_expired() ? user.byte(USR_EXPIRED_LEVEL) : user.byte(USR_SECURITY_LEVEL);
     user.current_conference = checked_conference();
     if (user.current_conference != 0) user.security_level += user.conference_info.conference_added_security;
-    BoundedString<30> name(std::string_view(door.sys.field(SYS_CALLER_NAME), 25));
+    BoundedString<30> name(door.sys.text(SYS_CALLER_NAME));
     trim_right(name);
     door.sys.user_name = name;
 }

@@ -37,7 +37,6 @@ using ValueFn = bool (*)(ValueText& value);  // false: no value (a text never lo
 using ActionFn = void (*)();
 
 constexpr std::size_t MACRO_VALUE_SIZE = 128;
-constexpr std::int16_t DOWNLOAD_UNLIMITED = 32767;
 
 // Where a token's value comes from, or what it does.
 enum class Source : std::uint8_t {
@@ -45,15 +44,15 @@ enum class Source : std::uint8_t {
     SLOT_TEXT,     // message parameter slot `arg` (2-4), as stored
     SLOT_NUMBER,   // numeric slot `arg` (5-7), grouped
     SLOT_SINGLE,   // the MBF single slot 8, grouped
-    SYS_TRIMMED,   // PCBOARD.SYS field at `arg`, `width` characters, trimmed
-    SYS_NUMBER,    // PCBOARD.SYS signed 16-bit at `arg`, grouped
-    USER_TRIMMED,  // USERS field at `arg`, `width` characters, trimmed
-    USER_RAW,      // USERS field at `arg`, `width` characters as stored
-    USER_DATE,     // USERS YYMMDD field at `arg`, shown MM-DD-YY
-    USER_K,        // USERS MBF double byte count at `arg`, in K
-    USER_WORD,     // USERS unsigned 16-bit at `arg`
-    USER_INT,      // USERS signed 16-bit at `arg`
-    USER_BYTE,     // USERS byte at `arg`
+    SYS_TRIMMED,   // PCBOARD.SYS text `field`, trimmed
+    SYS_NUMBER,    // PCBOARD.SYS signed 16-bit `field`, grouped
+    USER_TRIMMED,  // USERS text `field`, trimmed
+    USER_RAW,      // USERS text `field` as stored
+    USER_DATE,     // USERS YYMMDD `field`, shown MM-DD-YY
+    USER_K,        // USERS MBF double byte count `field`, in K
+    USER_WORD,     // USERS unsigned 16-bit `field`
+    USER_INT,      // USERS signed 16-bit `field`
+    USER_BYTE,     // USERS byte `field`
     LITERAL,       // the fixed text `text`
     COMPUTED,      // the result of `value`
     COLOUR,        // colour sequence `arg` (empty without graphics)
@@ -66,17 +65,18 @@ enum class Source : std::uint8_t {
 struct MacroDef {
     std::string_view token;
     Source source;
-    std::uint16_t arg = 0;
-    std::uint8_t width = 0;
+    std::uint16_t arg = 0;   // a slot's or a colour's number
+    formats::Field field{};  // the PCBOARD.SYS or USERS field a value comes from
     const char* text = nullptr;
     ValueFn value = nullptr;
     ActionFn action = nullptr;
     bool as_text = false;  // the value is the caller's (or a slot's): inserted as text
 };
 
-constexpr MacroDef from(std::string_view token, Source source, std::uint16_t arg = 0, std::uint8_t width = 0)
+constexpr MacroDef from(std::string_view token, Source source, std::uint16_t arg = 0) { return {token, source, arg}; }
+constexpr MacroDef from(std::string_view token, Source source, const formats::Field& field)
 {
-    return {token, source, arg, width};
+    return {token, source, 0, field};
 }
 // A value that comes from the caller or from the records of the call, never from the sysop.
 constexpr MacroDef caller_text(MacroDef def)
@@ -84,16 +84,16 @@ constexpr MacroDef caller_text(MacroDef def)
     def.as_text = true;
     return def;
 }
-constexpr MacroDef literal(std::string_view token, const char* text) { return {token, Source::LITERAL, 0, 0, text}; }
+constexpr MacroDef literal(std::string_view token, const char* text) { return {token, Source::LITERAL, 0, {}, text}; }
 constexpr MacroDef computed(std::string_view token, ValueFn value)
 {
-    return {token, Source::COMPUTED, 0, 0, nullptr, value};
+    return {token, Source::COMPUTED, 0, {}, nullptr, value};
 }
 constexpr MacroDef sequence(std::string_view token, const char* seq, ActionFn action)
 {
-    return {token, Source::SEQUENCE, 0, 0, seq, nullptr, action};
+    return {token, Source::SEQUENCE, 0, {}, seq, nullptr, action};
 }
-constexpr MacroDef action(std::string_view token, ActionFn act) { return {token, Source::ACTION, 0, 0, nullptr, nullptr, act}; }
+constexpr MacroDef action(std::string_view token, ActionFn act) { return {token, Source::ACTION, 0, {}, nullptr, nullptr, act}; }
 
 // ---- Values -------------------------------------------------------------------------------
 
@@ -107,11 +107,6 @@ ValueText trimmed(const BoundedString<N>& s)
     ValueText t = s;
     trim_right(t);
     return t;
-}
-
-ValueText image_text(const std::uint8_t* image, std::uint16_t off, std::uint8_t width)
-{
-    return ValueText(std::string_view(reinterpret_cast<const char*>(image + off), width));
 }
 
 // A configuration text that was never loaded has no value: its token stays in the text.
@@ -162,7 +157,7 @@ bool board_name_value(ValueText& v) { return heap_trimmed(door.config.board_name
 bool byte_limit_value(ValueText& v)
 {
     std::int16_t allowed = door.sys.int16(SYS_DOWNLOAD_K_ALLOWED);
-    if (allowed == DOWNLOAD_UNLIMITED) {
+    if (allowed == SYS_DOWNLOAD_UNLIMITED) {
         v = "Unlimited";
         return true;
     }
@@ -177,12 +172,12 @@ bool byte_limit_value(ValueText& v)
 bool bytes_left_value(ValueText& v)
 {
     std::int16_t allowed = door.sys.int16(SYS_DOWNLOAD_K_ALLOWED);
-    if (allowed == DOWNLOAD_UNLIMITED) {
+    if (allowed == SYS_DOWNLOAD_UNLIMITED) {
         v = "Unlimited";
         return true;
     }
     std::int64_t total = (static_cast<std::int64_t>(allowed) + door.user.word(USR_EXTRA_DL_K)) * 1024;
-    std::int64_t used = mbf_double_to_long(door.user.user_record + USR_DAY_BYTES);
+    std::int64_t used = mbf_double_to_long(door.user.at(USR_DAY_BYTES));
     std::int64_t free_k = (total - used) / 1024;
     if (free_k < 0) free_k = 0;
     if (free_k > 65535) free_k = 65535;
@@ -219,8 +214,8 @@ constexpr MacroDef MACRO_TABLE[] = {
     from("$6W$", Source::SLOT_NUMBER, 6),
     from("$7L$", Source::SLOT_NUMBER, 7),
     from("$8S$", Source::SLOT_SINGLE, 8),
-    caller_text(from("$C$", Source::SYS_TRIMMED, SYS_CONNECT_SPEED, 5)),
-    caller_text(from("$B$", Source::SYS_TRIMMED, SYS_PORT_SPEED, 5)),
+    caller_text(from("$C$", Source::SYS_TRIMMED, SYS_CONNECT_SPEED)),
+    caller_text(from("$B$", Source::SYS_TRIMMED, SYS_PORT_SPEED)),
     computed("$N$", com_port_value),
     computed("$R$", door_res_value),
     computed("$@$", door_nam_value),
@@ -236,17 +231,17 @@ constexpr MacroDef MACRO_TABLE[] = {
     computed("@BOARDNAME@", board_name_value),
     computed("@BYTELIMIT@", byte_limit_value),
     computed("@BYTESLEFT@", bytes_left_value),
-    caller_text(from("@CITY@", Source::USER_TRIMMED, USR_CITY, 24)),
-    caller_text(from("@DATAPHONE@", Source::USER_TRIMMED, USR_DATA_PHONE, 13)),
+    caller_text(from("@CITY@", Source::USER_TRIMMED, USR_CITY)),
+    caller_text(from("@DATAPHONE@", Source::USER_TRIMMED, USR_DATA_PHONE)),
     from("@DAYBYTES@", Source::USER_K, USR_DAY_BYTES),
     from("@DLBYTES@", Source::USER_K, USR_DL_BYTES),
     from("@DLFILES@", Source::USER_WORD, USR_DOWNLOADS),
     caller_text(from("@EXPDATE@", Source::USER_DATE, USR_EXPIRY_DATE)),
     caller_text(computed("@FIRST@", first_name_value)),
-    caller_text(from("@HOMEPHONE@", Source::USER_TRIMMED, USR_HOME_PHONE, 13)),
+    caller_text(from("@HOMEPHONE@", Source::USER_TRIMMED, USR_HOME_PHONE)),
     computed("@INCONF@", in_conf_value),
     caller_text(from("@LASTDATEON@", Source::USER_DATE, USR_LAST_DATE_ON)),
-    caller_text(from("@LASTTIMEON@", Source::USER_RAW, USR_LAST_TIME_ON, 5)),
+    caller_text(from("@LASTTIMEON@", Source::USER_RAW, USR_LAST_TIME_ON)),
     literal("@NUMCALLS@", "-1"),  // the door keeps no system caller count
     from("@NUMTIMESON@", Source::USER_INT, USR_TIMES_ON),
     computed("@SECURITY@", security_value),
@@ -281,7 +276,7 @@ constexpr MacroDef MACRO_TABLE[] = {
     computed("$PLAY$", home_dir_value),
     from("@X", Source::COLOUR_CODE),
     action("@BEEP@", beep),
-    caller_text(from("@BPS@", Source::SYS_TRIMMED, SYS_CONNECT_SPEED, 5)),
+    caller_text(from("@BPS@", Source::SYS_TRIMMED, SYS_CONNECT_SPEED)),
 };
 constexpr std::size_t MACRO_COUNT = std::size(MACRO_TABLE);
 static_assert(MACRO_COUNT == 71);
@@ -367,20 +362,20 @@ const BoundedString<128>& slot_text(std::uint16_t slot)
 // The value of a value-giving token; false when it has none.
 bool macro_value(const MacroDef& def, ValueText& v)
 {
-    const std::uint8_t* user = door.user.user_record;
+    const auto& user = door.user;
     switch (def.source) {
     case Source::SLOT_TEXT: v = slot_text(def.arg); return true;
     case Source::SLOT_NUMBER: v = slot_number(def.arg); return true;
     case Source::SLOT_SINGLE: v = grouped(mbf_single_str(door.macro.param8_single)); return true;
-    case Source::SYS_TRIMMED: v = trimmed(image_text(door.sys.pcboard_sys, def.arg, def.width)); return true;
-    case Source::SYS_NUMBER: v = number(door.sys.int16(def.arg)); return true;
-    case Source::USER_TRIMMED: v = trimmed(image_text(user, def.arg, def.width)); return true;
-    case Source::USER_RAW: v = image_text(user, def.arg, def.width); return true;
-    case Source::USER_DATE: v = yymmdd_date(user + def.arg); return true;
-    case Source::USER_K: v = k_amount(user + def.arg); return true;
-    case Source::USER_WORD: v = grouped(word_str(door.user.word(def.arg))); return true;
-    case Source::USER_INT: v = number(door.user.int16(def.arg)); return true;
-    case Source::USER_BYTE: v = grouped(word_str(door.user.byte(def.arg))); return true;
+    case Source::SYS_TRIMMED: v = trimmed(ValueText(door.sys.text(def.field))); return true;
+    case Source::SYS_NUMBER: v = number(door.sys.int16(def.field)); return true;
+    case Source::USER_TRIMMED: v = trimmed(ValueText(user.text(def.field))); return true;
+    case Source::USER_RAW: v = user.text(def.field); return true;
+    case Source::USER_DATE: v = yymmdd_date(user.at(def.field)); return true;
+    case Source::USER_K: v = k_amount(user.at(def.field)); return true;
+    case Source::USER_WORD: v = grouped(word_str(user.word(def.field))); return true;
+    case Source::USER_INT: v = number(user.int16(def.field)); return true;
+    case Source::USER_BYTE: v = grouped(word_str(user.byte(def.field))); return true;
     case Source::LITERAL: v = def.text; return true;
     case Source::COMPUTED: return def.value(v);
     case Source::COLOUR: v = colour_seq(static_cast<std::uint8_t>(def.arg)); return true;
@@ -558,7 +553,7 @@ void expand_macros(BoundedString<255>& text)
     if (text.find('$') == std::string_view::npos && text.find('@') == std::string_view::npos) return;
     // A text that begins with '{' is kept whole while the file-out copy runs for a caller
     // with a language of their own.
-    if (door.out.file_out_open && door.sys.pcboard_sys[SYS_LANGUAGE_EXT] != ' ' && text.front() == '{')
+    if (door.out.file_out_open && door.sys.flag(SYS_LANGUAGE_EXT) != ' ' && text.front() == '{')
         return;
 
     // A text of its own: an action that shows text (@WAIT@) expands that text in turn.

@@ -25,15 +25,15 @@ constexpr const char* LOG_SEPARATOR = "*****************************************
 // crossed midnight counts only its minutes since midnight for the new day.
 std::int16_t update_daily_minutes()
 {
-    std::uint8_t* record = door.user.user_record;
+    auto& user = door.user;
     BoundedString<6> today = year_str();
     today += month_str();
     today += day_str();
-    if (std::memcmp(record + USR_LAST_DATE_ON, today.data(), 6) != 0) {
-        std::memcpy(record + USR_LAST_DATE_ON, today.data(), 6);
-        set_image_int16(record, USR_MINUTES_TODAY, 0);
+    if (user.text(USR_LAST_DATE_ON) != today.view()) {
+        user.set_text(USR_LAST_DATE_ON, today.view());
+        user.set_int16(USR_MINUTES_TODAY, 0);
     }
-    std::memcpy(record + USR_LAST_TIME_ON, door.sys.field(SYS_LOGON_TIME), 5);
+    user.set_text(USR_LAST_TIME_ON, door.sys.text(SYS_LOGON_TIME));
 
     std::int32_t start = door.sys.int16(SYS_LOGON_MINUTE);
     std::int32_t now = minutes_now();
@@ -42,9 +42,9 @@ std::int16_t update_daily_minutes()
         start = 0;
         minutes += MINUTES_PER_DAY;
     }
-    std::int32_t today_minutes = door.user.int16(USR_MINUTES_TODAY) + (now - start + 1) -
+    std::int32_t today_minutes = user.int16(USR_MINUTES_TODAY) + (now - start + 1) -
                                  door.sys.int16(SYS_CREDIT_MINUTES);
-    set_image_int16(record, USR_MINUTES_TODAY, today_minutes);
+    user.set_int16(USR_MINUTES_TODAY, today_minutes);
     return static_cast<std::int16_t>(minutes);
 }
 
@@ -80,10 +80,10 @@ void exit_report()
 
     if (check_event(0)) prepare_event();
 
-    char& sysop_flag = *door.sys.field(SYS_SYSOP_FLAG);
+    char sysop_flag = door.sys.flag(SYS_SYSOP_FLAG);
     if (sysop_flag == 'X') create_endpcb();
     // The mark goes back with PCBOARD.SYS and acts at the next end of call.
-    if (door.config.mark_sysop_flag && sysop_flag == ' ') sysop_flag = 'X';
+    if (door.config.mark_sysop_flag && sysop_flag == ' ') door.sys.set_flag(SYS_SYSOP_FLAG, 'X');
 
     door.life.call_phase = CALL_PHASE_REPORTED;
 }

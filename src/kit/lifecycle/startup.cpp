@@ -150,9 +150,9 @@ void init_kit_state()
     door.life.call_phase = CALL_PHASE_ON;
 
     // What a LOCAL run keeps, since it never reads PCBOARD.SYS.
-    door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);
-    door.sys.set_text(SYS_PORT_SPEED, "19200", 5);
-    door.sys.set_text(SYS_CONNECT_SPEED, "Local", 5);
+    door.sys.set_text(SYS_DISPLAY_FLAG, SYS_SWITCH_ON);
+    door.sys.set_text(SYS_PORT_SPEED, "19200");
+    door.sys.set_text(SYS_CONNECT_SPEED, "Local");
 
     door.life.param_count = static_cast<std::int16_t>(pc::param_count());
     door.life.config_file = param(1);
@@ -237,8 +237,8 @@ void local_login()
     door.sys.first_name = "SYSOP";
 
     BoundedString<8> now = time_str();
-    door.sys.set_text(SYS_LOGON_TIME, now.data(), 5);
-    door.sys.set_text(SYS_ALARM_FLAG, "-1", 2);
+    door.sys.set_text(SYS_LOGON_TIME, now.view());
+    door.sys.set_text(SYS_ALARM_FLAG, SYS_SWITCH_ON);
     door.sys.set_int16(SYS_USER_NUMBER, 1);
 
     door.sys.ansi_graphics = false;
@@ -247,14 +247,14 @@ void local_login()
     door.sys.set_int16(SYS_PRIOR_USE_MINUTES, 0);
     door.sys.set_int16(SYS_CONFERENCE_ADDED_MINUTES, 0);
     door.sys.set_int16(SYS_CREDIT_MINUTES, 0);
-    door.sys.pcboard_sys[SYS_GRAPHICS_MODE] = 'N';
+    door.sys.set_flag(SYS_GRAPHICS_MODE, 'N');
 
     read_pcboard_dat();
     load_user();
 
     if (door.config.local_graphics) {
         door.sys.ansi_graphics = true;
-        door.sys.pcboard_sys[SYS_GRAPHICS_MODE] = 'Y';
+        door.sys.set_flag(SYS_GRAPHICS_MODE, 'Y');
     }
 }
 

@@ -26,7 +26,7 @@ namespace {
 
 
 // The first byte of a two-character PCBOARD.SYS flag ("-1" on, " 0" off).
-char sys_flag(std::uint16_t offset) { return door.sys.flag(offset); }
+char sys_flag(const formats::Field& f) { return door.sys.flag(f); }
 
 }  // namespace
 

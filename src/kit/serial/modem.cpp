@@ -18,13 +18,12 @@ constexpr std::int32_t DTR_LOW_MS = 500;
 constexpr std::int32_t DTR_RAISE_SETTLE_MS = 200;
 constexpr std::int32_t REPLY_WAIT_SECONDS = 5;
 constexpr int OFFHOOK_MAX_ATTEMPTS = 6;
-constexpr std::size_t SPEED_FIELD = 5;
 
 // The link ran at another speed than the port (an error-correcting modem between them):
 // the modem may still hold buffered text, so it gets longer before DTR drops.
 bool speeds_differ()
 {
-    return std::memcmp(door.sys.field(SYS_CONNECT_SPEED), door.sys.field(SYS_PORT_SPEED), SPEED_FIELD) != 0;
+    return door.sys.text(SYS_CONNECT_SPEED) != door.sys.text(SYS_PORT_SPEED);
 }
 
 void local_write(std::string_view text) { text_write(std_output, text); }

@@ -15,7 +15,7 @@ void sysop_chat()
 {
     if (door.sysop.chat_active) return;
     door.sysop.chat_active = true;
-    door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);  // the chat always shows on the local screen
+    door.sys.set_text(SYS_DISPLAY_FLAG, SYS_SWITCH_ON);  // the chat always shows on the local screen
 
     out_newline();
     out_newline();

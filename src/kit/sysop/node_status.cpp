@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/field.h"
+#include "formats/node_status.h"
 #include "kit/display/display_file.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
@@ -19,14 +21,17 @@
 
 namespace {
 
-constexpr std::uint16_t NODE_RECORD_SIZE = 53;
 constexpr std::uint16_t NODE_BLOCK_RECORDS = 20;
 
-// NodeRecord layout.
-constexpr std::size_t NODE_STATUS_LETTER = 0;
-constexpr std::size_t NODE_NUMBER_TEXT = 2;
-constexpr std::size_t NODE_CALLER_NAME = 4;
-constexpr std::size_t NODE_CALLER_CITY = 29;
+// The record's fields, from its layout (formats/node_status.h).
+constexpr std::uint16_t NODE_RECORD_SIZE = formats::node_status::RECORD_SIZE;
+constexpr formats::Field NODE_STATUS_LETTER = formats::node_status::STATUS_LETTER;
+constexpr formats::Field NODE_CHAT_NODE = formats::node_status::CHAT_NODE;
+constexpr formats::Field NODE_NUMBER_TEXT = formats::node_status::NODE_NUMBER;
+constexpr formats::Field NODE_CALLER_NAME = formats::node_status::CALLER_NAME;
+constexpr formats::Field NODE_CALLER_CITY = formats::node_status::CALLER_CITY;
+
+using NodeRecord = std::uint8_t[NODE_RECORD_SIZE];
 
 struct NodeStatusText {
     char letter;
@@ -47,14 +52,14 @@ const char* status_text(char letter)
 }
 
 // A fixed-width, blank-padded text field with its trailing blanks (and controls) removed.
-BoundedString<128> trimmed_field(const std::uint8_t* record, std::size_t offset, std::size_t width)
+BoundedString<128> trimmed_field(const NodeRecord& record, const formats::Field& f)
 {
-    BoundedString<128> s(std::string_view(reinterpret_cast<const char*>(record + offset), width));
+    BoundedString<128> s(formats::text_at(record, f));
     trim_right(s);
     return s;
 }
 
-bool empty_slot(const std::uint8_t* record) { return record[NODE_NUMBER_TEXT] == ' '; }
+bool empty_slot(const NodeRecord& record) { return formats::char_at(record, NODE_NUMBER_TEXT) == ' '; }
 
 }  // namespace
 
@@ -111,7 +116,7 @@ void node_status()
     out_expand_line("Node          Status                     Caller");
     out_line("----   ---------------------   -------------------------");
 
-    std::uint8_t record[NODE_RECORD_SIZE];
+    NodeRecord record;
     for (;;) {
         record_read(file, record);
         if (door.sysop.record_eof) break;
@@ -119,13 +124,13 @@ void node_status()
         // Stopped at a pause: the rest is still read, but not shown.
         if (more_prompt()) continue;
 
-        door.macro.param2_text = std::string_view(reinterpret_cast<const char*>(record + NODE_NUMBER_TEXT), 2);
+        door.macro.param2_text = formats::text_at(record, NODE_NUMBER_TEXT);
         out_expand("$RED$ $2$    ");
-        out_expand(BoundedString<255>("$GREEN$") + pad_to(status_text(static_cast<char>(record[NODE_STATUS_LETTER])), 21).view());
-        door.macro.param3_text = trimmed_field(record, NODE_CALLER_NAME, 25);
+        out_expand(BoundedString<255>("$GREEN$") + pad_to(status_text(formats::char_at(record, NODE_STATUS_LETTER)), 21).view());
+        door.macro.param3_text = trimmed_field(record, NODE_CALLER_NAME);
         out_expand("   $CYAN$$3$");
-        if (record[NODE_CALLER_CITY] != ' ')
-            out_text(BoundedString<255>(" - ") + trimmed_field(record, NODE_CALLER_CITY, 24).view());
+        if (formats::char_at(record, NODE_CALLER_CITY) != ' ')
+            out_text(BoundedString<255>(" - ") + trimmed_field(record, NODE_CALLER_CITY).view());
         clear_eol();
         out_newline();
     }
@@ -146,12 +151,12 @@ void check_chat_request()
     if (door.sysop.record_eof) return;
 
     std::int16_t this_node = digits_int(heap_str(door.config.node_id));
-    std::uint8_t record[NODE_RECORD_SIZE];
+    NodeRecord record;
     for (;;) {
         record_read(file, record);
         if (door.sysop.record_eof) break;
         if (empty_slot(record)) continue;
-        BoundedString<128> target(std::string_view(reinterpret_cast<const char*>(record), 2));
+        BoundedString<128> target(formats::text_at(record, NODE_CHAT_NODE));
         if (digits_int(target) != this_node) continue;
 
         // Disarmed before anything is shown: the request file's own More prompt reads a line,
@@ -159,7 +164,7 @@ void check_chat_request()
         // The rest of this check still shows every request it finds.
         door.sysop.chat_check_armed = false;
         erase_line(0);
-        door.macro.param3_text = trimmed_field(record, NODE_CALLER_NAME, 25);
+        door.macro.param3_text = trimmed_field(record, NODE_CALLER_NAME);
         door.macro.param5_word = record_position(file);
         out_expand("$RED$($3$) on node ($5W$) wants to CHAT with you!");
         out_bell();

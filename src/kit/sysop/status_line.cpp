@@ -57,22 +57,16 @@ void pad_to(int c)
 
 void new_line() { console_write("\r\n"); }
 
-char sys_flag(std::uint16_t offset) { return door.sys.flag(offset); }
+char sys_flag(const formats::Field& f) { return door.sys.flag(f); }
 
-std::string_view user_field(std::uint16_t offset, std::size_t width)
-{
-    return std::string_view(door.user.field(offset), width);
-}
+std::string_view user_field(const formats::Field& f) { return door.user.text(f); }
 
-std::string_view sys_field(std::uint16_t offset, std::size_t width)
-{
-    return std::string_view(door.sys.field(offset), width);
-}
+std::string_view sys_field(const formats::Field& f) { return door.sys.text(f); }
 
 // Bytes of an 8-byte real in the USERS record, in kilobytes: decimal, at most 8 characters.
-std::string kilobytes(std::uint16_t offset)
+std::string kilobytes(const formats::Field& f)
 {
-    double bytes = real6_to_double(mbf_double_to_real(door.user.user_record + offset));
+    double bytes = real6_to_double(mbf_double_to_real(door.user.at(f)));
     char text[400];
     std::snprintf(text, sizeof text, "%.0f", std::trunc(bytes / 1024.0) + 0.0);
     return std::string(text).substr(0, 8);
@@ -112,20 +106,20 @@ void draw_key_help()
 void draw_record()
 {
     put(' ');
-    put(user_field(USR_DATA_PHONE, 13));
+    put(user_field(USR_DATA_PHONE));
     put(" /  ");
-    put(user_field(USR_HOME_PHONE, 13));
+    put(user_field(USR_HOME_PHONE));
     put("  E/D: ");
-    put(user_field(USR_EXPIRY_DATE, 6));
+    put(user_field(USR_EXPIRY_DATE));
     // The password never reaches the screen: twelve stars stand in for its field.
     put("  P/W: ");
     put("************");
     pad_to(79);
     new_line();
     put("  C1: ");
-    put(user_field(USR_COMMENT1, 30));
+    put(user_field(USR_COMMENT1));
     put("   C2: ");
-    put(user_field(USR_COMMENT2, 30));
+    put(user_field(USR_COMMENT2));
     pad_to(79);
 }
 
@@ -181,11 +175,11 @@ void draw_main_page()
     put(") ");
     put(door.sys.user_name.view());
     put(" - ");
-    put(user_field(USR_CITY, 24));
+    put(user_field(USR_CITY));
     pad_to(67 - static_cast<int>(door.life.door_name.length()));
     put(door.life.door_name.view());
     put(' ');
-    put(sys_field(SYS_LOGON_TIME, 5));
+    put(sys_field(SYS_LOGON_TIME));
     status_blink();
     put(sys_flag(SYS_SYSOP_FLAG));
     status_reverse();
@@ -195,7 +189,7 @@ void draw_main_page()
 
     if (door.user.security_level > 0) {
         put(" (");
-        put(us_date(user_field(USR_LAST_DATE_ON, 6)));
+        put(us_date(user_field(USR_LAST_DATE_ON)));
         put(")  #On=");
         put(int_str(door.user.int16(USR_TIMES_ON)).view());
         put("  Sec");

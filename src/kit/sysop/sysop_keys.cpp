@@ -50,14 +50,14 @@ enum ScanCode : std::uint8_t {
 };
 
 // A two-character PCBOARD.SYS switch: "-1" on, " 0" off; only the first character counts.
-void toggle_switch(std::uint16_t offset)
+void toggle_switch(const formats::Field& f)
 {
-    door.sys.set_text(offset, door.sys.flag(offset) == '-' ? " 0" : "-1", 2);
+    door.sys.set_text(f, door.sys.flag(f) == '-' ? SYS_SWITCH_OFF : SYS_SWITCH_ON);
 }
 
 void toggle_sysop_flag(char letter)
 {
-    door.sys.pcboard_sys[SYS_SYSOP_FLAG] = door.sys.flag(SYS_SYSOP_FLAG) == letter ? ' ' : letter;
+    door.sys.set_flag(SYS_SYSOP_FLAG, door.sys.flag(SYS_SYSOP_FLAG) == letter ? ' ' : letter);
 }
 
 // After a break-in (chat, node list, shell) the input in progress paints its prompt again,
@@ -131,7 +131,7 @@ void sysop_key(std::uint8_t scan_code)
         door.log.printer_echo = !door.log.printer_echo;
         if (door.log.printer_echo) {
             door.sys.ansi_graphics = false;
-            door.sys.pcboard_sys[SYS_GRAPHICS_MODE] = 'N';
+            door.sys.set_flag(SYS_GRAPHICS_MODE, 'N');
         }
         break;
     case SCAN_ALT_X: toggle_sysop_flag('X'); break;
@@ -150,7 +150,7 @@ void sysop_key(std::uint8_t scan_code)
 void lock_out()
 {
     if (door.life.local_call) return;
-    door.user.user_record[USR_SECURITY_LEVEL] = 0;
+    door.user.set_byte(USR_SECURITY_LEVEL, 0);
     display_and_log("Automatic Lock-Out completed!", true);
     door.life.log_off(LogoffReason::SYSOP_LOCK_OUT);
 }

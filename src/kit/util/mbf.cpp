@@ -2,8 +2,9 @@
 //
 // All three share one layout idea: an exponent byte with bias 129 for a value 1.f x 2^(e-129)
 // (0 meaning zero), a mantissa stored least significant byte first, and the sign in the top bit
-// of the most significant mantissa byte. The conversions to the 6-byte real only move bytes;
-// a double (52 fraction bits) holds every 6-byte real (39 fraction bits) exactly.
+// of the most significant mantissa byte (formats/mbf.h reads them all). The conversions to the
+// 6-byte real only move bytes; a double (52 fraction bits) holds every 6-byte real (39 fraction
+// bits) exactly.
 #include "kit/util/mbf.h"
 
 #include <algorithm>
@@ -11,13 +12,15 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/mbf.h"
 #include "kit/util/reporting.h"
 #include "pc/process.h"
 
 namespace {
 
-constexpr int EXPONENT_BIAS = 129;
-constexpr int REAL6_FRACTION_BITS = 39;
+// The 6-byte real's exponent byte comes first, its five mantissa bytes after it.
+constexpr std::size_t REAL6_MANTISSA_FIRST = 1;
+constexpr std::size_t REAL6_MANTISSA_BYTES = 5;
 
 // Drops the fraction, as the conversions to integers do.
 double whole_part(const Real6& r) { return std::trunc(real6_to_double(r)); }
@@ -26,15 +29,7 @@ double whole_part(const Real6& r) { return std::trunc(real6_to_double(r)); }
 
 double real6_to_double(const Real6& r)
 {
-    int exponent = r.bytes[0];
-    if (exponent == 0) return 0.0;
-    bool negative = (r.bytes[5] & 0x80) != 0;
-    std::uint64_t fraction = 0;
-    for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | r.bytes[i];
-    fraction &= (std::uint64_t{1} << REAL6_FRACTION_BITS) - 1;  // the sign bit is not mantissa
-    double mantissa = 1.0 + std::ldexp(static_cast<double>(fraction), -REAL6_FRACTION_BITS);
-    double value = std::ldexp(mantissa, exponent - EXPONENT_BIAS);
-    return negative ? -value : value;
+    return formats::real_value(r.bytes[0], r.bytes + REAL6_MANTISSA_FIRST, REAL6_MANTISSA_BYTES);
 }
 
 BoundedString<20> real_str(const Real6& r, int width, int decimals)

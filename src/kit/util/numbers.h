@@ -4,7 +4,6 @@
 //
 //   to text ..... int_str, long_str, word_str, two_digits, hex_word, insert_commas
 //   from text ... digits_value, digits_int, digits_word, decimal_number, clean_number
-//   byte images . image_int16, image_word, set_image_int16
 #pragma once
 
 #include <cstdint>
@@ -38,17 +37,3 @@ bool decimal_number(std::string_view word, std::int32_t& value);
 // included, makes it 0, and so does a value beyond 32 bits.
 std::int32_t clean_number(std::string_view s);
 
-// Little-endian 16-bit fields of a byte image.
-inline std::int16_t image_int16(const std::uint8_t* image, std::uint16_t off)
-{
-    return static_cast<std::int16_t>(image[off] | (image[off + 1] << 8));
-}
-inline std::uint16_t image_word(const std::uint8_t* image, std::uint16_t off)
-{
-    return static_cast<std::uint16_t>(image[off] | (image[off + 1] << 8));
-}
-inline void set_image_int16(std::uint8_t* image, std::uint16_t off, std::int32_t v)
-{
-    image[off] = static_cast<std::uint8_t>(v & 0xFF);
-    image[off + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}

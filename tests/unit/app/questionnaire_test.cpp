@@ -38,7 +38,7 @@ protected:
         pc::set_clock(1991, 4, 1, 14, 7, 0);
         pc::set_clock_step(1000);  // every idle call is a second: time-outs come quickly
         door.config.keyboard_timeout = 1;
-        door.sys.set_text(SYS_DISPLAY_FLAG, " 0", 2);
+        door.sys.set_text(SYS_DISPLAY_FLAG, " 0");
         door.sys.user_name = "JOHN SMITH";
         start_file_out_capture(true);
         ASSERT_TRUE(door.out.file_out_open);

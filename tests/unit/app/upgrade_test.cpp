@@ -25,7 +25,7 @@ protected:
         k.boot();
         savestr(door.config.limits_path, "C:\\PCB\\LEVELS");
         savestr(door.config.caller_log_path, "C:\\PCB\\CALLER");
-        door.user.user_record[USR_SECURITY_LEVEL] = static_cast<std::uint8_t>(stored);
+        door.user.set_byte(USR_SECURITY_LEVEL, static_cast<std::uint8_t>(stored));
         door.user.security_level = static_cast<std::int16_t>(current);
         door.sys.set_int16(SYS_MINUTES_ALLOWED, 45);
         door.sys.set_int16(SYS_DOWNLOAD_K_ALLOWED, 333);

@@ -33,8 +33,8 @@ protected:
         local_init();
         ansi_install(std_output);
         fixtures::capture_console();
-        door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
-        door.sys.set_text(SYS_PRINTER_FLAG, " 0", 2);
+        door.sys.set_flag(SYS_DISPLAY_FLAG, '-');
+        door.sys.set_text(SYS_PRINTER_FLAG, " 0");
         savestr(door.config.caller_log_path, "C:\\CALLER");
     }
     void TearDown() override
@@ -106,7 +106,7 @@ TEST_F(CallerLog, DisplayAndLogShowsInWhite)
 TEST_F(CallerLog, PrinterEchoOfLogLines)
 {
     door.config.printer_port = 1;
-    door.sys.set_text(SYS_PRINTER_FLAG, "-1", 2);
+    door.sys.set_text(SYS_PRINTER_FLAG, "-1");
     log_line("printed");
     EXPECT_EQ(read_host_file("lpt1"), "printed\r\n");
     EXPECT_EQ(caller_log(), caller_log_line("printed"));
@@ -122,10 +122,10 @@ TEST_F(CallerLog, PrinterTimeOutTurnsTheEchoOff)
 {
     // LPT2 has nothing behind it: the BIOS answers with the time-out bit.
     door.config.printer_port = 2;
-    door.sys.set_text(SYS_PRINTER_FLAG, "-1", 2);
+    door.sys.set_text(SYS_PRINTER_FLAG, "-1");
     door.log.printer_echo = true;
     log_line("to a dead printer");
-    EXPECT_EQ(std::string(door.sys.field(SYS_PRINTER_FLAG), 2), " 0");
+    EXPECT_EQ(std::string(door.sys.text(SYS_PRINTER_FLAG)), " 0");
     EXPECT_FALSE(door.log.printer_echo);
     EXPECT_EQ(caller_log(), caller_log_line("to a dead printer"));  // the log line is still written
 }

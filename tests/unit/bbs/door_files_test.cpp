@@ -52,14 +52,14 @@ TEST_F(DoorFiles, LongCapfileIsCutToFifty)
 TEST_F(DoorFiles, CallerFilesFollowTheUserRecord)
 {
     boot();
-    door.user.user_record[USR_FILE_NUMBER] = 17;
+    door.user.set_byte(USR_FILE_NUMBER, 17);
     build_door_file_names();
     EXPECT_EQ(door.names.caller_file_number.str(), "17");
     EXPECT_EQ(door.names.scratch_name.str(), "17.ZIP");
     EXPECT_EQ(door.names.mail_name.str(), "17.ZIP");
     EXPECT_EQ(door.names.door_res_path.str(), "\\$DOOR.RES");
 
-    door.user.user_record[USR_FILE_NUMBER] = 255;
+    door.user.set_byte(USR_FILE_NUMBER, 255);
     door.config.archive_ext = ".arj";
     build_door_file_names();
     EXPECT_EQ(door.names.scratch_name.str(), "255.ARJ");

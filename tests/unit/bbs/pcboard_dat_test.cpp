@@ -165,7 +165,7 @@ TEST_F(PcboardDatFile, SevenBitLineFollowsTheCallersGraphicsMode)
     for (char mode : {'7', 'Y', 'N'}) {
         k.write_system_file("PCBOARD.DAT", PcboardDat().text());
         k.boot();
-        door.sys.pcboard_sys[SYS_GRAPHICS_MODE] = static_cast<std::uint8_t>(mode);
+        door.sys.set_flag(SYS_GRAPHICS_MODE, mode);
         read_pcboard_dat();
         EXPECT_EQ(door.serial.seven_bit, mode == '7') << mode;
     }

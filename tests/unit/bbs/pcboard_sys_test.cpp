@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fixtures/kit_board.h"
-#include "board_files/record_bytes.h"
+#include "formats/field.h"
 #include "kit/bbs/pcboard_sys.h"
 #include "kit/door_state.h"
 #include "pc/files.h"
@@ -51,11 +51,11 @@ TEST_F(PcboardSys, WriteBackIsTheFileAsReadWithTheConferenceNumber)
         SCOPED_TRACE(c.name);
         std::string in = load(patterned(), c.length_in);
         EXPECT_EQ(door.sys.pcboard_sys_len, std::min<std::size_t>(c.length_in, 144));
-        door.user.user_record[USR_CONFERENCE_BYTE] = 7;
+        door.user.set_byte(USR_CONFERENCE_BYTE, 7);
         write_pcboard_sys();
 
         std::string expected = in.substr(0, c.length_out);
-        if (c.length_out >= 144) board_files::put_int16(expected, board_files::sys_offset::conference_number, 7);
+        formats::put_int16(expected, SYS_CONFERENCE_NUMBER, 7);  // not in a file too short for it
         std::string out = k.read_system_file("PCBOARD.SYS");
         EXPECT_EQ(out.size(), c.length_out);
         EXPECT_EQ(out, expected);
@@ -197,7 +197,7 @@ TEST_F(PcboardSys, FailedWriteBackLeavesTheFileAsTheBbsWroteIt)
         std::string in = load(patterned(), 600);
         k.expect_fatal(
             [&c] {
-                door.user.user_record[USR_CONFERENCE_BYTE] = 7;
+                door.user.set_byte(USR_CONFERENCE_BYTE, 7);
                 pc::fail_call(c.op, c.nth, c.error);
                 write_pcboard_sys();
             },

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         boot();
-        door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
+        door.sys.set_flag(SYS_DISPLAY_FLAG, ' ');
         call_on_com();
         at(14, 0);
         logon(14, 0, 60);
@@ -42,7 +42,7 @@ protected:
         door.config.event_lead_minutes = static_cast<std::int16_t>(lead);
         door.config.event_keeps_limit = keeps_limit;
     }
-    static std::int16_t sys(std::uint16_t off) { return door.sys.int16(off); }
+    static std::int16_t sys(const formats::Field& f) { return door.sys.int16(f); }
 
 };
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "fixtures/kit_board.h"
-#include "board_files/record_bytes.h"
 #include "kit/bbs/pcboard_sys.h"
 #include "kit/bbs/users.h"
 #include "kit/door_state.h"
@@ -103,11 +102,11 @@ TEST_F(Users, RecordGoesBackWholeAndOnlyItsOwn)
     for (auto& u : k.small.users) u.pattern_unnamed = true;
     load(3);
     EXPECT_EQ(door.sys.user_name, "MARY JONES");
-    door.user.user_record[USR_SECURITY_LEVEL] = 44;
+    door.user.set_byte(USR_SECURITY_LEVEL, 44);
     save_user();
 
     std::string expected = board_files::users_file(k.small.users);
-    expected[2 * 400 + USR_SECURITY_LEVEL] = 44;
+    expected[2 * USERS_RECORD_SIZE + USR_SECURITY_LEVEL.offset] = 44;
     EXPECT_EQ(k.read_system_file("USERS"), expected);
 }
 
@@ -168,7 +167,7 @@ TEST_F(Users, ExpertMode)
     load(2);
     EXPECT_TRUE(expert_mode());
     EXPECT_EQ(page_length(), 23);
-    door.user.user_record[USR_EXPERT_MODE] = 'y';
+    door.user.set_byte(USR_EXPERT_MODE, 'y');
     EXPECT_FALSE(expert_mode());
 }
 

@@ -46,7 +46,7 @@ protected:
     void TearDown() override { alarm(0); }
 
     // Pages of `lines` lines: the More prompt comes after that many.
-    void page_length(std::uint8_t lines) { door.user.user_record[USR_PAGE_LENGTH] = lines; }
+    void page_length(std::uint8_t lines) { door.user.set_byte(USR_PAGE_LENGTH, lines); }
     // The caller log is C:\CALLER.LOG from here on.
     void use_caller_log() { savestr(door.config.caller_log_path, "C:\\CALLER.LOG"); }
     std::string caller_log() const { return read_host_file("CALLER.LOG"); }

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 
 #include "fixtures/door_test.h"
+#include "formats/field.h"
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/display/macros.h"
@@ -25,23 +25,6 @@ const std::string ESC = "\x1b";
 // What reaches the local screen, taken from the standard output stream's own slots.
 using fixtures::console_text;
 
-// A non-negative whole number as the BBS stores it: an 8-byte MBF double.
-void put_mbf_double(std::uint8_t* at, double v)
-{
-    std::memset(at, 0, 8);
-    if (v == 0) return;
-    int e = 0;
-    double m = std::frexp(v, &e);  // v = m * 2^e, m in [0.5, 1)
-    auto bits = static_cast<std::uint64_t>(std::ldexp(m, 56)) & ~(std::uint64_t{1} << 55);
-    for (int i = 0; i < 7; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    at[7] = static_cast<std::uint8_t>(e + 128);
-}
-
-void put_user_text(std::uint16_t off, const char* text)
-{
-    std::memcpy(door.user.user_record + off, text, std::strlen(text));
-}
-
 std::string expand(const std::string& text)
 {
     BoundedString<255> s = text;
@@ -58,10 +41,10 @@ protected:
         ansi_install(std_output);
         fixtures::capture_console();
         std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
-        door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
-        door.sys.pcboard_sys[SYS_ALARM_FLAG] = '-';
-        door.sys.set_text(SYS_PORT_SPEED, "19200", 5);
-        door.sys.set_text(SYS_CONNECT_SPEED, "Local", 5);
+        door.sys.set_flag(SYS_DISPLAY_FLAG, '-');
+        door.sys.set_flag(SYS_ALARM_FLAG, '-');
+        door.sys.set_text(SYS_PORT_SPEED, "19200");
+        door.sys.set_text(SYS_CONNECT_SPEED, "Local");
         door.sys.first_name = "JOHN";
         door.sys.user_name = "JOHN SMITH";
     }
@@ -105,7 +88,7 @@ TEST_F(Macros, Values)
         {"$NODE$", [] { savestr(door.config.node_id, "3 "); }, "3"},
         {"$CONF$ $CONFNUM$",
          [] {
-             door.user.user_record[USR_CONF_MACRO] = 7;
+             door.user.set_byte(USR_CONF_MACRO, 7);
              door.user.current_conference = 0;
          },
          "7 0"},
@@ -121,37 +104,37 @@ TEST_F(Macros, Values)
         {"@BYTESLEFT@",
          [] {
              door.sys.set_int16(SYS_DOWNLOAD_K_ALLOWED, 1000);
-             set_image_int16(door.user.user_record, USR_EXTRA_DL_K, 1000);
-             put_mbf_double(door.user.user_record + USR_DAY_BYTES, 51200);
+             door.user.set_int16(USR_EXTRA_DL_K, 1000);
+             formats::put_mbf_double(door.user.user_record, USR_DAY_BYTES, 51200);
          },
          "1,950k"},
         {"@BYTESLEFT@",
          [] {
              door.sys.set_int16(SYS_DOWNLOAD_K_ALLOWED, 10);
-             put_mbf_double(door.user.user_record + USR_DAY_BYTES, 1e9);
+             formats::put_mbf_double(door.user.user_record, USR_DAY_BYTES, 1e9);
          },
          "0k"},
-        {"@DLBYTES@", [] { put_mbf_double(door.user.user_record + USR_DL_BYTES, 1536000); }, "1,500k"},
-        {"@UPBYTES@ @DAYBYTES@", [] { put_mbf_double(door.user.user_record + USR_UL_BYTES, 1023); },
+        {"@DLBYTES@", [] { formats::put_mbf_double(door.user.user_record, USR_DL_BYTES, 1536000); }, "1,500k"},
+        {"@UPBYTES@ @DAYBYTES@", [] { formats::put_mbf_double(door.user.user_record, USR_UL_BYTES, 1023); },
          "0k 0k"},
         {"@LASTDATEON@ @EXPDATE@",
          [] {
-             put_user_text(USR_LAST_DATE_ON, "910401");
-             put_user_text(USR_EXPIRY_DATE, "921231");
+             door.user.set_text(USR_LAST_DATE_ON, "910401");
+             door.user.set_text(USR_EXPIRY_DATE, "921231");
          },
          "04-01-91 12-31-92"},
         {"[@CITY@] [@HOMEPHONE@] [@DATAPHONE@]",
          [] {
-             put_user_text(USR_CITY, "SPRINGFIELD, IL         ");
-             put_user_text(USR_HOME_PHONE, "217-555-0100 ");
+             door.user.set_text(USR_CITY, "SPRINGFIELD, IL         ");
+             door.user.set_text(USR_HOME_PHONE, "217-555-0100 ");
          },
          "[SPRINGFIELD, IL] [217-555-0100] []"},
-        {"[@LASTTIMEON@]", [] { put_user_text(USR_LAST_TIME_ON, "9:05 "); }, "[9:05 ]"},  // as stored
+        {"[@LASTTIMEON@]", [] { door.user.set_text(USR_LAST_TIME_ON, "9:05 "); }, "[9:05 ]"},  // as stored
         {"@DLFILES@ @UPFILES@ @NUMTIMESON@",
          [] {
-             set_image_int16(door.user.user_record, USR_DOWNLOADS, 40000);
-             set_image_int16(door.user.user_record, USR_UPLOADS, 12);
-             set_image_int16(door.user.user_record, USR_TIMES_ON, 1001);
+             door.user.set_int16(USR_DOWNLOADS, 40000);
+             door.user.set_int16(USR_UPLOADS, 12);
+             door.user.set_int16(USR_TIMES_ON, 1001);
          },
          "40,000 12 1,001"},
         {"@SECURITY@ @NUMCALLS@ $LASTMSGNO$ $MSGCOUNT$ $YES$ $NO$",
@@ -206,13 +189,13 @@ TEST_F(Macros, CallerFieldsAreInsertedAsText)
         {"@FIRST@ [$FIRST$]", [] { door.sys.first_name = "@X4F@BEEP@$NONSTOP$"; }, "@X4F@BEEP@$NONSTOP$ [@X4F@BEEP@$NONSTOP$]"},
         {"@CITY@|@HOMEPHONE@|@DATAPHONE@",
          [] {
-             put_user_text(USR_CITY, "$IFMEMBER-0$");
-             put_user_text(USR_HOME_PHONE, "@MORE@");
-             put_user_text(USR_DATA_PHONE, "@CLS@");
+             door.user.set_text(USR_CITY, "$IFMEMBER-0$");
+             door.user.set_text(USR_HOME_PHONE, "@MORE@");
+             door.user.set_text(USR_DATA_PHONE, "@CLS@");
          },
          "$IFMEMBER-0$|@MORE@|@CLS@"},
-        {"@LASTTIMEON@", [] { put_user_text(USR_LAST_TIME_ON, "@CLS@"); }, "@CLS@"},
-        {"$C$", [] { door.sys.set_text(SYS_CONNECT_SPEED, "$YES$", 5); }, "$YES$"},
+        {"@LASTTIMEON@", [] { door.user.set_text(USR_LAST_TIME_ON, "@CLS@"); }, "@CLS@"},
+        {"$C$", [] { door.sys.set_text(SYS_CONNECT_SPEED, "$YES$"); }, "$YES$"},
         // A token begun by the sysop's text and finished by the caller's is no token.
         {"$$FIRST$", [] { door.sys.first_name = "FIRST$"; }, "$FIRST$"},
         {"$YE$FIRST$", [] { door.sys.first_name = "S$"; }, "$YES$"},
@@ -274,7 +257,7 @@ TEST_F(Macros, PassLimitStopsAValueHoldingItsOwnToken)
 TEST_F(Macros, ResultIsCutTo255)
 {
     std::string text = std::string(240, '.') + "@CITY@ $YES$";
-    put_user_text(USR_CITY, "ABCDEFGHIJKLMNOPQRSTUVWX");
+    door.user.set_text(USR_CITY, "ABCDEFGHIJKLMNOPQRSTUVWX");
     std::string out = expand(text);
     EXPECT_EQ(out.size(), 255u);
     EXPECT_EQ(out, std::string(240, '.') + "ABCDEFGHIJKLMNO");
@@ -342,10 +325,10 @@ TEST_F(Macros, AbsentValueCostsPassesButLaterTokensStillExpand)
 TEST_F(Macros, FileOutLanguageTextsBeginningWithABraceAreKept)
 {
     door.out.file_out_open = true;
-    door.sys.set_text(SYS_LANGUAGE_EXT, ".SPA", 4);
+    door.sys.set_text(SYS_LANGUAGE_EXT, ".SPA");
     EXPECT_EQ(expand("{$FIRST$"), "{$FIRST$");
     EXPECT_EQ(expand("$FIRST$ {"), "JOHN {");
-    door.sys.set_text(SYS_LANGUAGE_EXT, "    ", 4);
+    door.sys.set_text(SYS_LANGUAGE_EXT, "    ");
     EXPECT_EQ(expand("{$FIRST$"), "{JOHN");
 }
 

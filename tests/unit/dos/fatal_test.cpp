@@ -72,8 +72,8 @@ protected:
         pc::set_clock(1991, 4, 1, 9, 5, 0);
         pc::set_clock_step(100);  // the 15-second pause runs at once
 
-        door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
-        door.sys.pcboard_sys[SYS_ALARM_FLAG] = '-';
+        door.sys.set_flag(SYS_DISPLAY_FLAG, '-');
+        door.sys.set_flag(SYS_ALARM_FLAG, '-');
         door.life.door_name = "Quizzel";
         door.life.kit_version = "3.40 of 04-01-91";
         door.sys.user_name = "JOHN SMITH";

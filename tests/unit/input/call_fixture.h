@@ -39,8 +39,8 @@ protected:
         local_init();
         ansi_install(std_output);
         pc::set_clock(1991, 4, 1, 14, 0, 0);
-        door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
-        door.sys.pcboard_sys[SYS_ALARM_FLAG] = ' ';
+        door.sys.set_flag(SYS_DISPLAY_FLAG, ' ');
+        door.sys.set_flag(SYS_ALARM_FLAG, ' ');
         door.sys.set_int16(SYS_LOGON_MINUTE, START_MINUTE);
         door.sys.set_int16(SYS_MINUTES_ALLOWED, 60);
         door.out.line_count = 1;

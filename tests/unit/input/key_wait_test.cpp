@@ -146,7 +146,7 @@ TEST_F(KeyWait, CallerKeyIsRemoteAndLocalKeyWinsOverIt)
 
 TEST_F(KeyWait, ExtendedLocalKeyRunsItsHandlerAndGivesKeyNone)
 {
-    door.sys.pcboard_sys[SYS_PAGE_BELL_FLAG] = ' ';
+    door.sys.set_flag(SYS_PAGE_BELL_FLAG, ' ');
     pc::keyboard_push(std::string("\0\x3e", 2));  // F4: the page bell switch
     EXPECT_EQ(wait_key(), KEY_NONE);
     EXPECT_EQ(door.sys.flag(SYS_PAGE_BELL_FLAG), '-');
@@ -345,7 +345,7 @@ TEST_F(Carrier, HostSignalIsALostCarrier)
 TEST_F(OutputWait, LineThatTakesNothingEndsTheCallAtTheKeyboardLimit)
 {
     pc::set_clock_step(100);
-    door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
+    door.sys.set_flag(SYS_DISPLAY_FLAG, '-');
     door.config.keyboard_timeout = 2;
     line().set_accept_limit(0);
     std::int32_t start = now_s();

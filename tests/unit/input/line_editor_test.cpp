@@ -174,7 +174,7 @@ TEST_F(CallFixture, KeysBehindACallerCtrlKGoWithTheLine)
 TEST_F(CallFixture, NewLineBeforeAKeyAtColumnEighty)
 {
     // The local screen shows what the caller sees; 79 characters leave its cursor at column 80.
-    door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
+    door.sys.set_flag(SYS_DISPLAY_FLAG, '-');
     out_text(std::string(79, '-'));
     ASSERT_EQ(cursor_column(), 80);
     take_caller_received();

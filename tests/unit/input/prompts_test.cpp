@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         CallFixture::SetUp();
-        door.user.user_record[USR_PAGE_LENGTH] = 23;
+        door.user.set_byte(USR_PAGE_LENGTH, 23);
     }
 };
 
@@ -178,7 +178,7 @@ class MorePage : public Prompts, public ::testing::WithParamInterface<PageCase> 
 TEST_P(MorePage, PausesOnlyPastTheEndOfAPage)
 {
     const PageCase& c = GetParam();
-    door.user.user_record[USR_PAGE_LENGTH] = static_cast<std::uint8_t>(c.page_length);
+    door.user.set_byte(USR_PAGE_LENGTH, static_cast<std::uint8_t>(c.page_length));
     door.life.suppress_more = c.suppress;
     door.out.line_count = c.line_count;
     caller_types("\r");
@@ -269,12 +269,12 @@ TEST_F(Prompts, ForceMoreAndPauseIfNeeded)
 
     door.out.line_count = 1;
     pause_if_needed();  // nothing shown since the last pause
-    door.user.user_record[USR_EXPERT_MODE] = 'Y';
+    door.user.set_byte(USR_EXPERT_MODE, 'Y');
     door.out.line_count = 5;
     pause_if_needed();  // an expert is never held up
     EXPECT_EQ(caller_received(), "");
 
-    door.user.user_record[USR_EXPERT_MODE] = 'N';
+    door.user.set_byte(USR_EXPERT_MODE, 'N');
     caller_types("\r");
     pause_if_needed();
     // The line feed of the new line before the prompt counts in the line being erased.

@@ -60,7 +60,7 @@ TEST_F(BoardUsers, TheFirstCallMakesTheRecordAndLaterOnesKeepIt)
 
     // The door raised it; the next call finds it as the door left it, whatever the BBS says.
     std::string raised = file;
-    raised[4 * USER_RECORD_SIZE + launcher::USER_RECORD_LEVEL] = 20;
+    raised[4 * USER_RECORD_SIZE + formats::users_record::SECURITY_LEVEL.offset] = 20;
     fixtures::write_host_file(path, raised);
     EXPECT_EQ(make(4, caller("JOHN SMITH", 10)), 20);
     EXPECT_EQ(fixtures::read_host_file(path), raised);
@@ -70,6 +70,22 @@ TEST_F(BoardUsers, TheFirstCallMakesTheRecordAndLaterOnesKeepIt)
     EXPECT_EQ(record(1).substr(0, 3), "ANN");
     EXPECT_EQ(record(4), raised.substr(4 * USER_RECORD_SIZE, USER_RECORD_SIZE));
     EXPECT_EQ(fixtures::read_host_file(path).size(), 5 * USER_RECORD_SIZE);
+}
+
+TEST_F(BoardUsers, SomeoneElsesRecordAtTheNumberIsRefusedNotTaken)
+{
+    make(2, caller("ALICE COOPER", 20));
+    std::string before = fixtures::read_host_file(path);
+
+    BoardRecord r;
+    int level = -1;
+    std::string why = launcher::look_up_board_record(path, 2, caller("JOHN SMITH", 10), r, level);
+    EXPECT_NE(why.find(path + ": record 3 holds \"ALICE COOPER\", not \"JOHN SMITH\""), std::string::npos) << why;
+    EXPECT_EQ(fixtures::read_host_file(path), before);
+
+    // The same caller as the BBS writes the name, in another case or with blanks around it.
+    EXPECT_EQ(make(2, caller(" Alice Cooper ", 10)), 20);
+    EXPECT_EQ(fixtures::read_host_file(path), before);
 }
 
 TEST_F(BoardUsers, TwoNodesAtOnceMakeBothRecords)

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "board_files/drop_files.h"
-#include "board_files/record_bytes.h"
+#include "formats/field.h"
+#include "formats/users_sys.h"
 #include "fixtures/host_files.h"
 #include "launcher/hand_back.h"
 
@@ -79,8 +80,8 @@ TEST_F(HandBack, OnlyARaisedLevelWrittenBackByTheDoorGoesBack)
         ASSERT_EQ(launcher::hand_back(p, c.door_status, raised), "");
         EXPECT_EQ(raised, c.raised);
         std::string now = fixtures::read_host_file(p.target_path);
-        EXPECT_EQ(board_files::int16_at(now, 145), c.raised ? c.after : 10);
-        EXPECT_EQ(board_files::byte_at(now, 39), c.raised ? 1 : 0);
+        EXPECT_EQ(formats::int16_at(now, formats::users_sys::SECURITY_LEVEL), c.raised ? c.after : 10);
+        EXPECT_EQ(formats::byte_at(now, formats::users_sys::UPDATED), c.raised ? 1 : 0);
     }
 }
 

@@ -15,6 +15,8 @@
 #include "board_files/drop_files.h"
 #include "fixtures/host_files.h"
 #include "board_files/pcboard_sys_image.h"
+#include "formats/field.h"
+#include "formats/pcboard_sys.h"
 #include "launcher/launch.h"
 
 namespace {
@@ -221,7 +223,7 @@ TEST_F(Launch, TheNodeDirectoryAndNodeAsTheBbsGivesThem)
 {
     configure("line = stdio\n");
     std::string sys = board_files::PcboardSysImage{}.bytes();
-    sys[board_files::sys_offset::node] = 0;  // PCBOARD.SYS gives no node
+    formats::put_byte(sys, formats::pcboard_sys::NODE, 0);  // PCBOARD.SYS gives no node
     drop("PCBOARD.SYS", sys);
     drop("USERS.SYS", board_files::UsersSysImage{}.bytes());
     LaunchPlan plan;

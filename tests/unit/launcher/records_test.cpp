@@ -4,16 +4,20 @@
 
 #include <string>
 
-#include "board_files/mbf_encode.h"
 #include "board_files/pcboard_sys_image.h"
-#include "board_files/record_bytes.h"
+#include "formats/field.h"
+#include "formats/mbf.h"
+#include "formats/pcboard_sys.h"
+#include "formats/users_record.h"
 #include "launcher/pcboard_sys_file.h"
 #include "launcher/user_record.h"
 
 namespace {
 
-using board_files::int16_at;
-using board_files::text_at;
+using formats::int16_at;
+using formats::text_at;
+namespace sys = formats::pcboard_sys;
+namespace usr = formats::users_record;
 
 launcher::Caller john()
 {
@@ -34,21 +38,21 @@ launcher::Caller john()
 
 TEST(PcboardSysFile, MadeForACaller)
 {
-    std::string sys = launcher::make_pcboard_sys(john(), {14, 5});
-    ASSERT_EQ(sys.size(), 144u);
-    EXPECT_EQ(sys.substr(0, 2), "-1");
-    EXPECT_EQ(sys[11], 'Y');
-    EXPECT_EQ(text_at(sys, 13, 5), "38400");
-    EXPECT_EQ(text_at(sys, 18, 5), "38400");  // the same speeds: the short hang-up pause
-    EXPECT_EQ(int16_at(sys, 23), 1);
-    EXPECT_EQ(text_at(sys, 25, 15), "JOHN           ");
-    EXPECT_EQ(text_at(sys, 40, 12), "SECRET      ");
-    EXPECT_EQ(int16_at(sys, 52), 14 * 60 + 5);
-    EXPECT_EQ(text_at(sys, 56, 5), "14:05");
-    EXPECT_EQ(int16_at(sys, 61), 42);
-    EXPECT_EQ(text_at(sys, 84, 25), "JOHN SMITH               ");
-    EXPECT_EQ(int16_at(sys, 109), 42);
-    EXPECT_EQ(board_files::byte_at(sys, 111), 3);
+    std::string image = launcher::make_pcboard_sys(john(), {14, 5});
+    ASSERT_EQ(image.size(), sys::SIZE);
+    EXPECT_EQ(text_at(image, sys::DISPLAY_FLAG), "-1");
+    EXPECT_EQ(text_at(image, sys::GRAPHICS_MODE), "Y");
+    EXPECT_EQ(text_at(image, sys::PORT_SPEED), "38400");
+    EXPECT_EQ(text_at(image, sys::CONNECT_SPEED), "38400");  // the same speeds: the short hang-up pause
+    EXPECT_EQ(int16_at(image, sys::USER_NUMBER), 1);
+    EXPECT_EQ(text_at(image, sys::CALLER_FIRST_NAME), "JOHN           ");
+    EXPECT_EQ(text_at(image, sys::PASSWORD), "SECRET      ");
+    EXPECT_EQ(int16_at(image, sys::LOGON_MINUTE), 14 * 60 + 5);
+    EXPECT_EQ(text_at(image, sys::LOGON_TIME), "14:05");
+    EXPECT_EQ(int16_at(image, sys::MINUTES_ALLOWED), 42);
+    EXPECT_EQ(text_at(image, sys::CALLER_NAME), "JOHN SMITH               ");
+    EXPECT_EQ(int16_at(image, sys::MINUTES_LEFT), 42);
+    EXPECT_EQ(formats::byte_at(image, sys::NODE), 3);
 }
 
 TEST(PcboardSysFile, TheBbssOwnChecked)
@@ -88,18 +92,18 @@ TEST(UserRecord, TheFieldsTheDoorReads)
 {
     std::string r = launcher::make_user_record(john());
     ASSERT_EQ(r.size(), 400u);
-    EXPECT_EQ(text_at(r, 0, 25), "JOHN SMITH               ");
-    EXPECT_EQ(text_at(r, 25, 24), "SPRINGFIELD, OH         ");
-    EXPECT_EQ(text_at(r, 87, 6), "910401");
-    EXPECT_EQ(r[98], 'N');
-    EXPECT_EQ(board_files::byte_at(r, 107), 10);
-    EXPECT_EQ(board_files::byte_at(r, 110), 23);
-    auto mbf = board_files::mbf_double(1536);
-    EXPECT_EQ(r.substr(115, 8), std::string(mbf.begin(), mbf.end()));
-    EXPECT_EQ(text_at(r, 185, 6), "000000");  // no expiry
-    EXPECT_EQ(board_files::byte_at(r, 192), 255);  // conference 300 is in the word at 398
-    EXPECT_EQ(int16_at(r, 398), 300);
-    EXPECT_EQ(r.substr(208, 8), std::string(8, '\0'));
+    EXPECT_EQ(text_at(r, usr::NAME), "JOHN SMITH               ");
+    EXPECT_EQ(text_at(r, usr::CITY), "SPRINGFIELD, OH         ");
+    EXPECT_EQ(text_at(r, usr::LAST_DATE_ON), "910401");
+    EXPECT_EQ(text_at(r, usr::EXPERT_MODE), "N");
+    EXPECT_EQ(formats::byte_at(r, usr::SECURITY_LEVEL), 10);
+    EXPECT_EQ(formats::byte_at(r, usr::PAGE_LENGTH), 23);
+    auto mbf = formats::mbf_double(1536);
+    EXPECT_EQ(text_at(r, usr::DAY_BYTES), std::string(mbf.begin(), mbf.end()));
+    EXPECT_EQ(text_at(r, usr::EXPIRY_DATE), "000000");  // no expiry
+    EXPECT_EQ(formats::byte_at(r, usr::CONFERENCE_BYTE), usr::CONFERENCE_IN_WORD);  // conference 300
+    EXPECT_EQ(int16_at(r, usr::CONFERENCE_WORD), 300);
+    EXPECT_EQ(text_at(r, usr::DL_BYTES), std::string(8, '\0'));
 
     for (auto [level, stored] : {std::pair{-5, 0}, {0, 0}, {255, 255}, {300, 255}}) {
         launcher::Caller c = john();

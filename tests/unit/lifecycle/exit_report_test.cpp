@@ -34,21 +34,21 @@ protected:
         kit_startup();
         read_pcboard_dat();
         door.sys.user_name = "JOHN SMITH";
-        door.sys.set_text(SYS_LOGON_TIME, logon, 5);
+        door.sys.set_text(SYS_LOGON_TIME, logon);
         int minute = ((logon[0] - '0') * 10 + (logon[1] - '0')) * 60 + (logon[3] - '0') * 10 + (logon[4] - '0');
         door.sys.set_int16(SYS_LOGON_MINUTE, minute);
         door.sys.set_int16(SYS_CREDIT_MINUTES, 0);
-        door.sys.pcboard_sys[SYS_SYSOP_FLAG] = ' ';
+        door.sys.set_flag(SYS_SYSOP_FLAG, ' ');
         set_last_call("910401", 0);
         door.life.forced_logoff = true;
     }
     static void set_last_call(const char* yymmdd, int minutes_today)
     {
-        std::memcpy(door.user.user_record + USR_LAST_DATE_ON, yymmdd, 6);
-        set_image_int16(door.user.user_record, USR_MINUTES_TODAY, minutes_today);
+        door.user.set_text(USR_LAST_DATE_ON, yymmdd);
+        door.user.set_int16(USR_MINUTES_TODAY, minutes_today);
     }
-    static std::string last_date() { return std::string(door.user.field(USR_LAST_DATE_ON), 6); }
-    static std::string last_time() { return std::string(door.user.field(USR_LAST_TIME_ON), 5); }
+    static std::string last_date() { return std::string(door.user.text(USR_LAST_DATE_ON)); }
+    static std::string last_time() { return std::string(door.user.text(USR_LAST_TIME_ON)); }
     static std::string screen()
     {
         std::string all;
@@ -122,7 +122,7 @@ TEST_F(ExitReport, DueEventAndSysopFlagX)
     start("1991-04-01 14:07:00", "13:30");
     board.write_host_file("PCB\\EVENT.SYS", "REM the nightly event\r\n");
     schedule_event_at("14:00");
-    door.sys.pcboard_sys[SYS_SYSOP_FLAG] = 'X';
+    door.sys.set_flag(SYS_SYSOP_FLAG, 'X');
     exit_report();
     EXPECT_TRUE(door.life.event_ran);
     EXPECT_EQ(board.read_host_file("PCB\\EVENT.BAT"), "REM the nightly event\r\n");
@@ -151,7 +151,7 @@ TEST_F(ExitReport, EndpcbNameKeepsATrailingBackslashOfTheSystemDirectory)
 {
     start("1991-04-01 14:07:00", "14:00", "C:\\PCB\\");
     board.write_host_file("PCB\\ENDPCB", "stale");
-    door.sys.pcboard_sys[SYS_SYSOP_FLAG] = 'X';
+    door.sys.set_flag(SYS_SYSOP_FLAG, 'X');
     exit_report();
     // C:\PCB\\ENDPCB: DOS takes the doubled backslash as one, so the file is still the
     // BBS's, emptied.

@@ -194,8 +194,8 @@ TEST_F(Startup, LocalLoginDefaults)
     EXPECT_EQ(door.life.start_dir, "C:\\");
     EXPECT_EQ(door.sys.caller_baud, "Local");
     EXPECT_EQ(door.sys.first_name, "SYSOP");
-    EXPECT_EQ(std::string(door.sys.field(SYS_LOGON_TIME), 5), "14:07");
-    EXPECT_EQ(std::string(door.sys.field(SYS_ALARM_FLAG), 2), "-1");
+    EXPECT_EQ(std::string(door.sys.text(SYS_LOGON_TIME)), "14:07");
+    EXPECT_EQ(std::string(door.sys.text(SYS_ALARM_FLAG)), "-1");
     EXPECT_EQ(door.sys.int16(SYS_USER_NUMBER), 1);
     EXPECT_EQ(door.sys.int16(SYS_LOGON_MINUTE), 14 * 60 + 7);
     EXPECT_EQ(door.sys.int16(SYS_MINUTES_ALLOWED), 120);
@@ -286,12 +286,12 @@ protected:
 TEST_F(Shutdown, NormalEndShowsTheBannersAndWritesBothFilesBack)
 {
     remote_run();
-    door.user.user_record[USR_COMMENT1] = 'Q';
+    door.user.set_byte(USR_COMMENT1, 'Q');
     EXPECT_EXIT(end_door(), ::testing::ExitedWithCode(0), "");
     std::string screen = final_screen();
     EXPECT_NE(screen.find("<ZANDOR 3.4>"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Returning to system.  Please wait..."), std::string::npos) << screen;
-    EXPECT_EQ(users_record(2)[USR_COMMENT1], 'Q');
+    EXPECT_EQ(users_record(2)[USR_COMMENT1.offset], 'Q');
     std::string sys = board.read_host_file("PCB\\PCBOARD.SYS");
     ASSERT_EQ(sys.size(), PCBOARD_SYS_SIZE);
     EXPECT_EQ(sys.substr(84, 10), "JOHN SMITH");
@@ -328,9 +328,9 @@ TEST_F(Shutdown, ForcedLogoffInALocalRunOnlyWritesTheUserRecord)
     boot({"C:\\QUIZZEL.CNF", "C:\\PCB", "LOCAL"});
     init_door();
     door.life.forced_logoff = true;
-    door.user.user_record[USR_COMMENT2] = 'W';
+    door.user.set_byte(USR_COMMENT2, 'W');
     EXPECT_EXIT(end_door(), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(users_record(1)[USR_COMMENT2], 'W');
+    EXPECT_EQ(users_record(1)[USR_COMMENT2.offset], 'W');
     EXPECT_EQ(board.read_host_file("PCB\\PCBOARD.SYS"), sys_before);
     EXPECT_EQ(board.read_host_file("PCB\\CALLER").find("Minutes Used"), std::string::npos);
     std::string screen = final_screen();

@@ -26,7 +26,7 @@ protected:
         local_init();
         ansi_install(std_output);
         fixtures::capture_console();
-        door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = '-';
+        door.sys.set_flag(SYS_DISPLAY_FLAG, '-');
         door.sys.ansi_graphics = true;
     }
 };

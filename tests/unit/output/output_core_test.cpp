@@ -37,7 +37,7 @@ protected:
         return line.sent();
     }
 
-    static void set_sys_flag(std::uint16_t offset, const char* value) { door.sys.set_text(offset, value, 2); }
+    static void set_sys_flag(const formats::Field& f, const char* value) { door.sys.set_text(f, value); }
 };
 
 TEST_F(OutputCore, EmptyStringStillPollsTheKeyboardAndShowsAPendingAbort)

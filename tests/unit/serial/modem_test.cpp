@@ -25,7 +25,7 @@ protected:
         kit_startup();
         pc::set_clock(1991, 4, 1, 14, 0, 0);
         pc::set_clock_step(STEP_MS);
-        door.sys.pcboard_sys[SYS_DISPLAY_FLAG] = ' ';
+        door.sys.set_flag(SYS_DISPLAY_FLAG, ' ');
         door.out.line_count = 1;
         savestr(door.config.offhook_command, "ATH1");
         open_port(1);
@@ -61,8 +61,8 @@ class HangUp : public Modem, public ::testing::WithParamInterface<HangUpCase> {}
 TEST_P(HangUp, DrainsPausesAndDropsDtr)
 {
     const HangUpCase& c = GetParam();
-    door.sys.set_text(SYS_PORT_SPEED, c.port_speed, 5);
-    door.sys.set_text(SYS_CONNECT_SPEED, c.connect_speed, 5);
+    door.sys.set_text(SYS_PORT_SPEED, c.port_speed);
+    door.sys.set_text(SYS_CONNECT_SPEED, c.connect_speed);
     door.life.local_call = c.local_call;
     std::uint32_t sent_at = 0;
     line_->set_responder([&](pc::ScriptedLine&, std::string_view) { sent_at = now(); });
@@ -255,8 +255,8 @@ TEST_F(Modem, WaitsOnAGoneLineWithoutAModemPassAtOnce)
         line_->set_dcd(false);
         line_->hang_up_receive();
         // The speeds of a telnet call differ: the long pause, where it counts.
-        door.sys.set_text(SYS_PORT_SPEED, "38400", 5);
-        door.sys.set_text(SYS_CONNECT_SPEED, modem ? "38400" : "Telne", 5);
+        door.sys.set_text(SYS_PORT_SPEED, "38400");
+        door.sys.set_text(SYS_CONNECT_SPEED, modem ? "38400" : "Telne");
         auto real_start = Clock::now();
         std::uint32_t start = now();
         check_carrier();

@@ -150,10 +150,10 @@ TEST_F(Chat, KeysThatMeanNothingInAChat)
 
 TEST_F(Chat, LeavesTheLocalDisplayOnAndTheChatCodeOnTheStatusLine)
 {
-    door.sys.set_text(SYS_DISPLAY_FLAG, " 0", 2);
+    door.sys.set_text(SYS_DISPLAY_FLAG, " 0");
     pc::keyboard_push("hello\x1b");
     sysop_chat();
-    EXPECT_EQ(std::string(door.sys.field(SYS_DISPLAY_FLAG), 2), "-1");
+    EXPECT_EQ(std::string(door.sys.text(SYS_DISPLAY_FLAG)), "-1");
     EXPECT_EQ(door.sysop.activity_code, '7');
     EXPECT_EQ(pc::screen_char(66, 25), '7');
     EXPECT_TRUE(contains(pc::screen_text(25), "7 (Home)=Help"));

@@ -156,7 +156,7 @@ TEST_F(NodeStatus, StatusTexts)
         records.push_back(rec(c.letter, number, "X"));
         expected += listed(number, c.text, "X");
     }
-    door.user.user_record[USR_PAGE_LENGTH] = 0;  // no pause in this list
+    door.user.set_byte(USR_PAGE_LENGTH, 0);  // no pause in this list
     nodes(records);
     node_status();
     EXPECT_EQ(file_out_captured(), expected);
@@ -167,7 +167,7 @@ TEST_F(NodeStatus, NoAtTheMorePromptHidesTheRestButReadsToTheEnd)
     std::vector<NodeRecord> records;
     for (int i = 1; i <= 25; ++i) records.push_back(rec("A", std::to_string(i) + (i < 10 ? " " : ""), "CALLER"));
     nodes(records);
-    door.user.user_record[USR_PAGE_LENGTH] = 6;
+    door.user.set_byte(USR_PAGE_LENGTH, 6);
     pc::keyboard_push("n\r");
     count_reads();
     node_status();
@@ -304,7 +304,7 @@ TEST_F(ChatRequests, ARequestWhileItsOwnDisplayPausesIsNotShownAgain)
     for (int i = 1; i <= 12; ++i) long_file += "line " + std::to_string(i) + "\r\n";
     write_host_file("DURREQ", long_file);
     door.config.node_poll_seconds = 0;
-    door.user.user_record[USR_PAGE_LENGTH] = 6;
+    door.user.set_byte(USR_PAGE_LENGTH, 6);
     nodes({rec(" 2", "1 ", "JOHN SMITH")});
     pc::keyboard_push("\r\r\r\r");
     check_chat_request();

@@ -3,11 +3,11 @@
 // level 0, overlong ones kept on their row).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "fixtures/door_test.h"
+#include "formats/field.h"
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
@@ -18,27 +18,6 @@
 #include "pc/video.h"
 
 namespace {
-
-void user_text(std::uint16_t offset, const std::string& text, std::size_t width)
-{
-    std::string field = text;
-    field.resize(width, ' ');
-    std::memcpy(door.user.user_record + offset, field.data(), width);
-}
-
-// An 8-byte MBF real of a whole number of bytes (exponent byte last, bias 129).
-void user_mbf_double(std::uint16_t offset, double value)
-{
-    std::uint8_t* p = door.user.user_record + offset;
-    std::memset(p, 0, 8);
-    if (value == 0) return;
-    int exponent = 0;
-    double mantissa = std::frexp(value, &exponent);  // 0.5 <= m < 1
-    std::uint64_t bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 56));
-    bits &= ~(std::uint64_t{1} << 55);  // the leading 1 is implied; the sign bit is 0
-    for (int i = 0; i < 7; ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    p[7] = static_cast<std::uint8_t>(exponent + 128);
-}
 
 class StatusLine : public fixtures::DoorTest {
 protected:
@@ -51,15 +30,15 @@ protected:
         ansi_install(std_output);
         pc::set_clock(1991, 4, 1, 14, 7, 0);
         std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
-        door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);
-        door.sys.set_text(SYS_PRINTER_FLAG, " 0", 2);
-        door.sys.set_text(SYS_PAGE_BELL_FLAG, " 0", 2);
-        door.sys.set_text(SYS_ALARM_FLAG, "-1", 2);
-        door.sys.set_text(SYS_LOGON_TIME, "14:05", 5);
+        door.sys.set_text(SYS_DISPLAY_FLAG, "-1");
+        door.sys.set_text(SYS_PRINTER_FLAG, " 0");
+        door.sys.set_text(SYS_PAGE_BELL_FLAG, " 0");
+        door.sys.set_text(SYS_ALARM_FLAG, "-1");
+        door.sys.set_text(SYS_LOGON_TIME, "14:05");
         door.life.door_name = "Quizzel";
         door.sys.caller_baud = "2400";
         door.sys.user_name = "JOHN SMITH";
-        user_text(USR_CITY, "ANYTOWN, USA", 24);
+        door.user.set_text(USR_CITY, "ANYTOWN, USA");
         status_normal();
     }
 
@@ -87,7 +66,7 @@ TEST_F(StatusLine, OpenScrollsTextOutOfTheStatusRowsAndDrawsPageZero)
 
 TEST_F(StatusLine, PageZeroColours)
 {
-    door.sys.set_text(SYS_SYSOP_FLAG, "N", 1);
+    door.sys.set_text(SYS_SYSOP_FLAG, "N");
     open_status_line();
     EXPECT_EQ(pc::screen_attr(1, 24), 0x70);
     EXPECT_EQ(pc::screen_char(73, 24), 'N');
@@ -100,18 +79,18 @@ TEST_F(StatusLine, PageZeroColours)
 TEST_F(StatusLine, RecordFiguresWhenTheCallerHasALevel)
 {
     door.user.security_level = 20;
-    door.sys.set_text(SYS_ERROR_CORRECTED_FLAG, "-1", 2);
-    door.sys.set_text(SYS_PRINTER_FLAG, "-1", 2);
-    door.sys.set_text(SYS_PAGE_BELL_FLAG, "-1", 2);
+    door.sys.set_text(SYS_ERROR_CORRECTED_FLAG, "-1");
+    door.sys.set_text(SYS_PRINTER_FLAG, "-1");
+    door.sys.set_text(SYS_PAGE_BELL_FLAG, "-1");
     door.log.printer_echo = true;
     door.out.file_out_open = true;
     door.sysop.activity_code = '7';
-    user_text(USR_LAST_DATE_ON, "910329", 6);
-    set_image_int16(door.user.user_record, USR_TIMES_ON, 42);
-    set_image_int16(door.user.user_record, USR_UPLOADS, 3);
-    set_image_int16(door.user.user_record, USR_DOWNLOADS, 65535);
-    user_mbf_double(USR_UL_BYTES, 10240 + 1023);  // 10k and a bit: cut, not rounded
-    user_mbf_double(USR_DL_BYTES, 2048000);
+    door.user.set_text(USR_LAST_DATE_ON, "910329");
+    door.user.set_int16(USR_TIMES_ON, 42);
+    door.user.set_int16(USR_UPLOADS, 3);
+    door.user.set_int16(USR_DOWNLOADS, 65535);
+    formats::put_mbf_double(door.user.user_record, USR_UL_BYTES, 10240 + 1023);  // 10k and a bit: cut, not rounded
+    formats::put_mbf_double(door.user.user_record, USR_DL_BYTES, 2048000);
     draw_status_line(0);
     EXPECT_EQ(row(24).substr(0, 9), " (2400E) ");
     std::string figures = " (03-29-91)  #On=42  Sec0=20  Up=3/10k  Dn=65535/2000k  (PBA)PF";
@@ -122,7 +101,7 @@ TEST_F(StatusLine, RecordFiguresWhenTheCallerHasALevel)
 TEST_F(StatusLine, LevelZeroLeavesOutTheRecordFigures)
 {
     door.user.security_level = 0;
-    user_text(USR_LAST_DATE_ON, "910329", 6);
+    door.user.set_text(USR_LAST_DATE_ON, "910329");
     draw_status_line(0);
     EXPECT_EQ(row(25).find("#On="), std::string::npos);
     EXPECT_EQ(row(25).substr(0, 5), "  (A)");
@@ -132,7 +111,7 @@ TEST_F(StatusLine, LevelZeroLeavesOutTheRecordFigures)
 TEST_F(StatusLine, LongCityIsOverwrittenByTheDoorName)
 {
     door.sys.user_name = "MAXIMILIAN ALEXANDER VONDERHEIDE";  // 30 kept
-    user_text(USR_CITY, "SAN FRANCISCO BAY AREA, CALIFORNIA", 24);
+    door.user.set_text(USR_CITY, "SAN FRANCISCO BAY AREA, CALIFORNIA");
     door.life.door_name = "A Very Long Door Name";  // 20 kept
     draw_status_line(0);
     std::string r = row(24);
@@ -162,12 +141,12 @@ TEST_F(StatusLine, KeyHelpPage)
 
 TEST_F(StatusLine, CallerRecordPageHidesThePassword)
 {
-    user_text(USR_DATA_PHONE, "555-123-4567", 13);
-    user_text(USR_HOME_PHONE, "555-765-4321", 13);
-    user_text(USR_EXPIRY_DATE, "921231", 6);
-    user_text(USR_PASSWORD, "SECRET", 12);
-    user_text(USR_COMMENT1, "likes ANSI", 30);
-    user_text(USR_COMMENT2, "sysop's friend", 30);
+    door.user.set_text(USR_DATA_PHONE, "555-123-4567");
+    door.user.set_text(USR_HOME_PHONE, "555-765-4321");
+    door.user.set_text(USR_EXPIRY_DATE, "921231");
+    door.user.set_text(USR_PASSWORD, "SECRET");
+    door.user.set_text(USR_COMMENT1, "likes ANSI");
+    door.user.set_text(USR_COMMENT2, "sysop's friend");
     draw_status_line(3);
     EXPECT_EQ(row(24), "  555-123-4567  /  555-765-4321   E/D: 921231  P/W: ************");
     EXPECT_EQ(row(25), "  C1: likes ANSI" + std::string(23, ' ') + "C2: sysop's friend");
@@ -236,7 +215,7 @@ TEST_F(StatusLine, LocalDisplayOffBlanksTheScreen)
 {
     open_status_line();
     console_write("caller text");
-    door.sys.set_text(SYS_DISPLAY_FLAG, " 0", 2);
+    door.sys.set_text(SYS_DISPLAY_FLAG, " 0");
     draw_status_line(0);
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), "") << r;
     EXPECT_EQ(pc::screen_attr(1, 25), 0x0F);
@@ -262,14 +241,14 @@ TEST_F(StatusLine, CloseClearsTheStatusRows)
 TEST_F(StatusLine, OverlongFiguresNeverScrollTheScreen)
 {
     door.user.security_level = 255;
-    user_text(USR_LAST_DATE_ON, "910329", 6);
-    set_image_int16(door.user.user_record, USR_TIMES_ON, -32768);
-    set_image_int16(door.user.user_record, USR_UPLOADS, 65535);
-    set_image_int16(door.user.user_record, USR_DOWNLOADS, 65535);
-    user_mbf_double(USR_UL_BYTES, 1e15);
-    user_mbf_double(USR_DL_BYTES, 1e15);
-    door.sys.set_text(SYS_PRINTER_FLAG, "-1", 2);
-    door.sys.set_text(SYS_PAGE_BELL_FLAG, "-1", 2);
+    door.user.set_text(USR_LAST_DATE_ON, "910329");
+    door.user.set_int16(USR_TIMES_ON, -32768);
+    door.user.set_int16(USR_UPLOADS, 65535);
+    door.user.set_int16(USR_DOWNLOADS, 65535);
+    formats::put_mbf_double(door.user.user_record, USR_UL_BYTES, 1e15);
+    formats::put_mbf_double(door.user.user_record, USR_DL_BYTES, 1e15);
+    door.sys.set_text(SYS_PRINTER_FLAG, "-1");
+    door.sys.set_text(SYS_PAGE_BELL_FLAG, "-1");
     open_status_line();
     EXPECT_EQ(row(24).substr(0, 7), " (2400)");  // still on its row: nothing scrolled
     EXPECT_EQ(row(25).substr(0, 65), " (03-29-91)  #On=-32768  Sec0=255  Up=65535/97656250k  Dn=65535/9");
@@ -285,7 +264,7 @@ TEST_F(StatusLine, FortyThreeRowScreen)
     local_init();
     ansi_install(std_output);
     std::memset(door.sys.pcboard_sys, ' ', PCBOARD_SYS_SIZE);
-    door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);
+    door.sys.set_text(SYS_DISPLAY_FLAG, "-1");
     open_status_line();
     EXPECT_EQ(row(42).substr(0, 4), " () ");
     EXPECT_EQ(row(43).substr(65), "0 (Home)=Help");

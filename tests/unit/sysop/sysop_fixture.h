@@ -45,10 +45,10 @@ protected:
         door.life.door_name = "Quizzel";
         door.life.start_dir = "C:\\";
         door.sys.user_name = "JOHN SMITH";
-        door.sys.set_text(SYS_ALARM_FLAG, "-1", 2);
+        door.sys.set_text(SYS_ALARM_FLAG, "-1");
         door.sys.set_int16(SYS_LOGON_MINUTE, 14 * 60);
         door.sys.set_int16(SYS_MINUTES_ALLOWED, 60);
-        for (std::uint16_t minutes : {SYS_PRIOR_USE_MINUTES, SYS_CONFERENCE_ADDED_MINUTES, SYS_CREDIT_MINUTES})
+        for (const formats::Field& minutes : {SYS_PRIOR_USE_MINUTES, SYS_CONFERENCE_ADDED_MINUTES, SYS_CREDIT_MINUTES})
             door.sys.set_int16(minutes, 0);
         savestr(door.config.caller_log_path, "C:\\CALLER.LOG");
         open_status_line();

@@ -24,10 +24,7 @@ constexpr std::uint8_t SHIFT_F1 = 0x54, SHIFT_F10 = 0x5D;
 
 class SysopKeys : public SysopFixture {
 protected:
-    static std::string sys_text(std::uint16_t offset, std::size_t width)
-    {
-        return std::string(door.sys.field(offset), width);
-    }
+    static std::string sys_text(const formats::Field& f) { return std::string(door.sys.text(f)); }
     static std::int16_t credit() { return door.sys.int16(SYS_CREDIT_MINUTES); }
 };
 
@@ -62,7 +59,7 @@ TEST_F(SysopKeys, TwoCharacterSwitchesToggle)
 {
     struct {
         std::uint8_t key;
-        std::uint16_t offset;
+        formats::Field field;
     } switches[] = {{F3, SYS_PRINTER_FLAG}, {F4, SYS_PAGE_BELL_FLAG}, {F7, SYS_ALARM_FLAG}, {F9, SYS_DISPLAY_FLAG}};
     struct {
         const char* before;
@@ -70,20 +67,20 @@ TEST_F(SysopKeys, TwoCharacterSwitchesToggle)
     } cases[] = {{"-1", " 0"}, {" 0", "-1"}, {"-0", " 0"}, {"X1", "-1"}, {"Y ", "-1"}};
     for (const auto& s : switches) {
         for (const auto& c : cases) {
-            door.sys.set_text(s.offset, c.before, 2);
+            door.sys.set_text(s.field, c.before);
             sysop_key(s.key);
-            EXPECT_EQ(sys_text(s.offset, 2), c.after) << "key " << int(s.key) << " from '" << c.before << "'";
+            EXPECT_EQ(sys_text(s.field), c.after) << "key " << int(s.key) << " from '" << c.before << "'";
         }
     }
 }
 
 TEST_F(SysopKeys, F9TwiceGivesTheLocalDisplayBack)
 {
-    door.sys.set_text(SYS_DISPLAY_FLAG, "-1", 2);
+    door.sys.set_text(SYS_DISPLAY_FLAG, "-1");
     sysop_key(F9);
-    EXPECT_EQ(sys_text(SYS_DISPLAY_FLAG, 2), " 0");
+    EXPECT_EQ(sys_text(SYS_DISPLAY_FLAG), " 0");
     sysop_key(F9);
-    EXPECT_EQ(sys_text(SYS_DISPLAY_FLAG, 2), "-1");
+    EXPECT_EQ(sys_text(SYS_DISPLAY_FLAG), "-1");
     out_text("back on the screen");
     EXPECT_EQ(pc::screen_text(1), "back on the screen");
 }
@@ -108,7 +105,7 @@ TEST_F(SysopKeys, CursorKeysGiveAndTakeTime)
 
 TEST_F(SysopKeys, AltNAndAltXCycleTheSysopFlag)
 {
-    door.sys.pcboard_sys[SYS_SYSOP_FLAG] = ' ';
+    door.sys.set_flag(SYS_SYSOP_FLAG, ' ');
     struct {
         std::uint8_t key;
         char flag;
@@ -122,14 +119,14 @@ TEST_F(SysopKeys, AltNAndAltXCycleTheSysopFlag)
 TEST_F(SysopKeys, AltPTurnsGraphicsOffOnlyWhenPrinterEchoGoesOn)
 {
     door.sys.ansi_graphics = true;
-    door.sys.pcboard_sys[SYS_GRAPHICS_MODE] = 'Y';
+    door.sys.set_flag(SYS_GRAPHICS_MODE, 'Y');
     sysop_key(ALT_P);
     EXPECT_TRUE(door.log.printer_echo);
     EXPECT_FALSE(door.sys.ansi_graphics);
     EXPECT_EQ(door.sys.flag(SYS_GRAPHICS_MODE), 'N');
 
     door.sys.ansi_graphics = true;
-    door.sys.pcboard_sys[SYS_GRAPHICS_MODE] = 'Y';
+    door.sys.set_flag(SYS_GRAPHICS_MODE, 'Y');
     sysop_key(ALT_P);
     EXPECT_FALSE(door.log.printer_echo);
     EXPECT_TRUE(door.sys.ansi_graphics);
@@ -163,10 +160,10 @@ TEST_F(SysopKeys, EveryKeyClearsTheInputErrorCount)
 
 TEST_F(SysopKeys, KeyWaitHandsTheScanCodeOverAndAnswersNoKey)
 {
-    door.sys.set_text(SYS_PRINTER_FLAG, " 0", 2);
+    door.sys.set_text(SYS_PRINTER_FLAG, " 0");
     press(F3);
     EXPECT_EQ(wait_key(), KEY_NONE);
-    EXPECT_EQ(sys_text(SYS_PRINTER_FLAG, 2), "-1");
+    EXPECT_EQ(sys_text(SYS_PRINTER_FLAG), "-1");
     EXPECT_EQ(pc::keyboard_pending(), 0u);
 }
 
@@ -183,7 +180,7 @@ TEST_F(SysopKeys, F8DisconnectsEvenInALocalRun)
 
 TEST_F(SysopKeys, F2AtTheConsoleDoesNothing)
 {
-    door.user.user_record[USR_SECURITY_LEVEL] = 20;
+    door.user.set_byte(USR_SECURITY_LEVEL, 20);
     sysop_key(F2);
     EXPECT_EQ(door.user.byte(USR_SECURITY_LEVEL), 20);
     EXPECT_FALSE(door.life.forced_logoff);
@@ -194,7 +191,7 @@ TEST_F(SysopKeys, F2AtTheConsoleDoesNothing)
 TEST_F(SysopKeys, F2LocksARemoteCallerOut)
 {
     call_remote();
-    door.user.user_record[USR_SECURITY_LEVEL] = 20;
+    door.user.set_byte(USR_SECURITY_LEVEL, 20);
     door.user.security_level = 20;
     sysop_key(F2);
     EXPECT_EQ(door.user.byte(USR_SECURITY_LEVEL), 0);
