@@ -450,6 +450,7 @@ void plan_hand_back(const DropFacts& facts, const Caller& caller, DropKind kind,
     if (!facts.pcboard_sys.empty()) {
         plan.node.pcboard_sys = facts.pcboard_sys;
         set_pcboard_sys_user_number(plan.node.pcboard_sys, caller.user_number);
+        formats::put_text(plan.node.pcboard_sys, formats::pcboard_sys::PASSWORD, "");
     } else {
         plan.node.pcboard_sys = make_pcboard_sys(caller, door_clock_now());
     }
@@ -527,6 +528,9 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
     Caller& caller = facts.caller;
     note_call(caller, kind, plan.call);  // as far as the file told it
     if (!read) return false;
+    // The door never uses the caller's BBS password, so no file the launcher makes (the node's
+    // PCBOARD.SYS and USERS record, the board's USERS file that keeps every caller) holds it.
+    caller.password.clear();
     if (!check_age(drop_path, facts.drop_stamp, c, options, error)) return false;
     if (!facts.users_sys_path.empty() && !check_age(facts.users_sys_path, facts.users_sys_stamp, c, options, error))
         return false;

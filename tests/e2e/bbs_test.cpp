@@ -534,6 +534,54 @@ TEST(BbsRun, APlantedLinkIsNeverWrittenThrough)
     EXPECT_EQ(temporaries_in(node.node_dir), std::vector<std::string>{});
 }
 
+// The files of a tree that hold `text` (regular files only), as paths.
+std::vector<std::string> files_holding(const std::string& dir, const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && fixtures::read_host_file(e.path().string()).find(text) != std::string::npos)
+            found.push_back(e.path().string());
+    return found;
+}
+
+// The caller's BBS password, which the door never uses, is copied into none of the files the
+// launcher makes: neither the node's PCBOARD.SYS and USERS record nor the board's USERS file
+// of users = board, which keeps every caller's record for good. Only the BBS's own drop files
+// hold it, as the BBS wrote them.
+TEST(BbsRun, TheCallersPasswordIsKeptInNoFileOfTheLaunchers)
+{
+    struct Case {
+        const char* what;
+        std::string settings;
+        bool pcboard_sys;  // the BBS writes PCBOARD.SYS and USERS.SYS; else DOOR.SYS
+    };
+    const Case cases[] = {
+        {"PCBOARD.SYS, users = node", "", true},
+        {"DOOR.SYS, users = node", "", false},
+        {"DOOR.SYS, users = board", "users = board\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsNode node;
+        if (c.pcboard_sys) {
+            node.write_pcboard_drop_files();  // its password: SECRET
+        } else {
+            fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.user_number = 7}.text());
+            fs::remove(node.board.host_path("PCB/USERS"));
+        }
+        node.configure(c.settings);
+        node.run.bbs = true;
+        node.run.caller = sample_answers("More doors");
+        e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+        ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+        EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!"));
+
+        EXPECT_EQ(files_holding(node.board.drive_c(), "SECRET"), std::vector<std::string>{});
+        EXPECT_EQ(files_holding(node.nodes, "SECRET"), std::vector<std::string>{});
+        EXPECT_FALSE(files_holding(node.node_dir, "SECRET").empty()) << "the BBS's own drop file holds it";
+    }
+}
+
 // FIFOs planted under the names of the node's files (where a reader would wait for a writer
 // for good): the launcher neither waits on them nor writes into them; they are replaced by the
 // files as any other stray is, and the call goes on.
