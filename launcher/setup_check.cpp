@@ -632,6 +632,33 @@ void check_node_status(Context& c)
                        "each look for chat requests would hold the call up for as long as 15 seconds");
 }
 
+// quizzel-door's own log of calls, appended to at the end of every call, never through a
+// link; its directory is made when only it is missing. A log that cannot be written costs no
+// call, only its record, so the full check alone looks at it.
+void check_call_log(Context& c, const std::string& config_file)
+{
+    const std::string& log = c.s.log_path;
+    if (log.empty()) return;
+    const std::string cost = "; the line of every call would be lost (the calls go on): ";
+    struct stat info {};
+    if (lstat(log.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        c.fault(log + ": a symbolic link, which the log of calls is never written through" + cost + "set log in " +
+                config_file + " to the file itself");
+        return;
+    }
+    std::string dir = directory_of(log);
+    if (!is_directory(dir)) {
+        std::string why = makeable_directory_problem(c, dir);
+        if (!why.empty()) c.fault(dir + ": " + why + cost + "set log in " + config_file + " to a file that user may write");
+        return;
+    }
+    Problem problem = writable_file_problem(c, log, true);
+    if (problem.why.empty()) return;
+    std::string kind_why;
+    bool not_a_file = kind_of(log, kind_why) == Kind::DIRECTORY || kind_of(log, kind_why) == Kind::OTHER;
+    c.fault(log + ": " + problem.why + cost + (not_a_file ? "set log in " + config_file + " to a file" : problem.fix));
+}
+
 }  // namespace
 
 QuestionnaireLines read_questionnaire_lines(const std::vector<TextLine>& lines)
@@ -686,6 +713,7 @@ std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope sc
         check_levels(c, q);
     }
     check_node_status(c);
+    if (c.full()) check_call_log(c, config_file);
     return c.faults;
 }
 
