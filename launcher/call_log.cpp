@@ -90,6 +90,7 @@ std::string append_to_log(const std::string& path, const std::string& lines)
     make_log_directory(path);
     // Not through a link, and never a FIFO or a device that could hold the call up.
     int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, LOG_MODE);
+    if (fd < 0 && errno == ELOOP) return path + ": a symbolic link, which the log of calls is never written through";
     if (fd < 0) return path + ": " + reason();
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
