@@ -647,6 +647,8 @@ void check_call_log(Context& c, const std::string& config_file)
         return;
     }
     std::string dir = directory_of(log);
+    // A nodes directory that cannot be had is one fault, said by the nodes directory's check.
+    if (dir == c.s.config.nodes && !makeable_directory_problem(c, dir).empty()) return;
     if (!is_directory(dir)) {
         std::string why = makeable_directory_problem(c, dir);
         if (!why.empty()) c.fault(dir + ": " + why + cost + "set log in " + config_file + " to a file that user may write");
