@@ -40,7 +40,6 @@ constexpr std::size_t CNF_LINE_CHARS = 64;      // QUIZZEL.CNF lines 1 to 3
 constexpr std::size_t CNF_NUMBER_CHARS = 32;    // of line 4's word
 constexpr std::size_t DAT_TEXT_CHARS = 254;     // a PCBOARD.DAT text line (a heap string)
 constexpr std::size_t DAT_NUMBER_CHARS = 9;     // a PCBOARD.DAT number line
-constexpr std::size_t DOS_NAME_CHARS = 64;      // a name given to DOS (a text file's name too)
 constexpr std::size_t LEVELS_NAME_CHARS = 50;   // READBAS's open takes 50
 constexpr std::size_t LEVELS_LINE_CHARS = 128;  // of a security-level line
 
@@ -126,24 +125,6 @@ std::string dat_line(const Context& c, int n)
 }
 
 // ---- Names and access -------------------------------------------------------------------
-
-// The text without its trailing blanks and control characters.
-std::string trimmed_right(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
-// A name as the door's DOS calls take it: cut to what the door keeps of it, its trailing
-// blanks and control characters removed, cut to DOS's 64 characters and at a 0 byte.
-std::string dos_name(std::string_view text, std::size_t keep)
-{
-    std::string name = trimmed_right(text.substr(0, std::min(text.size(), keep)));
-    if (name.size() > DOS_NAME_CHARS) name.resize(DOS_NAME_CHARS);
-    std::size_t nul = name.find('\0');
-    if (nul != std::string::npos) name.resize(nul);
-    return name;
-}
 
 bool has_drive(const std::string& dos) { return dos.size() >= 2 && dos[1] == ':'; }
 

@@ -184,13 +184,17 @@ class Board(Files):
 
     def test_the_answers_file_of_a_board(self):
         script = b"h1\r\nh2\r\nh3\r\nh4\r\nh5\r\n;info\r\n\\?\r\nWhat is your phone number?\r\nHow did you hear about us?\r\n"
-        board = self.board(b"INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n", script)
         self.write("quiz/answers.txt", ONE + record(b"LONG, 01-01-90 (10:00)", [(b"a", b"1"), (b"b", b"2"), (b"c", b"3")]))
-        code, out, err = self.answers("list", "--board", board)
-        self.assertEqual(code, 0)
-        self.assertEqual(len(out.splitlines()), 2)
-        path = os.path.join(board, "quiz", "answers.txt")
-        self.assertEqual(err, f"quizzel-answers: {path}:7: record 2 holds 3 questions, the script only 2 (an older script's record?)\n")
+        # The names as the door takes them: blanks and control characters after them are no part of them.
+        for cnf in (b"INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n",
+                    b"INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ  \r\nC:\\QUIZ\\ANSWERS.TXT \t\r\n20\r\n"):
+            with self.subTest(cnf=cnf):
+                board = self.board(cnf, script)
+                code, out, err = self.answers("list", "--board", board)
+                self.assertEqual(code, 0)
+                self.assertEqual(len(out.splitlines()), 2)
+                path = os.path.join(board, "quiz", "answers.txt")
+                self.assertEqual(err, f"quizzel-answers: {path}:7: record 2 holds 3 questions, the script only 2 (an older script's record?)\n")
 
     def test_what_the_board_refuses(self):
         cases = [
