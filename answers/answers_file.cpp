@@ -108,6 +108,13 @@ std::string AnswersFile::open(const std::string& path)
     return {};
 }
 
+bool AnswersFile::is(const std::string& path) const
+{
+    struct stat file {}, named {};
+    if (fd_ < 0 || fstat(fd_, &file) != 0 || stat(path.c_str(), &named) != 0) return false;
+    return file.st_dev == named.st_dev && file.st_ino == named.st_ino;
+}
+
 std::size_t AnswersFile::read_at(char* into, std::size_t size, std::size_t offset)
 {
     if (offset >= size_) return 0;

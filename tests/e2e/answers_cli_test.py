@@ -166,6 +166,22 @@ class Faults(Files):
         after = os.stat(answers)
         self.assertEqual((before.st_mtime_ns, before.st_size), (after.st_mtime_ns, after.st_size))
 
+    def test_the_answers_file_is_never_written_over(self):
+        # The bookmark or the page named as the answers file itself (a slip of the sysop's),
+        # by its own path or by another name for it: refused before anything is written.
+        answers = self.write("QUIZ/ANSWERS.TXT", ONE + ACCENTS)
+        other_name = os.path.join(self.dir, "same.txt")
+        os.link(answers, other_name)
+        for args in (["new", "--bookmark", answers, answers], ["new", "--bookmark", other_name, answers],
+                     ["summary", "--html", answers, answers], ["summary", "--html", other_name, answers]):
+            with self.subTest(args=args):
+                code, out, err = self.answers(*args)
+                self.assertEqual((code, out), (64, ""))
+                self.assertIn("is the answers file itself", err)
+                with open(answers, "rb") as f:
+                    self.assertEqual(f.read(), ONE + ACCENTS)
+                self.assertTrue(os.path.samefile(answers, other_name))
+
     def test_help_and_version(self):
         code, out, err = run("--help")
         self.assertEqual((code, err), (0, ""))
