@@ -62,6 +62,33 @@ std::string unknown_field(const std::string& word)
     return {};
 }
 
+// Shells whose -c takes the next word as code, and env, which runs the program after its
+// settings.
+constexpr const char* SHELLS[] = {"sh", "bash", "dash", "ash", "ksh", "mksh", "zsh", "csh", "tcsh", "fish", "busybox"};
+constexpr const char* ENV_PROGRAM = "env";
+constexpr const char* NAME_FIELD = "{name}";
+
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The word a shell runs as code: the one after the option cluster holding `c` (sh -c, sh -ec),
+// the program found past env and its settings. npos when the command runs no shell code.
+std::size_t shell_code_word(const std::vector<std::string>& words)
+{
+    std::size_t i = 0;
+    if (base_name(words[0]) == ENV_PROGRAM) {
+        for (++i; i < words.size() && (words[i].empty() || words[i].front() == '-' || words[i].find('=') != std::string::npos);) ++i;
+        if (i >= words.size()) return std::string::npos;
+    }
+    std::string program = base_name(words[i]);
+    bool shell = false;
+    for (const char* name : SHELLS) shell = shell || program == name;
+    if (!shell) return std::string::npos;
+    bool code_next = false;
+    for (++i; i < words.size() && words[i].size() > 1 && words[i][0] == '-' && words[i] != "--"; ++i)
+        code_next = code_next || (words[i][1] != '-' && words[i].find('c') != std::string::npos);
+    return code_next && i < words.size() ? i : std::string::npos;
+}
+
 // The last line of what the command wrote, cut to fit a log line. It goes to the sysop's
 // terminal too, and may echo the caller's name: its control characters are taken out.
 std::string last_line(const std::string& output)
@@ -191,6 +218,12 @@ std::string parse_on_raise(std::string_view text, std::vector<std::string>& word
         words.push_back(word);
     }
     if (words.empty() || words.front().empty()) return "no program to run";
+    // The numbers are safe in shell code; the name, which the caller chose, is not.
+    std::size_t code = shell_code_word(words);
+    if (code != std::string::npos && words[code].find(NAME_FIELD) != std::string::npos)
+        return "{name} in the command string of a shell's -c runs the caller's name as shell code: put "
+               "\"$QUIZZEL_USER_NAME\" there (it is in the command's environment), or {name} as an argument after "
+               "the string";
     return {};
 }
 

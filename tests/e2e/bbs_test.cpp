@@ -355,6 +355,11 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
              node.write_pcboard_drop_files();
              node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\NOSUCH.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
          }},
+        {"the caller's name in a shell's code", 78, "on_raise: {name} in the command string of a shell's -c runs",
+         [](BbsNode& node) {
+             fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "JO; touch PWNED"}.text());
+             node.configure("on_raise = /bin/sh -c \"cd '" + node.node_dir + "' && oputil group {name} +users\"\n");
+         }},
         // Named things that are there but are no files: said so, not "no such file".
         {"a device named as the drop file", 66, "/dev/null: not a regular file",
          [](BbsNode& node) { node.run.args = {"-c", node.config, "/dev/null"}; }},
