@@ -83,6 +83,10 @@ struct Context {
     std::string cnf_host;           // QUIZZEL.CNF on the host
     std::vector<std::string> faults;
     std::string user_text;          // "user bbs", found when first needed
+    // The door's files as the checks found them (host path, what it is), and the board's
+    // USERS file among them, which nothing else may be.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string users_host, users_named;
 
     bool full() const { return scope == CheckScope::FULL; }
     void fault(const std::string& text) { faults.push_back(text); }
@@ -147,7 +151,16 @@ std::string named_host_path(Context& c, const std::string& named_by, const std::
     std::string why;
     std::string host = door_host_path(c, dos, why);
     if (host.empty()) c.fault(named_by + " names the " + what + " " + dos + ", which the door cannot reach: " + why);
+    else c.files.emplace_back(host, what + " of " + named_by);
     return host;
+}
+
+// Whether two host paths are one file: the same file once both are there, else the same path.
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat x {}, y {};
+    if (stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0) return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    return a == b;
 }
 
 // "C:\PCB\CALLER (/srv/quizzel/PCB/CALLER)"
@@ -556,8 +569,26 @@ void check_board_users(Context& c)
     std::string dos = dos_name(dat_line(c, DAT_LINE_USERS).substr(0, DAT_TEXT_CHARS), DOS_NAME_CHARS);
     if (dos.empty()) return;  // the plan of the call says so
     std::string named_by = dat_named_by(c, DAT_LINE_USERS);
-    check_written_file(c, named_by, "USERS file", dos, named_host_path(c, named_by, "USERS file", dos), true,
+    std::string host = named_host_path(c, named_by, "USERS file", dos);
+    if (!host.empty()) c.files.pop_back();  // compared with the others once they are known
+    c.users_host = host;
+    c.users_named = named_by + " names the USERS file " + both_names(dos, host);
+    check_written_file(c, named_by, "USERS file", dos, host, true,
                        "the door reads the caller's record from it and writes it back at the end of every call");
+}
+
+// The board's USERS file is written record by record at callers' numbers, the first time by
+// quizzel-door before the door starts: one that is another of the door's files (a slip on line
+// 29) would have that file's bytes written over.
+void check_users_apart(Context& c)
+{
+    if (c.users_host.empty()) return;
+    for (const auto& [host, what] : c.files) {
+        if (!same_file(host, c.users_host)) continue;
+        c.fault(c.users_named + ", which is the " + what + ": callers' records would be written over it; give the USERS "
+                "file a file of its own (C:\\PCB\\USERS)");
+        return;
+    }
 }
 
 // Whether the security-level file lists the level as the door looks it up: a line's second
@@ -671,7 +702,7 @@ QuestionnaireLines read_questionnaire_lines(const std::vector<TextLine>& lines)
 
 std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope scope)
 {
-    Context c{setup, scope, setup.drives, join_path(setup.config.nodes, std::to_string(node)), {}, {}, {}, {}, {}};
+    Context c{setup, scope, setup.drives, join_path(setup.config.nodes, std::to_string(node)), {}, {}, {}, {}, {}, {}, {}, {}};
     c.drives[NODE_DRIVE] = c.node_dir;
     c.cnf_host = host_path_of(c.drives, setup.door_config, c.node_dir);
     c.dat_host = join_path(setup.config.board, setup.config.pcboard_dat);
@@ -696,6 +727,9 @@ std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope sc
         check_levels(c, q);
     }
     check_node_status(c);
+    c.files.emplace_back(c.dat_host, "board's PCBOARD.DAT");
+    c.files.emplace_back(c.cnf_host, "questionnaire's configuration");
+    check_users_apart(c);
     if (c.full()) check_call_log(c, config_file);
     return c.faults;
 }

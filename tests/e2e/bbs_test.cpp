@@ -355,6 +355,15 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
              node.write_pcboard_drop_files();
              node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\NOSUCH.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
          }},
+        // users = board writes callers' records into the file line 29 names before the door runs.
+        {"the board's USERS file named as the answers file", 78,
+         "PCBOARD.DAT: line 29 names the USERS file C:\\QUIZ\\ANSWERS.TXT (",
+         [](BbsNode& node) {
+             fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{}.text());
+             node.board.write_host_file("QUIZ\\ANSWERS.TXT", std::string(62, '*') + "\r\nFrom: A, 04-01-91 (14:07)\r\n");
+             node.board.set_line("PCB\\PCBOARD.DAT", 29, "C:\\QUIZ\\ANSWERS.TXT");
+             node.configure("users = board\n");
+         }},
         {"the caller's name in a shell's code", 78, "on_raise: {name} in the command string of a shell's -c runs",
          [](BbsNode& node) {
              fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "JO; touch PWNED"}.text());
