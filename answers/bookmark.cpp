@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "answers/output_file.h"
 #include "launcher/drop_text.h"
 #include "launcher/host_file.h"
 
@@ -162,7 +163,7 @@ std::string save_bookmark(const std::string& path, const Bookmark& mark)
 {
     std::string why = launcher::make_directories(launcher::directory_of(path));
     if (!why.empty()) return launcher::directory_of(path) + ": " + why;
-    why = launcher::replace_file(path, bookmark_text(mark));
+    why = write_output_file(path, bookmark_text(mark));
     return why.empty() ? why : path + ": " + why;
 }
 

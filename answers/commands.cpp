@@ -14,10 +14,10 @@
 #include "answers/csv_export.h"
 #include "answers/json_export.h"
 #include "answers/listing.h"
+#include "answers/output_file.h"
 #include "answers/summary.h"
 #include "answers/summary_html.h"
 #include "answers/text_sink.h"
-#include "launcher/host_file.h"
 #include "quizzel_version.h"
 
 namespace answers {
@@ -291,7 +291,7 @@ private:
             sink_.text() += page;
             return EXIT_OK;
         }
-        std::string why = launcher::replace_file(o_.html, page);
+        std::string why = write_output_file(o_.html, page);
         return why.empty() ? EXIT_OK : complain(EXIT_CANT_CREATE, o_.html + ": " + why);
     }
 

@@ -13,6 +13,7 @@ import io
 import json
 import os
 import shutil
+import stat
 import struct
 import subprocess
 import sys
@@ -181,6 +182,30 @@ class Faults(Files):
                 with open(answers, "rb") as f:
                     self.assertEqual(f.read(), ONE + ACCENTS)
                 self.assertTrue(os.path.samefile(answers, other_name))
+
+    def test_the_page_goes_where_its_name_leads(self):
+        # As other tools write a file they are given: through a link to the file it names (a
+        # page the web server shows), into a FIFO as it stands (a reader waiting there).
+        answers = self.write("ANSWERS.TXT", ONE + ACCENTS)
+        page = self.write("www/summary.html", b"old page")
+        link = os.path.join(self.dir, "summary.html")
+        os.symlink(page, link)
+        code, _, err = self.answers("summary", "--html", link, answers)
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(os.path.islink(link))
+        with open(page, "rb") as f:
+            self.assertTrue(f.read().startswith(b"<!DOCTYPE html>"))
+
+        fifo = os.path.join(self.dir, "page.fifo")
+        os.mkfifo(fifo)
+        got = []
+        reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()), daemon=True)
+        reader.start()
+        code, _, err = self.answers("summary", "--html", fifo, answers, timeout=20)
+        reader.join(timeout=20)
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        self.assertTrue(got and got[0].startswith(b"<!DOCTYPE html>"))
 
     def test_help_and_version(self):
         code, out, err = run("--help")
