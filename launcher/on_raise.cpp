@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,8 @@ constexpr Field FIELDS[] = {
 };
 
 constexpr int WAIT_STEP_MS = 100;
+constexpr unsigned FIRST_OTHER_FD = 3;      // past standard input, output and error
+constexpr rlim_t MAX_FD_CLOSED = 65536;     // where a kernel without close_range stops the loop
 constexpr std::size_t KEPT_OUTPUT = 4096;  // the end of its output, for its last line
 constexpr std::size_t SHOWN_LINE = 200;
 // Signals the launcher ignores; a program it starts gets them as programs do.
@@ -100,6 +103,17 @@ std::string last_line(const std::string& output)
     return one_line(std::string_view(output).substr(start, std::min(end + 1 - start, SHOWN_LINE)));
 }
 
+// Every descriptor above standard error closed, the caller's socket among them: by
+// close_range where the kernel has it, else one by one up to the process's limit. In the
+// child, between fork and exec.
+void close_other_descriptors()
+{
+    if (close_range(FIRST_OTHER_FD, ~0U, 0) == 0) return;
+    struct rlimit limit {};
+    rlim_t top = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : MAX_FD_CLOSED;
+    for (rlim_t fd = FIRST_OTHER_FD; fd < std::min<rlim_t>(top, MAX_FD_CLOSED); ++fd) close(static_cast<int>(fd));
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void become_command(char* const* argv, char* const* envp, int output, pid_t parent)
 {
@@ -115,6 +129,7 @@ std::string last_line(const std::string& output)
     if (getppid() != parent) _exit(127);
     int null = open("/dev/null", O_RDONLY);
     if (null < 0 || dup2(null, 0) < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0) _exit(127);
+    close_other_descriptors();
     execvpe(argv[0], argv, envp);
     const char* why = std::strerror(errno);
     for (const char* part : {"cannot run ", static_cast<const char*>(argv[0]), ": ", why}) {

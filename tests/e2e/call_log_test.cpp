@@ -327,4 +327,25 @@ TEST(CallLog, OnRaiseOutputReachesTheSysopWithoutItsControlCharacters)
     EXPECT_EQ(node.log().find_first_of("\x1b\x07"), std::string::npos) << node.log();
 }
 
+// on_raise runs with standard input, output and error of its own and no other descriptor of
+// the launcher's: the caller's socket (DOOR32.SYS comm type 2, descriptor 5) kept by it, or
+// by a child it leaves behind, would let it talk to the caller and keep the connection up
+// after the BBS has closed it.
+TEST(CallLog, OnRaiseGetsNoneOfTheCallersDescriptors)
+{
+    BbsNode node;
+    board_files::Door32Sys drop;
+    drop.comm_type = 2;
+    drop.comm_handle = 5;
+    fixtures::write_host_file(node.node_file("DOOR32.SYS"), drop.text());
+    node.run.socket_fd = 5;
+    node.configure("on_raise = /bin/sh -c \"for fd in 3 4 5 6 7 8 9; do if [ -e /dev/fd/$fd ]; then "
+                   "echo open $fd; exit 3; fi; done\"\n");
+    node.run.caller = sample_answers("More doors");
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw << r.door_stderr;
+    EXPECT_NE(call_line(node).find("; on_raise done;"), std::string::npos) << call_line(node);
+}
+
 }  // namespace
