@@ -7,6 +7,7 @@
 #include "answers/answers_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,14 @@ constexpr std::size_t TIME_IN_TAIL = 12;
 constexpr std::size_t TIME_LENGTH = 5;
 constexpr std::size_t CHUNK = 1 << 18;
 
+// A question's or an answer's first three bytes, "Q: " or "A: ", as one number (the order of
+// the bytes in memory, whatever the processor's).
+constexpr std::size_t HEAD_LENGTH = 3;
+constexpr std::uint32_t head_of(char a, char b, char c) { return std::bit_cast<std::uint32_t>(std::array<char, 4>{a, b, c, 0}); }
+constexpr std::uint32_t HEAD_MASK = std::bit_cast<std::uint32_t>(std::array<unsigned char, 4>{0xFF, 0xFF, 0xFF, 0});
+constexpr std::uint32_t QUESTION_HEAD = head_of(QUESTION[0], QUESTION[1], ' ');
+constexpr std::uint32_t ANSWER_HEAD = head_of(ANSWER[0], ANSWER[1], ' ');
+
 // Lines are found 64 bytes at a time: a bit for each line end in the block.
 constexpr std::size_t BLOCK = 64;
 
@@ -41,6 +50,7 @@ std::uint64_t line_end_bits(const char* block)
 #if defined(__SSE2__)
     constexpr int LANES = 16;
     const __m128i newline = _mm_set1_epi8('\n');
+#pragma GCC unroll 4
     for (int i = 0; i < static_cast<int>(BLOCK) / LANES; ++i) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + LANES * i));
         auto lanes = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
@@ -91,40 +101,36 @@ struct OpenPair {
     bool answered = false;
 };
 
-// The file's bytes from a start offset on, in a buffer that keeps what is asked of it.
+// The file's bytes from a start offset on, in a buffer that keeps what is asked of it. The
+// buffer has a block's worth of room past its end, so that the last block of line ends can be
+// read whole; its bits beyond the bytes read are dropped.
 class Window {
 public:
     Window(const ByteSource& source, std::size_t start) : source_(source), base_(start), capacity_(CHUNK)
     {
-        buffer_.reset(new char[capacity_]);  // not cleared: every byte is read into before it is looked at
+        buffer_.reset(new char[capacity_ + BLOCK]());
     }
 
+    std::size_t base() const { return base_; }
     std::size_t end() const { return base_ + filled_; }
+    std::size_t filled() const { return filled_; }
+    const char* bytes() const { return buffer_.get(); }
     bool exhausted() const { return exhausted_; }
     std::string_view view(std::size_t at, std::size_t length) const { return {buffer_.get() + (at - base_), length}; }
     // An empty span (a field the record lacks) has no place in the buffer.
     std::string_view view(Span s) const { return s.length == 0 ? std::string_view() : view(s.at, s.length); }
-    // The offset of the next line end at or after `at`; npos when none is in the buffer.
-    std::size_t line_end(std::size_t at)
+    // A bit for each line end among the 64 bytes from buffer index `block` (below filled()),
+    // none for the bytes past what was read.
+    std::uint64_t line_ends(std::size_t block) const
     {
-        // A long line coming in pieces is searched once, not again from its start.
-        std::size_t i = std::max(at, searched_to_) - base_;
-        for (;;) {
-            if (block_ == NO_BLOCK || i < block_ || i >= block_ + BLOCK) {
-                if (i + BLOCK > filled_) return line_end_in_tail(i);
-                block_ = i;
-                bits_ = line_end_bits(buffer_.get() + i);
-            }
-            std::uint64_t ahead = bits_ >> (i - block_);
-            if (ahead) return base_ + i + static_cast<std::size_t>(std::countr_zero(ahead));
-            i = block_ + BLOCK;
-        }
+        std::uint64_t bits = line_end_bits(buffer_.get() + block);
+        std::size_t left = filled_ - block;
+        return left >= BLOCK ? bits : bits & ((std::uint64_t{1} << left) - 1);
     }
     // Drops what lies before `keep`, then reads more. False at the end of the source.
     bool refill(std::size_t keep)
     {
         if (exhausted_) return false;
-        block_ = NO_BLOCK;
         std::size_t kept = end() - keep;
         std::memmove(buffer_.get(), buffer_.get() + (keep - base_), kept);
         base_ = keep;
@@ -137,20 +143,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t NO_BLOCK = static_cast<std::size_t>(-1);
-
-    // The last bytes of the buffer, too few for a block.
-    std::size_t line_end_in_tail(std::size_t i)
-    {
-        const void* found = std::memchr(buffer_.get() + i, '\n', filled_ - i);
-        if (found) return base_ + static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get());
-        searched_to_ = end();
-        return std::string_view::npos;
-    }
-
     void grow()
     {
-        std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
+        std::unique_ptr<char[]> bigger(new char[capacity_ * 2 + BLOCK]());
         std::memcpy(bigger.get(), buffer_.get(), filled_);
         buffer_ = std::move(bigger);
         capacity_ *= 2;
@@ -162,9 +157,6 @@ private:
     std::size_t capacity_;
     std::unique_ptr<char[]> buffer_;
     bool exhausted_ = false;
-    std::size_t block_ = NO_BLOCK;  // the buffer index of the block in bits_
-    std::size_t searched_to_ = 0;   // the file offset up to which no line end is left
-    std::uint64_t bits_ = 0;
 };
 
 class Parser {
@@ -180,24 +172,73 @@ public:
     {
         std::size_t at = options_.start.offset;
         for (;;) {
-            std::size_t newline = at < window_.end() ? window_.line_end(at) : std::string_view::npos;
-            if (newline != std::string_view::npos && !needs_look_ahead(at, newline)) {
-                std::string_view text = window_.view(at, newline - at);
-                if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-                take_line(text, at, newline + 1);
-                at = newline + 1;
-                ++line_;
-                continue;
-            }
-            // At the end of the source a line still waiting for its look-ahead is taken as it is.
-            if (!window_.refill(state_ == State::OUTSIDE ? at : record_.offset) && newline == std::string_view::npos) break;
+            at = take_lines(at);
+            if (!window_.refill(state_ == State::OUTSIDE ? at : record_.offset)) break;
         }
+        // At the end of the source a line still waiting for its look-ahead is taken as it is.
+        at = take_lines(at);
         finish(at, window_.view(at, window_.end() - at));
         return end_;
     }
 
 private:
     enum class State { OUTSIDE, WANT_FROM, BODY };
+
+    // Takes the whole lines in the buffer from `at` on, one after another, and answers the
+    // offset after the last one taken. The line ends are found a block of 64 bytes at a time,
+    // and a long line coming in pieces is searched once, not again from its start. The
+    // questions and answers of a record, nearly every line of a file, are taken here; every
+    // other line by take_other_line.
+    std::size_t take_lines(std::size_t at)
+    {
+        const char* bytes = window_.bytes();
+        const std::size_t base = window_.base(), filled = window_.filled();
+        std::size_t search = std::max(at, searched_to_) - base;
+        if (search >= filled) return at;
+        std::size_t block = search & ~(BLOCK - 1);
+        std::uint64_t bits = window_.line_ends(block) & (~std::uint64_t{0} << (search - block));
+        std::size_t start = at - base;
+        for (;;) {
+            while (bits == 0) {
+                block += BLOCK;
+                if (block >= filled) {
+                    searched_to_ = base + filled;
+                    return base + start;
+                }
+                bits = window_.line_ends(block);
+            }
+            std::size_t newline = block + static_cast<std::size_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+            const char* p = bytes + start;
+            std::size_t length = newline - start;
+            if (length > 0 && p[length - 1] == '\r') --length;
+            // "Q: text" or "A: text", not ending in asterisks. The line's first three bytes
+            // are looked at in one: its line end and the room past the buffer follow them.
+            std::uint32_t head = 0;
+            std::memcpy(&head, p, sizeof head);
+            head &= HEAD_MASK;
+            bool question = head == QUESTION_HEAD, answer = head == ANSWER_HEAD;
+            if ((question || answer) && state_ == State::BODY && p[length - 1] != '*') {
+                Span rest{base + start + HEAD_LENGTH, length - HEAD_LENGTH};
+                if (question) question_line(rest);
+                else answer_line(rest);
+            } else if (!take_other_line(base + start, length, base + newline + 1)) {
+                return base + start;
+            }
+            ++line_;
+            start = newline + 1;
+        }
+    }
+
+    // The line of `length` bytes at `at` (its line end stripped), the next line at `next`;
+    // false when it must wait for the next line's start. Not inlined: the loop above stays
+    // small for the lines it takes itself.
+    [[gnu::noinline]] bool take_other_line(std::size_t at, std::size_t length, std::size_t next)
+    {
+        if (needs_look_ahead(at, next - 1)) return false;
+        take_line(window_.view(at, length), at, next);
+        return true;
+    }
 
     // A line that ends in asterisks is told apart by the next line's start, which must be in
     // the buffer before the line is taken.
@@ -345,22 +386,28 @@ private:
 
     void question_line(Span question)
     {
-        if (pending_question_) note(pending_question_, record_name() + ": the question has no answer after it");
-        pairs_.push_back({question, {}, false});
+        if (pending_question_) [[unlikely]] note_unanswered();
+        // Filled in place: a pair built on the stack and copied in stalls on its partial stores.
+        pairs_.emplace_back().question = question;
         pending_question_ = line_;
     }
 
     void answer_line(Span answer)
     {
-        if (pending_question_) {
+        if (pending_question_) [[likely]] {
             pairs_.back().answer = answer;
             pairs_.back().answered = true;
             pending_question_ = 0;
             return;
         }
-        note(line_, record_name() + ": an answer with no question before it");
-        pairs_.push_back({{}, answer, true});
+        note_answer_alone();
+        OpenPair& pair = pairs_.emplace_back();
+        pair.answer = answer;
+        pair.answered = true;
     }
+
+    [[gnu::cold]] void note_unanswered() { note(pending_question_, record_name() + ": the question has no answer after it"); }
+    [[gnu::cold]] void note_answer_alone() { note(line_, record_name() + ": an answer with no question before it"); }
 
     // The end of the bytes: `at` is where the last whole line ended, `tail` what follows it
     // without a line end. A tail that can only be the next record's asterisks, begun, leaves
@@ -411,6 +458,7 @@ private:
     long pending_question_ = 0;       // the line of a question still without its answer
     bool odd_line_noted_ = false;
     bool outside_run_ = false;
+    std::size_t searched_to_ = 0;  // the file offset up to which no line end is left
 };
 
 }  // namespace

@@ -34,12 +34,11 @@ using Take = std::function<void(const Record&)>;
 // to be that instead.
 class Reader : public RecordVisitor {
 public:
-    Reader(const std::string& path, std::FILE* err, bool quiet, const std::function<bool(const Record&)>& chosen, const Take& take)
-        : path_(path), err_(err), quiet_(quiet), chosen_(chosen), take_(take) {}
+    Reader(const std::string& path, std::FILE* err, const std::function<bool(const Record&)>& chosen, const Take& take)
+        : path_(path), err_(err), chosen_(chosen), take_(take) {}
 
     void note(const Note& n) override
     {
-        if (quiet_) return;
         if (!seen_record_) held_.push_back(n);
         else say(n);
     }
@@ -76,7 +75,6 @@ private:
 
     const std::string& path_;
     std::FILE* err_;
-    bool quiet_;
     const std::function<bool(const Record&)>& chosen_;
     const Take& take_;
     bool seen_record_ = false;
@@ -185,13 +183,12 @@ private:
         return true;
     }
 
-    // One reading of the file, the chosen records handed to `take`; `quiet` for a second
-    // reading, whose notes the first has said.
-    int read(const Take& take, bool quiet = false)
+    // One reading of the file, the chosen records handed to `take`.
+    int read(const Take& take)
     {
         needle_ = folded(o_.name);
         std::function<bool(const Record&)> chosen = [this](const Record& r) { return this->chosen(r); };
-        Reader reader(path_, err_, quiet, chosen, take);
+        Reader reader(path_, err_, chosen, take);
         end_ = read_answers(file_.bytes_from(options_.start.offset), options_, reader);
         if (!file_.read_error().empty()) return complain(EXIT_IO, path_ + ": " + file_.read_error());
         if (!reader.finish(end_, options_.start.offset == 0))
@@ -255,13 +252,13 @@ private:
         return why.empty() ? EXIT_OK : complain(EXIT_CANT_CREATE, why);
     }
 
-    // Two readings: the columns, then the rows.
+    // One reading: the rows are held until every column is known.
     int export_csv()
     {
         CsvWriter csv(sink_, o_.raw);
-        if (int status = read([&csv](const Record& r) { csv.learn(r); })) return status;
-        csv.heading();
-        return read([&csv](const Record& r) { csv.row(r); }, true);
+        if (int status = read([&csv](const Record& r) { csv.row(r); })) return status;
+        csv.finish();
+        return EXIT_OK;
     }
 
     int export_json()

@@ -2,6 +2,11 @@
 #include "answers/cp437_text.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "pc/cp437.h"
 #include "pc/utf8_line.h"
@@ -48,14 +53,34 @@ const std::array<unsigned char, 256>& fold_table()
 
 }  // namespace
 
+std::size_t plain_run(std::string_view cp437)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // 16 at a time: as signed bytes, the plain codes are those above 1Fh and below 7Fh (80h
+    // and up are below zero).
+    constexpr std::size_t LANES = 16;
+    const __m128i below = _mm_set1_epi8(static_cast<char>(FIRST_PLAIN - 1));
+    const __m128i above = _mm_set1_epi8(static_cast<char>(LAST_PLAIN + 1));
+    constexpr int ALL_PLAIN = 0xFFFF;
+    for (; i + LANES <= cp437.size(); i += LANES) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cp437.data() + i));
+        int lanes = _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
+        if (lanes != ALL_PLAIN) return i + static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(lanes)));
+    }
+#endif
+    while (i < cp437.size() && plain(static_cast<unsigned char>(cp437[i]))) ++i;
+    return i;
+}
+
 // Runs of plain ASCII, most of any answers file, are copied whole.
 void append_utf8(std::string& out, std::string_view cp437)
 {
     std::size_t i = 0;
     while (i < cp437.size()) {
-        std::size_t start = i;
-        while (i < cp437.size() && plain(static_cast<unsigned char>(cp437[i]))) ++i;
-        out.append(cp437.data() + start, i - start);
+        std::size_t run = plain_run(cp437.substr(i));
+        out.append(cp437.data() + i, run);
+        i += run;
         if (i < cp437.size()) pc::append_cp437_utf8(out, static_cast<std::uint8_t>(cp437[i++]));
     }
 }
@@ -99,6 +124,13 @@ std::string_view trim_blanks(std::string_view text)
     std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool blank_text(std::string_view text)
+{
+    for (char c : text)
+        if (c != ' ') return false;
+    return true;
 }
 
 }  // namespace answers

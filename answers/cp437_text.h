@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@ namespace answers {
 
 // Appends the UTF-8 form of CP437 text.
 void append_utf8(std::string& out, std::string_view cp437);
+// The length of the text's first run of printable ASCII (blank to '~'), the codes that are
+// the same in CP437 and UTF-8: text that is nothing else needs no converting.
+std::size_t plain_run(std::string_view cp437);
 std::string to_utf8(std::string_view cp437);
 
 // The CP437 form of UTF-8 text typed on the sysop's command line. False when the text is not
@@ -28,5 +32,7 @@ bool contains_folded(std::string_view text, std::string_view needle);
 
 // The text without blanks at either end.
 std::string_view trim_blanks(std::string_view text);
+// True when the text is empty or nothing but blanks.
+bool blank_text(std::string_view text);
 
 }  // namespace answers

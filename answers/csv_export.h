@@ -6,8 +6,10 @@
 // A question is a column, keyed by its text (question_columns.h), so a record from an older
 // script has its answers in that script's columns and leaves the others empty. Fields that
 // hold a comma, a quote or blanks at either end are quoted, quotes doubled; rows end in CR LF.
-// The columns must be known before the first row: the records are read twice, once to learn
-// the columns and once to write the rows.
+// The columns must be known before the first row, and the records are read once: the rows
+// are held until the last (in memory, about a quarter of the file's size for a file of short
+// answers), then written after the heading, a row made before a question's column came given
+// its empty field there.
 //
 // A caller's text that a spreadsheet would take as a formula (it begins with = + - or @ and
 // has more after it) is written after an apostrophe, the spreadsheets' mark for text, so
@@ -31,15 +33,22 @@ class CsvWriter {
 public:
     CsvWriter(Sink& sink, bool raw) : sink_(sink), raw_(raw) {}
 
-    // The first reading: the record's questions become columns.
-    void learn(const Record& r) { columns_.columns_of(r); }
-    // Between the readings.
-    void heading();
-    // The second reading.
+    // The record's row; its questions not seen before become columns.
     void row(const Record& r);
+    // The heading, then the rows, to the sink.
+    void finish();
 
 private:
-    void field(std::string_view cp437);
+    // The rows up to `until` (from the end of the NarrowRows before), made when there were
+    // only `columns` columns.
+    struct NarrowRows {
+        std::size_t until;
+        std::size_t columns;
+    };
+
+    void field(std::string& out, std::string_view cp437);
+    // The held rows' bytes from `from` to `to` (offsets in all of them), to the sink.
+    void put_held(std::size_t from, std::size_t to);
 
     Sink& sink_;
     bool raw_;
@@ -47,6 +56,11 @@ private:
     std::vector<std::string_view> cells_;
     std::vector<bool> filled_;
     std::string scratch_;
+    std::vector<std::string> pieces_;        // every row so far, CR LF ended, in pieces of whole rows
+    std::vector<std::size_t> piece_starts_;  // the offset of each piece in all of them
+    std::size_t held_ = 0;                   // the bytes of all of them
+    std::vector<std::size_t> row_ends_;      // where each row ends in all of them
+    std::vector<NarrowRows> narrow_;         // the rows made before columns were added, in order
 };
 
 }  // namespace answers

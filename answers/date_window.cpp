@@ -1,6 +1,7 @@
 // date_window: fixed-shape dates, checked against the calendar.
 #include "answers/date_window.h"
 
+#include <array>
 #include <charconv>
 
 namespace answers {
@@ -103,20 +104,45 @@ void append_digits(std::string& out, long value, int width)
     out.append(digits, end);
 }
 
-// Fixed widths, written digit by digit: an export writes one for every record.
+namespace {
+
+// "00" to "99", for the fields of a date and time two digits at a time: an export writes one
+// for every record.
+constexpr std::array<std::array<char, 2>, CENTURY> TWO_DIGITS = [] {
+    std::array<std::array<char, 2>, CENTURY> table{};
+    for (int n = 0; n < CENTURY; ++n) table[static_cast<std::size_t>(n)] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    return table;
+}();
+
+// The two digits of `value` (0 to 99) at `into`.
+void put_two_digits(char* into, int value)
+{
+    const std::array<char, 2>& digits = TWO_DIGITS[static_cast<std::size_t>(value)];
+    into[0] = digits[0];
+    into[1] = digits[1];
+}
+
+}  // namespace
+
+char* put_iso_text(char* into, const Stamp& s, char between)
+{
+    put_two_digits(into, s.year / CENTURY);
+    put_two_digits(into + 2, s.year % CENTURY);
+    into[4] = '-';
+    put_two_digits(into + 5, s.month);
+    into[7] = '-';
+    put_two_digits(into + 8, s.day);
+    into[10] = between;
+    put_two_digits(into + 11, s.hour);
+    into[13] = ':';
+    put_two_digits(into + 14, s.minute);
+    return into + ISO_TEXT_LENGTH;
+}
+
 void append_iso_text(std::string& out, const Stamp& s, char between)
 {
-    char text[] = "yyyy-mm-ddThh:mm";
-    auto put = [&text](int at, int value, int width) {
-        for (int i = width - 1; i >= 0; --i, value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
-    };
-    put(0, s.year, 4);
-    put(5, s.month, 2);
-    put(8, s.day, 2);
-    text[10] = between;
-    put(11, s.hour, 2);
-    put(14, s.minute, 2);
-    out.append(text, sizeof text - 1);
+    char text[ISO_TEXT_LENGTH];
+    out.append(text, put_iso_text(text, s, between));
 }
 
 std::string iso_text(const Stamp& s, char between)

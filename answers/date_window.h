@@ -4,6 +4,7 @@
 // than the PC it ran on).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,9 +30,14 @@ Stamp parse_record_stamp(std::string_view date, std::string_view time);
 // "04-01-91". At 00:00 of that day, or at 23:59 with end_of_day. Invalid when it is neither.
 Stamp parse_given_date(std::string_view text, bool end_of_day);
 // ISO 8601: "1991-04-01T14:07", or with a blank between date and time for a terminal.
+constexpr std::size_t ISO_TEXT_LENGTH = 16;
 std::string iso_text(const Stamp& stamp, char between = 'T');
+// Writes the ISO_TEXT_LENGTH characters at `into`; answers the end.
+char* put_iso_text(char* into, const Stamp& stamp, char between = 'T');
 void append_iso_text(std::string& out, const Stamp& stamp, char between = 'T');
 // A number of at least `width` digits, zeros before it.
 void append_digits(std::string& out, long value, int width);
+// The most characters a number of the records (a long, or a count) takes in decimal.
+constexpr std::size_t DIGITS_OF_LONG = 20;
 
 }  // namespace answers

@@ -11,26 +11,46 @@
 // by a torn record has "answer": null.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "answers/answers_reader.h"
 #include "answers/text_sink.h"
 
 namespace answers {
 
-using Json = nlohmann::ordered_json;
-
 class JsonWriter {
 public:
     explicit JsonWriter(Sink& sink);
+    ~JsonWriter();
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
 
     void record(const Record& r);
-    // Closes the array.
+    // Closes the array and hands the rest to the sink.
     void finish();
 
 private:
+    struct Output;  // the JSON library's writer and the buffer it writes into
+
+    // The opening of a question's pair, up to its answer, as the library wrote it: the
+    // questions of one script come again in every record, and are escaped once.
+    struct Asked {
+        std::string question;  // CP437
+        std::string json;      // {"question":"...","answer":
+    };
+
+    void put(std::string_view json);
+    void put_number(long value);
+    void put_text(std::string_view cp437);
+    const std::string& asked(std::size_t k, std::string_view question);
+
     Sink& sink_;
-    Json record_;  // the keys in the order written
+    std::unique_ptr<Output> out_;
+    std::vector<Asked> asked_;  // by the question's place in the record
+    std::string scratch_;       // the UTF-8 form of the text at hand
     bool first_ = true;
 };
 

@@ -3,24 +3,37 @@
 
 namespace answers {
 
-namespace {
+void Sink::write(std::string_view bytes)
+{
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+}
 
-constexpr std::size_t SPILL_AT = 1 << 20;
-
-}  // namespace
+void Sink::write_held()
+{
+    write(text_);
+    text_.clear();
+}
 
 void Sink::spill()
 {
-    if (!file_ || text_.size() < SPILL_AT) return;
-    if (std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size()) failed_ = true;
-    text_.clear();
+    if (file_ && text_.size() >= SPILL_AT) write_held();
+}
+
+void Sink::put(std::string_view bytes)
+{
+    if (!file_ || bytes.size() < SPILL_AT) {
+        text_ += bytes;
+        spill();
+        return;
+    }
+    write_held();
+    write(bytes);
 }
 
 bool Sink::finish()
 {
     if (!file_) return true;
-    if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size()) failed_ = true;
-    text_.clear();
+    write_held();
     if (std::fflush(file_) != 0) failed_ = true;
     return !failed_;
 }

@@ -2,10 +2,15 @@
 // export costs few system calls and a test can take the whole text instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace answers {
+
+// The output is handed on in pieces of about this size.
+constexpr std::size_t SPILL_AT = 1 << 20;
 
 class Sink {
 public:
@@ -13,12 +18,18 @@ public:
     explicit Sink(std::FILE* file = nullptr) : file_(file) {}
 
     std::string& text() { return text_; }
+    // Hands `bytes` on after what is held; a large piece goes to the file at once.
+    void put(std::string_view bytes);
     // Hands what is held to the file once it is large; called between records.
     void spill();
     // Hands the rest over and flushes. False when any write failed.
     bool finish();
 
 private:
+    // fwrite, a failure remembered.
+    void write(std::string_view bytes);
+    void write_held();
+
     std::FILE* file_;
     std::string text_;
     bool failed_ = false;

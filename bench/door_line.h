@@ -127,13 +127,16 @@ constexpr const char* LAST_QUESTION = "like to see";
 class DoorCall {
 public:
     // Starts the door on the board: a remote call unless local, then a LOCAL run with the
-    // sysop's keys in a file. False when the pty or the process cannot be had.
-    bool start(const e2e::Board& board, bool local = false, const std::string& keys = "")
+    // sysop's keys in a file. `wrapper` is a program (its full path first) that runs the door,
+    // none when empty. False when the pty or the process cannot be had.
+    bool start(const e2e::Board& board, bool local = false, const std::string& keys = "",
+               const std::vector<std::string>& wrapper = {})
     {
         if (!local && !open_line()) return false;
         std::vector<std::string> env = board_environment(board, keys);
         if (!local) env.push_back("PC_COM1=" + pty_.slave_name);
-        std::vector<std::string> args{door_binary(), "C:\\QUIZZEL.CNF", "C:\\PCB"};
+        std::vector<std::string> args = wrapper;
+        args.insert(args.end(), {door_binary(), "C:\\QUIZZEL.CNF", "C:\\PCB"});
         if (local) args.push_back("LOCAL");
         return start_command(board, args, env, board.drive_c());
     }

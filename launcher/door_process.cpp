@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 extern char** environ;
 
@@ -37,22 +38,28 @@ void pass_on(int signo, siginfo_t* info, void*)
     if (door_pid > 0) kill(door_pid, signo);
 }
 
-// The BBS's environment with the command's settings, and the report channel's (none: the
-// door's report goes nowhere, whatever the BBS's environment says).
-std::vector<std::string> door_environment(const DoorCommand& command, int report_fd)
+// The door's environment: the BBS's, each entry as it is, but for the variables the command
+// sets, then the command's settings and the report channel's (none: the door's report goes
+// nowhere, whatever the BBS's environment says); "" unsets. `texts` holds the settings'
+// entries, which the answer points into beside the BBS's own.
+std::vector<char*> door_environment(const DoorCommand& command, int report_fd, std::vector<std::string>& texts)
 {
     std::vector<std::pair<std::string, std::string>> settings = command.env;
     settings.emplace_back(REPORT_SETTING, report_fd >= 0 ? "fd:" + std::to_string(report_fd) : "");
-    std::vector<std::string> env;
+    std::vector<char*> env;
     for (char** e = environ; e && *e; ++e) {
-        std::string entry(*e);
-        std::string name = entry.substr(0, entry.find('='));
+        std::string_view entry(*e);
+        std::string_view name = entry.substr(0, entry.find('='));
         bool replaced = false;
         for (const auto& [n, v] : settings) replaced = replaced || n == name;
-        if (!replaced) env.push_back(entry);
+        if (!replaced) env.push_back(*e);
     }
+    texts.clear();
+    texts.reserve(settings.size());
     for (const auto& [n, v] : settings)
-        if (!v.empty()) env.push_back(n + "=" + v);
+        if (!v.empty()) texts.push_back(n + "=" + v);
+    for (std::string& text : texts) env.push_back(text.data());
+    env.push_back(nullptr);
     return env;
 }
 
@@ -86,9 +93,13 @@ int wait_for_door(pid_t pid, int channel, DoorReport* report)
     return status;
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void become_door(const DoorCommand& command, char* const* argv, char* const* envp, int report, int channel,
-                              pid_t parent)
+// In the child, between vfork and exec: it shares the launcher's memory and stack, so only
+// async-signal-safe calls, nothing allocated, and no return. Every signal is blocked as it
+// starts (start_door blocks them before the vfork): the launcher's handlers must never run here.
+// An exec that fails leaves its errno in `exec_error` for the launcher, which resumes once
+// this child has executed the door or ended.
+[[noreturn]] void become_door(const DoorCommand& command, char* const* argv, char* const* envp, int channel,
+                              pid_t parent, volatile int* exec_error)
 {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -104,16 +115,46 @@ int wait_for_door(pid_t pid, int channel, DoorReport* report)
     if (getppid() != parent) _exit(128 + SIGHUP);
     if (command.keep_fd >= 0) fcntl(command.keep_fd, F_SETFD, 0);
     if (channel >= 0) fcntl(channel, F_SETFD, 0);
-    int error = 0;
     if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0) {
-        error = errno;
+        *exec_error = errno;
     } else {
         execvpe(argv[0], argv, envp);
-        error = errno;
+        *exec_error = errno;
     }
-    ssize_t ignored = write(report, &error, sizeof error);
-    (void)ignored;
     _exit(127);
+}
+
+// Starts the door in a child that shares the launcher's memory until it executes the door
+// (vfork: no copy of the launcher's pages, and the launcher resumes as soon as the door's
+// program is loaded). Answers the child's pid, or -1 with the reason in `error`.
+pid_t start_door(const DoorCommand& command, char* const* argv, char* const* envp, int channel, std::string& error)
+{
+    // Held from before the child exists until the door's pid is known: a hang-up that comes
+    // meanwhile waits, and then goes to the door.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &before);
+    volatile int exec_error = 0;
+    pid_t parent = getpid();
+    pid_t pid = vfork();
+    if (pid == 0) become_door(command, argv, envp, channel, parent, &exec_error);
+    int vfork_error = errno;
+    if (pid > 0) {
+        door_pid = pid;
+        if (noted) kill(pid, noted);  // a hang-up before the signals were held
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0) {
+        error = std::strerror(vfork_error);
+        return -1;
+    }
+    if (exec_error != 0) {
+        waitpid(pid, nullptr, 0);
+        door_pid = 0;
+        error = "cannot start " + command.program + ": " + std::strerror(exec_error);
+        return -1;
+    }
+    return pid;
 }
 
 }  // namespace
@@ -135,60 +176,31 @@ void forward_hang_ups()
 
 int hang_up_signal() { return noted; }
 
-int run_door(const DoorCommand& command, std::string& error, DoorReport* report)
+int run_door(const DoorCommand& command, std::string& error, DoorReport* report, const std::function<void()>& started)
 {
     // The report channel: its reading end stays here, its writing end goes to the door. A
     // channel that cannot be had costs the log its door lines, not the call.
     int channel[2] = {-1, -1};
     if (report && pipe2(channel, O_CLOEXEC) != 0) channel[0] = channel[1] = -1;
 
-    // Everything the child needs is made before fork.
+    // Everything the child needs is made before it exists.
     std::vector<std::string> args{command.program};
     args.insert(args.end(), command.args.begin(), command.args.end());
-    std::vector<std::string> env = door_environment(command, channel[1]);
-    std::vector<char*> argv, envp;
+    std::vector<std::string> settings;
+    std::vector<char*> envp = door_environment(command, channel[1], settings);
+    std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
 
-    auto close_channel = [&channel] {
-        for (int& fd : channel)
-            if (fd >= 0) close(fd);
-    };
-    int report_exec[2];
-    if (pipe2(report_exec, O_CLOEXEC) != 0) {
-        error = std::strerror(errno);
-        close_channel();
-        return -1;
-    }
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) become_door(command, argv.data(), envp.data(), report_exec[1], channel[1], parent);
-    close(report_exec[1]);
+    pid_t pid = start_door(command, argv.data(), envp.data(), channel[1], error);
     if (channel[1] >= 0) close(channel[1]);
-    channel[1] = -1;
     if (pid < 0) {
-        error = std::strerror(errno);
-        close(report_exec[0]);
-        close_channel();
+        if (channel[0] >= 0) close(channel[0]);
         return -1;
     }
-    door_pid = pid;
-    if (noted) kill(pid, noted);  // a hang-up between the fork and now
-
-    int exec_error = 0;
-    ssize_t got;
-    do got = read(report_exec[0], &exec_error, sizeof exec_error);
-    while (got < 0 && errno == EINTR);
-    close(report_exec[0]);
-
+    if (started) started();
     int status = wait_for_door(pid, channel[0], report);
     door_pid = 0;
-    if (got == static_cast<ssize_t>(sizeof exec_error)) {
-        error = "cannot start " + command.program + ": " + std::strerror(exec_error);
-        return -1;
-    }
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
 }

@@ -5,6 +5,7 @@
 // took its line raw) is a key: neither the launcher nor the door ends for it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +30,10 @@ int hang_up_signal();
 // exit code, or 128 + the signal that ended it); -1, with the reason in `error`, when it
 // could not be started. With `report`, the door gets a report channel (PC_REPORT=fd:N, a
 // pipe) and what it sends there while it runs is gathered into `report`; without, the door
-// has none (a PC_REPORT of the BBS's environment is taken away).
-int run_door(const DoorCommand& command, std::string& error, DoorReport* report = nullptr);
+// has none (a PC_REPORT of the BBS's environment is taken away). `started`, when given, runs
+// once the door's program is loaded, while the door starts: work the call needs done but the
+// caller need not wait for.
+int run_door(const DoorCommand& command, std::string& error, DoorReport* report = nullptr,
+             const std::function<void()>& started = {});
 
 }  // namespace launcher

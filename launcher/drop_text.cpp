@@ -35,26 +35,59 @@ std::string join_lines(const std::vector<TextLine>& lines)
     return out;
 }
 
+namespace {
+
+// Room for the lines a node's copy of PCBOARD.DAT fills in or adds.
+constexpr std::size_t DAT_GROWTH = 64;
+
+// The text of the last entry for line n (from 1); null when none replaces it.
+const std::string* replacement_of(const std::vector<std::pair<int, std::string>>& replace, int n)
+{
+    const std::string* text = nullptr;
+    for (const auto& [line, with] : replace)
+        if (line == n) text = &with;
+    return text;
+}
+
+}  // namespace
+
+// One pass over the file that copies the stretches between the lines it replaces whole, so
+// that a PCBOARD.DAT of a few hundred lines costs a few copies, not a string for each line.
 std::string with_lines(std::string_view file, const std::vector<std::pair<int, std::string>>& replace)
 {
-    std::vector<TextLine> lines = split_lines(file);
+    std::size_t eof = file.find('\x1a');
+    std::string_view text = file.substr(0, eof);
+    int wanted = 0;
+    for (const auto& entry : replace) wanted = std::max(wanted, entry.first);
+    std::string out;
+    out.reserve(file.size() + DAT_GROWTH);
     // Added lines end as the last line that has an end (so that a lone CR before them is
     // never read together with them as one CR LF).
-    std::string ending = "\r\n";
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        if (it->ending.empty()) continue;
-        ending = it->ending;
-        break;
+    std::string_view ending = "\r\n";
+    std::size_t copied = 0;  // text before this is in `out`
+    int n = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        ++n;
+        std::size_t end = at;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        std::size_t next = end == text.size() ? end : end + 1;
+        if (next < text.size() && text[end] == '\r' && text[next] == '\n') ++next;
+        if (next > end) ending = text.substr(end, next - end);
+        if (const std::string* with = replacement_of(replace, n)) {
+            out.append(text.substr(copied, at - copied)).append(*with);
+            copied = end;
+        }
+        at = next;
     }
-    for (const auto& [n, text] : replace) {
-        if (n < 1) continue;
-        if (!lines.empty() && lines.back().ending.empty() && static_cast<int>(lines.size()) < n)
-            lines.back().ending = ending;
-        while (static_cast<int>(lines.size()) < n) lines.push_back({"", ending});
-        lines[static_cast<std::size_t>(n - 1)].text = text;
+    out.append(text.substr(copied));
+    // A last line without an end gets one when lines follow it.
+    if (n > 0 && n < wanted && text.back() != '\r' && text.back() != '\n') out.append(ending);
+    for (++n; n <= wanted; ++n) {
+        if (const std::string* with = replacement_of(replace, n)) out += *with;
+        out += ending;
     }
-    std::size_t eof = file.find('\x1a');
-    return join_lines(lines) + (eof == std::string_view::npos ? std::string() : std::string(file.substr(eof)));
+    if (eof != std::string_view::npos) out += file.substr(eof);
+    return out;
 }
 
 std::string trim(std::string_view text)

@@ -41,15 +41,14 @@ bool write_all(int fd, const std::string& bytes)
     return true;
 }
 
-namespace {
-
-// The stamp of what fstat or stat found.
 FileStamp stamp_of(const struct stat& info)
 {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
             static_cast<long long>(info.st_size),
             static_cast<long long>(info.st_mtim.tv_sec) * NS_PER_SECOND + info.st_mtim.tv_nsec};
 }
+
+namespace {
 
 // Reads the open file whole and closes it. With `whole` given, a file larger than max_bytes
 // is no error: its first max_bytes are read, and `whole` says whether that was all.
@@ -79,6 +78,8 @@ std::string read_open_file(int fd, std::size_t max_bytes, std::string& bytes, Fi
             *whole = false;
             return {};
         }
+        // All the bytes fstat counted: the file as stamped, without one more read for its end.
+        if (info.st_size > 0 && bytes.size() == static_cast<std::size_t>(info.st_size)) break;
     }
     close(fd);
     if (whole) *whole = true;
@@ -107,7 +108,8 @@ int open_temporary(int dir_fd, const std::string& name, mode_t mode, std::string
     return -1;
 }
 
-// Sets the open file's modification time a second before now.
+}  // namespace
+
 bool backdate(int fd)
 {
     timespec now {};
@@ -116,8 +118,6 @@ bool backdate(int fd)
     times[1].tv_sec -= 1;
     return futimens(fd, times) == 0;
 }
-
-}  // namespace
 
 long long real_time_ns()
 {
@@ -293,25 +293,36 @@ std::string name_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-long long modified_ns(const std::string& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return -1;
-    return stamp_of(info).modified_ns;
-}
+namespace {
 
-std::string host_path_of(const Drives& drives, const std::string& dos_path, const std::string& door_dir)
+pc::DriveTable drive_table(const Drives& drives, const std::string& door_dir)
 {
     pc::DriveSettings settings;
     for (const auto& [letter, dir] : drives)
         if (letter >= 'A' && letter <= 'Z') settings[static_cast<std::size_t>(letter - 'A')] = dir;
-    pc::DriveTable table = pc::make_drive_table(settings, door_dir);
+    return pc::make_drive_table(settings, door_dir);
+}
+
+}  // namespace
+
+DoorPaths::DoorPaths(const Drives& drives, const std::string& door_dir)
+    : drives_(drives), door_dir_given_(!door_dir.empty()), table_(drive_table(drives, door_dir))
+{
+}
+
+std::string DoorPaths::host_path_of(const std::string& dos_path) const
+{
     pc::DosPath path;
-    if (!pc::parse_dos_path(table, dos_path, path)) return {};
+    if (!pc::parse_dos_path(table_, dos_path, path)) return {};
     // Only the given drives: C: is not the host's root here, whatever the door's default.
-    if (!drives.count(static_cast<char>('A' + path.drive))) return {};
-    if (!path.drive_named && door_dir.empty()) return {};
-    return pc::walk_host_path(pc::posix_lookup(), table.roots[static_cast<std::size_t>(path.drive)], path.parts).host;
+    if (!drives_.count(static_cast<char>('A' + path.drive))) return {};
+    if (!path.drive_named && !door_dir_given_) return {};
+    return pc::walk_host_path(pc::posix_lookup(), table_.roots[static_cast<std::size_t>(path.drive)], path.parts).host;
+}
+
+std::string host_path_of(const Drives& drives, const std::string& dos_path, const std::string& door_dir)
+{
+    return DoorPaths(drives, door_dir).host_path_of(dos_path);
 }
 
 }  // namespace launcher

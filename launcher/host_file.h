@@ -12,6 +12,10 @@
 #include <map>
 #include <string>
 
+#include "pc/host_paths.h"
+
+struct stat;
+
 namespace launcher {
 
 // What a file was when it was read: a file replaced, rewritten or touched since differs in
@@ -25,6 +29,8 @@ struct FileStamp {
 };
 
 constexpr long long NS_PER_SECOND = 1'000'000'000LL;
+// The stamp of what stat or fstat found.
+FileStamp stamp_of(const struct stat& info);
 // The real-time clock now, in nanoseconds since 1970, as file times count.
 long long real_time_ns();
 
@@ -66,6 +72,9 @@ std::string replace_file_at(int dir_fd, const std::string& name, const std::stri
 // so that no running launcher's temporary is among them. Answers "" or the system's reason.
 std::string remove_temporaries(const std::string& dir);
 std::string remove_temporaries_at(int dir_fd);
+// Sets the open file's modification time a second before now (see ReplaceOptions::backdated);
+// false (errno set) when it cannot.
+bool backdate(int fd);
 // Writes all of `bytes` to fd, through interrupted and partial writes; false (errno set) when
 // it could not.
 bool write_all(int fd, const std::string& bytes);
@@ -84,8 +93,6 @@ std::string absolute_path(const std::string& path);
 // The directory part of a path ("." when it has none) and the name part.
 std::string directory_of(const std::string& path);
 std::string name_of(const std::string& path);
-// The modification time in nanoseconds; -1 when the file is not there.
-long long modified_ns(const std::string& path);
 
 // DOS drives: the host directory of each letter ('C' -> the board).
 using Drives = std::map<char, std::string>;
@@ -96,5 +103,19 @@ using Drives = std::map<char, std::string>;
 // them; without it each drive's current directory is its root and a path must name its
 // drive. "" when its drive is not one of `drives`, or, without `door_dir`, when it names none.
 std::string host_path_of(const Drives& drives, const std::string& dos_path, const std::string& door_dir = "");
+
+// The same drives made ready for many look-ups: each drive's directory (and `door_dir`) is
+// made absolute, its links resolved, once here instead of at every path.
+class DoorPaths {
+public:
+    explicit DoorPaths(const Drives& drives, const std::string& door_dir = "");
+    // As host_path_of above.
+    std::string host_path_of(const std::string& dos_path) const;
+
+private:
+    Drives drives_;
+    bool door_dir_given_;
+    pc::DriveTable table_;
+};
 
 }  // namespace launcher

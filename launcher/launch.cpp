@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "drop_text.h"
 #include "host_file.h"
 #include "launcher_config.h"
+#include "pc/host_paths.h"
 #include "pc/line.h"
 #include "pc/settings.h"
 #include "pcboard_sys_file.h"
@@ -188,6 +190,21 @@ bool drop_place(const LaunchOptions& options, std::string& given, LaunchError& e
     return true;
 }
 
+// The entry of a directory that the door would find for `name`, from the directory's listing
+// (`names`, in byte order): the exact name when stat finds it, else the first that differs from
+// it only in case and that stat finds; "" when none. `info` is what stat found. One listing
+// serves every name looked for, where a look-up of each would list the directory again for
+// each name it lacks.
+std::string name_in_listing(const std::string& dir, const std::vector<std::string>& names, const std::string& name,
+                            struct stat& info)
+{
+    auto found = [&](const std::string& entry) { return stat(join_path(dir, entry).c_str(), &info) == 0; };
+    if (std::binary_search(names.begin(), names.end(), name) && found(name)) return name;
+    for (const std::string& entry : names)
+        if (entry != name && pc::same_ignoring_case(entry, name) && found(entry)) return entry;
+    return {};
+}
+
 // The drop file: named, or the one found in the node directory (the newest of them when the
 // BBS left several, since a node directory keeps the files of earlier doors).
 bool find_drop_file(const LaunchOptions& options, const LauncherConfig& c, std::string& path, DropKind& kind,
@@ -215,16 +232,19 @@ bool find_drop_file(const LaunchOptions& options, const LauncherConfig& c, std::
                                            options.config_file);
     }
     long long newest = -1;
+    bool listed = false;
+    std::vector<std::string> names = pc::list_host_dir(pc::posix_lookup(), given, listed);
     for (const DropFile& d : DROP_FILES) {
         DropKind wanted;
         if (kind_of_choice(wanted) && wanted != d.kind) continue;
-        std::string found = find_name(given, d.name);
-        if (found.empty()) continue;
-        std::string candidate = join_path(given, found);
-        long long when = modified_ns(candidate);
-        if (is_regular_file(candidate) && when > newest) {
+        struct stat info {};
+        std::string found = listed ? name_in_listing(given, names, d.name, info)
+                                   : pc::find_host_name(pc::posix_lookup(), given, d.name, info);
+        if (found.empty() || !S_ISREG(info.st_mode)) continue;
+        long long when = stamp_of(info).modified_ns;
+        if (when > newest) {
             newest = when;
-            path = candidate;
+            path = join_path(given, found);
             kind = d.kind;
         }
     }

@@ -155,10 +155,8 @@ int main(int argc, char** argv)
     // The node is this call's until the launcher ends; only then are its files written.
     launcher::NodeHold hold;
     bool in_use = false;
-    error = launcher::hold_node(plan.node.dir, plan.node_number, plan.caller_name, hold, in_use);
+    error = launcher::hold_node(plan.node.dir, plan.node_number, hold, in_use);
     if (!error.empty()) return report.refuse(in_use ? launcher::EXIT_TEMP_FAIL : launcher::EXIT_CANT_CREATE, error);
-    // A killed launcher's temporaries in the BBS's directory go too (harmless if they cannot).
-    (void)launcher::remove_temporaries(plan.drop_dir);
     error = launcher::write_node_files(plan.node, hold.dir_fd());
     if (error.empty()) error = launcher::make_board_record(plan.board_record);
     if (!error.empty()) return report.refuse(launcher::EXIT_CANT_CREATE, error);
@@ -171,7 +169,14 @@ int main(int argc, char** argv)
         return report.finish(128 + signo);
     }
     launcher::DoorReport door;
-    int status = launcher::run_door(plan.door, error, &door);
+    // What the caller need not wait for is done while the door starts: the node's holder
+    // named, and a killed launcher's temporaries removed from the node's directory and the
+    // BBS's (harmless if they cannot be).
+    auto settle = [&] {
+        launcher::settle_node(hold, plan.caller_name);
+        (void)launcher::remove_temporaries(plan.drop_dir);
+    };
+    int status = launcher::run_door(plan.door, error, &door, settle);
     if (status < 0) return report.refuse(launcher::EXIT_CANT_START, error);
     report.door_ended(door, status);
 

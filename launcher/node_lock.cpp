@@ -38,13 +38,25 @@ std::string unusable(const std::string& dir)
     return dir + ": " + std::strerror(error);
 }
 
-// The node's directory, made when missing and opened without following a link.
+// Opens the node's directory that is already there, without following a link; -1 when it
+// cannot (missing, a link, not a directory: open_node_dir then makes or refuses it).
+int open_existing_dir(const std::string& dir)
+{
+    return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The node's directory, made when missing and opened without following a link. A node's
+// directory is there at every call but its first: it is opened at once, and only a missing
+// one costs the directories' making.
 std::string open_node_dir(const std::string& dir, int& fd)
 {
-    std::string why = make_directories(directory_of(dir));
-    if (!why.empty()) return directory_of(dir) + ": " + why;
-    if (mkdir(dir.c_str(), NODE_DIR_MODE) != 0 && errno != EEXIST) return dir + ": " + reason();
-    fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    fd = open_existing_dir(dir);
+    if (fd < 0) {
+        std::string why = make_directories(directory_of(dir));
+        if (!why.empty()) return directory_of(dir) + ": " + why;
+        if (mkdir(dir.c_str(), NODE_DIR_MODE) != 0 && errno != EEXIST) return dir + ": " + reason();
+        fd = open_existing_dir(dir);
+    }
     if (fd < 0) return unusable(dir);
     struct stat info {};
     if (fstat(fd, &info) != 0) return dir + ": " + reason();
@@ -98,7 +110,7 @@ NodeHold::~NodeHold()
     if (dir_fd_ >= 0) close(dir_fd_);
 }
 
-std::string hold_node(const std::string& dir, int node, const std::string& caller, NodeHold& hold, bool& in_use)
+std::string hold_node(const std::string& dir, int node, NodeHold& hold, bool& in_use)
 {
     in_use = false;
     std::string why = open_node_dir(dir, hold.dir_fd_);
@@ -124,11 +136,16 @@ std::string hold_node(const std::string& dir, int node, const std::string& calle
                (holder.empty() ? std::string() : " (" + holder + ")") + "; this one is refused";
     }
     hold.lock_fd_ = fd;
-    name_holder(fd, caller);
+    return {};
+}
+
+void settle_node(const NodeHold& hold, const std::string& caller)
+{
+    if (!hold.held()) return;
+    name_holder(hold.lock_fd_, caller);
     // Held now, so every temporary in the directory is a killed launcher's. One that cannot
     // be removed is harmless: nothing reads a name of that kind.
     (void)remove_temporaries_at(hold.dir_fd_);
-    return {};
 }
 
 }  // namespace launcher

@@ -27,16 +27,21 @@ public:
     bool held() const { return lock_fd_ >= 0; }
 
 private:
-    friend std::string hold_node(const std::string&, int, const std::string&, NodeHold&, bool&);
+    friend std::string hold_node(const std::string&, int, NodeHold&, bool&);
+    friend void settle_node(const NodeHold&, const std::string&);
     int dir_fd_ = -1;
     int lock_fd_ = -1;
 };
 
-// Takes node `node`, whose directory is `dir` (made, with its parents, when missing), for
-// the call of `caller`, and removes the temporaries an earlier, killed launcher left in it.
-// Answers "" or the one line that refuses the call: `in_use` is set when another call holds
-// the node, else the directory is a link, not a directory, not the launcher's user's, or
-// cannot be made or opened.
-std::string hold_node(const std::string& dir, int node, const std::string& caller, NodeHold& hold, bool& in_use);
+// Takes node `node`, whose directory is `dir` (made, with its parents, when missing), for a
+// call: all that decides whether the call may run. Answers "" or the one line that refuses
+// the call: `in_use` is set when another call holds the node, else the directory is a link,
+// not a directory, not the launcher's user's, or cannot be made or opened.
+std::string hold_node(const std::string& dir, int node, NodeHold& hold, bool& in_use);
+// The rest of taking the node, which no call waits for (quizzel-door does it once the door is
+// started): writes into the lock file that the call of `caller` holds it, for a refused call to
+// name, and removes the temporaries an earlier, killed launcher left in the directory. (A launch
+// refused in the moment before finds the line of the node's previous call.)
+void settle_node(const NodeHold& hold, const std::string& caller);
 
 }  // namespace launcher

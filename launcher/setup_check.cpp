@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,9 @@ constexpr int DAT_LIMITS_LINE = 32;
 constexpr int DAT_NODE_STATUS_LINE = 41;
 constexpr int DAT_NETWORK_LINE = 90;
 constexpr int DAT_LINES_READ = 150;
+// The last line the checks before a call read: the lines after it need not be taken apart.
+constexpr int DAT_LAST_LINE_OF_A_CALL =
+    std::max({DAT_LINE_USERS, DAT_CALLER_LOG_LINE, DAT_LIMITS_LINE, DAT_NODE_STATUS_LINE, DAT_NETWORK_LINE, DAT_LINE_NODE});
 
 struct NumberLine {
     int line;
@@ -78,6 +82,7 @@ struct Context {
     CheckScope scope;
     Drives drives;                  // the door's, N: included
     std::string node_dir;
+    DoorPaths paths;                // the drives as the door, started in node_dir, finds its files
     std::vector<std::string> dat;   // the node's PCBOARD.DAT in READBAS's lines
     std::string dat_host;           // the board's PCBOARD.DAT, for messages
     std::string cnf_host;           // QUIZZEL.CNF on the host
@@ -142,7 +147,7 @@ std::string door_host_path(const Context& c, const std::string& dos, std::string
                                                 "others are drive_ settings)";
         return {};
     }
-    return host_path_of(c.drives, dos, c.node_dir);
+    return c.paths.host_path_of(dos);
 }
 
 // The host path of a file a line names; "" after the fault when the door cannot reach it.
@@ -702,13 +707,15 @@ QuestionnaireLines read_questionnaire_lines(const std::vector<TextLine>& lines)
 
 std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope scope)
 {
-    Context c{setup, scope, setup.drives, join_path(setup.config.nodes, std::to_string(node)), {}, {}, {}, {}, {}, {}, {}, {}};
-    c.drives[NODE_DRIVE] = c.node_dir;
-    c.cnf_host = host_path_of(c.drives, setup.door_config, c.node_dir);
+    std::string node_dir = join_path(setup.config.nodes, std::to_string(node));
+    Drives drives = setup.drives;
+    drives[NODE_DRIVE] = node_dir;
+    Context c{setup, scope, drives, node_dir, DoorPaths(drives, node_dir), {}, {}, {}, {}, {}, {}, {}, {}};
+    c.cnf_host = c.paths.host_path_of(setup.door_config);
     c.dat_host = join_path(setup.config.board, setup.config.pcboard_dat);
     std::string users = setup.config.users == UsersChoice::NODE ? NODE_USERS_DOS_PATH : "";
     std::string node_dat = node_pcboard_dat(setup.pcboard_dat, node, users);
-    c.dat = readbas_lines(node_dat, DAT_LINES_READ);
+    c.dat = readbas_lines(node_dat, c.full() ? DAT_LINES_READ : DAT_LAST_LINE_OF_A_CALL);
 
     const std::string& config_file = setup.config_file;
     check_directories(c, config_file);

@@ -10,7 +10,8 @@
 // of the cost of a fine read): a DOS program reads the time of day for every line it shows,
 // and its own clock moved only every 55 ms. A coarse reading lags the true time by up to a
 // tick, so a sleep until the next second is a tick longer: the clock shows the new second
-// when the sleeper wakes.
+// when the sleeper wakes. The time of day of the latest reading is kept: a reading within the
+// same tick, with the clock not set meanwhile, gives it again without the arithmetic.
 #include "pc/clock.h"
 
 #include <time.h>
@@ -30,14 +31,25 @@ std::int64_t anchor_ms = 0;       // monotonic time when base_ms held
 double rate = 1.0;
 std::int64_t step_ms = 0;         // > 0: clock-step mode
 bool read_finely = true;          // the program looked at the clock finer than seconds
+std::uint64_t settings_changed = 0;  // counts every change of the settings above
+
+// The time of day of the latest host reading (get_time), for the next one in the same tick.
+struct LatestTime {
+    timespec reading{-1, -1};
+    std::uint64_t settings = ~std::uint64_t{0};
+    DosTime time;
+};
+LatestTime latest;
 
 constexpr std::int64_t MS_PER_DAY = 86400000;
+
+std::int64_t ms_of(const timespec& ts) { return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000; }
 
 std::int64_t monotonic_ms()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return ms_of(ts);
 }
 
 // How far a coarse reading can lag the true time, in whole milliseconds (at least 1).
@@ -78,14 +90,13 @@ void civil_from_days(std::int64_t z, int& y, int& m, int& d)
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// The host's local time. The zone's offset is looked up again once a minute (a change of
-// offset, summer time, falls on a whole minute): the look-up costs far more than the clock.
-std::int64_t host_civil_ms()
+// The host's local time at a reading of its real-time clock. The zone's offset is looked up
+// again once a minute (a change of offset, summer time, falls on a whole minute): the look-up
+// costs far more than the clock.
+std::int64_t host_civil_ms(const timespec& ts)
 {
     static time_t offset_minute = -1;
     static std::int64_t offset_ms = 0;
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
     time_t secs = ts.tv_sec;
     if (secs / 60 != offset_minute) {
         tm local{};
@@ -99,22 +110,37 @@ std::int64_t host_civil_ms()
     return static_cast<std::int64_t>(secs) * 1000 + offset_ms + ts.tv_nsec / 1000000;
 }
 
-std::int64_t now_ms()
+// What the clock reads: the host's real-time clock in host mode, its monotonic clock for a
+// running virtual clock, nothing ({0, 0}) for one that stands still (the clock-step mode).
+timespec host_reading()
 {
-    if (mode == Mode::HOST) return host_civil_ms() + host_offset_ms;
-    if (step_ms > 0) return base_ms;
-    return base_ms + static_cast<std::int64_t>(static_cast<double>(monotonic_ms() - anchor_ms) * rate);
+    timespec ts{};
+    if (mode == Mode::HOST) clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+    else if (step_ms == 0) clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return ts;
 }
 
-std::uint32_t civil_ms_of_day()
+// The machine's time at that reading.
+std::int64_t civil_ms_at(const timespec& reading)
 {
-    std::int64_t now = now_ms();
-    return static_cast<std::uint32_t>(now - floor_div(now, MS_PER_DAY) * MS_PER_DAY);
+    if (mode == Mode::HOST) return host_civil_ms(reading) + host_offset_ms;
+    if (step_ms > 0) return base_ms;
+    return base_ms + static_cast<std::int64_t>(static_cast<double>(ms_of(reading) - anchor_ms) * rate);
 }
+
+std::int64_t now_ms() { return civil_ms_at(host_reading()); }
+
+std::uint32_t ms_of_day(std::int64_t civil_ms)
+{
+    return static_cast<std::uint32_t>(civil_ms - floor_div(civil_ms, MS_PER_DAY) * MS_PER_DAY);
+}
+
+std::uint32_t civil_ms_of_day() { return ms_of_day(now_ms()); }
 
 // Leaves the clock where it stands now, as a virtual clock anchored here.
 void reanchor()
 {
+    ++settings_changed;
     std::int64_t now = now_ms();
     mode = Mode::VIRTUAL;
     base_ms = now;
@@ -134,12 +160,17 @@ DosDate get_date()
 
 DosTime get_time()
 {
-    std::uint32_t ms = civil_ms_of_day();
+    timespec reading = host_reading();
+    if (reading.tv_sec == latest.reading.tv_sec && reading.tv_nsec == latest.reading.tv_nsec &&
+        latest.settings == settings_changed)
+        return latest.time;
+    std::uint32_t ms = ms_of_day(civil_ms_at(reading));
     DosTime time;
     time.hour = static_cast<int>(ms / 3600000);
     time.minute = static_cast<int>(ms / 60000 % 60);
     time.second = static_cast<int>(ms / 1000 % 60);
     time.hundredths_value = static_cast<int>(ms % 1000 / 10);
+    latest = {reading, settings_changed, time};
     return time;
 }
 
@@ -188,6 +219,7 @@ bool set_clock(std::string_view when)
 
 void set_clock(int year, int month, int day, int hour, int minute, int second)
 {
+    ++settings_changed;
     mode = Mode::VIRTUAL;
     base_ms = days_from_civil(year, month, day) * MS_PER_DAY + hour * 3600000LL + minute * 60000LL + second * 1000LL;
     anchor_ms = monotonic_ms();
@@ -198,10 +230,12 @@ void set_clock_rate(double new_rate)
     if (!(new_rate > 0)) return;
     reanchor();
     rate = new_rate;
+    ++settings_changed;
 }
 
 void advance_clock(std::int64_t ms)
 {
+    ++settings_changed;
     if (mode == Mode::HOST) host_offset_ms += ms;
     else base_ms += ms;
 }
@@ -210,12 +244,14 @@ void set_clock_step(std::int64_t new_step_ms)
 {
     reanchor();
     step_ms = new_step_ms > 0 ? new_step_ms : 0;
+    ++settings_changed;
 }
 
 std::int64_t clock_step() { return step_ms; }
 
 void use_host_clock()
 {
+    ++settings_changed;
     mode = Mode::HOST;
     host_offset_ms = 0;
     step_ms = 0;

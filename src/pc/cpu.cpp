@@ -20,6 +20,11 @@ namespace detail {
 
 CpuState cpu;
 const PortSlot* port_table[0x10000] = {};
+std::uint16_t quick_value[0x10000] = {};
+std::uint16_t quick_after_read[0x10000] = {};
+PortWindow window;
+std::array<Handler, 256> vectors{};
+long long machine_time_ns = 0;
 
 }  // namespace detail
 
@@ -37,13 +42,13 @@ struct PortRange {
     std::vector<detail::PortSlot> slots;
 };
 
-std::array<Handler, 256> vectors{};
+using detail::machine_time_ns;
+using detail::vectors;
 std::vector<std::unique_ptr<PortRange>> port_ranges;
 std::vector<Service> services;
 std::bitset<256> held_back;
 int held_count = 0;  // bits set in held_back
 bool service_wanted = false;
-long long machine_time_ns = 0;
 Service interrupt_controller = nullptr;
 
 // A claimed port without a reader floats as an unclaimed one; one without a writer
@@ -69,17 +74,70 @@ bool add_range(std::unique_ptr<PortRange> range)
     return true;
 }
 
-// Runs one handler as the processor would: flags pushed, interrupts off, IRET restores.
-void run_handler(int vector)
+// The countdown is parked (it counts down from PARKED while the machine runs, far from 0).
+bool parked() { return cpu.countdown >= detail::PARKED / 2; }
+
+// Something waits for the next delivery point. The points are not counted meanwhile: the
+// count so far is kept, unless the countdown is parked (the machine runs; it counts again
+// when it is done).
+void note_attention()
 {
-    Handler handler = vectors[static_cast<std::size_t>(vector)];
-    if (!handler) return;
+    if (parked()) {
+        cpu.attention = true;
+        return;
+    }
+    if (!cpu.attention) {
+        cpu.attention = true;
+        cpu.points_left = cpu.countdown + 1;
+    }
+    cpu.countdown = 0;
+}
+
+// Parks the countdown while the machine runs, and gives it back after (counting again from
+// where it stood, or at once to the next point when something came up meanwhile).
+class Parked {
+public:
+    Parked() : saved_(cpu.countdown), had_attention_(cpu.attention), was_parked_(parked())
+    {
+        if (!was_parked_ && !had_attention_) cpu.points_left = saved_ + 1;
+        cpu.countdown = detail::PARKED;
+    }
+    ~Parked()
+    {
+        if (was_parked_) cpu.countdown = saved_;
+        else cpu.countdown = cpu.attention ? 0 : cpu.points_left - 1;
+    }
+    Parked(const Parked&) = delete;
+    Parked& operator=(const Parked&) = delete;
+
+private:
+    int saved_;
+    bool had_attention_;
+    bool was_parked_;
+};
+
+// Runs one handler as the processor would: flags pushed, interrupts off, IRET restores.
+void call_handler(Handler handler)
+{
     bool saved_flag = cpu.interrupt_flag;
     cpu.interrupt_flag = false;
     cpu.handler_running = true;
     handler();
     cpu.handler_running = false;
     cpu.interrupt_flag = saved_flag;
+}
+
+// ... with the countdown parked meanwhile (a delivery point has parked it already).
+void run_handler(int vector)
+{
+    Handler handler = vectors[static_cast<std::size_t>(vector)];
+    if (!handler) return;
+    if (parked()) {
+        call_handler(handler);
+        return;
+    }
+    Parked parked;
+    call_handler(handler);
 }
 
 void hold_back(int vector)
@@ -107,7 +165,11 @@ void deliver_requests()
 {
     if (!cpu.controller_wanted || !cpu.interrupt_flag || cpu.handler_running) return;
     cpu.controller_wanted = false;
-    if (interrupt_controller) interrupt_controller();
+    if (interrupt_controller) {
+        cpu.controller_running = true;
+        interrupt_controller();
+        cpu.controller_running = false;
+    }
     deliver_held_back();
 }
 
@@ -138,6 +200,7 @@ void update_attention()
 void point(bool full)
 {
     if (cpu.handler_running || cpu.services_running) return;
+    Parked parked;
     deliver_held_back();
     deliver_requests();
     if (full || service_wanted || cpu.every_point > 0 || cpu.points_left <= 0) {
@@ -153,7 +216,16 @@ void point(bool full)
 
 namespace detail {
 
-void slow_point() { point(false); }
+// With interrupts off nothing can be delivered before the sti (a point of its own): a
+// point then does something only when the services are due.
+void slow_point()
+{
+    if (!cpu.interrupt_flag && cpu.attention && !service_wanted && cpu.every_point == 0 && cpu.points_left > 0) {
+        cpu.countdown = 0;
+        return;
+    }
+    point(false);
+}
 
 }  // namespace detail
 
@@ -163,11 +235,6 @@ void set_vector(int vector, Handler handler)
     vectors[static_cast<std::size_t>(vector)] = handler;
 }
 
-Handler get_vector(int vector)
-{
-    if (vector < 0 || vector > 255) return nullptr;
-    return vectors[static_cast<std::size_t>(vector)];
-}
 
 bool register_ports(std::uint16_t first, std::uint16_t count, PortRead read, PortWrite write)
 {
@@ -195,6 +262,36 @@ void unregister_ports(std::uint16_t first)
     });
 }
 
+namespace {
+
+// Every port of the window back to the port table, and the window free.
+void clear_port_window()
+{
+    detail::PortWindow& w = detail::window;
+    if (w.base != detail::NO_PORT) {
+        for (std::uint32_t port = w.base; port < w.base + detail::WINDOW_PORTS && port < detail::NO_PORT; ++port)
+            detail::quick_value[port] = detail::quick_after_read[port] = 0;
+    }
+    w = detail::PortWindow{};
+}
+
+}  // namespace
+
+bool bind_port_window(const void* owner, std::uint16_t first)
+{
+    if ((detail::window.owner && detail::window.owner != owner) || first > detail::NO_PORT - detail::WINDOW_PORTS)
+        return false;
+    clear_port_window();
+    detail::window.owner = owner;
+    detail::window.base = first;
+    return true;
+}
+
+void release_port_window(const void* owner)
+{
+    if (detail::window.owner == owner) clear_port_window();
+}
+
 void add_service(Service service)
 {
     if (service && std::find(services.begin(), services.end(), service) == services.end()) {
@@ -208,17 +305,16 @@ void remove_service(Service service) { std::erase(services, service); }
 void request_service()
 {
     service_wanted = true;
-    cpu.attention = true;
+    note_attention();
 }
 
 void service_every_point(bool on)
 {
     if (on) ++cpu.every_point;
     else if (cpu.every_point > 0) --cpu.every_point;
-    if (cpu.every_point > 0) cpu.attention = true;
+    if (cpu.every_point > 0) note_attention();
 }
 
-long long machine_ns() { return machine_time_ns; }
 
 long long read_machine_clock()
 {
@@ -228,6 +324,12 @@ long long read_machine_clock()
 
 void set_interrupt_controller(Service deliver) { interrupt_controller = deliver; }
 
+void request_attention()
+{
+    cpu.controller_wanted = true;
+    note_attention();
+}
+
 void delivery_point() { point(true); }
 
 bool raise_interrupt(int vector)
@@ -235,7 +337,7 @@ bool raise_interrupt(int vector)
     if (vector < 0 || vector > 255) return false;
     if (!cpu.interrupt_flag || cpu.handler_running) {
         hold_back(vector);
-        cpu.attention = true;
+        note_attention();
         return false;
     }
     run_handler(vector);
@@ -262,6 +364,7 @@ void reset_cpu()
     service_wanted = false;
     interrupt_controller = nullptr;
     cpu = detail::CpuState{};
+    clear_port_window();
 }
 
 }  // namespace pc

@@ -79,6 +79,8 @@ struct OpenFile {
     HeldWrites held;
 };
 std::array<OpenFile, MAX_HANDLES> handles;
+// How many handles hold their writes: with none, no read or seek has anything to settle.
+int holding_handles = 0;
 
 OpenFile* handle_file(int handle)
 {
@@ -497,6 +499,7 @@ bool same_file(const OpenFile& file, dev_t device, ino_t inode) { return file.de
 bool settle_file(dev_t device, ino_t inode, const OpenFile* except = nullptr)
 {
     bool any = false;
+    if (holding_handles == 0) return any;
     for (OpenFile& other : handles) {
         if (&other == except || other.fd < 0 || !other.held.on || !same_file(other, device, inode)) continue;
         if (other.held.bytes.empty() && other.held.size == other.held.host_size) continue;
@@ -776,7 +779,11 @@ int close_file(int handle)
     if (int error = injected(Op::CLOSE)) return error;
     OpenFile* file = handle_file(handle);
     if (!file) return DOS_INVALID_HANDLE;
-    int error = file->held.on ? commit_held(*file, false) : DOS_OK;
+    int error = DOS_OK;
+    if (file->held.on) {
+        error = commit_held(*file, false);
+        --holding_handles;
+    }
     calls.close(file->fd);  // the append lock goes with the open file, after the held bytes
     *file = OpenFile{};
     return error;
@@ -790,6 +797,7 @@ int hold_writes(int handle)
     if (file->held.on) return DOS_OK;
     settle_others(*file);
     if (!know_position(*file) || !begin_hold(*file)) return dos_error_from(errno);
+    ++holding_handles;
     return DOS_OK;
 }
 
@@ -908,6 +916,7 @@ void reset_files()
         if (f.fd >= 0) calls.close(f.fd);
         f = OpenFile{};
     }
+    holding_handles = 0;
     reset_drives();
 }
 

@@ -622,7 +622,11 @@ void ensure()
 bool keyboard_key_available()
 {
     ensure();
-    if (kb.buffer.empty()) pump();
+    if (!kb.buffer.empty()) return true;
+    // A key file types in the idle call, and with no Esc held nothing else can come now: the
+    // program asks after every line it shows.
+    if (kb.source != Source::TERMINAL && kb.source != Source::FIFO && !kb.decoder.holding()) return false;
+    pump();
     return !kb.buffer.empty();
 }
 

@@ -21,9 +21,11 @@ constexpr std::uint8_t OCW2_LEVEL = 0x07;
 constexpr int MAX_DELIVERIES_PER_CALL = 8;
 
 struct Connection {
-    int irq;
+    std::uint8_t bit;  // 1 << IRQ
     PicLine line;
     void* device;
+    const std::uint16_t* word = nullptr;  // pic_show_line
+    std::uint16_t mask = 0, up = 0;
 };
 
 bool booted = false;
@@ -32,6 +34,7 @@ std::uint8_t irr = 0;  // the lines set by pic_request
 std::uint8_t isr = 0;
 bool read_isr = false;  // OCW3: what a read of port 0x20 gives
 std::vector<Connection> connections;
+bool delivering = false;  // pic_deliver runs (a handler it delivered is running)
 
 // The highest-priority IRQ set in bits, 8 when none. IRQ 0 has the highest priority.
 int highest(std::uint8_t bits) { return bits ? std::countr_zero(bits) : 8; }
@@ -41,8 +44,10 @@ int highest(std::uint8_t bits) { return bits ? std::countr_zero(bits) : 8; }
 std::uint8_t requests()
 {
     std::uint8_t r = irr;
-    for (const Connection& c : connections)
-        if (c.line(c.device)) r |= static_cast<std::uint8_t>(1u << c.irq);
+    for (const Connection& c : connections) {
+        if (r & c.bit) continue;
+        if (c.word ? (*c.word & c.mask) == c.up : c.line(c.device)) r |= c.bit;
+    }
     return r;
 }
 
@@ -58,9 +63,11 @@ int deliverable()
 }
 
 // The processor looks at the controller at its next delivery point when a request can go.
+// A change made inside a handler that pic_deliver runs needs no look: it looks at every
+// request again once the handler has returned.
 void note_change()
 {
-    if (deliverable() < 8) request_attention();
+    if (!delivering && deliverable() < 8) request_attention();
 }
 
 void end_of_interrupt(std::uint8_t command)
@@ -73,7 +80,7 @@ void end_of_interrupt(std::uint8_t command)
     if (irq < 8) isr &= static_cast<std::uint8_t>(~(1u << irq));
 }
 
-void write_command(std::uint16_t, std::uint8_t value)
+void write_command(void*, std::uint16_t, std::uint8_t value)
 {
     if (value & ICW1_INIT) return;
     if ((value & (OCW3_SELECT | ICW1_INIT)) == OCW3_SELECT) {
@@ -86,27 +93,25 @@ void write_command(std::uint16_t, std::uint8_t value)
     }
 }
 
-std::uint8_t read_command(std::uint16_t) { return read_isr ? isr : requests(); }
+std::uint8_t read_command(void*, std::uint16_t) { return read_isr ? isr : requests(); }
 
-void write_mask(std::uint16_t, std::uint8_t value)
+void write_mask(void*, std::uint16_t, std::uint8_t value)
 {
     imr = value;
     note_change();
 }
 
-std::uint8_t read_mask(std::uint16_t) { return imr; }
+std::uint8_t read_mask(void*, std::uint16_t) { return imr; }
+
+constexpr DevicePortRead PORT_READS[2] = {read_command, read_mask};
+constexpr DevicePortWrite PORT_WRITES[2] = {write_command, write_mask};
 
 }  // namespace
 
 void pic_boot()
 {
     if (!booted) {
-        register_ports(PIC_COMMAND, 2, [](std::uint16_t port) {
-            return port == PIC_COMMAND ? read_command(port) : read_mask(port);
-        }, [](std::uint16_t port, std::uint8_t value) {
-            if (port == PIC_COMMAND) write_command(port, value);
-            else write_mask(port, value);
-        });
+        register_device_ports(PIC_COMMAND, 2, PORT_READS, PORT_WRITES, nullptr);
         set_interrupt_controller(pic_deliver);
         booted = true;
     }
@@ -132,13 +137,19 @@ void pic_request(int irq, bool level)
 
 void pic_deliver()
 {
+    if (delivering) return;
+    delivering = true;
     for (int n = 0; n < MAX_DELIVERIES_PER_CALL; ++n) {
         if (!interrupts_enabled() || in_interrupt()) break;
         int irq = deliverable();
-        if (irq >= 8) return;
+        if (irq >= 8) {
+            delivering = false;
+            return;
+        }
         isr |= static_cast<std::uint8_t>(1u << irq);
         raise_interrupt(PIC_VECTOR_BASE + irq);
     }
+    delivering = false;
     note_change();
 }
 
@@ -149,8 +160,18 @@ std::uint8_t pic_requests() { return requests(); }
 void pic_connect(int irq, PicLine line, void* device)
 {
     if (irq < 0 || irq > 7 || !line) return;
-    connections.push_back({irq, line, device});
+    connections.push_back({static_cast<std::uint8_t>(1u << irq), line, device, nullptr, 0, 0});
     note_change();
+}
+
+void pic_show_line(void* device, const std::uint16_t* word, std::uint16_t mask, std::uint16_t up)
+{
+    for (Connection& c : connections) {
+        if (c.device != device) continue;
+        c.word = word;
+        c.mask = mask;
+        c.up = up;
+    }
 }
 
 void pic_disconnect(void* device)
@@ -170,6 +191,7 @@ void reset_pic()
     isr = 0;
     read_isr = false;
     connections.clear();
+    delivering = false;
 }
 
 }  // namespace pc

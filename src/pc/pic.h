@@ -43,6 +43,10 @@ void pic_request(int irq, bool level);
 using PicLine = bool (*)(void* device);
 void pic_connect(int irq, PicLine line, void* device);
 void pic_disconnect(void* device);
+// A connected device may also show its line in a word it keeps current (a UART holding the
+// port window: cpu.h): the line is up while the bits `mask` of the word read `up`. nullptr
+// goes back to asking `line`.
+void pic_show_line(void* device, const std::uint16_t* word, std::uint16_t mask, std::uint16_t up);
 // A connected device whose line may have gone up: the PIC looks at the next delivery point.
 inline void pic_line_may_have_risen() { request_attention(); }
 // Delivers what can be delivered now: the processor calls it at the delivery point after

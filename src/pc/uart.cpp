@@ -2,6 +2,8 @@
 //
 //   the chip ........ class Uart: one handler per register, the receive FIFO, the
 //                     transmit batch, the modem status deltas, the interrupt causes
+//   the window ...... the port window of cpu.h: the register file of the port in use,
+//                     published after each change, its quick accesses taken back before
 //   host side ....... service (the service rounds of cpu.h), before_idle (the idle hook),
 //                     write_batch
 //   the machine ..... port dispatch, attach_uart, serial_boot, the exit procedure
@@ -20,15 +22,23 @@
 // register access does no host call and reads no clock: the modem lines are looked at again
 // only when the line says they may have changed (and once a millisecond for a serial port's
 // real lines, in the service rounds), and the interrupt line goes to the PIC only when its
-// level changes.
+// level changes. The first port the program reaches binds the port window (cpu.h): its
+// registers then read from a file of values kept current with every change of the chip's
+// state (the interrupt identification and the line status among them), and a byte for the
+// transmit batch goes straight in, while the batch has room, without a call. Everything
+// else the chip does (every other register access, the service rounds, the idle hook, the
+// interrupt line's look) first takes back what the quick accesses changed (bytes in the
+// batch, a transmit-empty cause raised or taken) and publishes the file again after.
 #include "pc/uart.h"
 
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,7 +58,6 @@ constexpr std::size_t FIFO_SIZE = 16;
 // real FIFO would take it), up to this many beyond the batch size; then it is lost, as
 // a transmitter overrun loses it.
 constexpr std::size_t BATCH_SLACK = FIFO_SIZE;
-constexpr std::size_t BATCH_CAPACITY = UART_BATCH_SIZE + BATCH_SLACK;
 constexpr long long BATCH_MAX_AGE_NS = 10'000'000;
 constexpr long long RETRY_INTERVAL_NS = 1'000'000;      // a busy host, an empty read
 constexpr int CONTROL_FLUSH_WAIT_MS = 1000;              // before DTR/RTS change
@@ -64,7 +73,10 @@ class Uart {
 public:
     // The IRQ is the PIC's business: attach_uart connects the chip's interrupt line there.
     Uart(std::uint16_t base, std::unique_ptr<Line> line, UartType type)
-        : base_(base), type_(type), line_(std::move(line))
+        : base_(base), type_(type), line_(std::move(line)),
+          batch_size_(line_->has_modem() ? UART_BATCH_SIZE : UART_LARGE_BATCH_SIZE),
+          batch_capacity_(batch_size_ + BATCH_SLACK),
+          batch_(std::make_unique_for_overwrite<std::uint8_t[]>(batch_capacity_))
     {
         mcr_ = static_cast<std::uint8_t>((line_->initial_modem_control() & (UART_MCR_DTR | UART_MCR_RTS)) |
                                          UART_MCR_OUT2);
@@ -77,6 +89,7 @@ public:
     // process the PIC may be gone before the ports are.
     ~Uart()
     {
+        release_port_window(this);
         if (unannounced_) service_every_point(false);
     }
 
@@ -87,6 +100,8 @@ public:
     std::uint8_t read(std::uint16_t offset)
     {
         used_ = true;
+        bind_window();
+        WindowSync sync(*this);
         switch (offset & 7) {
         case UART_RBR: return read_rbr();
         case UART_IER: return read_ier();
@@ -101,6 +116,8 @@ public:
     void write(std::uint16_t offset, std::uint8_t value)
     {
         used_ = true;
+        bind_window();
+        WindowSync sync(*this);
         switch (offset & 7) {
         case UART_THR: write_thr(value); break;
         case UART_IER: write_ier(value); break;
@@ -117,9 +134,12 @@ public:
 
     // The chip's interrupt output, as the PIC reads it. On a PC it reaches the PIC only
     // through OUT2.
-    bool irq_line() const
+    bool irq_line()
     {
-        return (mcr_ & UART_MCR_OUT2) && !loopback() && pending_cause() != UART_IIR_NO_INT;
+        // The window's IIR entry holds the pending cause as the quick accesses left it.
+        if (sync_depth_ == 0 && holds_port_window(this))
+            return (detail::quick_value[base_ + UART_IIR] & IRQ_ENTRY_MASK) == IRQ_ENTRY_UP;
+        return irq_gate() && pending_cause() != UART_IIR_NO_INT;
     }
 
     // The program has reached this port's registers: a driver is talking to a caller on
@@ -129,23 +149,75 @@ public:
     // are from the next register access on.
     void host_hung_up()
     {
+        WindowSync sync(*this);
         line_->hang_up_by_host();
         refresh_modem_status();
     }
     // The line is gone and had no modem: nobody at its far end can tell how long the
     // program still waits.
-    bool far_end_gone() const
+    bool far_end_gone() const { return without_modem() && (line_->receive_gone() || line_->transmit_gone()); }
+    // A line in use with nothing at its far end that a modem's pauses would wait for.
+    bool without_modem() const { return !released_ && !line_->has_modem(); }
+    // Text gathered that the host has not taken yet.
+    bool output_pending()
     {
-        return !released_ && !line_->has_modem() && (line_->receive_gone() || line_->transmit_gone());
+        take_from_window();
+        return batch_pending() > 0;
     }
 
     void service();
     void before_idle();
-    void write_batch(int wait_ms);
+    // Writes the gathered output to the host now (write_batch).
+    void flush(int wait_ms)
+    {
+        WindowSync sync(*this);
+        write_batch(wait_ms);
+    }
     void release();
 
 private:
+    // ---- The port window ----
+    // Around everything the chip does on its own or through the port table: the quick
+    // accesses are taken into the chip's state first, and the file is published after. Only
+    // the outermost of nested ones does either. The service rounds and the idle hook, which
+    // mostly find nothing to do, publish only when the chip's state moved (changes_).
+    class WindowSync {
+    public:
+        enum When { ALWAYS, IF_CHANGED };
+        explicit WindowSync(Uart& uart, When when = ALWAYS)
+            : uart_(uart), when_(when), changes_(uart.changes_)
+        {
+            uart_.take_from_window();
+            ++uart_.sync_depth_;
+        }
+        ~WindowSync()
+        {
+            if (--uart_.sync_depth_ == 0 && (when_ == ALWAYS || uart_.changes_ != changes_)) uart_.publish_window();
+        }
+        WindowSync(const WindowSync&) = delete;
+        WindowSync& operator=(const WindowSync&) = delete;
+
+    private:
+        Uart& uart_;
+        When when_;
+        std::uint32_t changes_;
+    };
+    // The first port the program reaches takes the window (one port at a time talks to a
+    // caller); the window's file is published at once.
+    void bind_window()
+    {
+        if (holds_port_window(this) || !bind_port_window(this, base_)) return;
+        publish_window();
+        // The PIC reads the line from the IIR entry, which is up while a cause is pending
+        // and the line reaches the PIC (the device's mark, set when OUT2 is on, no loopback).
+        pic_show_line(this, &detail::quick_value[base_ + UART_IIR], IRQ_ENTRY_MASK, IRQ_ENTRY_UP);
+    }
+    void take_from_window();
+    void publish_window();
+    void write_batch(int wait_ms);
     bool dlab() const { return (lcr_ & UART_LCR_DLAB) != 0; }
+    // The interrupt output reaches the PIC only through OUT2, and never in loopback.
+    bool irq_gate() const { return (mcr_ & UART_MCR_OUT2) && !loopback(); }
     bool loopback() const { return (mcr_ & UART_MCR_LOOP) != 0; }
     bool has_fifo() const { return type_ == UartType::UART_16550A; }
 
@@ -156,7 +228,7 @@ private:
     void write_thr(std::uint8_t value)
     {
         std::size_t end = batch_end_;
-        if (end != 0 && end < BATCH_CAPACITY && end - batch_sent_ + 1 < UART_BATCH_SIZE &&
+        if (end != 0 && end < batch_capacity_ && end - batch_sent_ + 1 < batch_size_ &&
             !(lcr_ & (UART_LCR_DLAB)) && !(mcr_ & UART_MCR_LOOP)) {
             batch_[end] = value;  // a byte for a batch under way that has room
             batch_end_ = end + 1;
@@ -210,7 +282,7 @@ private:
 
     // ---- Transmit side ----
     std::size_t batch_pending() const { return batch_end_ - batch_sent_; }
-    bool thr_empty() const { return loopback() || batch_pending() < UART_BATCH_SIZE; }
+    bool thr_empty() const { return loopback() || batch_pending() < batch_size_; }
     // LSR's transmitter bits: the holding register empty, and the whole transmitter.
     std::uint8_t transmitter_status() const
     {
@@ -233,17 +305,23 @@ private:
 
     // ---- Interrupts ----
     // The interrupt causes in the chip's priority order; UART_IIR_NO_INT when none.
-    std::uint8_t pending_cause() const
+    std::uint8_t pending_cause() const { return cause_with(thre_irq_); }
+    // The same, with the transmit-empty cause raised or not.
+    std::uint8_t cause_with(bool thre) const
     {
         if (rx_count_ == 0 && !overrun_) {
             // Nothing received: the usual case while text goes out.
-            if ((ier_ & UART_IER_THRI) && thre_irq_) return UART_IIR_THRI;
+            if ((ier_ & UART_IER_THRI) && thre) return UART_IIR_THRI;
             if ((ier_ & UART_IER_MSI) && msr_deltas_) return UART_IIR_MSI;
             return UART_IIR_NO_INT;
         }
-        return receiving_cause();
+        return receiving_cause(thre);
     }
-    std::uint8_t receiving_cause() const;
+    std::uint8_t receiving_cause(bool thre) const;
+    std::uint8_t iir_value(bool thre) const
+    {
+        return static_cast<std::uint8_t>(cause_with(thre) | (fifo_enabled_ ? UART_IIR_FIFO_ON : 0));
+    }
 
     std::uint16_t base_;
     UartType type_;
@@ -265,7 +343,9 @@ private:
     long long last_empty_read_ = 0;
     bool polled_for_input_ = false;  // the idle call's poll() waited for input on the line
 
-    std::array<std::uint8_t, BATCH_CAPACITY> batch_{};
+    std::size_t batch_size_;      // UART_BATCH_SIZE or UART_LARGE_BATCH_SIZE, by the line
+    std::size_t batch_capacity_;  // ... and the slack after it
+    std::unique_ptr<std::uint8_t[]> batch_;  // untouched until used: no memory for a quiet line
     std::size_t batch_end_ = 0;
     std::size_t batch_sent_ = 0;
     long long batch_started_ = 0;
@@ -278,10 +358,19 @@ private:
     long long modem_seen_at_ = 0;
 
     bool after_poll_ = false;  // the next service follows the idle call's poll()
+
+    int sync_depth_ = 0;            // WindowSync
+    std::uint32_t changes_ = 0;     // counts the moves of what a service round may change
+    // The IIR entry of the window as the PIC reads the line: the device's mark for a line
+    // that reaches the PIC, and no "no interrupt" bit.
+    static constexpr std::uint16_t IRQ_ENTRY_MASK = detail::DEVICE_MARK | UART_IIR_NO_INT;
+    static constexpr std::uint16_t IRQ_ENTRY_UP = detail::DEVICE_MARK;
+    bool iir_shows_thre_ = false;   // published: IIR reads otherwise with the cause raised ...
+    std::uint8_t iir_with_thre_ = 0;  // ... namely this
 };
 
 // RBR (DLAB 0): the oldest received byte; reading an empty receiver gives the last one
-// again. DLL with DLAB 1.
+// again. DLL with DLAB 1. The next byte may carry a line error, which raises that cause.
 std::uint8_t Uart::read_rbr()
 {
     if (dlab()) return dll_;
@@ -289,6 +378,7 @@ std::uint8_t Uart::read_rbr()
     last_rbr_ = rx_value_[rx_head_];
     rx_head_ = (rx_head_ + 1) % FIFO_SIZE;
     --rx_count_;
+    if (rx_count_ > 0 && rx_error_[rx_head_]) pic_line_may_have_risen();
     return last_rbr_;
 }
 
@@ -305,16 +395,16 @@ void Uart::write_thr_otherwise(std::uint8_t value)
         thre_irq_ = true;
         return;
     }
-    if (batch_pending() >= BATCH_CAPACITY) return;
+    if (batch_pending() >= batch_capacity_) return;
     if (batch_pending() == 0) batch_started_ = monotonic_ns();
-    if (batch_end_ == BATCH_CAPACITY) {
+    if (batch_end_ == batch_capacity_) {
         // Room at the front (what the host took of a partial write): the rest moves there.
-        std::copy(batch_.begin() + static_cast<std::ptrdiff_t>(batch_sent_), batch_.end(), batch_.begin());
+        std::copy(batch_.get() + batch_sent_, batch_.get() + batch_capacity_, batch_.get());
         batch_end_ -= batch_sent_;
         batch_sent_ = 0;
     }
     batch_[batch_end_++] = value;
-    if (batch_pending() >= UART_BATCH_SIZE) write_batch(0);
+    if (batch_pending() >= batch_size_) write_batch(0);
     thre_irq_ = thr_empty();
 }
 
@@ -382,8 +472,10 @@ void Uart::push_received(std::uint8_t value, std::uint8_t errors)
 {
     if (rx_count_ >= rx_capacity()) {
         overrun_ = true;
+        ++changes_;
         return;
     }
+    ++changes_;
     std::size_t at = (rx_head_ + rx_count_) % FIFO_SIZE;
     rx_value_[at] = value;
     rx_error_[at] = errors & (UART_LSR_PE | UART_LSR_FE | UART_LSR_BI);
@@ -414,6 +506,69 @@ void Uart::take_from_line(short in_events, bool after_poll)
     if (line_->receive_gone()) refresh_modem_status();
 }
 
+// What the window's quick accesses changed since the file was published: bytes written into
+// the batch (each raises the transmit-empty cause, as write_thr does), and reads of IIR that
+// took that cause away. The file's IIR tells which came last whenever the cause shows there.
+void Uart::take_from_window()
+{
+    if (sync_depth_ > 0 || !holds_port_window(this)) return;
+    const detail::PortWindow& w = detail::window;
+    std::size_t sink_end = w.sink_next ? static_cast<std::size_t>(w.sink_next - batch_.get()) : batch_end_;
+    if (sink_end != batch_end_) {
+        batch_end_ = sink_end;
+        thre_irq_ = true;
+    }
+    if (iir_shows_thre_) thre_irq_ = (detail::quick_value[base_ + UART_IIR] & 0xFF) == iir_with_thre_;
+}
+
+// The register file as the chip stands now. A register is quick when reading it changes
+// nothing, or nothing but the transmit-empty cause (IIR): not RBR or LSR with something
+// received (a read takes the byte or the error bits), not MSR with deltas to clear, and
+// neither IIR nor MSR on a line that changes unannounced (they look at it at each read).
+// The batch is the sink while it is under way and has room, as in write_thr.
+void Uart::publish_window()
+{
+    if (!holds_port_window(this)) return;
+    std::array<std::uint16_t, UART_PORT_COUNT> value{};  // 0: through the port table
+    auto quick = [&](std::uint16_t reg, std::uint8_t v) { value[reg] = detail::QUICK | v; };
+    if (dlab()) quick(UART_RBR, dll_);
+    else if (rx_count_ == 0) quick(UART_RBR, last_rbr_);
+    quick(UART_IER, read_ier());
+    std::uint8_t iir_clear = iir_value(false);
+    iir_with_thre_ = iir_value(true);
+    iir_shows_thre_ = iir_with_thre_ != iir_clear;
+    // The flags of the IIR entry in all its forms: quick unless the line changes unannounced
+    // (IIR then goes to the chip, which looks at the line; the entry still tells
+    // take_from_window whether a byte to the sink raised the cause again), and the mark of a
+    // line that reaches the PIC (bind_window).
+    const std::uint16_t iir_flags = static_cast<std::uint16_t>((unannounced_ ? 0 : detail::QUICK) |
+                                                               (irq_gate() ? detail::DEVICE_MARK : 0));
+    value[UART_IIR] = static_cast<std::uint16_t>(iir_flags | (thre_irq_ ? iir_with_thre_ : iir_clear));
+    quick(UART_LCR, lcr_);
+    quick(UART_MCR, mcr_);
+    if (rx_count_ == 0 && !overrun_) quick(UART_LSR, transmitter_status());
+    if (!unannounced_ && msr_deltas_ == 0) quick(UART_MSR, msr_lines_);
+    quick(UART_SCR, read_scr());
+    detail::PortWindow& w = detail::window;
+    std::memcpy(&detail::quick_value[base_], value.data(), sizeof value);
+    // Once read, a quick register is counted; IIR has given its transmit-empty cause away.
+    std::array<std::uint16_t, UART_PORT_COUNT> after_read = value;
+    after_read[UART_IIR] = static_cast<std::uint16_t>(iir_flags | iir_clear);
+    for (std::uint16_t& entry : after_read)
+        if (entry & detail::QUICK) entry = static_cast<std::uint16_t>((entry & ~detail::QUICK) | detail::COUNTED);
+    std::memcpy(&detail::quick_after_read[base_], after_read.data(), sizeof after_read);
+    // After a byte into a batch with room: the holding register is empty again, the
+    // transmitter is not, and the transmit-empty cause is up.
+    value[UART_IIR] = static_cast<std::uint16_t>(iir_flags | iir_with_thre_);
+    if (value[UART_LSR] & detail::QUICK) value[UART_LSR] = detail::QUICK | UART_LSR_THRE;
+    w.after_write = value;
+    std::size_t room = std::min(batch_capacity_, batch_sent_ + batch_size_ - 1);
+    bool sink = batch_end_ != 0 && batch_end_ < room && !dlab() && !loopback() && !released_;
+    w.sink_port = sink ? base_ + UART_THR : detail::NO_PORT;
+    w.sink_next = batch_.get() + batch_end_;
+    w.sink_limit = batch_.get() + room;
+}
+
 // Hands the batch to the host: as much as it takes now, or, with wait_ms, waiting up
 // to that long for a busy host descriptor.
 void Uart::write_batch(int wait_ms)
@@ -421,8 +576,9 @@ void Uart::write_batch(int wait_ms)
     bool was_empty = thr_empty();
     long long deadline = wait_ms > 0 ? monotonic_ns() + static_cast<long long>(wait_ms) * 1'000'000 : 0;
     while (batch_pending() > 0 && !released_) {
-        std::size_t n = line_->transmit(batch_.data() + batch_sent_, batch_pending());
+        std::size_t n = line_->transmit(batch_.get() + batch_sent_, batch_pending());
         batch_sent_ += n;
+        if (n > 0) ++changes_;
         if (line_->transmit_gone()) refresh_modem_status();
         if (n > 0) continue;
         last_blocked_ = monotonic_ns();
@@ -431,7 +587,10 @@ void Uart::write_batch(int wait_ms)
         pollfd p{fd, POLLOUT, 0};
         poll(&p, 1, static_cast<int>((deadline - last_blocked_) / 1'000'000) + 1);
     }
-    if (batch_sent_ == batch_end_) batch_end_ = batch_sent_ = 0;
+    if (batch_sent_ == batch_end_ && batch_end_ != 0) {
+        batch_end_ = batch_sent_ = 0;
+        ++changes_;
+    }
     if (!was_empty && thr_empty()) {
         thre_irq_ = true;
         pic_line_may_have_risen();
@@ -451,6 +610,7 @@ void Uart::refresh_modem_status()
         lines = released_ ? 0 : static_cast<std::uint8_t>(line_->modem_status() & 0xF0);
     }
     std::uint8_t changed = lines ^ msr_lines_;
+    if (changed) ++changes_;
     if (changed & UART_MSR_CTS) msr_deltas_ |= UART_MSR_DCTS;
     if (changed & UART_MSR_DSR) msr_deltas_ |= UART_MSR_DDSR;
     if (changed & UART_MSR_DCD) msr_deltas_ |= UART_MSR_DDCD;
@@ -460,7 +620,7 @@ void Uart::refresh_modem_status()
 }
 
 // The causes while something was received (or overrun), in the chip's priority order.
-std::uint8_t Uart::receiving_cause() const
+std::uint8_t Uart::receiving_cause(bool thre) const
 {
     bool line_error = overrun_ || (rx_count_ > 0 && rx_error_[rx_head_] != 0);
     if ((ier_ & UART_IER_RLSI) && line_error) return UART_IIR_RLSI;
@@ -470,7 +630,7 @@ std::uint8_t Uart::receiving_cause() const
         if (fifo_enabled_ && rx_count_ < trigger_) return UART_IIR_TIMEOUT;
         return UART_IIR_RDI;
     }
-    if ((ier_ & UART_IER_THRI) && thre_irq_) return UART_IIR_THRI;
+    if ((ier_ & UART_IER_THRI) && thre) return UART_IIR_THRI;
     if ((ier_ & UART_IER_MSI) && msr_deltas_) return UART_IIR_MSI;
     return UART_IIR_NO_INT;
 }
@@ -478,6 +638,7 @@ std::uint8_t Uart::receiving_cause() const
 void Uart::service()
 {
     if (released_) return;
+    WindowSync sync(*this, WindowSync::IF_CHANGED);
     bool after_poll = after_poll_;
     after_poll_ = false;
     short in_events = after_poll ? idle_revents(line_->input_fd()) : 0;
@@ -485,7 +646,7 @@ void Uart::service()
     long long now = machine_ns();
 
     if (batch_pending() > 0) {
-        bool due = batch_pending() >= UART_BATCH_SIZE || now - batch_started_ >= BATCH_MAX_AGE_NS;
+        bool due = batch_pending() >= batch_size_ || now - batch_started_ >= BATCH_MAX_AGE_NS;
         if ((out_events & POLLOUT) || (due && now - last_blocked_ >= RETRY_INTERVAL_NS)) write_batch(0);
     }
     take_from_line(in_events, after_poll);
@@ -506,6 +667,7 @@ void Uart::service()
 void Uart::before_idle()
 {
     if (released_) return;
+    WindowSync sync(*this, WindowSync::IF_CHANGED);
     bool had_output = batch_pending() > 0;
     write_batch(0);
     // A program that idles to let its output leave (a flush before reading the next key)
@@ -537,6 +699,9 @@ void Uart::before_idle()
 void Uart::release()
 {
     if (released_) return;
+    take_from_window();
+    release_port_window(this);
+    pic_show_line(this, nullptr, 0, 0);
     // A test's modem may be gone by the end of the run; what is left still goes out.
     if (auto* scripted = dynamic_cast<ScriptedLine*>(line_.get())) scripted->set_responder(nullptr);
     write_batch(FINAL_FLUSH_WAIT_MS);
@@ -552,6 +717,7 @@ namespace {
 
 std::vector<std::unique_ptr<Uart>> uarts;
 bool exit_proc_added = false;
+bool modem_dialogue = false;  // serial_modem_dialogue
 
 Uart* last_used = nullptr;  // a driver talks to one port at a time
 
@@ -587,7 +753,7 @@ constexpr DevicePortWrite REGISTER_WRITES[UART_PORT_COUNT] = {
     write_register<4>, write_register<5>, write_register<6>, write_register<7>,
 };
 
-bool uart_irq_line(void* device) { return static_cast<const Uart*>(device)->irq_line(); }
+bool uart_irq_line(void* device) { return static_cast<Uart*>(device)->irq_line(); }
 
 void serial_service()
 {
@@ -617,10 +783,15 @@ bool serial_hang_up()
     return any;
 }
 
+// Whether anybody can tell how long the program waits: not when the line it uses is gone
+// and had no modem, nor while it talks to a modem that a line without one does not have
+// (once the host has taken all the text before: the caller is still reading it).
 bool serial_waits_matter()
 {
-    for (auto& u : uarts)
-        if (u->used() && u->far_end_gone()) return false;
+    for (auto& u : uarts) {
+        if (!u->used()) continue;
+        if (u->far_end_gone() || (modem_dialogue && u->without_modem() && !u->output_pending())) return false;
+    }
     return true;
 }
 
@@ -736,9 +907,11 @@ bool serial_uses_stdio()
     return false;
 }
 
+void serial_modem_dialogue(bool on) { modem_dialogue = on; }
+
 void serial_flush_all()
 {
-    for (auto& u : uarts) u->write_batch(CONTROL_FLUSH_WAIT_MS);
+    for (auto& u : uarts) u->flush(CONTROL_FLUSH_WAIT_MS);
 }
 
 void reset_serial()
@@ -750,6 +923,7 @@ void reset_serial()
     }
     uarts.clear();
     last_used = nullptr;
+    modem_dialogue = false;
     remove_service(serial_service);
     remove_idle_hook(serial_idle);
     set_wait_check(nullptr);

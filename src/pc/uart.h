@@ -5,7 +5,9 @@
 //   ports .......... com_standard_address, attach_uart, attach_test_line
 //   machine ........ serial_boot (PC_COM1..8), serial_uses_stdio, reset_serial
 //   hang-ups ........ a host signal hangs up the lines in use (process.h); once such a
-//                     line is gone and had no modem, the idle call stops sleeping (idle.h)
+//                     line is gone and had no modem, the idle call stops sleeping (idle.h);
+//                     so it does while the program talks to a modem that is not there
+//                     (serial_modem_dialogue)
 //
 // The program reaches the registers with inb/outb. Between the UART and the host line:
 // received bytes are taken from the host at delivery points (cpu.h) as the receive FIFO
@@ -96,8 +98,13 @@ constexpr std::uint8_t UART_MSR_DCD = 0x80;
 
 enum class UartType { UART_8250, UART_16450, UART_16550A };
 
-// How many transmitted bytes a UART gathers before it writes them to the host.
+// How many transmitted bytes a UART gathers before it writes them to the host. A serial
+// line with a modem drains at the line's speed, and what is gathered is out of reach of the
+// caller's XOFF and Ctrl-K, so its batch stays at a second's text or so; a line without one
+// (a pty, a socket, stdio) is read by a program as fast as it likes, and large writes cost
+// the host less.
 constexpr std::size_t UART_BATCH_SIZE = 4096;
+constexpr std::size_t UART_LARGE_BATCH_SIZE = 65536;
 
 // The standard base address and IRQ of COM1-COM8; false for a COM number without one
 // (COM5 and COM6, anything outside 1-8).
@@ -125,6 +132,13 @@ Line* line_at(std::uint16_t base);
 bool serial_uses_stdio();
 // Writes every UART's gathered output to its host now (waiting briefly for a busy host).
 void serial_flush_all();
+// The program talks to the modem itself, not to a caller: it hangs the line up at the end of
+// a call (the pauses before and after dropping DTR) or takes the modem off-hook. On a line
+// without a modem (a pty, a socket, stdio) nobody is there to answer or to wait for, so from
+// true to false the program's waits pass at once, as on a line that is gone (the idle call
+// moves the clock on instead of sleeping: the program's own timing is as before); a serial
+// line with a modem keeps them.
+void serial_modem_dialogue(bool on);
 // Test support: takes every UART down (lines released) and resets the PIC.
 void reset_serial();
 

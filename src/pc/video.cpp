@@ -30,6 +30,9 @@ constexpr std::uint8_t EGA_INFO_ACTIVE = 0x60;
 // While a program writes without going idle, the terminal still follows this often (on
 // the machine's coarse clock, cpu.h: the check comes with every cursor move).
 constexpr long long REFRESH_INTERVAL_NS = 40'000'000;
+// Cursor moves between two reads of the host's clock when the machine's own (cpu.h, read at
+// each service round) shows no refresh due: the move is cheaper than the read.
+constexpr int MOVES_PER_CLOCK_READ = 16;
 
 struct Screen {
     int rows = 25;
@@ -43,6 +46,7 @@ struct Screen {
     std::string last_dump;  // cells and rows of the last dump, to see whether anything changed
     bool dumped = false;
     long long last_refresh_ns = 0;
+    int moves_unclocked = 0;  // cursor moves since the host's clock was last read for them
 };
 
 Screen screen;
@@ -127,11 +131,22 @@ void ensure()
     add_exit_proc(on_exit);
 }
 
-// A program that writes for a long time without waiting still shows on the terminal.
+// A program that writes for a long time without waiting still shows on the terminal. The
+// machine's clock of the latest service round tells at once when a refresh is due; while it
+// does not, the host's clock is read every MOVES_PER_CLOCK_READ-th move (a program that
+// reaches no delivery point has no service rounds).
 void refresh_if_due()
 {
-    long long now = read_machine_clock();
-    if (now - screen.last_refresh_ns < REFRESH_INTERVAL_NS) return;
+    long long now = machine_ns();
+    if (now - screen.last_refresh_ns < REFRESH_INTERVAL_NS) {
+        if (++screen.moves_unclocked < MOVES_PER_CLOCK_READ) return;
+        now = read_machine_clock();
+        if (now - screen.last_refresh_ns < REFRESH_INTERVAL_NS) {
+            screen.moves_unclocked = 0;
+            return;
+        }
+    }
+    screen.moves_unclocked = 0;
     screen.last_refresh_ns = now;
     terminal_refresh();
 }

@@ -207,6 +207,15 @@ class Faults(Files):
         self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
         self.assertTrue(got and got[0].startswith(b"<!DOCTYPE html>"))
 
+    def test_output_that_cannot_be_written(self):
+        # Large enough that the exports hand pieces of a megabyte straight to the file.
+        path = self.write("ANSWERS.TXT", ONE * 30000)
+        for args in (["list"], ["export", "--csv"], ["export", "--json"]):
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                p = subprocess.run([BINARY, *args, path], stdout=full, stderr=subprocess.PIPE, timeout=120)
+                self.assertEqual(p.returncode, 74)
+                self.assertIn(b"the output could not be written", p.stderr)
+
     def test_help_and_version(self):
         code, out, err = run("--help")
         self.assertEqual((code, err), (0, ""))

@@ -4,6 +4,7 @@
 // way, which ends the call as a forced logoff.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "fixtures/e2e_run.h"
@@ -198,6 +199,54 @@ TEST(RemoteLine, CallerWhoStopsReadingIsLoggedOffAtTheKeyboardLimit)
     EXPECT_NE(log.find(caller_log_line("      Keyboard Time Expired!")), std::string::npos) << log;
     EXPECT_NE(log.find("  JOHN SMITH Off Abnormally"), std::string::npos) << log;
     EXPECT_FALSE(call.board.host_file_exists("QUIZ\\ANSWERS.TXT"));
+}
+
+// The door itself ends the call on a line without a modem, at the call's time limit or at the
+// sysop's disconnect key: nobody is there for the hang-up's modem pauses (five and a half
+// seconds here, the two speeds differing), so the door is out at once after its last line,
+// with the caller log, the user record and PCBOARD.SYS of a forced logoff written as ever.
+TEST(RemoteLine, TheDoorsOwnHangUpOnAPtyHasNoDeadAir)
+{
+    struct Case {
+        const char* name;
+        const char* clock;     // the limit is at 14:30
+        std::string keys;      // the sysop's
+        const char* last_line;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"time limit", "1991-04-01 14:29:59", "", "Time Limit Exceeded!", "      Time Limit Exceeded!"},
+        {"sysop's disconnect", "1991-04-01 14:05:00", std::string("\0\x42", 2), "Minutes Used: 6",
+         "  JOHN SMITH Off Abnormally"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineCall call('N');
+        call.run.env = {{"PC_CLOCK", c.clock}};
+        call.run.keys = c.keys;
+        call.run.caller = {{"Complete the script questionnaire", ""}};
+        auto start = std::chrono::steady_clock::now();
+        e2e::Result r = e2e::run_quizzel(call.board, call.run);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        ASSERT_EQ(r.exit_code, 0) << r.screen_text();
+        EXPECT_TRUE(r.caller_saw_text(c.last_line)) << r.caller_saw;
+        // Before: 5.5 s of the hang-up's pauses after the last line (and up to a second to
+        // the time limit).
+        EXPECT_LT(seconds, 3.0);
+        std::string log = call.board.read_host_file("PCB\\CALLER");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_NE(log.find("      Minutes Used: "), std::string::npos) << log;
+        EXPECT_NE(log.find("  JOHN SMITH Off Abnormally"), std::string::npos) << log;
+        EXPECT_NE(log.find(STARS + "\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.size() % 64, 0u);
+        EXPECT_FALSE(call.board.host_file_exists("QUIZ\\ANSWERS.TXT"));
+        std::string written = call.board.read_host_file("PCB\\PCBOARD.SYS");
+        ASSERT_EQ(written.size(), 144u);
+        EXPECT_EQ(formats::text_at(written, sys::CALLER_BLOCK), std::string(sys::CALLER_BLOCK.width, ' '));
+        std::string users = call.board.read_host_file("PCB\\USERS");
+        EXPECT_EQ(formats::text_at(users.substr(usr::SIZE, usr::SIZE), usr::LAST_DATE_ON), "910401");
+    }
 }
 
 // The caller's Ctrl-K at a question, with more keys behind it in the same write: the abort

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/reader.h>
 
 #include "answers/answers_reader.h"
 #include "answers/csv_export.h"
@@ -42,7 +42,7 @@ public:
         records.push_back(s);
         answers::append_list_line(listing, r);
         answers::append_record_text(listing, r);
-        csv.learn(r);
+        csv.row(r);
         json.record(r);
         tally.take(r);
     }
@@ -66,15 +66,38 @@ private:
     long last_line_ = 0;
 };
 
-class Rows : public answers::RecordVisitor {
-public:
-    explicit Rows(answers::CsvWriter& csv) : csv_(csv) {}
-    void record(const answers::Record& r) override { csv_.row(r); }
-    void note(const answers::Note&) override {}
+// The values of a JSON text's top-level array, which must be all it holds. Parsed in place,
+// where the library's parser keeps no stack of its own (its stack's first growth does
+// arithmetic on a null pointer).
+struct TopLevel : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TopLevel> {
+    int depth = 0;
+    bool array = false;
+    std::size_t values = 0;
 
-private:
-    answers::CsvWriter& csv_;
+    bool Default()
+    {
+        if (depth == 1) ++values;
+        return depth > 0;
+    }
+    bool StartObject() { return Default() && ++depth; }
+    bool EndObject(rapidjson::SizeType) { return --depth >= 0; }
+    bool StartArray()
+    {
+        array = array || depth == 0;
+        if (depth == 1) ++values;
+        return ++depth;
+    }
+    bool EndArray(rapidjson::SizeType) { return --depth >= 0; }
 };
+
+bool array_of(std::string json, std::size_t values)
+{
+    TopLevel top;
+    rapidjson::InsituStringStream in(json.data());
+    rapidjson::Reader reader;
+    reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag>(in, top);
+    return !reader.HasParseError() && top.array && top.values == values;
+}
 
 // Every row of the CSV has as many fields as its heading.
 void check_csv(const std::string& csv)
@@ -128,13 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     answers::ReadEnd after_end = answers::read_answers(file, again, after);
     if (!after.records.empty() || after_end.resume.offset != end.resume.offset) __builtin_trap();
 
-    whole.csv.heading();
-    Rows rows(whole.csv);
-    answers::read_answers(file, options, rows);
+    whole.csv.finish();
     check_csv(whole.csv_sink.text());
     whole.json.finish();
-    nlohmann::json parsed = nlohmann::json::parse(whole.json_sink.text(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array() || parsed.size() != whole.records.size()) __builtin_trap();
+    if (!array_of(whole.json_sink.text(), whole.records.size())) __builtin_trap();
     std::vector<answers::QuestionTally> tallied = whole.tally.result();
     std::string text;
     answers::append_summary_text(text, tallied, 3);

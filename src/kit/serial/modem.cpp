@@ -1,6 +1,7 @@
 // The modem at the end of a call: hanging the line up, and taking the modem off-hook when
 // asked. It talks to the modem through the driver and to the sysop on the local screen; the
-// call itself has ended before the shutdown gets here.
+// call itself has ended before the shutdown gets here. The machine is told while the door
+// talks to the modem: on a line that has none (a pty, a socket) nobody waits for its pauses.
 #include "kit/serial/modem.h"
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "kit/dos/text_file.h"
 #include "kit/serial/com_driver.h"
 #include "kit/util/dates.h"
+#include "pc/uart.h"
 
 namespace {
 
@@ -28,10 +30,20 @@ bool speeds_differ()
 
 void local_write(std::string_view text) { text_write(std_output, text); }
 
+// From the start of a talk with the modem to its end.
+class ModemDialogue {
+public:
+    ModemDialogue() { pc::serial_modem_dialogue(true); }
+    ~ModemDialogue() { pc::serial_modem_dialogue(false); }
+    ModemDialogue(const ModemDialogue&) = delete;
+    ModemDialogue& operator=(const ModemDialogue&) = delete;
+};
+
 }  // namespace
 
 void hang_up()
 {
+    ModemDialogue dialogue;
     com_flush();
     std::int32_t pause = HANG_UP_PAUSE_MS;
     if (!door.life.local_call && speeds_differ()) pause = HANG_UP_SPEED_CHANGE_PAUSE_MS;
@@ -43,6 +55,7 @@ void hang_up()
 void modem_off_hook()
 {
     if (door.serial.com_port == 0 || door.life.local_call) return;
+    ModemDialogue dialogue;
     local_write("Going Off-Hook ...");
     int attempts = 0;
     com_raise_dtr();

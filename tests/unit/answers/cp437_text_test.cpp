@@ -15,6 +15,25 @@ TEST(Cp437Text, UTF8AsTheCallerSawIt)
     EXPECT_EQ(answers::to_utf8("\x1b[2J\x07\x7f"), "←[2J•⌂");
 }
 
+// Plain ASCII is looked for 16 bytes at a time: one other byte at every place of a long text,
+// and the plain codes' two ends.
+TEST(Cp437Text, LongTextsAroundEachOtherByte)
+{
+    const std::string plain(40, 'a');
+    for (int other : {0x00, 0x1F, 0x7F, 0x80, 0xB3, 0xFF}) {
+        std::string glyph = answers::to_utf8(std::string(1, static_cast<char>(other)));
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            std::string text = plain;
+            text[at] = static_cast<char>(other);
+            EXPECT_EQ(answers::plain_run(text), at) << other;
+            EXPECT_EQ(answers::to_utf8(text), plain.substr(0, at) + glyph + plain.substr(at + 1)) << other << " at " << at;
+        }
+    }
+    std::string ends = " ~" + plain + "~ ";
+    EXPECT_EQ(answers::plain_run(ends), ends.size());
+    EXPECT_EQ(answers::to_utf8(ends), ends);
+}
+
 TEST(Cp437Text, NamesFromTheCommandLine)
 {
     std::string cp437;

@@ -1,6 +1,6 @@
 // CSV fields as RFC 4180 quotes them and as a spreadsheet must not run them; the columns of
-// records from two script versions; the summary's tallies and its page, whose texts come from
-// callers and are escaped.
+// records from two script versions; the JSON of such records; the summary's tallies and its
+// page, whose texts come from callers and are escaped.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,9 @@
 
 #include "answer_records.h"
 #include "answers/answers_reader.h"
+#include "answers/cp437_text.h"
 #include "answers/csv_export.h"
+#include "answers/json_export.h"
 #include "answers/summary.h"
 #include "answers/summary_html.h"
 
@@ -30,6 +32,25 @@ void each_record(const std::string& text, Take take)
     answers::read_answers(text, {}, visitor);
 }
 
+// The CSV of every record of the text.
+std::string csv_of(const std::string& text, bool raw = false)
+{
+    answers::Sink sink;
+    answers::CsvWriter csv(sink, raw);
+    each_record(text, [&csv](const answers::Record& r) { csv.row(r); });
+    csv.finish();
+    return sink.text();
+}
+
+std::string json_of(const std::string& text)
+{
+    answers::Sink sink;
+    answers::JsonWriter json(sink);
+    each_record(text, [&json](const answers::Record& r) { json.record(r); });
+    json.finish();
+    return sink.text();
+}
+
 TEST(CsvExport, Fields)
 {
     struct Case {
@@ -49,6 +70,11 @@ TEST(CsvExport, Fields)
         {"-", false, "-"},  // a lone dash is no formula
         {"=1+1", true, "=1+1"},
         {"555-1234", false, "555-1234"},
+        // Long fields are looked through 16 characters at a time.
+        {"more doors and games, please", false, "\"more doors and games, please\""},
+        {"a board called \"The Dungeon\"", false, "\"a board called \"\"The Dungeon\"\"\""},
+        {"the first sixteen then\r", false, "\"the first sixteen then\r\""},
+        {"nothing to quote in this long one", false, "nothing to quote in this long one"},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -61,15 +87,67 @@ TEST(CsvExport, AnOlderScriptsQuestionsHaveTheirOwnColumns)
 {
     std::string file = record("OLD, 01-01-90 (10:00)", {{"Name?", "a"}, {"Modem?", "2400"}, {"", "x"}, {"", "y"}}) +
                        record("NEW, 01-01-91 (10:00)", {{"Name?", "b"}, {"Board?", "yes"}});
-    answers::Sink sink;
-    answers::CsvWriter csv(sink, false);
-    each_record(file, [&csv](const answers::Record& r) { csv.learn(r); });
-    csv.heading();
-    each_record(file, [&csv](const answers::Record& r) { csv.row(r); });
-    EXPECT_EQ(sink.text(),
+    EXPECT_EQ(csv_of(file),
               "record,caller,date,Name?,Modem?,,\" (2)\",Board?\r\n"
               "1,OLD,1990-01-01T10:00,a,2400,x,y,\r\n"
               "2,NEW,1991-01-01T10:00,b,,,,yes\r\n");
+}
+
+// The rows are made as the records come, each as wide as the columns known then: the rows
+// before a later question's column get its empty field when they are written.
+TEST(CsvExport, RowsMadeBeforeALaterQuestionGetItsEmptyField)
+{
+    std::string file = record("A, 01-01-90 (10:00)", {{"Name?", "a"}, {"Modem?", "2400"}}) +
+                       record("B, 01-01-91 (10:00)", {{"Name?", "b"}, {"Board?", "yes"}}) +
+                       record("C, 01-01-92 (10:00)", {{"Name?", "c"}, {"Modem?", "9600"}}) +
+                       record("D, 01-01-93 (10:00)", {{"Name?", "d"}, {"Year?", "1991"}}) +
+                       record("E, 01-01-94 (10:00)", {{"Name?", "e"}, {"Year?", "1992"}});
+    EXPECT_EQ(csv_of(file),
+              "record,caller,date,Name?,Modem?,Board?,Year?\r\n"
+              "1,A,1990-01-01T10:00,a,2400,,\r\n"
+              "2,B,1991-01-01T10:00,b,,yes,\r\n"
+              "3,C,1992-01-01T10:00,c,9600,,\r\n"
+              "4,D,1993-01-01T10:00,d,,,1991\r\n"
+              "5,E,1994-01-01T10:00,e,,,1992\r\n");
+    EXPECT_EQ(csv_of(""), "record,caller,date\r\n");
+}
+
+// Most fields go in as they stand, without the full look for quoting and converting: each
+// kind of text, short and long, comes out of a row as the full way writes it.
+TEST(CsvExport, FieldsAsTheyStandAsTheFullWayWritesThem)
+{
+    const std::string x16(16, 'x');
+    const std::string answers[] = {"", "Y", "a,b", "say \"hi\"", " pad", "pad ", "=1+1", "-", "-5", "@", "J\x82r\x93me", "\xB3",
+                                   "\x7f", std::string(15, 'y'), x16, x16 + "y", x16 + ",", x16 + "\x82", " " + x16, x16 + "\"",
+                                   "+" + x16, x16 + "\x1f" + x16};
+    for (bool raw : {false, true}) {
+        for (const std::string& answer : answers) {
+            std::string field;
+            answers::append_csv_field(field, answers::to_utf8(answer), raw);
+            std::string csv = csv_of(record("A, 01-01-91 (10:00)", {{"q", answer}}), raw);
+            EXPECT_EQ(csv.substr(csv.find('\n') + 1), "1,A,1991-01-01T10:00," + field + "\r\n") << answer << (raw ? " (raw)" : "");
+        }
+    }
+}
+
+// The texts escaped by the library and the record's keys written around them; a question's
+// opening kept for the records after it, so records of two scripts in turn, a text that needs
+// escaping or converting, a record without its date and a question without its answer.
+TEST(JsonExport, RecordsOfTwoScriptsInTurn)
+{
+    std::string file = record("A, 01-01-91 (10:00)", {{"Say \"hi\"?", "a\\b"}, {"Box?", "\xC9\xCD\xBB"}}) +
+                       record("B, 01-02-91 (10:00)", {{"Name?", "b"}}) +
+                       record("C, 01-03-91 (10:00)", {{"Say \"hi\"?", "c"}, {"Box?", "x"}}) +
+                       SEP + "From: J\x82R\x93ME\r\nQ: q\r\nQ: Say \"hi\"?\r\nA: 2\r\n";
+    EXPECT_EQ(json_of(file),
+              R"([
+{"record":1,"line":1,"caller":"A","date":"1991-01-01T10:00","answers":[{"question":"Say \"hi\"?","answer":"a\\b"},{"question":"Box?","answer":"╔═╗"}]},
+{"record":2,"line":7,"caller":"B","date":"1991-01-02T10:00","answers":[{"question":"Name?","answer":"b"}]},
+{"record":3,"line":11,"caller":"C","date":"1991-01-03T10:00","answers":[{"question":"Say \"hi\"?","answer":"c"},{"question":"Box?","answer":"x"}]},
+{"record":4,"line":17,"caller":"JéRôME","date":null,"answers":[{"question":"q","answer":null},{"question":"Say \"hi\"?","answer":"2"}]}
+]
+)");
+    EXPECT_EQ(json_of(""), "[]\n");
 }
 
 TEST(Summary, AnswersCountedAsOneWhateverTheirCaseAndBlanks)

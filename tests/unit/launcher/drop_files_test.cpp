@@ -1,6 +1,6 @@
 // The text drop files, DOOR32.SYS and DOOR.SYS: what the launcher takes from them, what it
 // refuses (with the line and the reason), and DOOR.SYS with its level line rewritten and every
-// other byte kept.
+// other byte kept; and the line rewriting under both, every line end and Ctrl-Z tail kept.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "board_files/drop_files.h"
 #include "launcher/door32_sys_file.h"
 #include "launcher/door_sys_file.h"
+#include "launcher/drop_text.h"
 
 namespace {
 
@@ -168,6 +169,26 @@ TEST(DoorSys, OnlyTheLevelLineIsRewritten)
         EXPECT_TRUE(launcher::door_sys_level(expected, level));
         EXPECT_EQ(level, 20);
     }
+}
+
+// Lines replaced in place and added at the end: added lines take the end of the last line that
+// has one (a lone CR stays a lone CR, never a CR that the next line's LF would join), a last
+// line without an end gets one only when lines follow it, and the last entry for a line wins.
+TEST(DropText, LinesReplacedAndAdded)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::pair<int, std::string>> replace;
+        std::string expected;
+    } cases[] = {
+        {"lone CRs, grown", "a\rb", {{3, "X"}}, "a\rb\rX\r"},
+        {"nothing, grown", "", {{2, "X"}}, "\r\nX\r\n"},
+        {"mixed ends and a Ctrl-Z tail", "a\r\nb\n\x1az\r", {{1, "Q"}}, "Q\r\nb\n\x1az\r"},
+        {"a last line without an end, replaced", "a\nb", {{2, "B"}}, "a\nB"},
+        {"the last entry wins, line 0 ignored", "x\n", {{1, "A"}, {0, "Z"}, {1, "B"}}, "B\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(launcher::with_lines(c.file, c.replace), c.expected) << c.what;
 }
 
 }  // namespace

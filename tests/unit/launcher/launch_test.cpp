@@ -114,6 +114,10 @@ TEST_F(Launch, TheNewestDropFileOfTheNodeDirectory)
     EXPECT_EQ(plan.node.dir, board + "/NODES/3");
     EXPECT_EQ(plan.node_number, 3);
     EXPECT_EQ(plan.drop_dir, node_dir);
+    // Found as the door finds a name: a case variant where the exact name is not there.
+    fs::rename(node_dir + "/DOOR32.SYS", node_dir + "/door32.sys");
+    ASSERT_TRUE(launcher::plan_launch(options, plan, error)) << error.message;
+    EXPECT_EQ(plan.node_number, 3);
 
     // Named on the command line, a drop file wins whatever the others' age.
     options.drop = node_dir + "/DOOR.SYS";

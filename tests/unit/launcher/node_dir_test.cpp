@@ -96,4 +96,53 @@ TEST(NodeDir, TheFilesAreWritten)
     close(dir_fd);
 }
 
+// On a node used before, each file the call changes is rewritten where it lies when that is
+// safe (same inode, the new bytes whole); one that is longer than its new bytes, empty, or a
+// second name of another file is replaced instead, and the other name keeps its bytes.
+TEST(NodeDir, AUsedNodesFilesAreRewrittenWhereTheyLie)
+{
+    fixtures::TempDrive root("node_dir");
+    std::string dir = root.host_path("nodes/1");
+    fs::create_directories(dir);
+    int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir_fd, 0);
+    auto inode = [&dir](const char* name) {
+        struct stat info {};
+        stat((dir + "/" + name).c_str(), &info);
+        return info.st_ino;
+    };
+    struct Case {
+        const char* what;
+        std::string before;  // PCBOARD.SYS as the last call left it
+        bool linked;         // ... with a second name outside
+        bool in_place;
+    } cases[] = {
+        {"as long", std::string(144, 'o'), false, true},
+        {"shorter", std::string(100, 'o'), false, true},
+        {"longer", std::string(200, 'o'), false, false},
+        {"empty", "", false, false},
+        {"a second name", std::string(144, 'o'), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string other = root.host_path("other");
+        fs::remove(other);
+        fixtures::write_host_file(dir + "/PCBOARD.SYS", c.before);
+        if (c.linked) fs::create_hard_link(dir + "/PCBOARD.SYS", other);
+        fixtures::write_host_file(dir + "/USERS", std::string(400, 'o'));
+        auto sys_before = inode("PCBOARD.SYS"), users_before = inode("USERS");
+        launcher::NodeFiles files{dir, std::string(144, 'S'), "dat\r\n", std::string(400, 'U')};
+        ASSERT_EQ(launcher::write_node_files(files, dir_fd), "");
+        EXPECT_EQ(fixtures::read_host_file(dir + "/PCBOARD.SYS"), files.pcboard_sys);
+        EXPECT_EQ(inode("PCBOARD.SYS") == sys_before, c.in_place);
+        if (c.linked) {
+            EXPECT_EQ(fixtures::read_host_file(other), c.before);
+        }
+        EXPECT_EQ(fixtures::read_host_file(dir + "/USERS"), files.user_record);
+        EXPECT_EQ(inode("USERS"), users_before);
+        EXPECT_LT(fs::last_write_time(dir + "/USERS"), fs::last_write_time(dir + "/PCBOARD.DAT")) << "backdated";
+    }
+    close(dir_fd);
+}
+
 }  // namespace

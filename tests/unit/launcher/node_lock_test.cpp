@@ -1,6 +1,6 @@
 // One call per node: the node held by one call refuses the next with a line naming the holder,
 // is free again once the holder lets go, and is taken only as a directory of the launcher's own
-// user, never through a link; the temporaries of a killed launcher go when it is taken.
+// user, never through a link; the temporaries of a killed launcher go once it is settled.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -25,12 +25,13 @@ TEST(NodeLock, ASecondCallForTheNodeIsRefusedUntilTheFirstEnds)
     std::string dir = root.host_path("nodes/1");  // made with its parent
     bool in_use = true;
     auto first = std::make_unique<launcher::NodeHold>();
-    ASSERT_EQ(launcher::hold_node(dir, 1, "JOHN SMITH", *first, in_use), "");
+    ASSERT_EQ(launcher::hold_node(dir, 1, *first, in_use), "");
     EXPECT_FALSE(in_use);
     EXPECT_TRUE(first->held());
+    launcher::settle_node(*first, "JOHN SMITH");
 
     launcher::NodeHold second;
-    std::string refusal = launcher::hold_node(dir, 1, "MARY JONES", second, in_use);
+    std::string refusal = launcher::hold_node(dir, 1, second, in_use);
     EXPECT_TRUE(in_use);
     EXPECT_FALSE(second.held());
     const std::string start = "node 1 (" + dir + ") is in use by another call (JOHN SMITH, since ";
@@ -41,7 +42,8 @@ TEST(NodeLock, ASecondCallForTheNodeIsRefusedUntilTheFirstEnds)
 
     first.reset();  // the first call's launcher ends
     launcher::NodeHold third;
-    EXPECT_EQ(launcher::hold_node(dir, 1, "MARY JONES", third, in_use), "");
+    EXPECT_EQ(launcher::hold_node(dir, 1, third, in_use), "");
+    launcher::settle_node(third, "MARY JONES");
     EXPECT_NE(fixtures::read_host_file(dir + "/" + launcher::NODE_LOCK_FILE).find("MARY JONES, since "), std::string::npos);
 }
 
@@ -66,7 +68,7 @@ TEST(NodeLock, OnlyADirectoryOfTheLaunchersOwnUser)
     for (const Case& c : cases) {
         launcher::NodeHold hold;
         bool in_use = true;
-        EXPECT_EQ(launcher::hold_node(nodes + "/" + std::to_string(c.node), c.node, "JOHN SMITH", hold, in_use), c.message);
+        EXPECT_EQ(launcher::hold_node(nodes + "/" + std::to_string(c.node), c.node, hold, in_use), c.message);
         EXPECT_FALSE(in_use);
         EXPECT_FALSE(hold.held());
     }
@@ -77,11 +79,11 @@ TEST(NodeLock, OnlyADirectoryOfTheLaunchersOwnUser)
     ASSERT_EQ(chown((nodes + "/4").c_str(), 65534, 65534), 0);
     launcher::NodeHold hold;
     bool in_use = true;
-    EXPECT_EQ(launcher::hold_node(nodes + "/4", 4, "JOHN SMITH", hold, in_use),
+    EXPECT_EQ(launcher::hold_node(nodes + "/4", 4, hold, in_use),
               nodes + "/4: owned by user 65534, not by user 0 who runs quizzel-door");
 }
 
-TEST(NodeLock, AKilledLaunchersTemporariesGoWhenTheNodeIsTaken)
+TEST(NodeLock, AKilledLaunchersTemporariesGoWhenTheNodeIsSettled)
 {
     fixtures::TempDrive root("node_lock");
     std::string dir = root.host_path("nodes/1");
@@ -95,7 +97,8 @@ TEST(NodeLock, AKilledLaunchersTemporariesGoWhenTheNodeIsTaken)
 
     launcher::NodeHold hold;
     bool in_use = true;
-    ASSERT_EQ(launcher::hold_node(dir, 1, "JOHN SMITH", hold, in_use), "");
+    ASSERT_EQ(launcher::hold_node(dir, 1, hold, in_use), "");
+    launcher::settle_node(hold, "JOHN SMITH");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());

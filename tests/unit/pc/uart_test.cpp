@@ -474,6 +474,172 @@ TEST_F(Uart, ABatchLeftAloneLeavesOnceOld)
     EXPECT_EQ(line.sent, "a");
 }
 
+// ---- The port window -------------------------------------------------------------------------------
+
+// The first UART the program reaches is bound to the port window (cpu.h): its registers read
+// from a file the UART keeps current and a byte for the batch goes straight in. The same
+// random accesses to it and to a second UART reached through the port table must read the
+// same, send the same and raise the same interrupt lines, on a line that changes only in the
+// UART's calls (the window's quick registers) and on the scripted line (modem lines looked at
+// in each read), with handlers that drive each UART as the kit's driver does, and without.
+// Whatever a service round may change happens only at the sync steps, for both alike.
+class AnnouncedLine : public pc::ScriptedLine {
+public:
+    bool changes_unannounced() const override { return false; }
+};
+
+constexpr std::uint16_t COM2 = 0x2F8;
+
+struct Side {
+    std::uint16_t base;
+    pc::ScriptedLine* line;
+    std::string trace, ring;  // every value read; bytes the handler is to send
+};
+Side sides[2];
+
+void drive(Side& side)
+{
+    auto rd = [&](std::uint16_t reg) {
+        std::uint8_t v = pc::inb(side.base + reg);
+        side.trace += static_cast<char>(v);
+        return v;
+    };
+    for (int guard = 0; guard < 64; ++guard) {
+        std::uint8_t iir = rd(pc::UART_IIR);
+        if (iir & pc::UART_IIR_NO_INT) break;
+        switch (iir & 0x06) {
+        case 0x04: if (!(rd(pc::UART_LSR) & 0x1E)) rd(pc::UART_RBR); break;
+        case 0x02:
+            if ((rd(pc::UART_LSR) & pc::UART_LSR_THRE) && !side.ring.empty() && (rd(pc::UART_MSR) & pc::UART_MSR_CTS)) {
+                pc::outb(side.base + pc::UART_THR, static_cast<std::uint8_t>(side.ring[0]));
+                side.ring.erase(0, 1);
+            }
+            break;
+        case 0x06: rd(pc::UART_LSR); break;
+        default: rd(pc::UART_MSR); break;
+        }
+    }
+    pc::outb(pc::PIC_COMMAND, pc::PIC_EOI);
+}
+void com1_drive() { drive(sides[0]); }
+void com2_drive() { drive(sides[1]); }
+
+// "" when the two traces agree, else where they part, in hexadecimal.
+std::string first_difference(const std::string& a, const std::string& b)
+{
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    if (at == a.size() && at == b.size()) return "";
+    auto hex = [&](const std::string& t) {
+        std::string out;
+        char cell[4];
+        for (std::size_t i = at >= 8 ? at - 8 : 0; i < t.size() && i < at + 8; ++i) {
+            std::snprintf(cell, sizeof cell, "%02X ", static_cast<std::uint8_t>(t[i]));
+            out += cell;
+        }
+        return out;
+    };
+    return "read " + std::to_string(at) + ": " + hex(a) + "| " + hex(b);
+}
+
+void run_differential(bool announced, bool handlers, unsigned seed)
+{
+    pc::reset_serial();
+    pc::set_clock_step(1);  // the idle calls of the sync steps do not sleep
+    for (int i = 0; i < 2; ++i) {
+        std::uint16_t base = i == 0 ? COM1 : COM2;
+        auto line = announced ? std::make_unique<AnnouncedLine>() : std::make_unique<pc::ScriptedLine>();
+        sides[i] = {base, line.get(), "", ""};
+        ASSERT_TRUE(pc::attach_uart(base, i == 0 ? 4 : 3, std::move(line)));
+    }
+    pc::inb(COM1 + pc::UART_SCR);
+    ASSERT_EQ(pc::detail::window.base, COM1) << "COM1, reached first, holds the window";
+    pc::set_vector(12, handlers ? com1_drive : nullptr);
+    pc::set_vector(11, handlers ? com2_drive : nullptr);
+    pc::outb(pc::PIC_MASK, handlers ? 0xE7 : 0xFF);
+
+    std::uint32_t state = seed;
+    auto next = [&](std::uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    constexpr std::uint8_t FCRS[] = {0xC1, 0xC7, 0x00, 0x41, 0x87};
+    // The hosts take what the UARTs hand them only at the sync steps: a service round between
+    // the two sides' accesses could write one side's batch by its age and not the other's.
+    for (Side& side : sides) side.line->set_accept_limit(0);
+    for (int step = 0; step < 4000; ++step) {
+        std::uint32_t kind = next(100);
+        std::uint16_t reg = static_cast<std::uint16_t>(next(8));
+        std::uint8_t value = static_cast<std::uint8_t>(next(256));
+        if (reg == pc::UART_IER) value &= 0x0F;
+        if (reg == pc::UART_FCR) value = FCRS[next(5)];
+        // A handler's receive step cannot empty the FIFO with the divisor latch in the way.
+        if (reg == pc::UART_LCR) value = next(4) == 0 && !handlers ? 0x83 : 0x03;
+        if (reg == pc::UART_MCR) value = next(6) == 0 ? (value & 0x1F) : 0x0B;
+        std::uint32_t sync = next(12);
+        std::string bytes(1 + next(3), static_cast<char>(value));
+        std::uint8_t line_bit = static_cast<std::uint8_t>(0x10 << next(4));
+        bool on = next(2);
+        for (Side& side : sides) {
+            if (kind < 40) {
+                side.trace += static_cast<char>(pc::inb(side.base + reg));
+            } else if (kind < 65) {
+                pc::outb(side.base + pc::UART_THR, value);
+            } else if (kind < 80) {
+                pc::outb(side.base + reg, value);
+            } else if (kind < 82) {
+                // A polling driver's burst, enough to fill a batch the host does not take.
+                for (int i = 0; i < 1500; ++i) {
+                    std::uint8_t lsr = pc::inb(side.base + pc::UART_LSR);
+                    side.trace += static_cast<char>(lsr);
+                    if (lsr & pc::UART_LSR_THRE) pc::outb(side.base + pc::UART_THR, static_cast<std::uint8_t>(i));
+                }
+            } else if (kind < 85) {
+                side.ring += bytes;  // the driver's start of transmission
+                pc::cli();
+                if (pc::inb(side.base + pc::UART_LSR) & pc::UART_LSR_THRE) {
+                    pc::outb(side.base + pc::UART_THR, static_cast<std::uint8_t>(side.ring[0]));
+                    side.ring.erase(0, 1);
+                }
+                pc::sti();
+            } else if (sync <= 1) {
+                // A byte only where the receiver has room: one left waiting on the line would
+                // be taken by whichever service round comes first, for both sides at once.
+                if (pc::inb(side.base + pc::UART_LSR) & pc::UART_LSR_DR) continue;
+                if (sync == 0) side.line->inject(bytes.substr(0, 1));
+                else side.line->inject_error(value, pc::LINE_FRAMING_ERROR);
+            } else if (sync == 2) {
+                if (line_bit == pc::LINE_CTS) side.line->set_cts(on);
+                if (line_bit == pc::LINE_DSR) side.line->set_dsr(on);
+                if (line_bit == pc::LINE_RI) side.line->set_ri(on);
+                if (line_bit == pc::LINE_DCD) side.line->set_dcd(on);
+            } else if (sync == 3) {
+                side.line->set_accept_limit(-1);
+            }
+        }
+        if (kind >= 85) {
+            for (int i = 0; i < 2; ++i) pc::int15_idle();
+            for (Side& side : sides) side.line->set_accept_limit(0);
+            std::uint8_t requests = pc::pic_requests();
+            ASSERT_EQ((requests >> 4) & 1, (requests >> 3) & 1) << "interrupt lines part at step " << step;
+        }
+        ASSERT_EQ(first_difference(sides[0].trace, sides[1].trace), "") << "reads part at step " << step;
+    }
+    for (Side& side : sides) side.line->set_accept_limit(-1);
+    pc::int15_idle();
+    EXPECT_EQ(sides[0].line->sent(), sides[1].line->sent());
+    EXPECT_GT(sides[0].line->sent().size(), 1000u);
+}
+
+TEST_F(Uart, PortWindowReadsAndSendsAsThePortTableDoes)
+{
+    for (bool announced : {true, false})
+        for (bool handlers : {false, true}) {
+            SCOPED_TRACE(std::string(announced ? "announced" : "scripted") + (handlers ? ", handlers" : ""));
+            run_differential(announced, handlers, 7 + announced * 2 + handlers);
+        }
+}
+
 // ---- BIOS interrupt 14h ---------------------------------------------------------------------------
 
 TEST_F(Uart, BiosSerialService)

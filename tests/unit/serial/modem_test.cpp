@@ -274,4 +274,36 @@ TEST_F(Modem, WaitsOnAGoneLineWithoutAModemPassAtOnce)
     }
 }
 
+// A line without a modem that is still up (a pty, a socket): the door's own hang-up and an
+// off-hook dialogue with a modem that is not there pass on the machine's clock, as before, but
+// not in real time; the text before them still reaches the line first. A modem keeps them.
+TEST_F(Modem, TheDoorsOwnHangUpWithoutAModemPassesAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    pc::set_clock_step(0);  // real time, as a door runs
+    for (bool modem : {false, true}) {
+        SCOPED_TRACE(modem ? "a modem" : "no modem");
+        line_->set_has_modem(modem);
+        line_->take_sent();
+        door.sys.set_text(SYS_PORT_SPEED, "38400");
+        door.sys.set_text(SYS_CONNECT_SPEED, modem ? "38400" : "Telne");
+        com_send("Time Limit Exceeded!\r\n");
+        auto real_start = Clock::now();
+        std::uint32_t start = now();
+        hang_up();
+        if (!modem) modem_off_hook();  // nobody answers: two reply waits of five seconds
+        std::uint32_t machine_ms = now() - start;
+        auto real_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - real_start).count();
+        EXPECT_EQ(line_->sent().substr(0, 22), "Time Limit Exceeded!\r\n");
+        EXPECT_EQ(line_->control_changes().back().lines & pc::LINE_DTR, modem ? 0 : pc::LINE_DTR);
+        if (modem) {
+            EXPECT_GE(machine_ms, 1000u);  // 500 + 500
+            EXPECT_GE(real_ms, 900);
+        } else {
+            EXPECT_GE(machine_ms, 15500u);  // 5000 + 500, and the off-hook's ten seconds
+            EXPECT_LT(real_ms, 1000) << "the waits took real time";
+        }
+    }
+}
+
 }  // namespace
