@@ -49,10 +49,16 @@ Locked take_shared_lock(int fd, bool& ofd)
     alarm_action.sa_handler = wake;  // no SA_RESTART: the alarm interrupts the wait
     sigemptyset(&alarm_action.sa_mask);
     sigaction(SIGALRM, &alarm_action, &previous);
+    // A mask inherited with the alarm blocked would keep it from ending the wait.
+    sigset_t alarm_only, mask;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm_only, &mask);
     unsigned left = alarm(LOCK_WAIT_MS / MS_PER_SECOND);
     int taken = fcntl(fd, ofd ? F_OFD_SETLKW : F_SETLKW, &lock);
     int error = errno;
     alarm(0);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     sigaction(SIGALRM, &previous, nullptr);
     if (left > 0) alarm(left);
     if (taken == 0) return Locked::YES;

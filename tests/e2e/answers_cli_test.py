@@ -13,6 +13,7 @@ import io
 import json
 import os
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -381,6 +382,17 @@ class Appending(Files):
         self.assertEqual((code, len(out.splitlines())), (0, 1))
         self.assertIn("another program held the file locked for 3 s: it is read as it stands", err)
         self.assertGreater(waited, 2)
+
+    def test_the_wait_for_a_lock_ends_with_the_alarm_blocked(self):
+        # Started by a program that blocks SIGALRM (the mask is inherited across exec): the
+        # wait still ends.
+        path = self.write("ANSWERS.TXT", ONE)
+        with open(path, "ab") as f:
+            fcntl.lockf(f, fcntl.LOCK_EX)
+            p = subprocess.run([BINARY, "list", path], capture_output=True, timeout=30,
+                               preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGALRM]))
+        self.assertEqual((p.returncode, len(p.stdout.splitlines())), (0, 1))
+        self.assertIn(b"another program held the file locked for 3 s", p.stderr)
 
 
 # ---- The summary page in a real browser ---------------------------------------------------------
