@@ -148,7 +148,8 @@ std::string read_small_file_at(int dir_fd, const std::string& name, std::size_t 
                                FileStamp* stamp)
 {
     bytes.clear();
-    int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Never waiting, as open_to_read: a FIFO there is refused, not waited on.
+    int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? "no such file" : errno == ELOOP ? "a symbolic link" : reason();
     return read_open_file(fd, max_bytes, bytes, stamp);
 }

@@ -54,7 +54,7 @@ std::string read_small_file(const std::string& path, std::size_t max_bytes, std:
 // Answers "" or what went wrong, as read_small_file does.
 std::string read_file_start(const std::string& path, std::size_t max_bytes, std::string& bytes, bool& whole,
                             bool* missing = nullptr);
-// The same for the entry `name` of an open directory, never through a link.
+// The same for the entry `name` of an open directory, never through a link, never waiting.
 std::string read_small_file_at(int dir_fd, const std::string& name, std::size_t max_bytes, std::string& bytes,
                                FileStamp* stamp = nullptr);
 // The stamp of a file now (size -1 when it is not there). Answers "" or the system's reason.

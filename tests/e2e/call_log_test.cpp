@@ -51,6 +51,18 @@ void take_away_at_door_start(BbsNode& node, const std::string& path)
     node.configure("door = " + node.door_script("rm -rf '" + path + "'", "") + "\n");
 }
 
+// A DOOR32.SYS caller (JOHN SMITH unless named) on a telnet socket inherited as descriptor 5;
+// standard error is the harness's file, apart from the caller's line.
+void hand_over_socket_caller(BbsNode& node, const std::string& name = "JOHN SMITH")
+{
+    board_files::Door32Sys drop;
+    drop.comm_type = 2;
+    drop.comm_handle = 5;
+    drop.real_name = name;
+    fixtures::write_host_file(node.node_file("DOOR32.SYS"), drop.text());
+    node.run.socket_fd = 5;
+}
+
 // A DOOR.SYS caller (user 7 of the BBS, level 10) on standard I/O, the BBS way.
 void hand_over_door_sys(BbsNode& node, int minutes_left = 60)
 {
@@ -169,11 +181,7 @@ TEST(CallLog, TheDoorsBadSettingLineGoesToTheLog)
 TEST(CallLog, StandardErrorApartFromTheCallerGetsTheMessages)
 {
     BbsNode node;
-    board_files::Door32Sys drop;
-    drop.comm_type = 2;
-    drop.comm_handle = 5;
-    fixtures::write_host_file(node.node_file("DOOR32.SYS"), drop.text());
-    node.run.socket_fd = 5;
+    hand_over_socket_caller(node);
     node.run.env.emplace_back("PC_ROWS", "24");
     e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
     EXPECT_EQ(r.exit_code, 78);
@@ -302,6 +310,41 @@ TEST(CallLog, OnRaiseRunsWithTheRightArgumentsAndIsBounded)
                       "7|JO $(touch PWNED); SMITH|10|20|group:JO $(touch PWNED); SMITH|");
         }
     }
+}
+
+// A failed on_raise's last line for the sysop's terminal (standard error apart from a socket
+// caller) holds what the command printed, the caller's name in it: its control characters
+// (a title-setting sequence here) reach that terminal as nothing it would act on.
+TEST(CallLog, OnRaiseOutputReachesTheSysopWithoutItsControlCharacters)
+{
+    BbsNode node;
+    hand_over_socket_caller(node, "JO \x1b]0;OWNED\x07SMITH");
+    node.configure("on_raise = /bin/sh -c \"echo no such user $QUIZZEL_USER_NAME; exit 1\"\n");
+    node.run.caller = sample_answers("More doors");
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw << r.door_stderr;
+    EXPECT_NE(r.door_stderr.find("quizzel-door: on_raise failed (exit 1): no such user JO "), std::string::npos)
+        << r.door_stderr;
+    EXPECT_EQ(r.door_stderr.find_first_of("\x1b\x07"), std::string::npos) << r.door_stderr;
+    EXPECT_EQ(node.log().find_first_of("\x1b\x07"), std::string::npos) << node.log();
+}
+
+// on_raise runs with standard input, output and error of its own and no other descriptor of
+// the launcher's: the caller's socket (DOOR32.SYS comm type 2, descriptor 5) kept by it, or
+// by a child it leaves behind, would let it talk to the caller and keep the connection up
+// after the BBS has closed it.
+TEST(CallLog, OnRaiseGetsNoneOfTheCallersDescriptors)
+{
+    BbsNode node;
+    hand_over_socket_caller(node);
+    node.configure("on_raise = /bin/sh -c \"for fd in 3 4 5 6 7 8 9; do if [ -e /dev/fd/$fd ]; then "
+                   "echo open $fd; exit 3; fi; done\"\n");
+    node.run.caller = sample_answers("More doors");
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw << r.door_stderr;
+    EXPECT_NE(call_line(node).find("; on_raise done;"), std::string::npos) << call_line(node);
 }
 
 }  // namespace
