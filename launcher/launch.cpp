@@ -453,7 +453,9 @@ bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_pa
         if (number < 1 || number > MAX_USER_NUMBER)
             return fail(error, EXIT_DATA, drop_path + ": user number " + std::to_string(number) + " is not one from 1 to " +
                                               std::to_string(MAX_USER_NUMBER) + " (users = board keeps a record at each)");
-        std::string why = look_up_board_record(users_host, number - 1, caller, plan.board_record, back.record_level_before);
+        // A LOCAL run takes record 1 (the sysop's) as it is; a caller's number holds that caller.
+        std::string why = look_up_board_record(users_host, number - 1, caller, plan.board_record,
+                                               back.record_level_before, plan.local);
         if (!why.empty()) return fail(error, EXIT_CONFIG, why);
         back.record_path = users_host;
         back.record_index = number - 1;

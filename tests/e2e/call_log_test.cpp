@@ -266,6 +266,47 @@ TEST(CallLog, UsersBoardUpgradesOnceAcrossTwoCalls)
     EXPECT_EQ(node.board.read_host_file("PCB/USERS").substr(6 * usr::SIZE, usr::SIZE), record);
 }
 
+// A BBS number given to a new caller (the old one deleted, the number used again): the board's
+// record there is the old caller's, raised level and all, and the new caller is not the old
+// one. The record is made anew from the drop file, so the new caller is upgraded (and on_raise
+// run) for the questionnaire they complete, and the log says whose record it replaced.
+TEST(CallLog, UsersBoardRecordOfAnotherCallerIsMadeAnew)
+{
+    BbsNode node;
+    std::filesystem::remove(node.board.host_path("PCB/USERS"));
+    node.configure("users = board\non_raise = /bin/true\n");
+    node.run.bbs = true;
+    node.run.caller = sample_answers("More doors");
+    fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "OLD CALLER", .user_number = 7}.text());
+    ASSERT_EQ(e2e::run_quizzel_door(node.board, node.run).exit_code, 0);
+
+    fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "New Caller", .user_number = 7}.text());
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!")) << r.caller_saw;
+    std::string users = node.board.read_host_file("PCB/USERS");
+    EXPECT_EQ(users.substr(6 * formats::users_record::SIZE, 25), "New Caller" + std::string(15, ' '));
+    EXPECT_EQ(formats::byte_at(std::string_view(users).substr(6 * formats::users_record::SIZE), formats::users_record::SECURITY_LEVEL), 20);
+    std::vector<std::string> lines = lines_of(node.log());
+    ASSERT_EQ(lines.size(), 3u) << node.log();
+    EXPECT_NE(lines[1].find(" node 1: record 7 of " + node.board.host_path("PCB/USERS") +
+                            " was OLD CALLER's: made anew for New Caller"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find(" \"New Caller\", DOOR.SYS, line stdio: completed; level 10 -> 20, handed back to "),
+              std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[2].find("; on_raise done;"), std::string::npos) << lines[2];
+
+    // The same caller again, in another case: the record is theirs, kept.
+    fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "NEW CALLER", .user_number = 7}.text());
+    r = e2e::run_quizzel_door(node.board, node.run);
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_FALSE(r.caller_saw_text("Security level upgraded")) << r.caller_saw;
+    EXPECT_EQ(node.board.read_host_file("PCB/USERS").substr(6 * formats::users_record::SIZE, 25),
+              "New Caller" + std::string(15, ' '));
+}
+
 // on_raise after a raise: its arguments as given, the caller's name one argument whatever it
 // holds; a failing command and a hanging one (killed at its time-out) cost the call nothing.
 TEST(CallLog, OnRaiseRunsWithTheRightArgumentsAndIsBounded)
