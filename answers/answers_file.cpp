@@ -49,10 +49,16 @@ Locked take_shared_lock(int fd, bool& ofd)
     alarm_action.sa_handler = wake;  // no SA_RESTART: the alarm interrupts the wait
     sigemptyset(&alarm_action.sa_mask);
     sigaction(SIGALRM, &alarm_action, &previous);
+    // A mask inherited with the alarm blocked would keep it from ending the wait.
+    sigset_t alarm_only, mask;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm_only, &mask);
     unsigned left = alarm(LOCK_WAIT_MS / MS_PER_SECOND);
     int taken = fcntl(fd, ofd ? F_OFD_SETLKW : F_SETLKW, &lock);
     int error = errno;
     alarm(0);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     sigaction(SIGALRM, &previous, nullptr);
     if (left > 0) alarm(left);
     if (taken == 0) return Locked::YES;
@@ -87,7 +93,9 @@ std::string AnswersFile::open(const std::string& path)
         size_ = memory_.size();
         return why;
     }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Never waiting in the open: a FIFO with no writer would hold it for good. Only a regular
+    // file is read, and for one the flag changes nothing.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         missing_ = errno == ENOENT;
         return missing_ ? "no such file" : reason();
@@ -104,6 +112,13 @@ std::string AnswersFile::open(const std::string& path)
                    " s: it is read as it stands";
     size_ = static_cast<std::size_t>(info.st_size);
     return {};
+}
+
+bool AnswersFile::is(const std::string& path) const
+{
+    struct stat file {}, named {};
+    if (fd_ < 0 || fstat(fd_, &file) != 0 || stat(path.c_str(), &named) != 0) return false;
+    return file.st_dev == named.st_dev && file.st_ino == named.st_ino;
 }
 
 std::size_t AnswersFile::read_at(char* into, std::size_t size, std::size_t offset)

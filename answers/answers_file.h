@@ -37,6 +37,9 @@ public:
     bool missing() const { return missing_; }
     // "" or one line: the file is read, but perhaps not at a moment between two appends.
     const std::string& warning() const { return warning_; }
+    // Whether `path` names this very file (by any of its names): what is written there would
+    // take the answers file's place. False for standard input.
+    bool is(const std::string& path) const;
     std::size_t size() const { return size_; }
 
     // The bytes from `offset` up to the size, a piece at a time. A file that gets shorter

@@ -445,6 +445,9 @@ private:
                 return;
             }
             close_record(at);
+        } else if (cut) {
+            // Text outside the records with no line end (a file of one line): said as any other.
+            outside_line(tail);
         }
         end_.resume = {at, line_, count_};
     }

@@ -51,7 +51,7 @@ std::string find_board_files(const std::string& board, BoardFiles& files, bool& 
     std::vector<launcher::TextLine> lines = launcher::split_lines(text);
     auto line = [&lines](int n) {
         std::string t = static_cast<std::size_t>(n) <= lines.size() ? lines[static_cast<std::size_t>(n - 1)].text : "";
-        return t.substr(0, std::min(t.size(), CONFIG_PATH_LENGTH));
+        return launcher::dos_name(t, CONFIG_PATH_LENGTH);
     };
     files.answers_dos = line(CONFIG_LINE_ANSWERS);
     if (files.answers_dos.empty())

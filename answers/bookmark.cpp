@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "answers/output_file.h"
 #include "launcher/drop_text.h"
 #include "launcher/host_file.h"
 
@@ -100,7 +101,10 @@ Bookmark bookmark_at(const std::string& file, const ReadStart& resume, std::stri
 Fit bookmark_fit(const Bookmark& mark, std::size_t size, std::string_view before)
 {
     if (size < mark.start.offset) return Fit::SHORTER;
-    if (mark.check_length > mark.start.offset || before.size() != mark.check_length) return Fit::CHANGED;
+    // A bookmark always checks the CHECK_LENGTH bytes before its offset, or all there are: one
+    // that checks fewer was edited, and would let any offset pass.
+    if (mark.check_length != std::min(mark.start.offset, CHECK_LENGTH) || before.size() != mark.check_length)
+        return Fit::CHANGED;
     return fnv1a(before) == mark.check ? Fit::FITS : Fit::CHANGED;
 }
 
@@ -127,6 +131,10 @@ std::string parse_bookmark(std::string_view text, Bookmark& mark)
             return "line " + std::to_string(n) + ": " + std::string(line.substr(0, equals)) + " is not right";
     }
     if (seen != ALL_SETTINGS) return "offset, line, records or check is missing";
+    // Every line before the offset, and every record, takes a byte of it at least: numbers
+    // beyond it are no reading's (a hand edit), and would count on past their type.
+    if (static_cast<std::size_t>(mark.start.line - 1) > mark.start.offset) return "line does not fit the offset";
+    if (static_cast<std::size_t>(mark.start.records) > mark.start.offset) return "records does not fit the offset";
     return {};
 }
 
@@ -155,7 +163,7 @@ std::string save_bookmark(const std::string& path, const Bookmark& mark)
 {
     std::string why = launcher::make_directories(launcher::directory_of(path));
     if (!why.empty()) return launcher::directory_of(path) + ": " + why;
-    why = launcher::replace_file(path, bookmark_text(mark));
+    why = write_output_file(path, bookmark_text(mark));
     return why.empty() ? why : path + ": " + why;
 }
 

@@ -57,7 +57,8 @@ std::string default_bookmark_path(const std::string& answers_file);
 
 // Reads a bookmark file. Answers "" or what went wrong; `missing` tells one not written yet.
 std::string load_bookmark(const std::string& path, Bookmark& mark, bool& missing);
-// Writes it whole (beside, then renamed over), making its directory. "" or what went wrong.
+// Writes it whole (beside, then renamed over; through a link to the file it names), making
+// its directory. "" or what went wrong.
 std::string save_bookmark(const std::string& path, const Bookmark& mark);
 
 }  // namespace answers

@@ -18,10 +18,10 @@
 #include "answers/csv_export.h"
 #include "answers/json_export.h"
 #include "answers/listing.h"
+#include "answers/output_file.h"
 #include "answers/summary.h"
 #include "answers/summary_html.h"
 #include "answers/text_sink.h"
-#include "launcher/host_file.h"
 #include "quizzel_version.h"
 
 namespace answers {
@@ -106,6 +106,7 @@ public:
         if (o_.command == Command::VERSION) return package::print_version(PROGRAM);
         if (int status = find_file()) return status;
         if (int status = open_file()) return status;
+        if (int status = keep_file_apart()) return status;
         if (int status = take_bookmark()) return status;
         int status = dispatch();
         if (!file_.warning().empty()) complain(EXIT_OK, path_ + ": " + file_.warning());
@@ -147,11 +148,23 @@ private:
         return why.empty() ? EXIT_OK : complain(EXIT_NO_INPUT, path_ + ": " + why);
     }
 
+    // The files this run writes (the bookmark, the page) are never the answers file: the write
+    // would put them in its place.
+    int keep_file_apart()
+    {
+        bookmark_path_ = o_.command != Command::NEW ? "" : o_.bookmark.empty() ? default_bookmark_path(path_) : o_.bookmark;
+        std::string page = o_.command == Command::SUMMARY && o_.html != STANDARD_INPUT ? o_.html : "";
+        for (const std::string& written : {bookmark_path_, page})
+            if (!written.empty() && file_.is(written))
+                return complain(EXIT_USAGE, written + " is the answers file itself: give the " +
+                                                (written == page ? "page" : "bookmark") + " a file of its own");
+        return EXIT_OK;
+    }
+
     // new: where the last new stopped, when the file still holds what it held there.
     int take_bookmark()
     {
         if (o_.command != Command::NEW) return EXIT_OK;
-        bookmark_path_ = o_.bookmark.empty() ? default_bookmark_path(path_) : o_.bookmark;
         if (bookmark_path_.empty()) return complain(EXIT_USAGE, "no HOME or XDG_STATE_HOME for the bookmark: give --bookmark FILE");
         Bookmark mark;
         bool missing = false;
@@ -362,7 +375,7 @@ private:
             sink_.text() += page;
             return EXIT_OK;
         }
-        std::string why = launcher::replace_file(o_.html, page);
+        std::string why = write_output_file(o_.html, page);
         return why.empty() ? EXIT_OK : complain(EXIT_CANT_CREATE, o_.html + ": " + why);
     }
 

@@ -34,9 +34,9 @@ bool blank(const std::string& record)
     return true;
 }
 
-// The record's name as the caller's would stand there: upper case, cut to the field, no blanks
-// around it.
-std::string name_key(std::string_view name) { return upper(trim(name.substr(0, std::min(name.size(), NAME_SIZE)))); }
+// The caller's name as a record keeps it, for comparing: its field's width, blanks and case
+// aside.
+std::string record_name(std::string_view name) { return upper(trim(name.substr(0, std::min(name.size(), NAME_SIZE)))); }
 
 // Reads record `index`; "" (and no error) when the file is shorter.
 std::string read_at(int fd, long index, std::string& record)
@@ -67,7 +67,9 @@ std::string put_record(int fd, const BoardRecord& r)
     std::string now;
     std::string why = read_at(fd, r.index, now);
     if (!why.empty()) return why;
-    if (!now.empty() && !blank(now)) return {};  // another node made it meanwhile
+    // Another node made it meanwhile; or, when the look-up found another caller's, made it
+    // anew for this one already.
+    if (!now.empty() && !blank(now) && (r.replaced.empty() || record_name(now) == record_name(r.made))) return {};
     struct stat info {};
     if (fstat(fd, &info) != 0) return reason();
     long records = static_cast<long>(info.st_size / static_cast<off_t>(USER_RECORD_SIZE));
@@ -87,9 +89,9 @@ std::string put_record(int fd, const BoardRecord& r)
 }  // namespace
 
 std::string look_up_board_record(const std::string& path, long index, const Caller& caller, BoardRecord& record,
-                                 int& level)
+                                 int& level, bool any_name)
 {
-    record = BoardRecord{path, index, ""};
+    record = BoardRecord{path, index, "", ""};
     std::string found;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno != ENOENT) return path + ": " + reason();
@@ -98,17 +100,13 @@ std::string look_up_board_record(const std::string& path, long index, const Call
         close(fd);
         if (!why.empty()) return path + ": " + why;
     }
-    if (found.empty() || blank(found)) {
-        record.made = make_user_record(caller);
-        found = record.made;
+    std::string made = make_user_record(caller);
+    bool missing = found.empty() || blank(found);
+    if (missing || (!any_name && record_name(found) != record_name(made))) {
+        if (!missing) record.replaced = trim(found.substr(0, NAME_SIZE));
+        record.made = made;
+        found = made;
     }
-    // Someone else's record at the caller's number (a sample file, or one kept by other
-    // numbers) must neither give this caller its level nor take this caller's raise.
-    std::string_view name = std::string_view(found).substr(0, NAME_SIZE);
-    if (name_key(name) != name_key(caller.name))
-        return path + ": record " + std::to_string(index + 1) + " holds \"" + shown(trim(name)) + "\", not \"" +
-               shown(trim(caller.name)) + "\" of the drop file; users = board needs a USERS file kept by the BBS's user "
-               "numbers: move this one away and quizzel-door makes each caller's record at the first call";
     level = user_record_level(found);
     return {};
 }

@@ -19,15 +19,6 @@ constexpr mode_t LOG_MODE = 0640;         // callers' names: for the sysop's gro
 constexpr mode_t LOG_DIR_MODE = 0775;
 constexpr int LOCK_WAIT_MS = 2000;        // another node's append takes a fraction of this
 
-// A text from outside as one piece of a log line: control characters become blanks.
-std::string one_line(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    return out;
-}
-
 std::string node_text(int node) { return node > 0 ? "node " + std::to_string(node) : "node ?"; }
 
 std::string reason() { return std::strerror(errno); }
@@ -52,6 +43,14 @@ void make_log_directory(const std::string& path)
 }
 
 }  // namespace
+
+std::string one_line(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
 
 std::string log_time(std::time_t when)
 {
@@ -91,6 +90,7 @@ std::string append_to_log(const std::string& path, const std::string& lines)
     make_log_directory(path);
     // Not through a link, and never a FIFO or a device that could hold the call up.
     int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, LOG_MODE);
+    if (fd < 0 && errno == ELOOP) return path + ": a symbolic link, which the log of calls is never written through";
     if (fd < 0) return path + ": " + reason();
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -47,6 +47,10 @@ struct CallOutcome {
     int exit_code = 0;
 };
 
+// A text from outside (a caller's name, a command's output) as one piece of a line for the
+// sysop: its control characters become blanks, so it can neither break the line nor act on
+// the terminal that shows it.
+std::string one_line(std::string_view text);
 // "2026-12-01 14:07:33" in local time.
 std::string log_time(std::time_t when);
 // A line of what went wrong: time, node, text (with a line end).

@@ -58,6 +58,10 @@ void CallReport::learn(const LaunchPlan& plan)
     log_path_ = plan.log_path;
     facts_ = plan.call;
     set_caller_line(plan.local, plan.caller_fd);
+    const BoardRecord& record = plan.board_record;
+    if (!record.replaced.empty())
+        detail(std::time(nullptr), "record " + std::to_string(record.index + 1) + " of " + record.path + " was " +
+                                       record.replaced + "'s: made anew for " + facts_.user_name);
 }
 
 void CallReport::detail(std::time_t when, const std::string& text) { lines_ += detail_line(when, facts_.node, text); }
@@ -96,6 +100,8 @@ void CallReport::settle_level(const LaunchPlan& plan, int status, bool handed_ba
     outcome_.on_raise = run_on_raise(plan.on_raise, facts, plan.on_raise_timeout);
     if (outcome_.on_raise != ON_RAISE_DONE) fault(outcome_.on_raise);
 }
+
+void CallReport::note(const std::string& text) { detail(std::time(nullptr), text); }
 
 void CallReport::fault(const std::string& message) { tell_sysop(prefixed(message), Audience::SYSOP_ONLY); }
 

@@ -97,6 +97,21 @@ std::string trim(std::string_view text)
     return std::string(text);
 }
 
+std::string trimmed_right(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string dos_name(std::string_view text, std::size_t keep)
+{
+    std::string name = trimmed_right(text.substr(0, std::min(text.size(), keep)));
+    if (name.size() > DOS_NAME_CHARS) name.resize(DOS_NAME_CHARS);
+    std::size_t nul = name.find('\0');
+    if (nul != std::string::npos) name.resize(nul);
+    return name;
+}
+
 bool parse_number(std::string_view text, long low, long high, long& value)
 {
     std::string t = trim(text);

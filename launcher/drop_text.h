@@ -26,6 +26,15 @@ std::string with_lines(std::string_view file, const std::vector<std::pair<int, s
 
 // The text with blanks and tabs at both ends removed.
 std::string trim(std::string_view text);
+// The text without its trailing blanks and control characters.
+std::string trimmed_right(std::string_view text);
+
+// The characters of a name the door's DOS calls take (a text file's name too).
+constexpr std::size_t DOS_NAME_CHARS = 64;
+// A name as the door's DOS calls take it from a line of its files: cut to the `keep`
+// characters the door keeps of it, its trailing blanks and control characters removed, cut to
+// DOS_NAME_CHARS and at a 0 byte.
+std::string dos_name(std::string_view text, std::size_t keep);
 // A whole decimal number (an optional sign, then digits; blanks around it allowed) within
 // [low, high]. False for anything else.
 bool parse_number(std::string_view text, long low, long high, long& value);

@@ -50,8 +50,10 @@ std::string hand_back(const HandBackPlan& plan, int door_status, bool& raised)
     // The BBS's file must still be the one the call began with.
     std::string now;
     error = read_small_file(plan.target_path, plan.target_bytes.size() + 1, now, nullptr, &stamp);
-    if (!error.empty()) return plan.target_path + ": " + error;
-    if (stamp != plan.target_stamp || now != plan.target_bytes)
+    // A file grown past what the call read is one that changed, not one too large to read.
+    bool grew = !error.empty() && stamp.size > static_cast<long long>(plan.target_bytes.size());
+    if (!error.empty() && !grew) return plan.target_path + ": " + error;
+    if (grew || stamp != plan.target_stamp || now != plan.target_bytes)
         return plan.target_path + ": changed during the door's run; the level is not handed back";
 
     std::string updated = plan.target == HandBackTarget::USERS_SYS ? users_sys_with_level(now, level)

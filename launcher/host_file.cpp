@@ -8,10 +8,12 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -148,7 +150,8 @@ std::string read_small_file_at(int dir_fd, const std::string& name, std::size_t 
                                FileStamp* stamp)
 {
     bytes.clear();
-    int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Never waiting, as open_to_read: a FIFO there is refused, not waited on.
+    int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? "no such file" : errno == ELOOP ? "a symbolic link" : reason();
     return read_open_file(fd, max_bytes, bytes, stamp);
 }
@@ -212,6 +215,22 @@ std::string remove_temporaries(const std::string& dir)
     return why;
 }
 
+namespace {
+
+// True when a temporary's name says it is being written now: it carries the pid of a launcher
+// that is still running (the BBS's drop directory may be one that other nodes share).
+bool temporary_in_use(const char* name)
+{
+    const char* mark = std::strstr(name, TEMPORARY_MARK);
+    if (!mark || mark[std::strlen(TEMPORARY_MARK)] != '-') return false;
+    char* end = nullptr;
+    long pid = std::strtol(mark + std::strlen(TEMPORARY_MARK) + 1, &end, 10);
+    if (pid <= 0 || end == nullptr || *end != '-') return false;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
 std::string remove_temporaries_at(int dir_fd)
 {
     // The listing reads through a descriptor of its own: closedir closes it.
@@ -224,7 +243,7 @@ std::string remove_temporaries_at(int dir_fd)
     }
     std::vector<std::string> strays;
     while (dirent* e = readdir(d))
-        if (std::strstr(e->d_name, TEMPORARY_MARK)) strays.emplace_back(e->d_name);
+        if (std::strstr(e->d_name, TEMPORARY_MARK) && !temporary_in_use(e->d_name)) strays.emplace_back(e->d_name);
     closedir(d);
     for (const std::string& name : strays)
         if (unlinkat(dir_fd, name.c_str(), 0) != 0 && errno != ENOENT) return name + ": " + reason();

@@ -54,7 +54,7 @@ std::string read_small_file(const std::string& path, std::size_t max_bytes, std:
 // Answers "" or what went wrong, as read_small_file does.
 std::string read_file_start(const std::string& path, std::size_t max_bytes, std::string& bytes, bool& whole,
                             bool* missing = nullptr);
-// The same for the entry `name` of an open directory, never through a link.
+// The same for the entry `name` of an open directory, never through a link, never waiting.
 std::string read_small_file_at(int dir_fd, const std::string& name, std::size_t max_bytes, std::string& bytes,
                                FileStamp* stamp = nullptr);
 // The stamp of a file now (size -1 when it is not there). Answers "" or the system's reason.
@@ -68,8 +68,8 @@ std::string replace_file(const std::string& path, const std::string& bytes, cons
 std::string replace_file_at(int dir_fd, const std::string& name, const std::string& bytes,
                             const ReplaceOptions& options = {});
 // Removes the temporaries a killed launcher left in a directory (entries whose name holds
-// TEMPORARY_MARK; a link is removed, never followed). Call it only while holding the node,
-// so that no running launcher's temporary is among them. Answers "" or the system's reason.
+// TEMPORARY_MARK; a link is removed, never followed), but not one whose name carries the pid
+// of a launcher still running, which may be writing it now. Answers "" or the system's reason.
 std::string remove_temporaries(const std::string& dir);
 std::string remove_temporaries_at(int dir_fd);
 // Sets the open file's modification time a second before now (see ReplaceOptions::backdated);

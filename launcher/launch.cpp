@@ -71,6 +71,13 @@ bool is_regular_file(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Why a path that is_regular_file refused is none: not there, or something else there.
+std::string not_a_file(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) != 0 ? "no such file" : "not a regular file";
+}
+
 // Standard input can carry a caller: a terminal, a socket or a pipe (not /dev/null, not a file).
 bool stdio_is_a_line()
 {
@@ -126,7 +133,8 @@ bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& err
         return fail(error, EXIT_CONFIG, file + ": config " + c.config + " is not on the board or a drive of it");
     if (s.door_config.size() > MAX_DOOR_PATH)
         return fail(error, EXIT_CONFIG, file + ": config " + s.door_config + " is longer than the door's 50 characters");
-    if (!is_regular_file(host)) return fail(error, EXIT_CONFIG, file + ": config " + s.door_config + ": no such file (" + host + ")");
+    if (!is_regular_file(host))
+        return fail(error, EXIT_CONFIG, file + ": config " + s.door_config + ": " + not_a_file(host) + " (" + host + ")");
 
     std::string dat = join_path(c.board, c.pcboard_dat);
     why = read_small_file(dat, MAX_TEXT_FILE, s.pcboard_dat);
@@ -211,7 +219,7 @@ bool find_drop_file(const LaunchOptions& options, const LauncherConfig& c, std::
         return true;
     };
     if (!is_directory(given)) {
-        if (!is_regular_file(given)) return fail(error, EXIT_NO_INPUT, given + ": no such file");
+        if (!is_regular_file(given)) return fail(error, EXIT_NO_INPUT, given + ": " + not_a_file(given));
         path = given;
         std::string name = upper(name_of(given));
         for (const DropFile& d : DROP_FILES)
@@ -445,7 +453,9 @@ bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_pa
         if (number < 1 || number > MAX_USER_NUMBER)
             return fail(error, EXIT_DATA, drop_path + ": user number " + std::to_string(number) + " is not one from 1 to " +
                                               std::to_string(MAX_USER_NUMBER) + " (users = board keeps a record at each)");
-        std::string why = look_up_board_record(users_host, number - 1, caller, plan.board_record, back.record_level_before);
+        // A LOCAL run takes record 1 (the sysop's) as it is; a caller's number holds that caller.
+        std::string why = look_up_board_record(users_host, number - 1, caller, plan.board_record,
+                                               back.record_level_before, plan.local);
         if (!why.empty()) return fail(error, EXIT_CONFIG, why);
         back.record_path = users_host;
         back.record_index = number - 1;
@@ -462,6 +472,7 @@ void plan_hand_back(const DropFacts& facts, const Caller& caller, DropKind kind,
     if (!facts.pcboard_sys.empty()) {
         plan.node.pcboard_sys = facts.pcboard_sys;
         set_pcboard_sys_user_number(plan.node.pcboard_sys, caller.user_number);
+        formats::put_text(plan.node.pcboard_sys, formats::pcboard_sys::PASSWORD, "");
     } else {
         plan.node.pcboard_sys = make_pcboard_sys(caller, door_clock_now());
     }
@@ -539,6 +550,9 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
     Caller& caller = facts.caller;
     note_call(caller, kind, plan.call);  // as far as the file told it
     if (!read) return false;
+    // The door never uses the caller's BBS password, so no file the launcher makes (the node's
+    // PCBOARD.SYS and USERS record, the board's USERS file that keeps every caller) holds it.
+    caller.password.clear();
     if (!check_age(drop_path, facts.drop_stamp, c, options, error)) return false;
     if (!facts.users_sys_path.empty() && !check_age(facts.users_sys_path, facts.users_sys_stamp, c, options, error))
         return false;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "call_log.h"
 #include "drop_text.h"
 #include "host_file.h"
 
@@ -82,10 +83,8 @@ std::string holder_of(int lock_fd)
         char text[MAX_HOLDER_TEXT];
         ssize_t n = pread(lock_fd, text, sizeof text, 0);
         std::string line(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-        line = trim(line.substr(0, line.find('\n')));
         // Written by a launcher, but a file all the same: no control character reaches the line.
-        for (char& c : line)
-            if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
+        line = one_line(trim(line.substr(0, line.find('\n'))));
         if (!line.empty()) return line;
         timespec pause{0, HOLDER_LOOK_PAUSE_NS};
         nanosleep(&pause, nullptr);

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "call_log.h"
 #include "door_process.h"
 
 extern char** environ;
@@ -31,6 +33,8 @@ constexpr Field FIELDS[] = {
 };
 
 constexpr int WAIT_STEP_MS = 100;
+constexpr unsigned FIRST_OTHER_FD = 3;      // past standard input, output and error
+constexpr rlim_t MAX_FD_CLOSED = 65536;     // where a kernel without close_range stops the loop
 constexpr std::size_t KEPT_OUTPUT = 4096;  // the end of its output, for its last line
 constexpr std::size_t SHOWN_LINE = 200;
 // Signals the launcher ignores; a program it starts gets them as programs do.
@@ -61,14 +65,53 @@ std::string unknown_field(const std::string& word)
     return {};
 }
 
-// The last line of what the command wrote, cut to fit a log line.
+// Shells whose -c takes the next word as code, and env, which runs the program after its
+// settings.
+constexpr const char* SHELLS[] = {"sh", "bash", "dash", "ash", "ksh", "mksh", "zsh", "csh", "tcsh", "fish", "busybox"};
+constexpr const char* ENV_PROGRAM = "env";
+constexpr const char* NAME_FIELD = "{name}";
+
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The word a shell runs as code: the one after the option cluster holding `c` (sh -c, sh -ec),
+// the program found past env and its settings. npos when the command runs no shell code.
+std::size_t shell_code_word(const std::vector<std::string>& words)
+{
+    std::size_t i = 0;
+    if (base_name(words[0]) == ENV_PROGRAM) {
+        for (++i; i < words.size() && (words[i].empty() || words[i].front() == '-' || words[i].find('=') != std::string::npos);) ++i;
+        if (i >= words.size()) return std::string::npos;
+    }
+    std::string program = base_name(words[i]);
+    bool shell = false;
+    for (const char* name : SHELLS) shell = shell || program == name;
+    if (!shell) return std::string::npos;
+    bool code_next = false;
+    for (++i; i < words.size() && words[i].size() > 1 && words[i][0] == '-' && words[i] != "--"; ++i)
+        code_next = code_next || (words[i][1] != '-' && words[i].find('c') != std::string::npos);
+    return code_next && i < words.size() ? i : std::string::npos;
+}
+
+// The last line of what the command wrote, cut to fit a log line. It goes to the sysop's
+// terminal too, and may echo the caller's name: its control characters are taken out.
 std::string last_line(const std::string& output)
 {
     std::size_t end = output.find_last_not_of(" \t\r\n");
     if (end == std::string::npos) return {};
     std::size_t newline = output.find_last_of('\n', end);
     std::size_t start = newline == std::string::npos ? 0 : newline + 1;
-    return output.substr(start, std::min(end + 1 - start, SHOWN_LINE));
+    return one_line(std::string_view(output).substr(start, std::min(end + 1 - start, SHOWN_LINE)));
+}
+
+// Every descriptor above standard error closed, the caller's socket among them: by
+// close_range where the kernel has it, else one by one up to the process's limit. In the
+// child, between fork and exec.
+void close_other_descriptors()
+{
+    if (close_range(FIRST_OTHER_FD, ~0U, 0) == 0) return;
+    struct rlimit limit {};
+    rlim_t top = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : MAX_FD_CLOSED;
+    for (rlim_t fd = FIRST_OTHER_FD; fd < std::min<rlim_t>(top, MAX_FD_CLOSED); ++fd) close(static_cast<int>(fd));
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
@@ -86,6 +129,7 @@ std::string last_line(const std::string& output)
     if (getppid() != parent) _exit(127);
     int null = open("/dev/null", O_RDONLY);
     if (null < 0 || dup2(null, 0) < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0) _exit(127);
+    close_other_descriptors();
     execvpe(argv[0], argv, envp);
     const char* why = std::strerror(errno);
     for (const char* part : {"cannot run ", static_cast<const char*>(argv[0]), ": ", why}) {
@@ -189,6 +233,12 @@ std::string parse_on_raise(std::string_view text, std::vector<std::string>& word
         words.push_back(word);
     }
     if (words.empty() || words.front().empty()) return "no program to run";
+    // The numbers are safe in shell code; the name, which the caller chose, is not.
+    std::size_t code = shell_code_word(words);
+    if (code != std::string::npos && words[code].find(NAME_FIELD) != std::string::npos)
+        return "{name} in the command string of a shell's -c runs the caller's name as shell code: put "
+               "\"$QUIZZEL_USER_NAME\" there (it is in the command's environment), or {name} as an argument after "
+               "the string";
     return {};
 }
 

@@ -41,7 +41,6 @@ constexpr std::size_t CNF_LINE_CHARS = 64;      // QUIZZEL.CNF lines 1 to 3
 constexpr std::size_t CNF_NUMBER_CHARS = 32;    // of line 4's word
 constexpr std::size_t DAT_TEXT_CHARS = 254;     // a PCBOARD.DAT text line (a heap string)
 constexpr std::size_t DAT_NUMBER_CHARS = 9;     // a PCBOARD.DAT number line
-constexpr std::size_t DOS_NAME_CHARS = 64;      // a name given to DOS (a text file's name too)
 constexpr std::size_t LEVELS_NAME_CHARS = 50;   // READBAS's open takes 50
 constexpr std::size_t LEVELS_LINE_CHARS = 128;  // of a security-level line
 
@@ -89,6 +88,10 @@ struct Context {
     std::string cnf_host;           // QUIZZEL.CNF on the host
     std::vector<std::string> faults;
     std::string user_text;          // "user bbs", found when first needed
+    // The door's files as the checks found them (host path, what it is), and the board's
+    // USERS file among them, which nothing else may be.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string users_host, users_named;
 
     bool full() const { return scope == CheckScope::FULL; }
     void fault(const std::string& text) { faults.push_back(text); }
@@ -132,24 +135,6 @@ std::string dat_line(const Context& c, int n)
 
 // ---- Names and access -------------------------------------------------------------------
 
-// The text without its trailing blanks and control characters.
-std::string trimmed_right(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
-// A name as the door's DOS calls take it: cut to what the door keeps of it, its trailing
-// blanks and control characters removed, cut to DOS's 64 characters and at a 0 byte.
-std::string dos_name(std::string_view text, std::size_t keep)
-{
-    std::string name = trimmed_right(text.substr(0, std::min(text.size(), keep)));
-    if (name.size() > DOS_NAME_CHARS) name.resize(DOS_NAME_CHARS);
-    std::size_t nul = name.find('\0');
-    if (nul != std::string::npos) name.resize(nul);
-    return name;
-}
-
 bool has_drive(const std::string& dos) { return dos.size() >= 2 && dos[1] == ':'; }
 
 // The host path of a DOS name as the door finds it, started in the node's directory (a name
@@ -171,7 +156,16 @@ std::string named_host_path(Context& c, const std::string& named_by, const std::
     std::string why;
     std::string host = door_host_path(c, dos, why);
     if (host.empty()) c.fault(named_by + " names the " + what + " " + dos + ", which the door cannot reach: " + why);
+    else c.files.emplace_back(host, what + " of " + named_by);
     return host;
+}
+
+// Whether two host paths are one file: the same file once both are there, else the same path.
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat x {}, y {};
+    if (stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0) return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    return a == b;
 }
 
 // "C:\PCB\CALLER (/srv/quizzel/PCB/CALLER)"
@@ -580,8 +574,26 @@ void check_board_users(Context& c)
     std::string dos = dos_name(dat_line(c, DAT_LINE_USERS).substr(0, DAT_TEXT_CHARS), DOS_NAME_CHARS);
     if (dos.empty()) return;  // the plan of the call says so
     std::string named_by = dat_named_by(c, DAT_LINE_USERS);
-    check_written_file(c, named_by, "USERS file", dos, named_host_path(c, named_by, "USERS file", dos), true,
+    std::string host = named_host_path(c, named_by, "USERS file", dos);
+    if (!host.empty()) c.files.pop_back();  // compared with the others once they are known
+    c.users_host = host;
+    c.users_named = named_by + " names the USERS file " + both_names(dos, host);
+    check_written_file(c, named_by, "USERS file", dos, host, true,
                        "the door reads the caller's record from it and writes it back at the end of every call");
+}
+
+// The board's USERS file is written record by record at callers' numbers, the first time by
+// quizzel-door before the door starts: one that is another of the door's files (a slip on line
+// 29) would have that file's bytes written over.
+void check_users_apart(Context& c)
+{
+    if (c.users_host.empty()) return;
+    for (const auto& [host, what] : c.files) {
+        if (!same_file(host, c.users_host)) continue;
+        c.fault(c.users_named + ", which is the " + what + ": callers' records would be written over it; give the USERS "
+                "file a file of its own (C:\\PCB\\USERS)");
+        return;
+    }
 }
 
 // Whether the security-level file lists the level as the door looks it up: a line's second
@@ -637,6 +649,35 @@ void check_node_status(Context& c)
                        "each look for chat requests would hold the call up for as long as 15 seconds");
 }
 
+// quizzel-door's own log of calls, appended to at the end of every call, never through a
+// link; its directory is made when only it is missing. A log that cannot be written costs no
+// call, only its record, so the full check alone looks at it.
+void check_call_log(Context& c, const std::string& config_file)
+{
+    const std::string& log = c.s.log_path;
+    if (log.empty()) return;
+    const std::string cost = "; the line of every call would be lost (the calls go on): ";
+    struct stat info {};
+    if (lstat(log.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        c.fault(log + ": a symbolic link, which the log of calls is never written through" + cost + "set log in " +
+                config_file + " to the file itself");
+        return;
+    }
+    std::string dir = directory_of(log);
+    // A nodes directory that cannot be had is one fault, said by the nodes directory's check.
+    if (dir == c.s.config.nodes && !makeable_directory_problem(c, dir).empty()) return;
+    if (!is_directory(dir)) {
+        std::string why = makeable_directory_problem(c, dir);
+        if (!why.empty()) c.fault(dir + ": " + why + cost + "set log in " + config_file + " to a file that user may write");
+        return;
+    }
+    Problem problem = writable_file_problem(c, log, true);
+    if (problem.why.empty()) return;
+    std::string kind_why;
+    bool not_a_file = kind_of(log, kind_why) == Kind::DIRECTORY || kind_of(log, kind_why) == Kind::OTHER;
+    c.fault(log + ": " + problem.why + cost + (not_a_file ? "set log in " + config_file + " to a file" : problem.fix));
+}
+
 }  // namespace
 
 QuestionnaireLines read_questionnaire_lines(const std::vector<TextLine>& lines)
@@ -669,7 +710,7 @@ std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope sc
     std::string node_dir = join_path(setup.config.nodes, std::to_string(node));
     Drives drives = setup.drives;
     drives[NODE_DRIVE] = node_dir;
-    Context c{setup, scope, drives, node_dir, DoorPaths(drives, node_dir), {}, {}, {}, {}, {}};
+    Context c{setup, scope, drives, node_dir, DoorPaths(drives, node_dir), {}, {}, {}, {}, {}, {}, {}, {}};
     c.cnf_host = c.paths.host_path_of(setup.door_config);
     c.dat_host = join_path(setup.config.board, setup.config.pcboard_dat);
     std::string users = setup.config.users == UsersChoice::NODE ? NODE_USERS_DOS_PATH : "";
@@ -693,7 +734,19 @@ std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope sc
         check_levels(c, q);
     }
     check_node_status(c);
+    c.files.emplace_back(c.dat_host, "board's PCBOARD.DAT");
+    c.files.emplace_back(c.cnf_host, "questionnaire's configuration");
+    check_users_apart(c);
+    if (c.full()) check_call_log(c, config_file);
     return c.faults;
+}
+
+std::vector<std::string> faults_after_call(const LaunchOptions& options, int node)
+{
+    Setup setup;
+    LaunchError error;
+    if (!read_setup(options, setup, error)) return {};
+    return check_setup(setup, node, CheckScope::FULL);
 }
 
 }  // namespace launcher

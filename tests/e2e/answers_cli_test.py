@@ -13,6 +13,8 @@ import io
 import json
 import os
 import shutil
+import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -44,10 +46,10 @@ TORN = SEP + b"From: CUT SHORT, 01-01-92 (10:00)\r\nQ: What is your phone number
 MANY = ONE + ACCENTS + OLDER
 
 
-def run(*args, stdin=None, env=None):
+def run(*args, stdin=None, env=None, timeout=120):
     full_env = dict(os.environ)
     full_env.update(env or {})
-    p = subprocess.run([BINARY, *args], input=stdin, capture_output=True, env=full_env, timeout=120)
+    p = subprocess.run([BINARY, *args], input=stdin, capture_output=True, env=full_env, timeout=timeout)
     return p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8")
 
 
@@ -66,8 +68,8 @@ class Files(unittest.TestCase):
             f.write(data)
         return path
 
-    def answers(self, *args):
-        return run(*args, env={"XDG_STATE_HOME": self.state})
+    def answers(self, *args, timeout=120):
+        return run(*args, env={"XDG_STATE_HOME": self.state}, timeout=timeout)
 
 
 class ReadBack(Files):
@@ -140,11 +142,18 @@ class Faults(Files):
         answers = self.write("ANSWERS.TXT", ONE)
         text = self.write("README", b"not answers\r\nat all\r\n")
         empty = self.write("EMPTY.TXT", b"")
+        # Text with no line end at all (one huge line, a file cut short) is no answers file either.
+        one_line = self.write("ONE.LINE", b"x" * 3_000_000)
+        fifo = os.path.join(self.dir, "FIFO")
+        os.mkfifo(fifo)
         before = os.stat(answers)
         cases = [
             (["list", text], 65, "not an answers file"),
             (["list", os.path.join(self.dir, "NONE.TXT")], 66, "no such file"),
             (["list", self.dir], 66, "not a regular file"),
+            (["list", fifo], 66, "not a regular file"),
+            (["new", "--peek", fifo], 66, "not a regular file"),
+            (["list", one_line], 65, "not an answers file"),
             (["show", "9", answers], 1, "no record 9 in"),
             (["show", "--name", "nobody", answers], 1, "no record of a caller named like nobody"),
             (["lsit", answers], 64, "unknown command lsit"),
@@ -153,11 +162,51 @@ class Faults(Files):
         ]
         for args, code, said in cases:
             with self.subTest(args=args):
-                got, _, err = self.answers(*args)
+                got, _, err = self.answers(*args, timeout=20)
                 self.assertEqual(got, code)
                 self.assertIn(said, err)
         after = os.stat(answers)
         self.assertEqual((before.st_mtime_ns, before.st_size), (after.st_mtime_ns, after.st_size))
+
+    def test_the_answers_file_is_never_written_over(self):
+        # The bookmark or the page named as the answers file itself (a slip of the sysop's),
+        # by its own path or by another name for it: refused before anything is written.
+        answers = self.write("QUIZ/ANSWERS.TXT", ONE + ACCENTS)
+        other_name = os.path.join(self.dir, "same.txt")
+        os.link(answers, other_name)
+        for args in (["new", "--bookmark", answers, answers], ["new", "--bookmark", other_name, answers],
+                     ["summary", "--html", answers, answers], ["summary", "--html", other_name, answers]):
+            with self.subTest(args=args):
+                code, out, err = self.answers(*args)
+                self.assertEqual((code, out), (64, ""))
+                self.assertIn("is the answers file itself", err)
+                with open(answers, "rb") as f:
+                    self.assertEqual(f.read(), ONE + ACCENTS)
+                self.assertTrue(os.path.samefile(answers, other_name))
+
+    def test_the_page_goes_where_its_name_leads(self):
+        # As other tools write a file they are given: through a link to the file it names (a
+        # page the web server shows), into a FIFO as it stands (a reader waiting there).
+        answers = self.write("ANSWERS.TXT", ONE + ACCENTS)
+        page = self.write("www/summary.html", b"old page")
+        link = os.path.join(self.dir, "summary.html")
+        os.symlink(page, link)
+        code, _, err = self.answers("summary", "--html", link, answers)
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(os.path.islink(link))
+        with open(page, "rb") as f:
+            self.assertTrue(f.read().startswith(b"<!DOCTYPE html>"))
+
+        fifo = os.path.join(self.dir, "page.fifo")
+        os.mkfifo(fifo)
+        got = []
+        reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()), daemon=True)
+        reader.start()
+        code, _, err = self.answers("summary", "--html", fifo, answers, timeout=20)
+        reader.join(timeout=20)
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        self.assertTrue(got and got[0].startswith(b"<!DOCTYPE html>"))
 
     def test_output_that_cannot_be_written(self):
         # Large enough that the exports hand pieces of a megabyte straight to the file.
@@ -186,13 +235,17 @@ class Board(Files):
 
     def test_the_answers_file_of_a_board(self):
         script = b"h1\r\nh2\r\nh3\r\nh4\r\nh5\r\n;info\r\n\\?\r\nWhat is your phone number?\r\nHow did you hear about us?\r\n"
-        board = self.board(b"INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n", script)
         self.write("quiz/answers.txt", ONE + record(b"LONG, 01-01-90 (10:00)", [(b"a", b"1"), (b"b", b"2"), (b"c", b"3")]))
-        code, out, err = self.answers("list", "--board", board)
-        self.assertEqual(code, 0)
-        self.assertEqual(len(out.splitlines()), 2)
-        path = os.path.join(board, "quiz", "answers.txt")
-        self.assertEqual(err, f"quizzel-answers: {path}:7: record 2 holds 3 questions, the script only 2 (an older script's record?)\n")
+        # The names as the door takes them: blanks and control characters after them are no part of them.
+        for cnf in (b"INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n",
+                    b"INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ  \r\nC:\\QUIZ\\ANSWERS.TXT \t\r\n20\r\n"):
+            with self.subTest(cnf=cnf):
+                board = self.board(cnf, script)
+                code, out, err = self.answers("list", "--board", board)
+                self.assertEqual(code, 0)
+                self.assertEqual(len(out.splitlines()), 2)
+                path = os.path.join(board, "quiz", "answers.txt")
+                self.assertEqual(err, f"quizzel-answers: {path}:7: record 2 holds 3 questions, the script only 2 (an older script's record?)\n")
 
     def test_what_the_board_refuses(self):
         cases = [
@@ -241,6 +294,32 @@ class Bookmark(Files):
         code, out, err = self.answers("new", path)
         self.assertEqual(out.count("Record "), 1)
         self.assertIn("is shorter than when new last read it", err)
+
+    def test_a_bookmark_edited_by_hand_is_noticed_not_misread(self):
+        path = self.write("ANSWERS.TXT", ONE + ACCENTS + OLDER)
+        bookmark = os.path.join(self.dir, "mark")
+        self.assertEqual(self.answers("new", "--bookmark", bookmark, path)[0], 0)
+        with open(bookmark) as f:
+            saved = dict(l.split("=", 1) for l in f.read().splitlines() if "=" in l)
+        mid_record = len(ONE) + 70
+        cases = [
+            # a check of no bytes (it always covers the 4096 before the offset, or all there are)
+            ({"offset": str(mid_record), "check": "0:cbf29ce484222325"}, "is not as new last read it"),
+            # numbers no file of that offset can have
+            ({"records": "9223372036854775807"}, "records does not fit"),
+            ({"line": "9223372036854775807"}, "line does not fit"),
+        ]
+        for edit, said in cases:
+            with self.subTest(edit=edit):
+                settings = dict(saved, **edit)
+                with open(bookmark, "w") as f:
+                    f.write("".join(f"{k}={v}\n" for k, v in settings.items()))
+                code, out, err = self.answers("new", "--peek", "--bookmark", bookmark, path)
+                self.assertEqual(code, 0)
+                self.assertIn(said, err)
+                self.assertIn("every record counts as new", err)
+                self.assertEqual([l for l in out.splitlines() if l.startswith("Record ")],
+                                 ["Record 1 (line 1)", "Record 2 (line 7)", "Record 3 (line 13)"])
 
     def test_a_record_being_written_is_shown_once_it_is_whole(self):
         path = self.write("ANSWERS.TXT", ONE + ACCENTS[:100])
@@ -303,6 +382,17 @@ class Appending(Files):
         self.assertEqual((code, len(out.splitlines())), (0, 1))
         self.assertIn("another program held the file locked for 3 s: it is read as it stands", err)
         self.assertGreater(waited, 2)
+
+    def test_the_wait_for_a_lock_ends_with_the_alarm_blocked(self):
+        # Started by a program that blocks SIGALRM (the mask is inherited across exec): the
+        # wait still ends.
+        path = self.write("ANSWERS.TXT", ONE)
+        with open(path, "ab") as f:
+            fcntl.lockf(f, fcntl.LOCK_EX)
+            p = subprocess.run([BINARY, "list", path], capture_output=True, timeout=30,
+                               preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGALRM]))
+        self.assertEqual((p.returncode, len(p.stdout.splitlines())), (0, 1))
+        self.assertIn(b"another program held the file locked for 3 s", p.stderr)
 
 
 # ---- A large file, read by several threads ----------------------------------------------------------

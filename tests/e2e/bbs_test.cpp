@@ -5,7 +5,9 @@
 // socket through DOOR32.SYS, with a peer that negotiates and a caller whose terminal speaks
 // UTF-8.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -354,6 +356,29 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
              node.write_pcboard_drop_files();
              node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\NOSUCH.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
          }},
+        // users = board writes callers' records into the file line 29 names before the door runs.
+        {"the board's USERS file named as the answers file", 78,
+         "PCBOARD.DAT: line 29 names the USERS file C:\\QUIZ\\ANSWERS.TXT (",
+         [](BbsNode& node) {
+             fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{}.text());
+             node.board.write_host_file("QUIZ\\ANSWERS.TXT", std::string(62, '*') + "\r\nFrom: A, 04-01-91 (14:07)\r\n");
+             node.board.set_line("PCB\\PCBOARD.DAT", 29, "C:\\QUIZ\\ANSWERS.TXT");
+             node.configure("users = board\n");
+         }},
+        {"the caller's name in a shell's code", 78, "on_raise: {name} in the command string of a shell's -c runs",
+         [](BbsNode& node) {
+             fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "JO; touch PWNED"}.text());
+             node.configure("on_raise = /bin/sh -c \"cd '" + node.node_dir + "' && oputil group {name} +users\"\n");
+         }},
+        // Named things that are there but are no files: said so, not "no such file".
+        {"a device named as the drop file", 66, "/dev/null: not a regular file",
+         [](BbsNode& node) { node.run.args = {"-c", node.config, "/dev/null"}; }},
+        {"a FIFO as QUIZZEL.CNF", 78, "config C:\\QUIZZEL.CNF: not a regular file",
+         [](BbsNode& node) {
+             node.write_pcboard_drop_files();
+             fs::remove(node.board.host_path("QUIZZEL.CNF"));
+             ASSERT_EQ(mkfifo(node.board.host_path("QUIZZEL.CNF").c_str(), 0644), 0);
+         }},
         {"a levels file without the upgrade level", 78, "PCB/LEVELS: lists no level 20",
          [](BbsNode& node) {
              node.write_pcboard_drop_files();
@@ -443,6 +468,25 @@ TEST(BbsRun, WwivRunsTheChainThroughBashInItsRoot)
     expect_forced_logoff_bookkeeping(node);
 }
 
+// Waits (up to 10 s) until no process holds node 1: a door whose launcher was killed holds
+// the node until it has logged its caller off. True when the node is free.
+bool node_free_soon(const BbsNode& node)
+{
+    const std::string lock = node.door_node_file("quizzel-door.lock");
+    for (int i = 0; i < 1000; ++i) {
+        int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return true;
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        bool free = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+        close(fd);
+        if (free) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // Two launches for one node: caller A (level 10) on the BBS's node 1, its door's start delayed
 // as a loaded machine delays it; meanwhile caller B (level 110) from another node directory
 // whose PCBOARD.SYS also says node 1. B is refused at once, naming A's call; A's call goes on
@@ -524,6 +568,76 @@ TEST(BbsRun, APlantedLinkIsNeverWrittenThrough)
     EXPECT_EQ(temporaries_in(node.node_dir), std::vector<std::string>{});
 }
 
+// The files of a tree that hold `text` (regular files only), as paths.
+std::vector<std::string> files_holding(const std::string& dir, const std::string& text)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && fixtures::read_host_file(e.path().string()).find(text) != std::string::npos)
+            found.push_back(e.path().string());
+    return found;
+}
+
+// The caller's BBS password, which the door never uses, is copied into none of the files the
+// launcher makes: neither the node's PCBOARD.SYS and USERS record nor the board's USERS file
+// of users = board, which keeps every caller's record for good. Only the BBS's own drop files
+// hold it, as the BBS wrote them.
+TEST(BbsRun, TheCallersPasswordIsKeptInNoFileOfTheLaunchers)
+{
+    struct Case {
+        const char* what;
+        std::string settings;
+        bool pcboard_sys;  // the BBS writes PCBOARD.SYS and USERS.SYS; else DOOR.SYS
+    };
+    const Case cases[] = {
+        {"PCBOARD.SYS, users = node", "", true},
+        {"DOOR.SYS, users = node", "", false},
+        {"DOOR.SYS, users = board", "users = board\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsNode node;
+        if (c.pcboard_sys) {
+            node.write_pcboard_drop_files();  // its password: SECRET
+        } else {
+            fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.user_number = 7}.text());
+            fs::remove(node.board.host_path("PCB/USERS"));
+        }
+        node.configure(c.settings);
+        node.run.bbs = true;
+        node.run.caller = sample_answers("More doors");
+        e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+        ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+        EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!"));
+
+        EXPECT_EQ(files_holding(node.board.drive_c(), "SECRET"), std::vector<std::string>{});
+        EXPECT_EQ(files_holding(node.nodes, "SECRET"), std::vector<std::string>{});
+        EXPECT_FALSE(files_holding(node.node_dir, "SECRET").empty()) << "the BBS's own drop file holds it";
+    }
+}
+
+// FIFOs planted under the names of the node's files (where a reader would wait for a writer
+// for good): the launcher neither waits on them nor writes into them; they are replaced by the
+// files as any other stray is, and the call goes on.
+TEST(BbsRun, AFifoUnderANodeFilesNameHoldsNothingUp)
+{
+    BbsNode node;
+    node.write_pcboard_drop_files();
+    fs::create_directories(node.nodes + "/1");
+    for (const char* name : {"PCBOARD.DAT", "PCBOARD.SYS", "USERS"})
+        ASSERT_EQ(mkfifo(node.door_node_file(name).c_str(), 0644), 0) << name;
+    node.run.bbs = true;
+    node.run.caller = sample_answers("More doors");
+    node.run.timeout_ms = 20000;
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    ASSERT_FALSE(r.timed_out) << "the launcher waited on a FIFO";
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!"));
+    for (const char* name : {"PCBOARD.DAT", "PCBOARD.SYS", "USERS"})
+        EXPECT_TRUE(fs::is_regular_file(node.door_node_file(name))) << name;
+}
+
 // A door that raised the level and then ended fatally (exit code 99: a write after its USERS
 // record failed) hands nothing back: the BBS's USERS.SYS stays as the BBS wrote it.
 TEST(BbsRun, NothingIsHandedBackAfterAFatalEnd)
@@ -561,6 +675,40 @@ std::map<std::string, int> count_calls(const std::string& record)
     }
     return counts;
 }
+
+// A launcher killed while its door runs (a BBS's SIGKILL after its hang-up time, say): the door
+// holds the node with it and keeps it until the door is gone, so the next call for the node
+// cannot run beside a door that is still writing the node's files back.
+TEST(BbsRun, ADoorWhoseLauncherWasKilledKeepsItsNode)
+{
+    BbsNode a;
+    a.write_pcboard_drop_files();
+    const std::string killed = a.board.work_dir() + "/launcher-killed";
+    // A stand-in door that outlives its launcher: it ignores the hang-up the launcher's end
+    // sends it and ends two seconds later.
+    a.configure("door = " + a.door_script("trap '' HUP TERM\nkill -KILL $PPID\n: > '" + killed + "'\nsleep 2\nexit 0", "") +
+                "\n");
+    a.run.bbs = true;
+
+    e2e::Board b_work;  // the next call's own terminal and run files; the same node
+    e2e::Run b_run;
+    b_run.bbs = true;
+    b_run.args = {"-c", a.config, a.node_dir + "/"};
+    b_run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
+    e2e::Result b;
+    std::thread next([&] {
+        for (int i = 0; i < 1000 && !fs::exists(killed); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        b = e2e::run_quizzel_door(b_work, b_run);
+    });
+    e2e::Result r = e2e::run_quizzel_door(a.board, a.run);
+    next.join();
+
+    EXPECT_EQ(r.signal, SIGKILL);
+    EXPECT_EQ(b.exit_code, 75) << b.caller_saw;
+    EXPECT_NE(a.log().find(": refused: node 1 (" + a.nodes + "/1) is in use by another call"), std::string::npos) << a.log();
+    EXPECT_TRUE(node_free_soon(a)) << "the node is free once the door is gone";
+}
+
 
 // The launcher killed (SIGKILL, as a power cut or the OOM killer ends it) before each of its
 // writes of a complete call with a raised level, on a fresh node each time: every file of the
@@ -624,6 +772,8 @@ TEST(BbsRun, AKillAtEachWriteOfTheLauncherLeavesEveryFileWhole)
             }
 
             // The next caller declines: no hand-back of its own writes over what the kill left.
+            // It comes once the killed launcher's door is gone, as that door holds the node.
+            ASSERT_TRUE(node_free_soon(*node));
             node->run.caller = {{"Complete the script questionnaire", "N\r"}};
             e2e::Result next = e2e::run_quizzel_door(node->board, node->run);
             EXPECT_EQ(next.exit_code, 0) << next.caller_saw;

@@ -51,6 +51,18 @@ void take_away_at_door_start(BbsNode& node, const std::string& path)
     node.configure("door = " + node.door_script("rm -rf '" + path + "'", "") + "\n");
 }
 
+// A DOOR32.SYS caller (JOHN SMITH unless named) on a telnet socket inherited as descriptor 5;
+// standard error is the harness's file, apart from the caller's line.
+void hand_over_socket_caller(BbsNode& node, const std::string& name = "JOHN SMITH")
+{
+    board_files::Door32Sys drop;
+    drop.comm_type = 2;
+    drop.comm_handle = 5;
+    drop.real_name = name;
+    fixtures::write_host_file(node.node_file("DOOR32.SYS"), drop.text());
+    node.run.socket_fd = 5;
+}
+
 // A DOOR.SYS caller (user 7 of the BBS, level 10) on standard I/O, the BBS way.
 void hand_over_door_sys(BbsNode& node, int minutes_left = 60)
 {
@@ -169,11 +181,7 @@ TEST(CallLog, TheDoorsBadSettingLineGoesToTheLog)
 TEST(CallLog, StandardErrorApartFromTheCallerGetsTheMessages)
 {
     BbsNode node;
-    board_files::Door32Sys drop;
-    drop.comm_type = 2;
-    drop.comm_handle = 5;
-    fixtures::write_host_file(node.node_file("DOOR32.SYS"), drop.text());
-    node.run.socket_fd = 5;
+    hand_over_socket_caller(node);
     node.run.env.emplace_back("PC_ROWS", "24");
     e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
     EXPECT_EQ(r.exit_code, 78);
@@ -203,11 +211,40 @@ TEST(CallLog, TheDoorsDiagnosticLinesReachTheLog)
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_FALSE(r.caller_saw_text("DOS error")) << r.caller_saw;
     std::vector<std::string> lines = lines_of(node.log());
-    ASSERT_EQ(lines.size(), 2u) << node.log();
+    ASSERT_EQ(lines.size(), 3u) << node.log();
     EXPECT_NE(lines[0].find(" node 1: DOS error [DIR NOT FOUND] on file [C:\\NOWHERE\\ANSWERS.TXT] during [CREAT]"),
               std::string::npos)
         << lines[0];
-    EXPECT_NE(lines[1].find(": completed, answers not saved; level 10 -> 20"), std::string::npos) << lines[1];
+    // The set-up as it stands after the call: what the sysop must mend.
+    EXPECT_NE(lines[1].find(" node 1: set-up: " + node.board.host_path("QUIZZEL.CNF") + ": line 3 names the answers file"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find(": completed, answers not saved; level 10 -> 20"), std::string::npos) << lines[2];
+}
+
+// A fault that only spoils a call (a script saved as UTF-8 by a Linux editor) does not stop
+// it; the log says what it is and how to mend it after every call, and nothing on a sound
+// board.
+TEST(CallLog, ASetUpFaultThatSpoilsACallIsLoggedAfterIt)
+{
+    BbsNode node;
+    hand_over_door_sys(node);
+    node.run.caller = {{"Complete the script questionnaire", "N\r"}};
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(lines_of(node.log()).size(), 1u) << node.log();
+
+    std::string script = node.board.read_host_file("QUIZ/SAMPLE.QUZ");
+    node.board.write_host_file("QUIZ/SAMPLE.QUZ", "\xEF\xBB\xBF" + script);
+    r = e2e::run_quizzel_door(node.board, node.run);
+    EXPECT_EQ(r.exit_code, 0);
+    std::vector<std::string> lines = lines_of(node.log());
+    ASSERT_EQ(lines.size(), 3u) << node.log();
+    EXPECT_NE(lines[1].find(" node 1: set-up: " + node.board.host_path("QUIZ/SAMPLE.QUZ") + ": begins with a UTF-8 byte-order mark"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[1].find("take it off: tail -c +4 "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(": declined; level 10;"), std::string::npos) << lines[2];
 }
 
 // A log that cannot be written: one line for the sysop (here standard error is the caller's,
@@ -258,6 +295,47 @@ TEST(CallLog, UsersBoardUpgradesOnceAcrossTwoCalls)
     EXPECT_EQ(node.board.read_host_file("PCB/USERS").substr(6 * usr::SIZE, usr::SIZE), record);
 }
 
+// A BBS number given to a new caller (the old one deleted, the number used again): the board's
+// record there is the old caller's, raised level and all, and the new caller is not the old
+// one. The record is made anew from the drop file, so the new caller is upgraded (and on_raise
+// run) for the questionnaire they complete, and the log says whose record it replaced.
+TEST(CallLog, UsersBoardRecordOfAnotherCallerIsMadeAnew)
+{
+    BbsNode node;
+    std::filesystem::remove(node.board.host_path("PCB/USERS"));
+    node.configure("users = board\non_raise = /bin/true\n");
+    node.run.bbs = true;
+    node.run.caller = sample_answers("More doors");
+    fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "OLD CALLER", .user_number = 7}.text());
+    ASSERT_EQ(e2e::run_quizzel_door(node.board, node.run).exit_code, 0);
+
+    fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "New Caller", .user_number = 7}.text());
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!")) << r.caller_saw;
+    std::string users = node.board.read_host_file("PCB/USERS");
+    EXPECT_EQ(users.substr(6 * formats::users_record::SIZE, 25), "New Caller" + std::string(15, ' '));
+    EXPECT_EQ(formats::byte_at(std::string_view(users).substr(6 * formats::users_record::SIZE), formats::users_record::SECURITY_LEVEL), 20);
+    std::vector<std::string> lines = lines_of(node.log());
+    ASSERT_EQ(lines.size(), 3u) << node.log();
+    EXPECT_NE(lines[1].find(" node 1: record 7 of " + node.board.host_path("PCB/USERS") +
+                            " was OLD CALLER's: made anew for New Caller"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find(" \"New Caller\", DOOR.SYS, line stdio: completed; level 10 -> 20, handed back to "),
+              std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[2].find("; on_raise done;"), std::string::npos) << lines[2];
+
+    // The same caller again, in another case: the record is theirs, kept.
+    fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "NEW CALLER", .user_number = 7}.text());
+    r = e2e::run_quizzel_door(node.board, node.run);
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
+    EXPECT_FALSE(r.caller_saw_text("Security level upgraded")) << r.caller_saw;
+    EXPECT_EQ(node.board.read_host_file("PCB/USERS").substr(6 * formats::users_record::SIZE, 25),
+              "New Caller" + std::string(15, ' '));
+}
+
 // on_raise after a raise: its arguments as given, the caller's name one argument whatever it
 // holds; a failing command and a hanging one (killed at its time-out) cost the call nothing.
 TEST(CallLog, OnRaiseRunsWithTheRightArgumentsAndIsBounded)
@@ -302,6 +380,41 @@ TEST(CallLog, OnRaiseRunsWithTheRightArgumentsAndIsBounded)
                       "7|JO $(touch PWNED); SMITH|10|20|group:JO $(touch PWNED); SMITH|");
         }
     }
+}
+
+// A failed on_raise's last line for the sysop's terminal (standard error apart from a socket
+// caller) holds what the command printed, the caller's name in it: its control characters
+// (a title-setting sequence here) reach that terminal as nothing it would act on.
+TEST(CallLog, OnRaiseOutputReachesTheSysopWithoutItsControlCharacters)
+{
+    BbsNode node;
+    hand_over_socket_caller(node, "JO \x1b]0;OWNED\x07SMITH");
+    node.configure("on_raise = /bin/sh -c \"echo no such user $QUIZZEL_USER_NAME; exit 1\"\n");
+    node.run.caller = sample_answers("More doors");
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw << r.door_stderr;
+    EXPECT_NE(r.door_stderr.find("quizzel-door: on_raise failed (exit 1): no such user JO "), std::string::npos)
+        << r.door_stderr;
+    EXPECT_EQ(r.door_stderr.find_first_of("\x1b\x07"), std::string::npos) << r.door_stderr;
+    EXPECT_EQ(node.log().find_first_of("\x1b\x07"), std::string::npos) << node.log();
+}
+
+// on_raise runs with standard input, output and error of its own and no other descriptor of
+// the launcher's: the caller's socket (DOOR32.SYS comm type 2, descriptor 5) kept by it, or
+// by a child it leaves behind, would let it talk to the caller and keep the connection up
+// after the BBS has closed it.
+TEST(CallLog, OnRaiseGetsNoneOfTheCallersDescriptors)
+{
+    BbsNode node;
+    hand_over_socket_caller(node);
+    node.configure("on_raise = /bin/sh -c \"for fd in 3 4 5 6 7 8 9; do if [ -e /dev/fd/$fd ]; then "
+                   "echo open $fd; exit 3; fi; done\"\n");
+    node.run.caller = sample_answers("More doors");
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+
+    ASSERT_EQ(r.exit_code, 0) << r.caller_saw << r.door_stderr;
+    EXPECT_NE(call_line(node).find("; on_raise done;"), std::string::npos) << call_line(node);
 }
 
 }  // namespace

@@ -3,14 +3,21 @@
 // that is not there.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "fixtures/e2e_run.h"
 #include "fixtures/host_files.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct CheckRun {
     CheckRun()
@@ -68,6 +75,36 @@ TEST(SetupCheckRun, FaultsAreALineEachAndNothingIsWritten)
                       "make the directory, or correct the line\n");
     EXPECT_EQ(c.board.files(), before);
     EXPECT_FALSE(fixtures::host_file_exists(c.board.work_dir() + "/nodes"));
+}
+
+// quizzel-door's own log of calls, which a call only appends to at its end: one that cannot be
+// written costs no call, so only --check can tell the sysop before the lines are lost.
+TEST(SetupCheckRun, ALogOfCallsThatCannotBeWritten)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& log)> plant;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a link", [](const std::string& log) { fs::create_symlink("/dev/null", log); },
+         ": a symbolic link, which the log of calls is never written through"},
+        {"a FIFO", [](const std::string& log) { ASSERT_EQ(mkfifo(log.c_str(), 0644), 0); }, ": not a regular file"},
+        {"a directory", [](const std::string& log) { fs::create_directory(log); }, ": a directory, not a file"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CheckRun c;
+        const std::string log = c.board.work_dir() + "/calls.log";
+        fixtures::write_host_file(c.config, fixtures::read_host_file(c.config) + "log = " + log + "\n");
+        k.plant(log);
+        e2e::Result r = c.check();
+        EXPECT_EQ(r.exit_code, 78);
+        EXPECT_EQ(r.door_stdout.rfind(log + k.said, 0), 0u) << r.door_stdout;
+        EXPECT_NE(r.door_stdout.find("; the line of every call would be lost (the calls go on): "), std::string::npos)
+            << r.door_stdout;
+        EXPECT_EQ(std::count(r.door_stdout.begin(), r.door_stdout.end(), '\n'), 1) << r.door_stdout;
+    }
 }
 
 TEST(SetupCheckRun, ABoardThatIsNotThere)

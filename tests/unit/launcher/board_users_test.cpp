@@ -72,20 +72,25 @@ TEST_F(BoardUsers, TheFirstCallMakesTheRecordAndLaterOnesKeepIt)
     EXPECT_EQ(fixtures::read_host_file(path).size(), 5 * USER_RECORD_SIZE);
 }
 
-TEST_F(BoardUsers, SomeoneElsesRecordAtTheNumberIsRefusedNotTaken)
+TEST_F(BoardUsers, SomeoneElsesRecordAtTheNumberIsMadeAnewNotTaken)
 {
     make(2, caller("ALICE COOPER", 20));
-    std::string before = fixtures::read_host_file(path);
-
-    BoardRecord r;
-    int level = -1;
-    std::string why = launcher::look_up_board_record(path, 2, caller("JOHN SMITH", 10), r, level);
-    EXPECT_NE(why.find(path + ": record 3 holds \"ALICE COOPER\", not \"JOHN SMITH\""), std::string::npos) << why;
-    EXPECT_EQ(fixtures::read_host_file(path), before);
 
     // The same caller as the BBS writes the name, in another case or with blanks around it.
+    std::string before = fixtures::read_host_file(path);
     EXPECT_EQ(make(2, caller(" Alice Cooper ", 10)), 20);
     EXPECT_EQ(fixtures::read_host_file(path), before);
+
+    // A new caller at the number (a deleted user's number given again) starts from the drop file.
+    BoardRecord r;
+    int level = -1;
+    ASSERT_EQ(launcher::look_up_board_record(path, 2, caller("JOHN SMITH", 10), r, level), "");
+    EXPECT_EQ(level, 10);
+    EXPECT_EQ(r.replaced, "ALICE COOPER");
+    EXPECT_EQ(fixtures::read_host_file(path), before) << "looking up writes nothing";
+    ASSERT_EQ(launcher::make_board_record(r), "");
+    EXPECT_EQ(record(2).substr(0, 10), "JOHN SMITH");
+    EXPECT_EQ(launcher::user_record_level(record(2)), 10);
 }
 
 TEST_F(BoardUsers, TwoNodesAtOnceMakeBothRecords)

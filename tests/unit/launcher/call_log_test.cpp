@@ -62,6 +62,10 @@ TEST_F(LogFile, AppendsAfterATornLineAndKeepsToWhatIsSafe)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(launcher::append_to_log(fifo, std::string(200000, 'x')), fifo + ": not a regular file");
 
+    std::string link = temp.dir() + "/link.log";
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    EXPECT_EQ(launcher::append_to_log(link, "x\n"), link + ": a symbolic link, which the log of calls is never written through");
+
     std::string deeper = temp.dir() + "/no/such/quizzel-door.log";
     EXPECT_EQ(launcher::append_to_log(deeper, "x\n"), deeper + ": No such file or directory");
     EXPECT_FALSE(fixtures::host_file_exists(temp.dir() + "/no"));

@@ -120,6 +120,11 @@ TEST_F(HandBack, NothingGoesBackToAFileThatChangedOrARecordThatIsGone)
     EXPECT_EQ(launcher::hand_back(p, 0, raised), changed);
     EXPECT_EQ(fixtures::read_host_file(p.target_path), users_sys);
 
+    // Written longer meanwhile (another drop file's length, a BBS appending): changed too.
+    fixtures::write_host_file(p.target_path, users_sys + "more");
+    EXPECT_EQ(launcher::hand_back(p, 0, raised), changed);
+    EXPECT_EQ(fixtures::read_host_file(p.target_path), users_sys + "more");
+
     fixtures::write_host_file(record_path, std::string(400, ' '));
     EXPECT_EQ(launcher::hand_back(p, 0, raised), record_path + ": record 2 is gone");
 

@@ -1,6 +1,8 @@
 // A file replaced whole: its permissions kept, a link under its name replaced rather than
 // written through, no temporary left, and the stamp of what was read.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,28 @@ TEST(HostFile, ReplacedWholeNeverThroughALink)
     }
     EXPECT_EQ(entries, 3);
     EXPECT_EQ(launcher::replace_file(root.host_path("no/such/dir/FILE"), "x"), "No such file or directory");
+}
+
+// Strays of a killed launcher go; a temporary of a launcher still running (a drop directory
+// that several nodes share) is left to it.
+TEST(HostFile, StrayTemporariesGoButNotOneBeingWritten)
+{
+    fixtures::TempDrive root("host_file");
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    std::string mark = launcher::TEMPORARY_MARK;
+    const std::string of_the_dead = "USERS.SYS" + mark + "-" + std::to_string(gone) + "-0";
+    const std::string of_an_old_version = "USERS.SYS" + mark;
+    const std::string being_written = "DOOR.SYS" + mark + "-" + std::to_string(getpid()) + "-3";
+    for (const std::string& name : {of_the_dead, of_an_old_version, being_written})
+        fixtures::write_host_file(root.host_path(name), "part");
+
+    ASSERT_EQ(launcher::remove_temporaries(root.dir()), "");
+    EXPECT_FALSE(fs::exists(root.host_path(of_the_dead)));
+    EXPECT_FALSE(fs::exists(root.host_path(of_an_old_version)));
+    EXPECT_TRUE(fs::exists(root.host_path(being_written)));
 }
 
 }  // namespace

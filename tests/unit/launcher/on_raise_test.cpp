@@ -31,6 +31,32 @@ TEST(OnRaise, WordsAndFields)
               (Words{"tool", "-u42", "--name=JO \"X\" $(rm -rf /); SMITH", "10:20", "n3", "{"}));
 }
 
+// A shell's command string is shell code: the caller's name put into it would run as such
+// ("JO; rm -rf ~"). The name goes to a shell as an argument after the string, or in its
+// environment; the numbers may stand anywhere.
+TEST(OnRaise, TheNameIsNeverPartOfAShellsCommandString)
+{
+    const std::string refused = "{name} in the command string of a shell's -c runs the caller's name as shell code: "
+                                "put \"$QUIZZEL_USER_NAME\" there (it is in the command's environment), or {name} "
+                                "as an argument after the string";
+    struct Case {
+        std::string setting, error;
+    };
+    const Case cases[] = {
+        {"/bin/sh -c \"oputil user group {name} +users\"", refused},
+        {"bash -ec \"echo x{name}x\"", refused},
+        {"/usr/bin/env LANG=C dash -c \"echo {name}\"", refused},
+        {"/bin/sh -c \"oputil user group \\\"$1\\\" +users\" sh {name}", ""},
+        {"/bin/sh -c \"oputil user {number} +users --level {new}\"", ""},
+        {"/opt/enigma/oputil.js user group {name} -c +users", ""},
+        {"env \"\" {name}", ""},
+    };
+    for (const Case& c : cases) {
+        Words words;
+        EXPECT_EQ(launcher::parse_on_raise(c.setting, words), c.error) << c.setting;
+    }
+}
+
 // The command's last line of output comes back in its outcome: here it shows what it got.
 TEST(OnRaise, ItsArgumentsAndEnvironmentAsGiven)
 {
