@@ -348,29 +348,36 @@ def node_appends(path, count, stop):
             time.sleep(0.002)  # the next caller's record comes later
 
 
+def lists_while_appended(test, prefill, count, *options):
+    """`list` again and again while a node appends `count` records to a file of `prefill` (records of
+    three questions, all answered): every reading numbers its records one after another, each whole,
+    and the last reading has them all."""
+    path = test.write("ANSWERS.TXT", prefill)
+    before = prefill.count(SEP)
+    stop = threading.Event()
+    writer = threading.Thread(target=node_appends, args=(path, count, stop))
+    writer.start()
+    try:
+        readings = 0
+        while writer.is_alive() or readings == 0:
+            code, out, err = test.answers("list", *options, path)
+            test.assertEqual((code, err), (0, ""))
+            lines = out.splitlines()
+            test.assertEqual([int(l.split()[0]) for l in lines], list(range(1, len(lines) + 1)))
+            for l in lines:
+                test.assertTrue(l.endswith("3 questions, 3 answered"), l)
+            readings += 1
+    finally:
+        stop.set()
+        writer.join()
+    code, out, _ = test.answers("list", *options, path)
+    test.assertEqual(len(out.splitlines()), before + count)
+    test.assertGreater(readings, 1)
+
+
 class Appending(Files):
     def test_a_file_appended_to_while_it_is_read(self):
-        path = self.write("ANSWERS.TXT", b"")
-        stop = threading.Event()
-        writer = threading.Thread(target=node_appends, args=(path, 300, stop))
-        writer.start()
-        try:
-            readings = 0
-            while writer.is_alive() or readings == 0:
-                code, out, err = self.answers("list", path)
-                self.assertEqual((code, err), (0, ""))
-                lines = out.splitlines()
-                self.assertEqual([int(l.split()[0]) for l in lines], list(range(1, len(lines) + 1)))
-                for l in lines:
-                    self.assertTrue(l.endswith("3 questions, 3 answered"), l)
-                readings += 1
-        finally:
-            stop.set()
-            writer.join()
-        code, out, _ = self.answers("list", path)
-        self.assertEqual(len(out.splitlines()), 300)
-        self.assertGreater(readings, 1)
-
+        lists_while_appended(self, b"", 300)
 
     def test_a_lock_held_for_good_is_waited_for_then_read_past(self):
         path = self.write("ANSWERS.TXT", ONE)
@@ -447,25 +454,7 @@ class Threads(Files):
         prefill = b"".join(record(b"EARLIER CALLER %d, 01-01-91 (10:00)" % i, [(b"One?", b"y"), (b"Two?", b"n"), (b"Three?", b"%d" % i)])
                            for i in range(60000))
         self.assertGreater(len(prefill), 4 << 20)
-        path = self.write("ANSWERS.TXT", prefill)
-        stop = threading.Event()
-        writer = threading.Thread(target=node_appends, args=(path, 200, stop))
-        writer.start()
-        try:
-            readings = 0
-            while writer.is_alive() or readings == 0:
-                code, out, err = self.answers("list", "--threads", "4", path)
-                self.assertEqual((code, err), (0, ""))
-                lines = out.splitlines()
-                self.assertEqual([int(l.split()[0]) for l in lines], list(range(1, len(lines) + 1)))
-                self.assertTrue(all(l.endswith("3 questions, 3 answered") for l in lines))
-                readings += 1
-        finally:
-            stop.set()
-            writer.join()
-        code, out, _ = self.answers("list", path)
-        self.assertEqual(len(out.splitlines()), 60200)
-        self.assertGreater(readings, 1)
+        lists_while_appended(self, prefill, 200, "--threads", "4")
 
 
 # ---- The summary page in a real browser ---------------------------------------------------------
