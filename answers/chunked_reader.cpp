@@ -52,12 +52,12 @@ bool separator_line(const char* p, std::size_t n)
 // it tells whether a line starts there.
 std::size_t first_record_start(const PieceSource& source, std::size_t from, std::size_t limit, std::size_t end)
 {
-    std::vector<char> block(SCAN_BLOCK);
-    const char* bytes = block.data();
-    std::size_t at = from - 1;  // the offset of block[0]: the line end before `from`, if it is one
+    char bytes[SCAN_BLOCK];
+    std::size_t at = from - 1;  // the offset of bytes[0]: the line end before `from`, if it is one
     while (at + 1 < limit && at < end) {
-        std::size_t want = std::min(SCAN_BLOCK, end - at);
-        std::size_t n = read_fully(source, block.data(), want, at);
+        // No further than a line that starts before the limit reaches.
+        std::size_t want = std::min({SCAN_BLOCK, end - at, limit - at + SEPARATOR_LOOK});
+        std::size_t n = read_fully(source, bytes, want, at);
         if (n < want) end = at + n;  // the file got shorter
         std::size_t next = at + n;   // where the next block starts
         for (std::size_t i = 0; i < n; ++i) {
@@ -65,8 +65,11 @@ std::size_t first_record_start(const PieceSource& source, std::size_t from, std:
             if (!newline) break;
             i = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes);
             if (at + i + 1 >= limit) return NONE;
-            if (n - i < SEPARATOR_LOOK && next < end) {
-                next = at + i;  // the line is looked at again from the next block
+            // A line too near the block's end is looked at again from the next block, which
+            // then begins with its line end (a block holds more than a line of asterisks, so
+            // this always moves on).
+            if (n - i < SEPARATOR_LOOK && next < end && i > 0) {
+                next = at + i;
                 break;
             }
             if (separator_line(bytes + i + 1, n - i - 1)) return at + i + 1;

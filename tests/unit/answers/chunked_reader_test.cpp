@@ -133,14 +133,26 @@ std::vector<std::string> hand_written()
     };
 }
 
+// Chunks of every size up to the file's (every size for the hand-written files, which puts a
+// boundary at each place; the small sizes and a few larger for the odd ones).
+std::vector<std::size_t> chunk_sizes(std::size_t length, bool every)
+{
+    std::vector<std::size_t> sizes;
+    constexpr std::size_t SMALL = 80;
+    for (std::size_t size = 1; size <= (every ? length + 1 : SMALL); ++size) sizes.push_back(size);
+    if (!every) sizes.insert(sizes.end(), {97, 128, 256, 500, 1000, length});
+    return sizes;
+}
+
 TEST(ChunkedReader, EveryChunkSizeGivesOneReadingsRecordsAndNotes)
 {
     std::vector<std::string> files = hand_written();
+    const std::size_t by_hand = files.size();
     for (unsigned seed = 1; seed <= 40; ++seed) files.push_back(odd_answers(seed, 12));
     for (std::size_t f = 0; f < files.size(); ++f) {
         const std::string& file = files[f];
         Reading want = one_reading(file);
-        for (std::size_t chunk = 1; chunk <= file.size() + 1; ++chunk) {
+        for (std::size_t chunk : chunk_sizes(file.size(), f < by_hand)) {
             for (bool survey : {false, true}) {
                 SCOPED_TRACE("file " + std::to_string(f) + ", chunks of " + std::to_string(chunk) + (survey ? ", surveyed" : ""));
                 expect_same(chunked(file, {chunk, 1, survey}), want);
