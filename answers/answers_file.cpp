@@ -133,12 +133,22 @@ std::size_t AnswersFile::read_at(char* into, std::size_t size, std::size_t offse
         ssize_t n = pread(fd_, into, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            read_error_ = reason();
+            std::string why = reason();
+            std::lock_guard<std::mutex> lock(said_);
+            if (read_error_.empty()) read_error_ = why;
             return 0;
         }
-        if (n == 0) warning_ = "the file got shorter while it was read";
+        if (n == 0) {
+            std::lock_guard<std::mutex> lock(said_);
+            warning_ = "the file got shorter while it was read";
+        }
         return static_cast<std::size_t>(n);
     }
+}
+
+PieceSource AnswersFile::pieces()
+{
+    return [this](char* into, std::size_t size, std::size_t offset) { return read_at(into, size, offset); };
 }
 
 ByteSource AnswersFile::bytes_from(std::size_t offset)

@@ -11,9 +11,11 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 #include "answers/answers_reader.h"
+#include "answers/chunked_reader.h"
 
 namespace answers {
 
@@ -43,12 +45,15 @@ public:
     // The bytes from `offset` up to the size, a piece at a time. A file that gets shorter
     // meanwhile ends early and says so in warning().
     ByteSource bytes_from(std::size_t offset);
+    // The bytes up to the size at any offset, for several threads at once; the same ends.
+    PieceSource pieces();
     // Up to `length` bytes at `offset`.
     std::string bytes_at(std::size_t offset, std::size_t length);
     // A read that failed (the system's reason), or "".
     const std::string& read_error() const { return read_error_; }
 
 private:
+    // Thread-safe: pread, and the lock only when a warning or an error is kept.
     std::size_t read_at(char* into, std::size_t size, std::size_t offset);
 
     int fd_ = -1;
@@ -58,6 +63,7 @@ private:
     bool missing_ = false;
     std::string warning_;
     std::string read_error_;
+    std::mutex said_;  // guards warning_ and read_error_ while threads read
 };
 
 }  // namespace answers

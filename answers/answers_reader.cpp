@@ -103,12 +103,21 @@ struct OpenPair {
 
 // The file's bytes from a start offset on, in a buffer that keeps what is asked of it. The
 // buffer has a block's worth of room past its end, so that the last block of line ends can be
-// read whole; its bits beyond the bytes read are dropped.
+// read whole; its bits beyond the bytes read are dropped. The memory is the caller's, kept
+// for the next reading.
 class Window {
 public:
-    Window(const ByteSource& source, std::size_t start) : source_(source), base_(start), capacity_(CHUNK)
+    Window(const ByteSource& source, std::size_t start, ReadBuffer& memory)
+        : source_(source), base_(start), buffer_(memory.bytes), capacity_(memory.capacity)
     {
-        buffer_.reset(new char[capacity_ + BLOCK]());
+        if (capacity_ == 0) memory.room(CHUNK);
+    }
+
+    // The bytes are already in the buffer, `filled` of them, and there are no more.
+    void hold(std::size_t filled)
+    {
+        filled_ = filled;
+        exhausted_ = true;
     }
 
     std::size_t base() const { return base_; }
@@ -145,28 +154,32 @@ public:
 private:
     void grow()
     {
-        std::unique_ptr<char[]> bigger(new char[capacity_ * 2 + BLOCK]());
+        std::size_t capacity = std::max(capacity_ * 2, CHUNK);
+        std::unique_ptr<char[]> bigger(new char[capacity + BLOCK]());
         std::memcpy(bigger.get(), buffer_.get(), filled_);
         buffer_ = std::move(bigger);
-        capacity_ *= 2;
+        capacity_ = capacity;
     }
 
     const ByteSource& source_;
-    std::size_t base_;       // the file offset of buffer_[0]
+    std::size_t base_;  // the file offset of buffer_[0]
     std::size_t filled_ = 0;
-    std::size_t capacity_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]>& buffer_;
+    std::size_t& capacity_;
     bool exhausted_ = false;
 };
 
 class Parser {
 public:
-    Parser(const ByteSource& source, const ReadOptions& options, RecordVisitor& visitor)
-        : window_(source, options.start.offset), options_(options), visitor_(visitor)
+    Parser(const ByteSource& source, const ReadOptions& options, RecordVisitor& visitor, ReadBuffer& memory)
+        : window_(source, options.start.offset, memory), options_(options), visitor_(visitor)
     {
         line_ = options.start.line;
         count_ = options.start.records;
     }
+
+    // The source's bytes are in the buffer already (read_answers in place).
+    void hold(std::size_t filled) { window_.hold(filled); }
 
     ReadEnd run()
     {
@@ -410,10 +423,16 @@ private:
     [[gnu::cold]] void note_answer_alone() { note(line_, record_name() + ": an answer with no question before it"); }
 
     // The end of the bytes: `at` is where the last whole line ended, `tail` what follows it
-    // without a line end. A tail that can only be the next record's asterisks, begun, leaves
-    // the record before it whole.
+    // without a line end. At the next record's asterisks the open record ends as they would
+    // end it. A tail that can only be the next record's asterisks, begun, leaves the record
+    // before it whole.
     void finish(std::size_t at, std::string_view tail)
     {
+        if (options_.next_record != 0 && at == options_.next_record) {
+            close_record(at);
+            end_.resume = {at, line_, count_};
+            return;
+        }
         std::size_t marks = tail.find_last_not_of(CTRL_Z);
         tail = marks == std::string_view::npos ? std::string_view() : tail.substr(0, marks + 1);
         if (!tail.empty() && tail.back() == '\r') tail.remove_suffix(1);
@@ -461,11 +480,103 @@ private:
     std::size_t searched_to_ = 0;  // the file offset up to which no line end is left
 };
 
+// Where the run of asterisks through `at` ends, 16 at a time where the processor can.
+std::size_t stars_end(std::string_view bytes, std::size_t at)
+{
+#if defined(__SSE2__)
+    constexpr std::size_t LANES = 16;
+    const __m128i star = _mm_set1_epi8('*');
+    for (; at + LANES <= bytes.size(); at += LANES) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        auto others = static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, star))) & 0xFFFFu;
+        if (others != 0) return at + static_cast<std::size_t>(std::countr_zero(others));
+    }
+#endif
+    while (at < bytes.size() && bytes[at] == '*') ++at;
+    return at;
+}
+
+// The run of asterisks through `at`: a record begins where it ends a line as take_line tells
+// it, the run being the line's last 62 characters or more: the asterisks alone, or a torn
+// record's text with them glued on and a From: line after it. Answers where the run ends.
+std::size_t take_stars(std::string_view bytes, std::size_t at, long& records)
+{
+    std::size_t start = at, end = stars_end(bytes, at);
+    while (start > 0 && bytes[start - 1] == '*') --start;
+    std::size_t newline = end < bytes.size() && bytes[end] == '\r' ? end + 1 : end;
+    if (newline >= bytes.size() || bytes[newline] != '\n' || end - start < SEPARATOR_LENGTH) return end;
+    bool alone = end - start == SEPARATOR_LENGTH && (start == 0 || bytes[start - 1] == '\n');
+    if (alone || bytes.compare(newline + 1, FROM.size(), FROM) == 0) ++records;
+    return end;
+}
+
 }  // namespace
+
+char* ReadBuffer::room(std::size_t size)
+{
+    // An eighth to spare: chunks of about one size, one a little longer than another, take
+    // a buffer used before.
+    constexpr std::size_t SPARE_PART = 8;
+    if (capacity < size) {
+        capacity = size + size / SPARE_PART;
+        bytes.reset(new char[capacity + BLOCK]());
+    }
+    return bytes.get();
+}
+
+LineCount count_lines_and_records(std::string_view bytes)
+{
+    LineCount count;
+    std::size_t i = 0;
+    std::size_t stars_to = 0;  // the end of the last run of asterisks looked at
+#if defined(__SSE2__)
+    // Line ends are summed in the 16 lanes (up to 255 in each), then across them. A line that
+    // ends in the 62 asterisks holds 16 of them at an offset that is a multiple of 16.
+    constexpr std::size_t LANES = 16, MOST_IN_A_LANE = 255;
+    constexpr int ALL_LANES = 0xFFFF;
+    const __m128i newline = _mm_set1_epi8('\n'), star = _mm_set1_epi8('*'), zero = _mm_setzero_si128();
+    auto lane_sum = [&](__m128i lanes) {
+        __m128i sums = _mm_sad_epu8(lanes, zero);
+        return static_cast<long>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+    };
+    __m128i ends = zero;
+    std::size_t summed = 0;
+    for (; i + LANES <= bytes.size(); i += LANES) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        ends = _mm_sub_epi8(ends, _mm_cmpeq_epi8(v, newline));
+        if (++summed == MOST_IN_A_LANE) {
+            count.lines += lane_sum(ends);
+            ends = zero;
+            summed = 0;
+        }
+        if (i >= stars_to && _mm_movemask_epi8(_mm_cmpeq_epi8(v, star)) == ALL_LANES) stars_to = take_stars(bytes, i, count.records);
+    }
+    count.lines += lane_sum(ends);
+#endif
+    for (; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') ++count.lines;
+        else if (bytes[i] == '*' && i >= stars_to) stars_to = take_stars(bytes, i, count.records);
+    }
+    return count;
+}
+
+ReadEnd read_answers(const ByteSource& source, const ReadOptions& options, RecordVisitor& visitor, ReadBuffer& buffer)
+{
+    return Parser(source, options, visitor, buffer).run();
+}
+
+ReadEnd read_answers(ReadBuffer& buffer, std::size_t size, const ReadOptions& options, RecordVisitor& visitor)
+{
+    static const ByteSource nothing = [](char*, std::size_t) { return std::size_t{0}; };
+    Parser parser(nothing, options, visitor, buffer);
+    parser.hold(size);
+    return parser.run();
+}
 
 ReadEnd read_answers(const ByteSource& source, const ReadOptions& options, RecordVisitor& visitor)
 {
-    return Parser(source, options, visitor).run();
+    ReadBuffer buffer;
+    return read_answers(source, options, visitor, buffer);
 }
 
 ReadEnd read_answers(std::string_view data, const ReadOptions& options, RecordVisitor& visitor)
@@ -479,7 +590,7 @@ ReadEnd read_answers(std::string_view data, const ReadOptions& options, RecordVi
     };
     ReadOptions from = options;
     from.start.offset = std::min(options.start.offset, data.size());
-    return Parser(source, from, visitor).run();
+    return read_answers(source, from, visitor);
 }
 
 }  // namespace answers

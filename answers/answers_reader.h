@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ struct ReadStart {
 struct ReadOptions {
     ReadStart start;
     std::size_t script_questions = 0;  // the questions of the door's script; 0: not known
+    // Where a later record's asterisks begin, when the bytes read end there: the record open
+    // at that offset is closed as those asterisks close it, not held back as the file's last.
+    // A source that ends sooner ends the file. 0: the bytes run to the file's end.
+    std::size_t next_record = 0;
 };
 
 class RecordVisitor {
@@ -88,7 +93,33 @@ struct ReadEnd {
 // how many (0 at the end).
 using ByteSource = std::function<std::size_t(char* into, std::size_t size)>;
 
+// The memory a reading streams the bytes through, for a caller that reads again and again
+// (the chunks of a large file) to keep from one reading to the next, and to hold bytes of its
+// own in between.
+struct ReadBuffer {
+    std::unique_ptr<char[]> bytes;  // capacity bytes, and the reader's room past them
+    std::size_t capacity = 0;
+
+    // Room for at least `size` bytes (and an eighth more, when it grows); what the buffer
+    // held may be lost.
+    char* room(std::size_t size);
+};
+
 ReadEnd read_answers(const ByteSource& source, const ReadOptions& options, RecordVisitor& visitor);
+ReadEnd read_answers(const ByteSource& source, const ReadOptions& options, RecordVisitor& visitor, ReadBuffer& buffer);
+// The same over bytes already in `buffer`, the first `size` of its room: the whole source,
+// read where it lies.
+ReadEnd read_answers(ReadBuffer& buffer, std::size_t size, const ReadOptions& options, RecordVisitor& visitor);
+
+// The lines of `bytes` and the records that begin among them, as read_answers counts them:
+// what a reading of these bytes adds to the numbers of the one after it. `bytes` are whole
+// lines that the next record's asterisks follow (or nothing), so no record is read, only the
+// lines of asterisks (and a torn record's last line with a From: line after it) are found.
+struct LineCount {
+    long lines = 0;
+    long records = 0;
+};
+LineCount count_lines_and_records(std::string_view bytes);
 // The same over bytes in memory, `data` being the whole file.
 ReadEnd read_answers(std::string_view data, const ReadOptions& options, RecordVisitor& visitor);
 

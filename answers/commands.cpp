@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "answers/answers_file.h"
 #include "answers/answers_reader.h"
 #include "answers/board_files.h"
 #include "answers/bookmark.h"
+#include "answers/chunk_output.h"
+#include "answers/chunked_reader.h"
 #include "answers/cp437_text.h"
 #include "answers/csv_export.h"
 #include "answers/json_export.h"
@@ -26,6 +30,10 @@ namespace {
 
 // Notes said for one reading; beyond them only their number is.
 constexpr std::size_t MAX_NOTES = 100;
+// A smaller file is read on one thread, and a larger one by a thread for each stretch of this
+// size: starting a thread, and the pages it makes its own, cost more than it saves on less.
+constexpr std::size_t BYTES_FOR_A_THREAD = 2 << 20;
+constexpr std::size_t THREADS_FROM = 2 * BYTES_FOR_A_THREAD;
 
 using Take = std::function<void(const Record&)>;
 
@@ -34,7 +42,7 @@ using Take = std::function<void(const Record&)>;
 // to be that instead.
 class Reader : public RecordVisitor {
 public:
-    Reader(const std::string& path, std::FILE* err, const std::function<bool(const Record&)>& chosen, const Take& take)
+    Reader(const std::string& path, std::FILE* err, const Chosen& chosen, const Take& take)
         : path_(path), err_(err), chosen_(chosen), take_(take) {}
 
     void note(const Note& n) override
@@ -45,12 +53,17 @@ public:
 
     void record(const Record& r) override
     {
-        if (!seen_record_) {
-            seen_record_ = true;
-            for (const Note& n : held_) say(n);
-            held_.clear();
-        }
+        saw_record();
         if (chosen_(r)) take_(r);
+    }
+
+    // A record came (one that was taken elsewhere): the notes held are said.
+    void saw_record()
+    {
+        if (seen_record_) return;
+        seen_record_ = true;
+        for (const Note& n : held_) say(n);
+        held_.clear();
     }
 
     // The end of the reading; false when the text was no answers file at all.
@@ -75,7 +88,7 @@ private:
 
     const std::string& path_;
     std::FILE* err_;
-    const std::function<bool(const Record&)>& chosen_;
+    const Chosen& chosen_;
     const Take& take_;
     bool seen_record_ = false;
     std::vector<Note> held_;
@@ -186,18 +199,67 @@ private:
     // One reading of the file, the chosen records handed to `take`.
     int read(const Take& take)
     {
-        needle_ = folded(o_.name);
-        std::function<bool(const Record&)> chosen = [this](const Record& r) { return this->chosen(r); };
-        Reader reader(path_, err_, chosen, take);
+        Reader reader(path_, err_, chosen_, take);
         end_ = read_answers(file_.bytes_from(options_.start.offset), options_, reader);
+        return read_end(reader);
+    }
+
+    int read_end(Reader& reader)
+    {
         if (!file_.read_error().empty()) return complain(EXIT_IO, path_ + ": " + file_.read_error());
         if (!reader.finish(end_, options_.start.offset == 0))
             return complain(EXIT_DATA, path_ + ": not an answers file (no line of 62 asterisks in it)");
         return EXIT_OK;
     }
 
+    std::size_t bytes_to_read() const { return file_.size() - options_.start.offset; }
+
+    // --threads, or a thread a core (at most MAX_THREADS), and no more than the file is worth;
+    // a chunk size given (by a test) takes the threads as they are.
+    ChunkSettings chunking() const
+    {
+        unsigned threads = o_.threads > 0 ? o_.threads : std::min(available_cores(), MAX_THREADS);
+        if (o_.chunk_size > 0) return {o_.chunk_size, threads};
+        std::size_t worth = std::max<std::size_t>(1, bytes_to_read() / BYTES_FOR_A_THREAD);
+        return {DEFAULT_CHUNK_SIZE, static_cast<unsigned>(std::min<std::size_t>(threads, worth))};
+    }
+
+    // A large file is read by several threads (a chunk size given forces it).
+    bool in_chunks() const
+    {
+        if (o_.chunk_size > 0) return true;
+        return bytes_to_read() >= THREADS_FROM && chunking().threads > 1;
+    }
+
+    ChunkedReader chunks() { return ChunkedReader(file_.pieces(), file_.size(), options_, chunking()); }
+
+    using Put = std::function<void(std::string_view)>;
+
+    // The reading in chunks: each chunk's records formatted by a visitor of `make`'s, its
+    // notes said and its text handed to `put`, in order.
+    int read_in_chunks(ChunkedReader& chunks, const ChunkedReader::MakeVisitor& make, const Put& put)
+    {
+        Take none = [](const Record&) {};
+        Reader reader(path_, err_, chosen_, none);
+        end_ = chunks.read(make, [&](ChunkVisitor& visitor) {
+            auto& chunk = static_cast<ChunkOutput&>(visitor);
+            for (const Note& n : chunk.notes()) reader.note(n);
+            if (chunk.saw_record()) reader.saw_record();
+            put(chunk.text());
+        });
+        return read_end(reader);
+    }
+
+    int read_in_chunks(const ChunkedReader::MakeVisitor& make, const Put& put)
+    {
+        ChunkedReader reading = chunks();
+        return read_in_chunks(reading, make, put);
+    }
+
     int dispatch()
     {
+        needle_ = folded(o_.name);
+        chosen_ = [this](const Record& r) { return this->chosen(r); };
         switch (o_.command) {
         case Command::LIST: return list();
         case Command::SHOW: return show();
@@ -208,8 +270,13 @@ private:
         }
     }
 
+    void put(std::string_view text) { sink_.put(text); }
+
     int list()
     {
+        if (in_chunks())
+            return read_in_chunks([this] { return std::make_unique<ListChunk>(chosen_); },
+                                  [this](std::string_view text) { put(text); });
         return read([this](const Record& r) {
             append_list_line(sink_.text(), r);
             sink_.spill();
@@ -255,16 +322,36 @@ private:
     // One reading: the rows are held until every column is known.
     int export_csv()
     {
+        if (in_chunks()) return export_csv_in_chunks();
         CsvWriter csv(sink_, o_.raw);
         if (int status = read([&csv](const Record& r) { csv.row(r); })) return status;
         csv.finish();
         return EXIT_OK;
     }
 
+    // The columns gathered by the survey, then the heading and the rows of each chunk.
+    int export_csv_in_chunks()
+    {
+        ChunkedReader reading = chunks();
+        QuestionColumns columns;
+        reading.survey([this] { return std::make_unique<ColumnsChunk>(chosen_); },
+                       [&columns](ChunkVisitor& visitor) { columns.add(static_cast<ColumnsChunk&>(visitor).columns); });
+        CsvWriter(sink_, o_.raw, columns).heading();
+        return read_in_chunks(
+            reading, [this, &columns] { return std::make_unique<CsvChunk>(chosen_, o_.raw, columns); },
+            [this](std::string_view text) { put(text); });
+    }
+
     int export_json()
     {
         JsonWriter json(sink_);
-        int status = read([&json](const Record& r) { json.record(r); });
+        int status = EXIT_OK;
+        if (in_chunks()) {
+            status = read_in_chunks([this] { return std::make_unique<JsonChunk>(chosen_); },
+                                    [&json](std::string_view text) { json.join(text); });
+        } else {
+            status = read([&json](const Record& r) { json.record(r); });
+        }
         json.finish();
         return status;
     }
@@ -312,6 +399,7 @@ private:
     ReadEnd end_;
     std::string bookmark_path_;
     std::string needle_;
+    Chosen chosen_;
     long shown_ = 0;
     PageFacts facts_;
 };

@@ -112,10 +112,19 @@ void CsvWriter::field(std::string& out, std::string_view cp437)
     append_csv_field(out, scratch_, raw_);
 }
 
+CsvWriter::CsvWriter(Sink& sink, bool raw, const QuestionColumns& columns)
+    : sink_(sink), raw_(raw), known_(true), columns_(columns)
+{
+    cells_.resize(columns_.columns().size());
+    filled_.resize(cells_.size());
+}
+
 void CsvWriter::row(const Record& r)
 {
     const std::vector<std::size_t>& of = columns_.columns_of(r);
-    std::size_t width = columns_.columns().size();
+    // Known columns stay as they were given: a question they lack (only when the file was
+    // rewritten between the readings) gets no column.
+    std::size_t width = known_ ? cells_.size() : columns_.columns().size();
     if (width != cells_.size()) {
         // Columns were added: the rows before this one have fewer.
         if (!row_ends_.empty()) narrow_.push_back({row_ends_.size(), cells_.size()});
@@ -129,18 +138,36 @@ void CsvWriter::row(const Record& r)
     if (!in_order) {
         std::fill(filled_.begin(), filled_.end(), false);
         for (std::size_t k = 0; k < of.size(); ++k) {
+            if (of[k] >= width) continue;
             cells_[of[k]] = r.pairs[k].answer;
             filled_[of[k]] = true;
         }
     }
+    if (known_) {
+        append_row(sink_.text(), r, width, in_order);
+        sink_.spill();
+        return;
+    }
+    std::string& out = held_piece();
+    std::size_t before = out.size();
+    append_row(out, r, width, in_order);
+    held_ += out.size() - before;
+    row_ends_.push_back(held_);
+}
+
+std::string& CsvWriter::held_piece()
+{
     // A piece holds whole rows; it has room for a row of any likely length past its size, so
     // that it is never moved while it fills.
     if (pieces_.empty() || pieces_.back().size() >= PIECE_SIZE) {
         piece_starts_.push_back(held_);
         pieces_.emplace_back().reserve(2 * PIECE_SIZE);
     }
-    std::string& out = pieces_.back();
-    std::size_t before = out.size();
+    return pieces_.back();
+}
+
+void CsvWriter::append_row(std::string& out, const Record& r, std::size_t width, bool in_order)
+{
     append_digits(out, r.number, 1);
     out += ',';
     field(out, r.caller);
@@ -152,8 +179,6 @@ void CsvWriter::row(const Record& r)
         else if (filled_[c]) field(out, cells_[c]);
     }
     out += ROW_END;
-    held_ += out.size() - before;
-    row_ends_.push_back(held_);
 }
 
 void CsvWriter::put_held(std::size_t from, std::size_t to)
@@ -166,7 +191,7 @@ void CsvWriter::put_held(std::size_t from, std::size_t to)
     }
 }
 
-void CsvWriter::finish()
+void CsvWriter::heading()
 {
     std::string& out = sink_.text();
     out += "record,caller,date";
@@ -175,6 +200,12 @@ void CsvWriter::finish()
         field(out, column_title(c));
     }
     out += ROW_END;
+}
+
+void CsvWriter::finish()
+{
+    if (known_) return;
+    heading();
     // The rows made before the last columns came, each given the empty fields it lacks; the
     // rest as they are.
     const std::size_t width = columns_.columns().size(), row_end = std::string_view(ROW_END).size();

@@ -6,10 +6,12 @@
 // A question is a column, keyed by its text (question_columns.h), so a record from an older
 // script has its answers in that script's columns and leaves the others empty. Fields that
 // hold a comma, a quote or blanks at either end are quoted, quotes doubled; rows end in CR LF.
-// The columns must be known before the first row, and the records are read once: the rows
-// are held until the last (in memory, about a quarter of the file's size for a file of short
-// answers), then written after the heading, a row made before a question's column came given
-// its empty field there.
+// The columns must be known before the first row. On one thread the records are read once:
+// the rows are held until the last (in memory, about a quarter of the file's size for a file
+// of short answers), then written after the heading, a row made before a question's column
+// came given its empty field there. A large file's columns are gathered first, by a reading
+// of their own (chunked_reader.h's survey), and its rows are then made a chunk at a time by
+// writers that know them all, none held longer than its chunk.
 //
 // A caller's text that a spreadsheet would take as a formula (it begins with = + - or @ and
 // has more after it) is written after an apostrophe, the spreadsheets' mark for text, so
@@ -32,10 +34,15 @@ void append_csv_field(std::string& out, std::string_view utf8, bool raw);
 class CsvWriter {
 public:
     CsvWriter(Sink& sink, bool raw) : sink_(sink), raw_(raw) {}
+    // Rows in `columns`, gathered before from the same records: each row goes to the sink as
+    // it is made, and finish() adds nothing.
+    CsvWriter(Sink& sink, bool raw, const QuestionColumns& columns);
 
     // The record's row; its questions not seen before become columns.
     void row(const Record& r);
-    // The heading, then the rows, to the sink.
+    // The heading row, to the sink.
+    void heading();
+    // The heading, then the rows held, to the sink.
     void finish();
 
 private:
@@ -47,11 +54,16 @@ private:
     };
 
     void field(std::string& out, std::string_view cp437);
+    // The record's fields in `width` columns, the answers in order or placed in cells_.
+    void append_row(std::string& out, const Record& r, std::size_t width, bool in_order);
+    // The piece of held rows the next row goes into.
+    std::string& held_piece();
     // The held rows' bytes from `from` to `to` (offsets in all of them), to the sink.
     void put_held(std::size_t from, std::size_t to);
 
     Sink& sink_;
     bool raw_;
+    bool known_ = false;  // every column known before the first row
     QuestionColumns columns_;
     std::vector<std::string_view> cells_;
     std::vector<bool> filled_;

@@ -79,7 +79,9 @@ struct JsonWriter::Output {
     }
 };
 
-JsonWriter::JsonWriter(Sink& sink) : sink_(sink), out_(std::make_unique<Output>()) {}
+JsonWriter::JsonWriter(Sink& sink) : sink_(&sink), out_(std::make_unique<Output>()), first_(true) {}
+
+JsonWriter::JsonWriter() : sink_(nullptr), out_(std::make_unique<Output>()), first_(false) {}
 
 JsonWriter::~JsonWriter() = default;
 
@@ -144,17 +146,34 @@ void JsonWriter::record(const Record& r)
         put("}");
     }
     put("]}");
-    if (out_->buffer.size() >= SPILL_AT) {
-        sink_.put(out_->buffer.text());
+    if (sink_ && out_->buffer.size() >= SPILL_AT) {
+        sink_->put(out_->buffer.text());
         out_->buffer.cut(0);
     }
+}
+
+void JsonWriter::join(std::string_view part)
+{
+    if (part.empty()) return;
+    sink_->put(out_->buffer.text());
+    out_->buffer.cut(0);
+    if (first_) {
+        sink_->put("[");
+        part.remove_prefix(1);  // its comma
+    }
+    first_ = false;
+    sink_->put(part);
 }
 
 void JsonWriter::finish()
 {
     put(first_ ? "[]\n" : "\n]\n");
-    sink_.put(out_->buffer.text());
+    sink_->put(out_->buffer.text());
     out_->buffer.cut(0);
 }
+
+std::string_view JsonWriter::held() const { return out_->buffer.text(); }
+
+void JsonWriter::clear_held() { out_->buffer.cut(0); }
 
 }  // namespace answers

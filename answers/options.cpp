@@ -96,7 +96,7 @@ private:
         else if (name == "--csv") flag(csv);
         else if (name == "--json") flag(json);
         else if (name == "--board" || name == "--bookmark" || name == "--html" || name == "--name" ||
-                 name == "--since" || name == "--until" || name == "--top") {
+                 name == "--since" || name == "--until" || name == "--top" || name == "--threads") {
             if (value_of(name, value, has_value)) valued(name, value);
         } else {
             error_ = "unknown option " + name;
@@ -117,6 +117,7 @@ private:
         else if (name == "--html") o_.html = value;
         else if (name == "--name") take_name(value);
         else if (name == "--since" || name == "--until") take_date(name, value);
+        else if (name == "--threads") take_threads(value);
         else take_top(value);
         if (value.empty() && error_.empty()) error_ = name + " needs a value";
     }
@@ -140,6 +141,14 @@ private:
         long n = 0;
         if (!positive_number(value, n)) error_ = "--top " + value + ": not a number from 1 up";
         o_.top = static_cast<std::size_t>(n);
+    }
+
+    void take_threads(const std::string& value)
+    {
+        long n = 0;
+        if (!positive_number(value, n) || n > MOST_THREADS)
+            error_ = "--threads " + value + ": not a number from 1 to " + std::to_string(MOST_THREADS);
+        o_.threads = static_cast<unsigned>(n);
     }
 
     std::string check();
@@ -178,6 +187,7 @@ std::string Parser::check_command_options()
     if (c == Command::EXPORT && o_.format == Format::NONE) return "export needs --csv or --json";
     if (o_.raw && o_.format != Format::CSV) return "--raw goes with export --csv";
     if ((!o_.html.empty() || o_.top > 0) && c != Command::SUMMARY) return "--html and --top go with summary";
+    if (o_.threads > 0 && c != Command::LIST && c != Command::EXPORT) return "--threads goes with list and export";
     if (c == Command::NEW && o_.file == STANDARD_INPUT) return "new needs a file, not standard input";
     return {};
 }

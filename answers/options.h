@@ -33,7 +33,14 @@ struct Options {
     bool raw = false;           // export --csv --raw
     std::string html;           // summary --html FILE ("-": standard output)
     std::size_t top = 0;        // summary --top N; 0: the default
+    unsigned threads = 0;       // --threads N (list, export): the most; 0: one a core, at most MAX_THREADS
+    // The bytes of a chunk when several threads read the file; 0: the default. Not on the
+    // command line: a test gives a small one to have even a small file read in chunks.
+    std::size_t chunk_size = 0;
 };
+
+// The most threads --threads takes.
+constexpr long MOST_THREADS = 64;
 
 constexpr const char* USAGE =
     "usage: quizzel-answers COMMAND [OPTION...] [ANSWERS_FILE | --board DIR]\n"
@@ -53,6 +60,8 @@ constexpr const char* USAGE =
     "  --since DATE, --until DATE  only the records from or up to DATE (YYYY-MM-DD or mm-dd-yy;\n"
     "                            two-digit years 80-99 are 1980-1999, 00-79 are 2000-2079)\n"
     "  --bookmark FILE           where new keeps its place (default: in ~/.local/state)\n"
+    "  --threads N               list and export: read a large file with at most N threads\n"
+    "                            (default: one a core, at most 8; 1 reads it on one)\n"
     "  -h, -?, --help, --version\n";
 
 // Reads the arguments after the program's name. Answers "" or what is wrong with them.

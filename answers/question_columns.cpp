@@ -32,6 +32,11 @@ const std::vector<std::size_t>& QuestionColumns::columns_of(const Record& r)
     return last_;
 }
 
+void QuestionColumns::add(const QuestionColumns& more)
+{
+    for (const Column& c : more.columns_) find(c.question, c.occurrence);
+}
+
 std::size_t QuestionColumns::find(std::string_view question, int occurrence)
 {
     std::string key = std::to_string(occurrence) + ':';

@@ -24,6 +24,8 @@ public:
     // answer lives until the next call.
     const std::vector<std::size_t>& columns_of(const Record& r);
     const std::vector<Column>& columns() const { return columns_; }
+    // The columns of another set that this one lacks, after its own, in their order.
+    void add(const QuestionColumns& more);
 
 private:
     std::size_t find(std::string_view question, int occurrence);

@@ -21,7 +21,7 @@ void Sink::spill()
 
 void Sink::put(std::string_view bytes)
 {
-    if (!file_ || bytes.size() < SPILL_AT) {
+    if (!file_ || bytes.size() < WRITE_AS_IT_IS) {
         text_ += bytes;
         spill();
         return;

@@ -11,6 +11,8 @@ namespace answers {
 
 // The output is handed on in pieces of about this size.
 constexpr std::size_t SPILL_AT = 1 << 20;
+// A piece put of this size or more goes to the file as it is, not copied after what is held.
+constexpr std::size_t WRITE_AS_IT_IS = 1 << 16;
 
 class Sink {
 public:
@@ -18,7 +20,9 @@ public:
     explicit Sink(std::FILE* file = nullptr) : file_(file) {}
 
     std::string& text() { return text_; }
-    // Hands `bytes` on after what is held; a large piece goes to the file at once.
+    const std::string& text() const { return text_; }
+    // Hands `bytes` on after what is held; a large piece (WRITE_AS_IT_IS) goes to the file at
+    // once, after what was held.
     void put(std::string_view bytes);
     // Hands what is held to the file once it is large; called between records.
     void spill();

@@ -1,7 +1,9 @@
 // quizzel-answers over an answers file of 100,000 records (about 60 MB, the sample script's
 // seven questions each), against `wc -l` of the same file in the same run: `list`,
-// `export --csv` and `export --json`, output to /dev/null, the commands taking turns. Prints
-// the median of RUNS runs of each (default 11) and its ratio to wc's.
+// `export --csv` and `export --json`, each with the default number of threads and with
+// --threads 1 (one reading on one thread), output to /dev/null, the commands taking turns.
+// Prints the median of RUNS runs of each (default 11) and its ratio to wc's, and the threads
+// the default gives here.
 //
 // The program is QUIZZEL_ANSWERS_BIN from the environment when set, else the build's own.
 #include <fcntl.h>
@@ -9,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "answers/chunked_reader.h"
 #include "door_line.h"
 #include "fixtures/host_files.h"
 
@@ -93,8 +97,12 @@ int main()
         {program, "list", path},
         {program, "export", "--csv", path},
         {program, "export", "--json", path},
+        {program, "list", "--threads", "1", path},
+        {program, "export", "--csv", "--threads", "1", path},
+        {program, "export", "--json", "--threads", "1", path},
     };
-    const char* const names[] = {"wc -l", "list", "export --csv", "export --json"};
+    const char* const names[] = {"wc -l", "list", "export --csv", "export --json", "list (1 thread)", "export --csv (1 thread)",
+                                 "export --json (1 thread)"};
     std::vector<std::vector<double>> times(commands.size());
     int n = bench::setting("RUNS", 11);
     for (int i = 0; i < n; ++i) {
@@ -108,7 +116,8 @@ int main()
         }
     }
     double wc = bench::percentile(times[0], 50);
-    std::printf("answers_tool: %d records, %.1f MB; wc -l %.2f ms", RECORDS, static_cast<double>(file.size()) / 1e6, wc);
+    std::printf("answers_tool: %d records, %.1f MB, %u threads; wc -l %.2f ms", RECORDS, static_cast<double>(file.size()) / 1e6,
+                std::min(answers::available_cores(), answers::MAX_THREADS), wc);
     for (std::size_t c = 1; c < commands.size(); ++c) {
         double ms = bench::percentile(times[c], 50);
         std::printf("; %s %.2f ms (x%.2f)", names[c], ms, ms / wc);

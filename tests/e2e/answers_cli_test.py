@@ -348,29 +348,36 @@ def node_appends(path, count, stop):
             time.sleep(0.002)  # the next caller's record comes later
 
 
+def lists_while_appended(test, prefill, count, *options):
+    """`list` again and again while a node appends `count` records to a file of `prefill` (records of
+    three questions, all answered): every reading numbers its records one after another, each whole,
+    and the last reading has them all."""
+    path = test.write("ANSWERS.TXT", prefill)
+    before = prefill.count(SEP)
+    stop = threading.Event()
+    writer = threading.Thread(target=node_appends, args=(path, count, stop))
+    writer.start()
+    try:
+        readings = 0
+        while writer.is_alive() or readings == 0:
+            code, out, err = test.answers("list", *options, path)
+            test.assertEqual((code, err), (0, ""))
+            lines = out.splitlines()
+            test.assertEqual([int(l.split()[0]) for l in lines], list(range(1, len(lines) + 1)))
+            for l in lines:
+                test.assertTrue(l.endswith("3 questions, 3 answered"), l)
+            readings += 1
+    finally:
+        stop.set()
+        writer.join()
+    code, out, _ = test.answers("list", *options, path)
+    test.assertEqual(len(out.splitlines()), before + count)
+    test.assertGreater(readings, 1)
+
+
 class Appending(Files):
     def test_a_file_appended_to_while_it_is_read(self):
-        path = self.write("ANSWERS.TXT", b"")
-        stop = threading.Event()
-        writer = threading.Thread(target=node_appends, args=(path, 300, stop))
-        writer.start()
-        try:
-            readings = 0
-            while writer.is_alive() or readings == 0:
-                code, out, err = self.answers("list", path)
-                self.assertEqual((code, err), (0, ""))
-                lines = out.splitlines()
-                self.assertEqual([int(l.split()[0]) for l in lines], list(range(1, len(lines) + 1)))
-                for l in lines:
-                    self.assertTrue(l.endswith("3 questions, 3 answered"), l)
-                readings += 1
-        finally:
-            stop.set()
-            writer.join()
-        code, out, _ = self.answers("list", path)
-        self.assertEqual(len(out.splitlines()), 300)
-        self.assertGreater(readings, 1)
-
+        lists_while_appended(self, b"", 300)
 
     def test_a_lock_held_for_good_is_waited_for_then_read_past(self):
         path = self.write("ANSWERS.TXT", ONE)
@@ -393,6 +400,61 @@ class Appending(Files):
                                preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGALRM]))
         self.assertEqual((p.returncode, len(p.stdout.splitlines())), (0, 1))
         self.assertIn(b"another program held the file locked for 3 s", p.stderr)
+
+
+# ---- A large file, read by several threads ----------------------------------------------------------
+
+def large_file(records):
+    """Records of two scripts with accents and formula-like answers, every 97th torn and glued onto the
+    next, text between records, a record without its From: line, and a torn last one: over 4 MB, so that
+    the commands read it with several threads."""
+    stars = b"*" * 62
+    out = [b"a line before the first record\r\n"]
+    for i in range(records):
+        answers = [(b"What is your phone number?", b"=555-%04d" % i), (b"How did you hear about us?", b"a friend, \"%d\" \x82t\x82" % i)]
+        if i % 5 == 0:
+            answers.append((b"Your modem?", b"2400"))
+        rec = record(b"CALLER %d, %02d-%02d-%02d (10:%02d)" % (i, i % 12 + 1, i % 28 + 1, i % 100, i % 60), answers)
+        if i % 97 == 0:
+            rec = rec[:rec.rindex(b"\r\nA: ")] + b"\r\nA: cut sh"  # the next record glued onto it
+        elif i % 89 == 0:
+            rec += b"text" + stars + b"\r\nnot a From: line\r\n"
+        elif i % 83 == 0 and (i - 1) % 97 != 0:  # (after a torn record, no From: line would leave it unglued)
+            rec = SEP + rec[rec.index(b"\r\nQ: ") + 2:]
+        out.append(rec)
+    out.append(SEP + b"From: STILL WRITING, 01-01-91 (10:00)\r\nQ: One?\r\n")
+    return b"".join(out)
+
+
+class Threads(Files):
+    def test_a_large_file_reads_the_same_with_any_number_of_threads(self):
+        data = large_file(40000)
+        self.assertGreater(len(data), 4 << 20)
+        path = self.write("ANSWERS.TXT", data)
+        commands = [["list"], ["export", "--csv"], ["export", "--json"], ["export", "--csv", "--raw", "--name", "caller 1"],
+                    ["list", "--since", "1990-01-01"]]
+        for command in commands:
+            with self.subTest(command=command):
+                one = self.answers(*command, "--threads", "1", path)
+                self.assertEqual(one[0], 0)
+                self.assertIn("the next record begins on the same line", one[2])
+                self.assertIn("more notes left out", one[2])
+                for threads in ([], ["--threads", "3"], ["--threads", "8"]):
+                    self.assertEqual(self.answers(*command, *threads, path), one, threads)
+        code, out, _ = self.answers("export", "--csv", path)
+        rows = list(csv.reader(io.StringIO(out, newline="")))
+        self.assertEqual(rows[0][3:], ["What is your phone number?", "How did you hear about us?", "Your modem?"])
+        self.assertEqual(len(rows), 40001)
+        self.assertEqual(rows[2][3:5], ["'=555-0001", 'a friend, "1" été'])
+        code, out, _ = self.answers("export", "--json", path)
+        records = json.loads(out)
+        self.assertEqual([r["record"] for r in records], list(range(1, 40001)))
+
+    def test_a_large_file_appended_to_while_it_is_read(self):
+        prefill = b"".join(record(b"EARLIER CALLER %d, 01-01-91 (10:00)" % i, [(b"One?", b"y"), (b"Two?", b"n"), (b"Three?", b"%d" % i)])
+                           for i in range(60000))
+        self.assertGreater(len(prefill), 4 << 20)
+        lists_while_appended(self, prefill, 200, "--threads", "4")
 
 
 # ---- The summary page in a real browser ---------------------------------------------------------

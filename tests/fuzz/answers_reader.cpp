@@ -1,10 +1,12 @@
 // The answers reader on any bytes: the same records and notes whatever pieces the bytes come
 // in, records numbered one after another and each within the file from its asterisks, a
 // resume point that a second reading finds nothing after; and every writer over what was
-// read, the JSON parsing back and every CSV row as wide as the heading.
+// read, the JSON parsing back and every CSV row as wide as the heading. The same bytes read
+// in chunks (of the pieces' size, numbered by counting and by a survey) give the same
+// records and notes, and the same CSV and JSON.
 //
-// Input: one control byte (bits 0-5: the size of the pieces, bits 6-7: the script's
-// questions), then the file.
+// Input: one control byte (bits 0-5: the size of the pieces and of the chunks, bits 6-7: the
+// script's questions), then the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include <rapidjson/reader.h>
 
 #include "answers/answers_reader.h"
+#include "answers/chunk_output.h"
+#include "answers/chunked_reader.h"
 #include "answers/csv_export.h"
 #include "answers/json_export.h"
 #include "answers/listing.h"
@@ -28,13 +32,13 @@ struct Seen {
     std::vector<std::string> pairs;
 };
 
-class Collect : public answers::RecordVisitor {
+class Collect : public answers::ChunkVisitor {
 public:
     explicit Collect(std::string_view file) : file_(file) {}
 
     void record(const answers::Record& r) override
     {
-        if (r.number != static_cast<long>(records.size()) + 1) __builtin_trap();
+        if (!records.empty() && r.number != records.back().number + 1) __builtin_trap();
         if (r.end > file_.size() || r.offset >= r.end || r.text != file_.substr(r.offset, r.end - r.offset)) __builtin_trap();
         if (r.text.compare(0, answers::SEPARATOR_LENGTH, answers::SEPARATOR) != 0) __builtin_trap();
         Seen s{r.number, r.line, r.offset, r.end, {}};
@@ -51,6 +55,12 @@ public:
         if (n.line < 1 || n.text.empty() || n.line < last_line_) __builtin_trap();
         last_line_ = n.line;
         notes.push_back(std::to_string(n.line) + n.text);
+    }
+    // A chunk's visitor, used again for a later chunk.
+    void clear() override
+    {
+        records.clear();
+        notes.clear();
     }
 
     std::vector<Seen> records;
@@ -99,6 +109,56 @@ bool array_of(std::string json, std::size_t values)
     return !reader.HasParseError() && top.array && top.values == values;
 }
 
+// The records and notes of a reading in chunks, its CSV and its JSON, as the commands make
+// them: the columns by a survey, then each chunk's rows and records joined in order.
+struct Chunked {
+    std::vector<Seen> records;
+    std::vector<std::string> notes;
+    answers::Sink csv, json;
+};
+
+Chunked read_in_chunks(std::string_view file, const answers::ReadOptions& options, std::size_t chunk)
+{
+    answers::PieceSource source = [file](char* into, std::size_t n, std::size_t offset) {
+        n = offset < file.size() ? std::min(n, file.size() - offset) : 0;
+        std::memcpy(into, file.data() + offset, n);
+        return n;
+    };
+    const answers::ChunkSettings settings{chunk, 1};
+    const answers::Chosen all = [](const answers::Record&) { return true; };
+    Chunked out;
+    {
+        answers::ChunkedReader counted(source, file.size(), options, settings);
+        counted.read([file] { return std::make_unique<Collect>(file); },
+                     [&out](answers::ChunkVisitor& v) {
+                         auto& c = static_cast<Collect&>(v);
+                         out.records.insert(out.records.end(), c.records.begin(), c.records.end());
+                         out.notes.insert(out.notes.end(), c.notes.begin(), c.notes.end());
+                     });
+    }
+    answers::ChunkedReader surveyed(source, file.size(), options, settings);
+    answers::QuestionColumns columns;
+    surveyed.survey([&all] { return std::make_unique<answers::ColumnsChunk>(all); },
+                    [&columns](answers::ChunkVisitor& v) { columns.add(static_cast<answers::ColumnsChunk&>(v).columns); });
+    answers::CsvWriter(out.csv, false, columns).heading();
+    surveyed.read([&] { return std::make_unique<answers::CsvChunk>(all, false, columns); },
+                  [&out](answers::ChunkVisitor& v) { out.csv.put(static_cast<answers::ChunkOutput&>(v).text()); });
+    answers::ChunkedReader again(source, file.size(), options, settings);
+    answers::JsonWriter json(out.json);
+    again.read([&all] { return std::make_unique<answers::JsonChunk>(all); },
+               [&json](answers::ChunkVisitor& v) { json.join(static_cast<answers::ChunkOutput&>(v).text()); });
+    json.finish();
+    return out;
+}
+
+bool same_records(const std::vector<Seen>& a, const std::vector<Seen>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].number != b[i].number || a[i].line != b[i].line || a[i].offset != b[i].offset || a[i].pairs != b[i].pairs) return false;
+    return true;
+}
+
 // Every row of the CSV has as many fields as its heading.
 void check_csv(const std::string& csv)
 {
@@ -130,6 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Collect whole(file);
     answers::ReadEnd end = answers::read_answers(file, options, whole);
     if (end.resume.offset > file.size() || end.resume.records != static_cast<long>(whole.records.size())) __builtin_trap();
+    if (!whole.records.empty() && whole.records.front().number != 1) __builtin_trap();
 
     std::size_t at = 0;
     answers::ByteSource source = [&](char* into, std::size_t room) {
@@ -155,6 +216,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_csv(whole.csv_sink.text());
     whole.json.finish();
     if (!array_of(whole.json_sink.text(), whole.records.size())) __builtin_trap();
+
+    Chunked chunks = read_in_chunks(file, options, piece);
+    if (!same_records(chunks.records, whole.records) || chunks.notes != whole.notes) __builtin_trap();
+    if (chunks.csv.text() != whole.csv_sink.text() || chunks.json.text() != whole.json_sink.text()) __builtin_trap();
     std::vector<answers::QuestionTally> tallied = whole.tally.result();
     std::string text;
     answers::append_summary_text(text, tallied, 3);

@@ -35,6 +35,8 @@ TEST(Options, WhatIsTaken)
     EXPECT_EQ(o.file, "-");
     ASSERT_EQ(answers::parse_options({"summary", "--html", "out.html", "--top", "3", "A"}, o), "");
     EXPECT_EQ(o.top, 3u);
+    ASSERT_EQ(answers::parse_options({"export", "--json", "--threads", "3", "A"}, o), "");
+    EXPECT_EQ(o.threads, 3u);
     ASSERT_EQ(answers::parse_options({"--version"}, o), "");
     EXPECT_EQ(o.command, Command::VERSION);
     ASSERT_EQ(answers::parse_options({"list", "--help"}, o), "");
@@ -67,6 +69,9 @@ TEST(Options, WhatIsRefused)
         {{"summary", "--top", "0", "A"}, "--top 0: not a number from 1 up"},
         {{"new", "-"}, "new needs a file, not standard input"},
         {{"list", "--peek=yes", "A"}, "--peek takes no value"},
+        {{"list", "--threads", "0", "A"}, "--threads 0: not a number from 1 to 64"},
+        {{"list", "--threads=65", "A"}, "--threads 65: not a number from 1 to 64"},
+        {{"summary", "--threads", "2", "A"}, "--threads goes with list and export"},
     };
     for (const Case& c : cases) {
         Options o;
