@@ -91,10 +91,9 @@ std::int16_t text_readln(TextFile& f, char* out, std::size_t capacity, std::size
 template <std::size_t N>
 std::int16_t text_readln(TextFile& f, BoundedString<N>& s)
 {
-    char line[N];
     std::size_t length = 0;
-    std::int16_t r = text_readln(f, line, N, length);
-    s = std::string_view(line, length);
+    std::int16_t r = text_readln(f, s.data(), N, length);
+    s.set_length(length);
     return r;
 }
 // Read of an integer: skips blanks, tabs and line ends, takes the next run of non-blank
