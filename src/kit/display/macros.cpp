@@ -376,10 +376,11 @@ bool macro_value(const MacroDef& def, ValueText& v)
 // The text under expansion. Every character that a value brought in as text is marked, and a
 // token is found only where none of its characters is marked: what the caller wrote can
 // neither hold a token nor complete one that the sysop's text begins. Until a value comes in
-// as text no character is marked, and the marks are not kept at all.
+// as text no character is marked, and the marks are not kept at all. The text is edited where
+// it lies.
 class MacroText {
 public:
-    explicit MacroText(const BoundedString<255>& text) : text_(text) { note_pairs(); }
+    explicit MacroText(BoundedString<255>& text) : text_(text) { note_pairs(); }
 
     const BoundedString<255>& text() const { return text_; }
     std::size_t length() const { return text_.length(); }
@@ -476,7 +477,7 @@ private:
         return true;
     }
 
-    BoundedString<255> text_;
+    BoundedString<255>& text_;
     bool any_text_ = false;          // some character came in as text: as_text_ holds the marks
     std::array<bool, 255> as_text_;  // valid within the text while any_text_
     Pairs pairs_{};                  // by pair_index: an unmarked introducer and its next character
@@ -565,7 +566,8 @@ void expand_macros(BoundedString<255>& text)
     if (door.out.file_out_open && door.sys.flag(SYS_LANGUAGE_EXT) != ' ' && text.front() == '{')
         return;
 
-    // A text of its own: an action that shows text (@WAIT@) expands that text in turn.
+    // Each call edits the text it was given, which is its caller's own: an action that shows
+    // text (@WAIT@) expands that text in a call of its own.
     MacroText work(text);
     // The steps in order, passing over those whose token cannot be in the text as it stands;
     // the text changes only where a token is applied.
@@ -585,5 +587,4 @@ void expand_macros(BoundedString<255>& text)
         }
         step = work.candidates().next(step + 1);
     }
-    text = work.text();
 }
