@@ -114,6 +114,7 @@ int wait_for_door(pid_t pid, int channel, DoorReport* report)
     prctl(PR_SET_PDEATHSIG, SIGHUP);
     if (getppid() != parent) _exit(128 + SIGHUP);
     if (command.keep_fd >= 0) fcntl(command.keep_fd, F_SETFD, 0);
+    if (command.hold_fd >= 0) fcntl(command.hold_fd, F_SETFD, 0);
     if (channel >= 0) fcntl(channel, F_SETFD, 0);
     if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0) {
         *exec_error = errno;

@@ -20,6 +20,8 @@ struct DoorCommand {
     std::vector<std::pair<std::string, std::string>> env; // set in the door's environment ("" unsets)
     std::string cwd;
     int keep_fd = -1;                                     // a descriptor the door must inherit
+    int hold_fd = -1;  // the node's lock: the door holds it too, so the node stays held until
+                       // the door is gone, even when the launcher is killed before it
 };
 
 // From now on hang-up signals are noted, and passed to the door once it runs.

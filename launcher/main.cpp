@@ -176,6 +176,7 @@ int main(int argc, char** argv)
         launcher::settle_node(hold, plan.caller_name);
         (void)launcher::remove_temporaries(plan.drop_dir);
     };
+    plan.door.hold_fd = hold.lock_fd();
     int status = launcher::run_door(plan.door, error, &door, settle);
     if (status < 0) return report.refuse(launcher::EXIT_CANT_START, error);
     report.door_ended(door, status);

@@ -1,6 +1,7 @@
 // node_lock: one call per node at a time. For the whole call the launcher holds its node: an
 // open-file-description lock (F_OFD_SETLK) on NODE_LOCK_FILE in the node's directory, which
-// ends with the launcher's process, so a crash or a kill leaves nothing held. The file says
+// the door inherits and which ends with the last of the two processes, so a crash or a kill
+// leaves nothing held, and a door whose launcher was killed keeps the node until it is gone. The file says
 // which call holds it (the caller, since when, the launcher's pid): a second call for the
 // node is refused at once with one line that names both, before it has changed anything.
 //
@@ -25,6 +26,7 @@ public:
 
     int dir_fd() const { return dir_fd_; }
     bool held() const { return lock_fd_ >= 0; }
+    int lock_fd() const { return lock_fd_; }
 
 private:
     friend std::string hold_node(const std::string&, int, NodeHold&, bool&);

@@ -5,6 +5,7 @@
 // socket through DOOR32.SYS, with a peer that negotiates and a caller whose terminal speaks
 // UTF-8.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -467,6 +468,25 @@ TEST(BbsRun, WwivRunsTheChainThroughBashInItsRoot)
     expect_forced_logoff_bookkeeping(node);
 }
 
+// Waits (up to 10 s) until no process holds node 1: a door whose launcher was killed holds
+// the node until it has logged its caller off. True when the node is free.
+bool node_free_soon(const BbsNode& node)
+{
+    const std::string lock = node.door_node_file("quizzel-door.lock");
+    for (int i = 0; i < 1000; ++i) {
+        int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return true;
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        bool free = fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_UNLCK;
+        close(fd);
+        if (free) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // Two launches for one node: caller A (level 10) on the BBS's node 1, its door's start delayed
 // as a loaded machine delays it; meanwhile caller B (level 110) from another node directory
 // whose PCBOARD.SYS also says node 1. B is refused at once, naming A's call; A's call goes on
@@ -656,6 +676,40 @@ std::map<std::string, int> count_calls(const std::string& record)
     return counts;
 }
 
+// A launcher killed while its door runs (a BBS's SIGKILL after its hang-up time, say): the door
+// holds the node with it and keeps it until the door is gone, so the next call for the node
+// cannot run beside a door that is still writing the node's files back.
+TEST(BbsRun, ADoorWhoseLauncherWasKilledKeepsItsNode)
+{
+    BbsNode a;
+    a.write_pcboard_drop_files();
+    const std::string killed = a.board.work_dir() + "/launcher-killed";
+    // A stand-in door that outlives its launcher: it ignores the hang-up the launcher's end
+    // sends it and ends two seconds later.
+    a.configure("door = " + a.door_script("trap '' HUP TERM\nkill -KILL $PPID\n: > '" + killed + "'\nsleep 2\nexit 0", "") +
+                "\n");
+    a.run.bbs = true;
+
+    e2e::Board b_work;  // the next call's own terminal and run files; the same node
+    e2e::Run b_run;
+    b_run.bbs = true;
+    b_run.args = {"-c", a.config, a.node_dir + "/"};
+    b_run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
+    e2e::Result b;
+    std::thread next([&] {
+        for (int i = 0; i < 1000 && !fs::exists(killed); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        b = e2e::run_quizzel_door(b_work, b_run);
+    });
+    e2e::Result r = e2e::run_quizzel_door(a.board, a.run);
+    next.join();
+
+    EXPECT_EQ(r.signal, SIGKILL);
+    EXPECT_EQ(b.exit_code, 75) << b.caller_saw;
+    EXPECT_NE(a.log().find(": refused: node 1 (" + a.nodes + "/1) is in use by another call"), std::string::npos) << a.log();
+    EXPECT_TRUE(node_free_soon(a)) << "the node is free once the door is gone";
+}
+
+
 // The launcher killed (SIGKILL, as a power cut or the OOM killer ends it) before each of its
 // writes of a complete call with a raised level, on a fresh node each time: every file of the
 // BBS and of the door's node directory is whole (as before, or as after), and the node's next
@@ -718,6 +772,8 @@ TEST(BbsRun, AKillAtEachWriteOfTheLauncherLeavesEveryFileWhole)
             }
 
             // The next caller declines: no hand-back of its own writes over what the kill left.
+            // It comes once the killed launcher's door is gone, as that door holds the node.
+            ASSERT_TRUE(node_free_soon(*node));
             node->run.caller = {{"Complete the script questionnaire", "N\r"}};
             e2e::Result next = e2e::run_quizzel_door(node->board, node->run);
             EXPECT_EQ(next.exit_code, 0) << next.caller_saw;
