@@ -253,7 +253,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // Cuts text[0, n) at the first c in it.
 void cut_at(const std::uint8_t* text, std::size_t& n, char c)
 {
-    if (const void* at = std::memchr(text, c, n)) n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - text);
+    if (const void* at = std::memchr(text, c, n))
+        n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - text);
 }
 
 // Where a line's text stops in buffer[start, end): the first line end or Ctrl-Z, else end.

@@ -221,7 +221,8 @@ TEST_F(Questionnaire, ScriptLinesReadAsThroughAPlainStream)
         while (text.size() < 15000) {
             std::size_t length = random() % 8 == 0 ? random() % 5000 : random() % 140;
             for (std::size_t i = 0; i < length; ++i)
-                text += random() % 50 == 0 ? odd_bytes[random() % odd_bytes.size()] : static_cast<char>(' ' + random() % 95);
+                text += random() % 50 == 0 ? odd_bytes[random() % odd_bytes.size()]
+                                           : static_cast<char>(' ' + random() % 95);
             text += ends[random() % 4];
         }
         if (round % 3 == 0) text.insert(random() % text.size(), "\x1a");

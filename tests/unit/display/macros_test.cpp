@@ -358,8 +358,8 @@ struct PlainText {
     std::size_t find(const std::string& token) const
     {
         for (std::size_t at = s.find(token); at != std::string::npos; at = s.find(token, at + 1))
-            if (std::none_of(marked.begin() + static_cast<long>(at), marked.begin() + static_cast<long>(at + token.size()),
-                             [](bool m) { return m; }))
+            if (std::none_of(marked.begin() + static_cast<long>(at),
+                             marked.begin() + static_cast<long>(at + token.size()), [](bool m) { return m; }))
                 return at;
         return std::string::npos;
     }
@@ -384,7 +384,8 @@ struct PlainText {
     }
     void remove_all(const std::string& token)
     {
-        for (std::size_t at = find(token); at != std::string::npos; at = find(token)) replace(at, token.size(), "", false);
+        for (std::size_t at = find(token); at != std::string::npos; at = find(token))
+            replace(at, token.size(), "", false);
     }
 };
 
@@ -486,9 +487,11 @@ TEST_F(Macros, RandomTextsExpandAsThePlainScanDoes)
     // Tokens, colour codes good and bad, lone introducers, digits and plain characters: joined,
     // and with pieces taken out (a bad colour code) or brought in ($IFMEMBER-), they make no
     // token but those above.
-    const std::vector<std::string> pieces = {
-        "$2$", "$3$", "$4$", "$5W$", "$@$", "$FIRST$", "$SYSOP$", "$YES$", "$GREEN$", "@CLS@", "$NONSTOP$",
-        "$IFMEMBER-", "@X", "@X1F", "@X4E", "@X0", "$", "@", "0", "1", "7", "a", "x", " ", "~", std::string(40, '-')};
+    const std::vector<std::string> tokens_and_codes = {
+        "$2$",     "$3$",   "$4$",       "$5W$",       "$@$", "$FIRST$", "$SYSOP$", "$YES$",
+        "$GREEN$", "@CLS@", "$NONSTOP$", "$IFMEMBER-", "@X",  "@X1F",    "@X4E",    "@X0"};
+    std::vector<std::string> pieces = {"$", "@", "0", "1", "7", "a", "x", " ", "~", std::string(40, '-')};
+    pieces.insert(pieces.end(), tokens_and_codes.begin(), tokens_and_codes.end());
     const std::vector<std::string> names = {"JOHN", "$2$", "@CLS@EVE", "RST$", "0$", "1F", "@X", std::string(20, 'N')};
     const std::vector<std::string> sysop_values = {"Joe", "$FIRST$@X1F$3$", "@CLS@$NONSTOP$$GREEN$", "$SYSOP$!",
                                                    std::string(130, 'S')};
