@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/questionnaire.h"
 #include "app/quiz_state.h"
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
@@ -28,8 +29,7 @@ const char* const SEPARATOR = "*************************************************
 void write_answers()
 {
     door.life.call_outcome = "completed, answers not saved";
-    assign_text(script_in, quiz.script_file);
-    if (text_reset(script_in) != 0) return;
+    if (open_script(script_in) != 0) return;
     BoundedString<128> line;
     for (int i = 0; i < HEADER_LINES; ++i) io_check(text_readln(script_in, line));
     // The question lines are read before the answers file is opened: its lock, which holds

@@ -21,6 +21,12 @@ namespace {
 
 TextFile script;
 
+// The script's buffer. A stream's own 128 bytes would cost a DOS read every line or two of a
+// long script; one of these serves dozens. The script is read by one stream at a time (the
+// runner's, then the answers file's), so they share it.
+constexpr std::uint16_t SCRIPT_BUFFER_SIZE = 4096;
+std::uint8_t script_buffer[SCRIPT_BUFFER_SIZE];
+
 // One script line, cut to 128 characters, no trimming. A read error is a runtime error.
 BoundedString<128> read_script_line()
 {
@@ -65,10 +71,16 @@ void run_questionnaire(const BoundedString<64>& script_path, const BoundedString
     if (quiz.completed) write_answers();
 }
 
+std::int16_t open_script(TextFile& f)
+{
+    assign_text(f, quiz.script_file);
+    set_text_buffer(f, script_buffer, SCRIPT_BUFFER_SIZE);
+    return text_reset(f);
+}
+
 void run_script()
 {
-    assign_text(script, quiz.script_file);
-    if (text_reset(script) != 0) {
+    if (open_script(script) != 0) {
         quiz.completed = false;
         door.life.call_outcome = "no script " + quiz.script_file;
         return;

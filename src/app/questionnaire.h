@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "kit/dos/dos_state.h"
 #include "kit/util/bounded_string.h"
 
 // Reads the four lines of the configuration file (the command line's first parameter): the
@@ -17,6 +18,10 @@ std::int16_t load_questionnaire_config(const BoundedString<64>& name);
 // Clears the answer store, sets quiz.completed, runs the script, and appends the answers
 // (write_answers) when the questionnaire was completed (quiz.completed still true).
 void run_questionnaire(const BoundedString<64>& script_path, const BoundedString<64>& answers_path);
+// Opens the script (quiz.script_file) for reading into f through the kit's text-file driver,
+// with a buffer of its own: the I/O result of the open. One stream at a time reads the script:
+// the streams opened here share that buffer.
+std::int16_t open_script(TextFile& f);
 // Shows the five header lines, asks "  Complete the script questionnaire:" (default No), then
 // puts every question (up to 200) to the caller, asking again until the answer fits its
 // template, and stores each answer as typed. quiz.completed ends false when the script cannot

@@ -331,16 +331,6 @@ constexpr StepIndex STEP_INDEX = [] {
     return index;
 }();
 
-// The steps whose token may be in the text now: for any other a search finds nothing.
-StepSet candidate_steps(const Pairs& pairs)
-{
-    StepSet steps = STEP_INDEX.always;
-    for (std::size_t w = 0; w < pairs.size(); ++w)
-        for (std::uint64_t bits = pairs[w]; bits != 0; bits &= bits - 1)
-            steps.merge(STEP_INDEX.by_pair[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
-    return steps;
-}
-
 ValueText slot_number(std::uint16_t slot)
 {
     switch (slot) {
@@ -385,16 +375,20 @@ bool macro_value(const MacroDef& def, ValueText& v)
 
 // The text under expansion. Every character that a value brought in as text is marked, and a
 // token is found only where none of its characters is marked: what the caller wrote can
-// neither hold a token nor complete one that the sysop's text begins.
+// neither hold a token nor complete one that the sysop's text begins. Until a value comes in
+// as text no character is marked, and the marks are not kept at all. The text is edited where
+// it lies.
 class MacroText {
 public:
-    explicit MacroText(const BoundedString<255>& text) : text_(text) { note_pairs(); }
+    explicit MacroText(BoundedString<255>& text) : text_(text) { note_pairs(); }
 
     const BoundedString<255>& text() const { return text_; }
     std::size_t length() const { return text_.length(); }
     char operator[](std::size_t i) const { return text_[i]; }
-    bool is_text(std::size_t i) const { return i < text_.length() && as_text_[i]; }
-    const Pairs& pairs() const { return pairs_; }
+    bool is_text(std::size_t i) const { return any_text_ && i < text_.length() && as_text_[i]; }
+    // The steps of the scan whose token may be in the text as it stands: for any other a
+    // search finds nothing.
+    const StepSet& candidates() const { return candidates_; }
 
     // The first occurrence of token at or after from that lies wholly in unmarked characters.
     std::size_t find(std::string_view token, std::size_t from = 0) const
@@ -405,32 +399,42 @@ public:
         return std::string_view::npos;
     }
 
-    // count characters at `at` become value, marked when it is text; the result is cut to 255.
+    // count characters at `at` (inside the text) become value, marked when it is text; the
+    // result is cut to 255. The value is never part of the text itself: every value is made
+    // apart from it.
     void replace(std::size_t at, std::size_t count, std::string_view value, bool as_text)
     {
-        BoundedString<255> text(text_.substr(0, at));
-        text += value;
-        text += text_.substr(at + count);
-        std::array<bool, 255> marks{};
-        std::size_t n = std::min(at, text.length());
-        std::copy_n(as_text_.begin(), n, marks.begin());
-        for (std::size_t i = n; i < std::min(at + value.size(), text.length()); ++i) marks[i] = as_text;
-        for (std::size_t i = at + value.size(), j = at + count; i < text.length(); ++i, ++j) marks[i] = as_text_[j];
-        text_ = text;
-        as_text_ = marks;
+        constexpr std::size_t room = BoundedString<255>::capacity;
+        std::size_t tail = text_.length() - (at + count);
+        std::size_t kept_value = std::min(value.size(), room - at);
+        std::size_t kept_tail = std::min(tail, room - at - kept_value);
+        char* chars = text_.data();
+        std::memmove(chars + at + kept_value, chars + at + count, kept_tail);
+        if (kept_value > 0) std::memcpy(chars + at, value.data(), kept_value);
+        if (as_text && kept_value > 0 && !any_text_) {
+            as_text_.fill(false);
+            any_text_ = true;
+        }
+        if (any_text_) {
+            std::memmove(as_text_.data() + at + kept_value, as_text_.data() + at + count, kept_tail);
+            std::fill_n(as_text_.begin() + static_cast<std::ptrdiff_t>(at), kept_value, as_text);
+        }
+        text_.set_length(at + kept_value + kept_tail);
         note_pairs();
     }
     void erase(std::size_t at, std::size_t count) { replace(at, count, {}, false); }
 
     // Every occurrence of token becomes value, at most ten, searching again from the start
-    // after each one (so a value of the sysop's may bring the token back).
-    void replace_all(std::string_view token, std::string_view value, bool as_text)
+    // after each one (so a value of the sysop's may bring the token back). `first` is where
+    // the token occurs first, when the caller has just found it.
+    void replace_all(std::string_view token, std::string_view value, bool as_text,
+                     std::size_t first = std::string_view::npos)
     {
         constexpr int MAX_REPLACEMENTS = 10;
-        for (int i = 0; i < MAX_REPLACEMENTS; ++i) {
-            std::size_t at = find(token);
-            if (at == std::string_view::npos) return;
+        std::size_t at = first == std::string_view::npos ? find(token) : first;
+        for (int i = 0; i < MAX_REPLACEMENTS && at != std::string_view::npos; ++i) {
             replace(at, token.size(), value, as_text);
+            if (i + 1 < MAX_REPLACEMENTS) at = find(token);
         }
     }
     void remove_all(std::string_view token)
@@ -440,19 +444,21 @@ public:
 
 private:
     // Every token begins with '$' or '@'. The text's unmarked pairs of such an introducer and
-    // the character after it are noted whenever the text changes, so the scan over the table
-    // looks only for tokens whose first two characters occur there: for the rest a search
-    // could find nothing.
+    // the character after it are noted whenever the text changes, and with them the steps
+    // whose token begins so: the scan over the table looks only for those, and a search for
+    // any token whose first two characters do not occur there is not made at all.
     void note_pairs()
     {
         pairs_ = {};
+        candidates_ = STEP_INDEX.always;
         std::string_view text = text_.view();
         for (char introducer : {'$', '@'}) {
             for (std::size_t i = text.find(introducer); i != std::string_view::npos && i + 1 < text.size();
                  i = text.find(introducer, i + 1)) {
-                if (as_text_[i] || as_text_[i + 1]) continue;
+                if (any_text_ && (as_text_[i] || as_text_[i + 1])) continue;
                 std::size_t pair = pair_index(introducer, text[i + 1]);
                 pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+                candidates_.merge(STEP_INDEX.by_pair[pair]);
             }
         }
     }
@@ -465,14 +471,17 @@ private:
 
     bool unmarked(std::size_t at, std::size_t count) const
     {
+        if (!any_text_) return true;
         for (std::size_t i = at; i < at + count; ++i)
             if (as_text_[i]) return false;
         return true;
     }
 
-    BoundedString<255> text_;
-    std::array<bool, 255> as_text_{};
-    Pairs pairs_{};  // by pair_index: an unmarked introducer and its next character
+    BoundedString<255>& text_;
+    bool any_text_ = false;          // some character came in as text: as_text_ holds the marks
+    std::array<bool, 255> as_text_;  // valid within the text while any_text_
+    Pairs pairs_{};                  // by pair_index: an unmarked introducer and its next character
+    StepSet candidates_{};
 };
 
 // The main board (conference 0) holds every caller; the door loads no registrations for the
@@ -521,14 +530,15 @@ void apply_colour_codes(MacroText& text)
     }
 }
 
-void apply_macro(const MacroDef& def, MacroText& text)
+// The token of def occurs first at `at`.
+void apply_macro(const MacroDef& def, MacroText& text, std::size_t at)
 {
     switch (def.source) {
     case Source::LEFT: return;
     case Source::IFMEMBER: apply_ifmember(text, def.token); return;
     case Source::COLOUR_CODE: apply_colour_codes(text); return;
     case Source::SEQUENCE:
-        text.replace_all(def.token, def.text, false);
+        text.replace_all(def.token, def.text, false, at);
         if (def.action) def.action();
         text.remove_all(def.token);
         return;
@@ -538,7 +548,7 @@ void apply_macro(const MacroDef& def, MacroText& text)
         return;
     default: {
         ValueText value;
-        if (macro_value(def, value)) text.replace_all(def.token, BoundedString<MACRO_VALUE_SIZE>(value), def.as_text);
+        if (macro_value(def, value)) text.replace_all(def.token, value.substr(0, MACRO_VALUE_SIZE), def.as_text, at);
         return;
     }
     }
@@ -556,26 +566,25 @@ void expand_macros(BoundedString<255>& text)
     if (door.out.file_out_open && door.sys.flag(SYS_LANGUAGE_EXT) != ' ' && text.front() == '{')
         return;
 
-    // A text of its own: an action that shows text (@WAIT@) expands that text in turn.
+    // Each call edits the text it was given, which is its caller's own: an action that shows
+    // text (@WAIT@) expands that text in a call of its own.
     MacroText work(text);
     // The steps in order, passing over those whose token cannot be in the text as it stands;
     // the text changes only where a token is applied.
-    StepSet candidates = candidate_steps(work.pairs());
     int pass = 1;
-    std::size_t step = candidates.next(0);
+    std::size_t step = work.candidates().next(0);
     while (step < MACRO_COUNT) {
         std::size_t index = scan_index(step);
         const MacroDef& def = MACRO_TABLE[index];
-        if (work.find(def.token) != std::string_view::npos) {
-            apply_macro(def, work);
-            candidates = candidate_steps(work.pairs());
+        std::size_t at = work.find(def.token);
+        if (at != std::string_view::npos) {
+            apply_macro(def, work, at);
             if (index > FIRST_SCANNED && pass < MAX_MACRO_PASSES) {
                 ++pass;
-                step = candidates.next(0);
+                step = work.candidates().next(0);
                 continue;
             }
         }
-        step = candidates.next(step + 1);
+        step = work.candidates().next(step + 1);
     }
-    text = work.text();
 }

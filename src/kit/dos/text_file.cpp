@@ -228,15 +228,21 @@ std::int16_t input_state(const TextFile& f)
     return f.mode == TextMode::closed ? IO_FILE_NOT_OPEN : IO_NOT_OPEN_FOR_INPUT;
 }
 
+// Fills the empty buffer through the in-out slot: false at the end of the data (or when the
+// slot failed, its result in r).
+[[gnu::noinline]] bool refill(TextFile& f, std::int16_t& r)
+{
+    if (!f.inout_func) return false;
+    r = f.inout_func(f);
+    return r == 0 && f.buf_pos < f.buf_end;
+}
+
 // The next character without taking it; false at the end of the data (or when the fill slot
 // failed, its result in r).
 bool peek(TextFile& f, char& c, std::int16_t& r)
 {
-    if (f.buf_pos >= f.buf_end) {
-        if (!f.inout_func) return false;
-        r = f.inout_func(f);
-        if (r != 0 || f.buf_pos >= f.buf_end) return false;
-    }
+    if (f.buf_pos >= f.buf_end && !refill(f, r)) [[unlikely]]
+        return false;
     c = static_cast<char>(text_buffer(f)[f.buf_pos]);
     return true;
 }
@@ -244,16 +250,22 @@ bool peek(TextFile& f, char& c, std::int16_t& r)
 bool is_line_end(char c) { return c == CR || c == LF; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// Cuts text[0, n) at the first c in it.
+void cut_at(const std::uint8_t* text, std::size_t& n, char c)
+{
+    if (const void* at = std::memchr(text, c, n))
+        n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - text);
+}
+
 // Where a line's text stops in buffer[start, end): the first line end or Ctrl-Z, else end.
 // Each of the three is searched for only up to the nearest one found so far.
 std::uint16_t line_text_end(const std::uint8_t* buffer, std::uint16_t start, std::uint16_t end)
 {
-    std::uint16_t stop = end;
-    for (char c : {LF, CR, CTRL_Z}) {
-        const void* at = std::memchr(buffer + start, c, stop - start);
-        if (at) stop = static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(at) - buffer);
-    }
-    return stop;
+    std::size_t n = end - start;
+    cut_at(buffer + start, n, LF);
+    cut_at(buffer + start, n, CR);
+    cut_at(buffer + start, n, CTRL_Z);
+    return static_cast<std::uint16_t>(start + n);
 }
 
 // Takes the line end the stream stands at: CR LF, CR or LF.
@@ -343,8 +355,6 @@ TextFile std_output{.handle = 1,
                     .inout_func = std_output_drop,
                     .flush_func = std_output_drop,
                     .close_func = std_output_close};
-
-std::uint8_t* text_buffer(TextFile& f) { return f.buf_ptr ? f.buf_ptr : f.own_buffer; }
 
 void set_text_buffer(TextFile& f, std::uint8_t* buffer, std::uint16_t size)
 {

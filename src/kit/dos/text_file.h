@@ -44,7 +44,7 @@ constexpr std::int16_t IO_NOT_OPEN_FOR_OUTPUT = 105;     // a write to an input 
 constexpr std::int16_t IO_INVALID_NUMERIC_FORMAT = 106;  // text_read_int met a word that is no number
 
 // The buffer in use (the installed one, or the stream's own 128 bytes).
-std::uint8_t* text_buffer(TextFile& f);
+inline std::uint8_t* text_buffer(TextFile& f) { return f.buf_ptr ? f.buf_ptr : f.own_buffer; }
 // Installs a larger buffer (the line reader's 8704 bytes); the stream does not own it. A null
 // buffer or a size of 0 puts the stream's own 128 bytes back. Either way the buffer starts
 // empty: bytes still waiting in it are dropped.
@@ -91,10 +91,9 @@ std::int16_t text_readln(TextFile& f, char* out, std::size_t capacity, std::size
 template <std::size_t N>
 std::int16_t text_readln(TextFile& f, BoundedString<N>& s)
 {
-    char line[N];
     std::size_t length = 0;
-    std::int16_t r = text_readln(f, line, N, length);
-    s = std::string_view(line, length);
+    std::int16_t r = text_readln(f, s.data(), N, length);
+    s.set_length(length);
     return r;
 }
 // Read of an integer: skips blanks, tabs and line ends, takes the next run of non-blank

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "app/questionnaire.h"
@@ -15,6 +16,7 @@
 #include "fixtures/locking_peer.h"
 #include "app/quiz_state.h"
 #include "kit/door_state.h"
+#include "kit/dos/text_file.h"
 #include "kit/lifecycle/startup.h"
 #include "kit/output/output_core.h"
 #include "pc/boot.h"
@@ -204,6 +206,46 @@ TEST_F(Questionnaire, ScriptOfMoreThan32767QuestionsIsWrittenWhole)
         expected += "Q: Q" + std::to_string(i) + "\r\nA: " + (i <= 200 ? "a" + std::to_string(i) : "") + "\r\n";
     EXPECT_EQ(a.size(), expected.size());
     EXPECT_TRUE(a == expected);
+}
+
+// The script's own buffer gives every line as a stream's 128 bytes do, wherever the lines, their
+// ends and a Ctrl-Z fall against the edges of either: random texts of short and long lines with
+// every kind of line end, read as the runner reads them.
+TEST_F(Questionnaire, ScriptLinesReadAsThroughAPlainStream)
+{
+    const char* const ends[] = {"\r\n", "\n", "\r", ""};
+    const std::string odd_bytes = std::string("\0\t\x1b\xe3\xff", 5);
+    std::mt19937 random(4);
+    for (int round = 0; round < 30; ++round) {
+        std::string text;
+        while (text.size() < 15000) {
+            std::size_t length = random() % 8 == 0 ? random() % 5000 : random() % 140;
+            for (std::size_t i = 0; i < length; ++i)
+                text += random() % 50 == 0 ? odd_bytes[random() % odd_bytes.size()]
+                                           : static_cast<char>(' ' + random() % 95);
+            text += ends[random() % 4];
+        }
+        if (round % 3 == 0) text.insert(random() % text.size(), "\x1a");
+        write_host_file("SCRIPT.TXT", text);
+        quiz.script_file = "C:\\SCRIPT.TXT";
+
+        TextFile plain, script;
+        assign_text(plain, quiz.script_file);
+        ASSERT_EQ(text_reset(plain), 0);
+        ASSERT_EQ(open_script(script), 0);
+        int line = 0;
+        while (!text_eof(plain)) {
+            ++line;
+            ASSERT_FALSE(text_eof(script)) << "round " << round << ", line " << line;
+            BoundedString<128> expected, got;
+            ASSERT_EQ(text_readln(plain, expected), 0);
+            ASSERT_EQ(text_readln(script, got), 0);
+            ASSERT_EQ(got.str(), expected.str()) << "round " << round << ", line " << line;
+        }
+        EXPECT_TRUE(text_eof(script)) << "round " << round;
+        EXPECT_EQ(text_close(plain), 0);
+        EXPECT_EQ(text_close(script), 0);
+    }
 }
 
 // Nothing is claimed that was not saved.

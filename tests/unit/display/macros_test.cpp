@@ -1,10 +1,13 @@
 // Macro substitution: values, slots, passes, actions, $IFMEMBER- and @X codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "fixtures/door_test.h"
 #include "formats/field.h"
@@ -13,6 +16,7 @@
 #include "kit/display/macros.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
+#include "kit/output/colour.h"
 #include "kit/util/heap_string.h"
 #include "pc/boot.h"
 #include "pc/clock.h"
@@ -336,6 +340,185 @@ TEST_F(Macros, LongValuesAreCutTo128)
 {
     savestr(door.config.board_name, std::string(200, 'B'));
     EXPECT_EQ(expand("@BOARDNAME@"), std::string(128, 'B'));
+}
+
+// ---- A plain expansion to compare with ---------------------------------------------------------
+//
+// The scan written out as plainly as it reads, for a few tokens of the table: the text and its
+// marks rebuilt at every replacement, every token looked for at every step. Random texts made
+// of those tokens, their pieces and lone introducers must come out of expand_macros the same.
+
+constexpr std::size_t PLAIN_TEXT_SIZE = 255;
+constexpr std::size_t PLAIN_VALUE_SIZE = 128;
+
+struct PlainText {
+    std::string s;
+    std::vector<bool> marked;  // the character came in as text
+
+    std::size_t find(const std::string& token) const
+    {
+        for (std::size_t at = s.find(token); at != std::string::npos; at = s.find(token, at + 1))
+            if (std::none_of(marked.begin() + static_cast<long>(at),
+                             marked.begin() + static_cast<long>(at + token.size()), [](bool m) { return m; }))
+                return at;
+        return std::string::npos;
+    }
+    void replace(std::size_t at, std::size_t count, const std::string& value, bool as_text)
+    {
+        std::string t = s.substr(0, at) + value + s.substr(at + count);
+        std::vector<bool> m(marked.begin(), marked.begin() + static_cast<long>(at));
+        m.insert(m.end(), value.size(), as_text);
+        m.insert(m.end(), marked.begin() + static_cast<long>(at + count), marked.end());
+        t.resize(std::min(t.size(), PLAIN_TEXT_SIZE));
+        m.resize(t.size());
+        s = t;
+        marked = m;
+    }
+    void replace_all(const std::string& token, const std::string& value, bool as_text)
+    {
+        for (int i = 0; i < 10; ++i) {
+            std::size_t at = find(token);
+            if (at == std::string::npos) return;
+            replace(at, token.size(), value.substr(0, PLAIN_VALUE_SIZE), as_text);
+        }
+    }
+    void remove_all(const std::string& token)
+    {
+        for (std::size_t at = find(token); at != std::string::npos; at = find(token))
+            replace(at, token.size(), "", false);
+    }
+};
+
+enum class PlainKind { value, text, sequence, action, ifmember, codes };
+
+struct PlainToken {
+    std::string token;
+    std::size_t index;  // in the macro table
+    PlainKind kind;
+    std::function<std::string()> value;  // a value, or a sequence
+    std::function<void()> action;
+};
+
+void plain_ifmember(PlainText& t, const std::string& token)
+{
+    std::size_t at = t.find(token);
+    std::size_t digits = at + token.size(), end = digits;
+    long conference = 0;
+    while (end < t.s.size() && t.s[end] >= '0' && t.s[end] <= '9' && !t.marked[end]) {
+        conference = std::min(conference * 10 + (t.s[end] - '0'), 100000L);
+        ++end;
+    }
+    if (end < t.s.size() && !t.marked[end]) ++end;
+    t.replace(digits, end - digits, "", false);
+    bool member = conference <= door.user.max_conference && conference == 0;
+    t.replace(at, token.size(), member ? "YES" : "NO ", false);
+}
+
+void plain_codes(PlainText& t)
+{
+    for (std::size_t at = t.find("@X"); at != std::string::npos; at = t.find("@X")) {
+        std::size_t size = 2;
+        while (size < 4 && at + size < t.s.size() && !t.marked[at + size]) ++size;
+        if (size < 4) {
+            t.replace(at, size, "", false);
+            continue;
+        }
+        std::string code = t.s.substr(at, 4);
+        t.replace_all(code, pcb_colour(BoundedString<20>(code)).str(), false);
+    }
+}
+
+std::string plain_expand(const std::string& text, const std::vector<PlainToken>& tokens)
+{
+    if (text.find_first_of("$@") == std::string::npos) return text;
+    PlainText t{text, std::vector<bool>(text.size(), false)};
+    // The scan begins at index 4 and takes 0 to 3 last.
+    std::vector<PlainToken> order = tokens;
+    std::sort(order.begin(), order.end(),
+              [](const PlainToken& a, const PlainToken& b) { return (a.index + 67) % 71 < (b.index + 67) % 71; });
+    int pass = 1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const PlainToken& k = order[i];
+        if (t.find(k.token) == std::string::npos) continue;
+        switch (k.kind) {
+        case PlainKind::value: t.replace_all(k.token, k.value(), false); break;
+        case PlainKind::text: t.replace_all(k.token, k.value(), true); break;
+        case PlainKind::sequence:
+            t.replace_all(k.token, k.value(), false);
+            k.action();
+            t.remove_all(k.token);
+            break;
+        case PlainKind::action:
+            k.action();
+            t.remove_all(k.token);
+            break;
+        case PlainKind::ifmember: plain_ifmember(t, k.token); break;
+        case PlainKind::codes: plain_codes(t); break;
+        }
+        if (k.index > 4 && pass < MAX_MACRO_PASSES) {
+            ++pass;
+            i = static_cast<std::size_t>(-1);
+        }
+    }
+    return t.s;
+}
+
+TEST_F(Macros, RandomTextsExpandAsThePlainScanDoes)
+{
+    door.sys.ansi_graphics = true;
+    door.macro.param5_word = 1234;
+    door.life.system_dir = "C:\\PCB";
+    const std::vector<PlainToken> tokens = {
+        {"$2$", 1, PlainKind::text, [] { return door.macro.param2_text.str(); }, {}},
+        {"$3$", 2, PlainKind::text, [] { return door.macro.param3_text.str(); }, {}},
+        {"$4$", 3, PlainKind::text, [] { return door.macro.param4_text.str(); }, {}},
+        {"$5W$", 4, PlainKind::value, [] { return std::string("1,234"); }, {}},
+        {"$@$", 12, PlainKind::value, [] { return "@" + door.life.system_dir.str() + "\\$DOOR.NAM"; }, {}},
+        {"$FIRST$", 13, PlainKind::text, [] { return door.sys.first_name.str(); }, {}},
+        {"$SYSOP$", 16, PlainKind::value, [] { return std::string(heap_view(door.config.sysop_name)); }, {}},
+        {"$YES$", 49, PlainKind::value, [] { return std::string("YES"); }, {}},  // $IFMEMBER- may make one
+        {"$GREEN$", 53, PlainKind::value, [] { return colour_seq(2).str(); }, {}},
+        {"@CLS@", 61, PlainKind::sequence, [] { return std::string("\x1b[2J\f"); },
+         [] { door.out.line_count = LINE_COUNT_PAGE_START; }},
+        {"$NONSTOP$", 63, PlainKind::action, {}, [] { door.out.line_count = LINE_COUNT_NON_STOP; }},
+        {"$IFMEMBER-", 66, PlainKind::ifmember, {}, {}},
+        {"@X", 68, PlainKind::codes, {}, {}},
+    };
+    // Tokens, colour codes good and bad, lone introducers, digits and plain characters: joined,
+    // and with pieces taken out (a bad colour code) or brought in ($IFMEMBER-), they make no
+    // token but those above.
+    const std::vector<std::string> tokens_and_codes = {
+        "$2$",     "$3$",   "$4$",       "$5W$",       "$@$", "$FIRST$", "$SYSOP$", "$YES$",
+        "$GREEN$", "@CLS@", "$NONSTOP$", "$IFMEMBER-", "@X",  "@X1F",    "@X4E",    "@X0"};
+    std::vector<std::string> pieces = {"$", "@", "0", "1", "7", "a", "x", " ", "~", std::string(40, '-')};
+    pieces.insert(pieces.end(), tokens_and_codes.begin(), tokens_and_codes.end());
+    const std::vector<std::string> names = {"JOHN", "$2$", "@CLS@EVE", "RST$", "0$", "1F", "@X", std::string(20, 'N')};
+    const std::vector<std::string> sysop_values = {"Joe", "$FIRST$@X1F$3$", "@CLS@$NONSTOP$$GREEN$", "$SYSOP$!",
+                                                   std::string(130, 'S')};
+    std::mt19937 random(20);
+    auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 40); n > 0; --n) text += pick(pieces);
+        text.resize(std::min(text.size(), PLAIN_TEXT_SIZE));
+        door.sys.first_name = pick(names);
+        door.macro.param2_text = pick(pieces) + pick(names) + pick(pieces);
+        door.macro.param3_text = pick(names);
+        door.macro.param4_text = std::string(random() % 129, '4');
+        savestr(door.config.sysop_name, pick(sysop_values));
+
+        door.out.line_count = 5;
+        door.console.pcb_saved_attr = 0;
+        std::string expected = plain_expand(text, tokens);
+        std::int16_t expected_count = door.out.line_count;
+        std::string expected_colour = door.out.last_colour.str();
+
+        door.out.line_count = 5;
+        door.console.pcb_saved_attr = 0;
+        ASSERT_EQ(expand(text), expected) << text;
+        EXPECT_EQ(door.out.line_count, expected_count) << text;
+        EXPECT_EQ(door.out.last_colour.str(), expected_colour) << text;
+    }
 }
 
 TEST_F(Macros, InitClearsTheFileHeader)
