@@ -321,7 +321,10 @@ private:
         return true;
     }
 
-    // One poll and read; false when the deadline passed or the line is gone.
+    // One poll and one read; false when the deadline passed or the line is gone. One read, not
+    // all there is: a door that writes as fast as the reader reads would otherwise keep it
+    // reading to the end of the text, and a wait_for would see its first and last lines at the
+    // same moment.
     bool read_some(Clock::time_point deadline)
     {
         int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
@@ -330,12 +333,16 @@ private:
         int r = poll(&p, 1, left);
         if (r < 0 && errno == EINTR) return true;
         if (r <= 0) return false;
-        return drain() || (p.revents & POLLIN);
+        return read_once() || (p.revents & POLLIN);
     }
-    bool drain()
+    void drain()
+    {
+        while (read_once()) {}
+    }
+    // One read of what has come, its time noted; false when nothing came.
+    bool read_once()
     {
         char buffer[65536];
-        bool any = false;
         for (;;) {
             ssize_t n = ::read(pty_.master, buffer, sizeof buffer);
             if (n > 0) {
@@ -343,11 +350,10 @@ private:
                 if (saw_.empty()) first_byte_ = now;
                 last_byte_ = now;
                 saw_.append(buffer, static_cast<std::size_t>(n));
-                any = true;
-                continue;
+                return true;
             }
             if (n < 0 && errno == EINTR) continue;
-            return any;
+            return false;
         }
     }
 
