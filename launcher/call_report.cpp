@@ -101,6 +101,8 @@ void CallReport::settle_level(const LaunchPlan& plan, int status, bool handed_ba
     if (outcome_.on_raise != ON_RAISE_DONE) fault(outcome_.on_raise);
 }
 
+void CallReport::note(const std::string& text) { detail(std::time(nullptr), text); }
+
 void CallReport::fault(const std::string& message) { tell_sysop(prefixed(message), Audience::SYSOP_ONLY); }
 
 int CallReport::finish(int code)

@@ -42,6 +42,9 @@ public:
     // A fault once the door has run (the call line in the log tells it too): for the sysop,
     // never the caller.
     void fault(const std::string& message);
+    // A line for the log of calls only, before the call's own line (a set-up fault that spoilt
+    // the call without stopping it, say).
+    void note(const std::string& text);
     // Writes the call's lines to the log. Answers code, the launcher's exit code.
     int finish(int code);
 

@@ -179,6 +179,10 @@ int main(int argc, char** argv)
     int status = launcher::run_door(plan.door, error, &door, settle);
     if (status < 0) return report.refuse(launcher::EXIT_CANT_START, error);
     report.door_ended(door, status);
+    // What only spoils a call (a script saved as UTF-8, say) did not stop this one: the log
+    // says so after every call until it is mended.
+    if (!plan.local)
+        for (const std::string& fault : launcher::faults_after_call(options, plan.node_number)) report.note("set-up: " + fault);
 
     bool raised = false;
     error = launcher::hand_back(plan.hand_back, status, raised);

@@ -741,4 +741,12 @@ std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope sc
     return c.faults;
 }
 
+std::vector<std::string> faults_after_call(const LaunchOptions& options, int node)
+{
+    Setup setup;
+    LaunchError error;
+    if (!read_setup(options, setup, error)) return {};
+    return check_setup(setup, node, CheckScope::FULL);
+}
+
 }  // namespace launcher

@@ -44,4 +44,9 @@ QuestionnaireLines read_questionnaire_lines(const std::vector<TextLine>& lines);
 // the file, what is wrong, what to do. Empty when there are none.
 std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope scope);
 
+// After a call: the faults the full check finds now (those that only spoil a call, since the
+// others refused it, and any that came up during the call), for the log of calls, so the sysop
+// learns of them after every call until they are mended. Empty when the set-up cannot be read.
+std::vector<std::string> faults_after_call(const LaunchOptions& options, int node);
+
 }  // namespace launcher

@@ -211,11 +211,40 @@ TEST(CallLog, TheDoorsDiagnosticLinesReachTheLog)
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_FALSE(r.caller_saw_text("DOS error")) << r.caller_saw;
     std::vector<std::string> lines = lines_of(node.log());
-    ASSERT_EQ(lines.size(), 2u) << node.log();
+    ASSERT_EQ(lines.size(), 3u) << node.log();
     EXPECT_NE(lines[0].find(" node 1: DOS error [DIR NOT FOUND] on file [C:\\NOWHERE\\ANSWERS.TXT] during [CREAT]"),
               std::string::npos)
         << lines[0];
-    EXPECT_NE(lines[1].find(": completed, answers not saved; level 10 -> 20"), std::string::npos) << lines[1];
+    // The set-up as it stands after the call: what the sysop must mend.
+    EXPECT_NE(lines[1].find(" node 1: set-up: " + node.board.host_path("QUIZZEL.CNF") + ": line 3 names the answers file"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find(": completed, answers not saved; level 10 -> 20"), std::string::npos) << lines[2];
+}
+
+// A fault that only spoils a call (a script saved as UTF-8 by a Linux editor) does not stop
+// it; the log says what it is and how to mend it after every call, and nothing on a sound
+// board.
+TEST(CallLog, ASetUpFaultThatSpoilsACallIsLoggedAfterIt)
+{
+    BbsNode node;
+    hand_over_door_sys(node);
+    node.run.caller = {{"Complete the script questionnaire", "N\r"}};
+    e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(lines_of(node.log()).size(), 1u) << node.log();
+
+    std::string script = node.board.read_host_file("QUIZ/SAMPLE.QUZ");
+    node.board.write_host_file("QUIZ/SAMPLE.QUZ", "\xEF\xBB\xBF" + script);
+    r = e2e::run_quizzel_door(node.board, node.run);
+    EXPECT_EQ(r.exit_code, 0);
+    std::vector<std::string> lines = lines_of(node.log());
+    ASSERT_EQ(lines.size(), 3u) << node.log();
+    EXPECT_NE(lines[1].find(" node 1: set-up: " + node.board.host_path("QUIZ/SAMPLE.QUZ") + ": begins with a UTF-8 byte-order mark"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[1].find("take it off: tail -c +4 "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(": declined; level 10;"), std::string::npos) << lines[2];
 }
 
 // A log that cannot be written: one line for the sysop (here standard error is the caller's,
