@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 
 CONFIGURE = cmake -DQUIZZEL_WERROR=$(WERROR) --preset
 
-.PHONY: all build test clang demo call install uninstall bench bench-build fuzz sanitize clean
+.PHONY: all build test clang demo call install uninstall bench bench-build fuzz sanitize format format-check clean
 
 all: build
 
@@ -69,6 +69,24 @@ sanitize:
 	$(CONFIGURE) sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --test-dir build-sanitize -j $(JOBS) --output-on-failure --timeout 600
+
+# The house style (.clang-format, for clang-format 14) over every tracked C and C++ source of the
+# program, the tools, the tests and the benchmarks: format rewrites the files in place,
+# format-check changes nothing and fails, naming each place, when a file is not in the style
+# (CI runs it; make test does not, so a style slip never fails a developer's tests).
+CLANG_FORMAT ?= clang-format
+FORMAT_DIRS = src launcher answers tools tests bench
+FORMAT_SOURCES = $(shell git ls-files -- $(foreach d,$(FORMAT_DIRS),'$(d)/*.c' '$(d)/*.cpp' '$(d)/*.h'))
+FORMAT_EACH = $(if $(FORMAT_SOURCES),,$(error no C or C++ sources listed: the format targets need a git checkout)) \
+	printf '%s\n' $(FORMAT_SOURCES) | xargs -n 50 -P $(JOBS) $(CLANG_FORMAT)
+
+format:
+	@$(FORMAT_EACH) -i
+	@echo "format: $(words $(FORMAT_SOURCES)) files in the house style"
+
+format-check:
+	@$(FORMAT_EACH) --dry-run -Werror
+	@echo "format-check: $(words $(FORMAT_SOURCES)) files in the house style"
 
 clean:
 	rm -rf build build-bench build-sanitize build-fuzz build-clang

@@ -45,7 +45,8 @@ Locked take_shared_lock(int fd, bool& ofd)
     else if (errno != EAGAIN && errno != EACCES) return Locked::NO_SERVICE;
     if (!ofd && fcntl(fd, F_SETLK, &lock) == 0) return Locked::YES;
 
-    struct sigaction alarm_action {}, previous {};
+    struct sigaction alarm_action {};
+    struct sigaction previous {};
     alarm_action.sa_handler = wake;  // no SA_RESTART: the alarm interrupts the wait
     sigemptyset(&alarm_action.sa_mask);
     sigaction(SIGALRM, &alarm_action, &previous);
@@ -116,7 +117,8 @@ std::string AnswersFile::open(const std::string& path)
 
 bool AnswersFile::is(const std::string& path) const
 {
-    struct stat file {}, named {};
+    struct stat file {};
+    struct stat named {};
     if (fd_ < 0 || fstat(fd_, &file) != 0 || stat(path.c_str(), &named) != 0) return false;
     return file.st_dev == named.st_dev && file.st_ino == named.st_ino;
 }

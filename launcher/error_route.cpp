@@ -22,7 +22,8 @@ bool notice_given = false;
 
 bool same_file(int a, int b)
 {
-    struct stat x {}, y {};
+    struct stat x {};
+    struct stat y {};
     if (fstat(a, &x) != 0 || fstat(b, &y) != 0) return false;
     return x.st_dev == y.st_dev && x.st_ino == y.st_ino && x.st_rdev == y.st_rdev;
 }

@@ -163,7 +163,8 @@ std::string named_host_path(Context& c, const std::string& named_by, const std::
 // Whether two host paths are one file: the same file once both are there, else the same path.
 bool same_file(const std::string& a, const std::string& b)
 {
-    struct stat x {}, y {};
+    struct stat x {};
+    struct stat y {};
     if (stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0) return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
     return a == b;
 }

@@ -100,6 +100,7 @@ struct KeySequence {
 
 // What terminals send, in the plain form (modifiers are taken off first, see csi_step).
 // doc/keys.md shows this table to the sysop: keep the two together.
+// clang-format off
 constexpr KeySequence KEY_SEQUENCES[] = {
     // F1-F4: xterm and VT100 (SS3), rxvt, PuTTY and old xterm (VT220 numbers), the Linux
     // console (which sends F5 so too).
@@ -136,6 +137,7 @@ constexpr KeySequence KEY_SEQUENCES[] = {
     {"Ox", '8'}, {"Oy", '9'}, {"On", '.'}, {"Ol", ','}, {"Om", '-'}, {"Ok", '+'}, {"Oj", '*'}, {"Oo", '/'},
     {"OX", '='}, {"OM", '\r'},
 };
+// clang-format on
 
 bool holds_for(Only only, KeyForms forms)
 {

@@ -497,7 +497,8 @@ void detach()
 
 bool same_device(int a, int b)
 {
-    struct stat sa{}, sb{};
+    struct stat sa {};
+    struct stat sb {};
     if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
     return sa.st_rdev == sb.st_rdev;
 }

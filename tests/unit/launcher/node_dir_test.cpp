@@ -82,7 +82,8 @@ TEST(NodeDir, TheFilesAreWritten)
 
     files.user_record.clear();  // the board's USERS file: none here, and an old one is left alone
     files.pcboard_sys = std::string(144, 'T');
-    struct stat before {}, after {};
+    struct stat before {};
+    struct stat after {};
     stat((dir + "/PCBOARD.DAT").c_str(), &before);
     ASSERT_EQ(launcher::write_node_files(files, dir_fd), "");
     stat((dir + "/PCBOARD.DAT").c_str(), &after);
