@@ -36,7 +36,10 @@ constexpr std::size_t CHUNK = 1 << 18;
 // A question's or an answer's first three bytes, "Q: " or "A: ", as one number (the order of
 // the bytes in memory, whatever the processor's).
 constexpr std::size_t HEAD_LENGTH = 3;
-constexpr std::uint32_t head_of(char a, char b, char c) { return std::bit_cast<std::uint32_t>(std::array<char, 4>{a, b, c, 0}); }
+constexpr std::uint32_t head_of(char a, char b, char c)
+{
+    return std::bit_cast<std::uint32_t>(std::array<char, 4>{a, b, c, 0});
+}
 constexpr std::uint32_t HEAD_MASK = std::bit_cast<std::uint32_t>(std::array<unsigned char, 4>{0xFF, 0xFF, 0xFF, 0});
 constexpr std::uint32_t QUESTION_HEAD = head_of(QUESTION[0], QUESTION[1], ' ');
 constexpr std::uint32_t ANSWER_HEAD = head_of(ANSWER[0], ANSWER[1], ' ');
@@ -69,7 +72,8 @@ bool is_separator(std::string_view text) { return text.size() == SEPARATOR_LENGT
 // record glued onto it.
 bool ends_in_separator(std::string_view text)
 {
-    return text.size() > SEPARATOR_LENGTH && text.back() == '*' && text.substr(text.size() - SEPARATOR_LENGTH) == SEPARATOR;
+    return text.size() > SEPARATOR_LENGTH && text.back() == '*' &&
+           text.substr(text.size() - SEPARATOR_LENGTH) == SEPARATOR;
 }
 
 // "Q: text" (or "Q:" alone, as an editor that drops trailing blanks leaves "Q: ").
@@ -325,12 +329,15 @@ private:
     {
         if (state_ == State::OUTSIDE) return;
         if (state_ == State::WANT_FROM) note(record_.line, record_name() + " has nothing after its line of asterisks");
-        else if (pending_question_) note(pending_question_, record_name() + ": the question has no answer after it (cut short?)");
+        else if (pending_question_)
+            note(pending_question_, record_name() + ": the question has no answer after it (cut short?)");
         else if (pairs_.empty()) note(record_.line, record_name() + " holds no questions");
         if (options_.script_questions > 0 && pairs_.size() > options_.script_questions)
-            note(record_.line, record_name() + " holds " + std::to_string(pairs_.size()) + " questions, the script only " +
-                                   std::to_string(options_.script_questions) + " (an older script's record?)");
-        std::stable_sort(record_notes_.begin(), record_notes_.end(), [](const Note& a, const Note& b) { return a.line < b.line; });
+            note(record_.line, record_name() + " holds " + std::to_string(pairs_.size()) +
+                                   " questions, the script only " + std::to_string(options_.script_questions) +
+                                   " (an older script's record?)");
+        std::stable_sort(record_notes_.begin(), record_notes_.end(),
+                         [](const Note& a, const Note& b) { return a.line < b.line; });
         for (const Note& n : record_notes_) visitor_.note(n);
         record_notes_.clear();
         hand_over(end);
@@ -340,7 +347,8 @@ private:
     void hand_over(std::size_t end)
     {
         views_.clear();
-        for (const OpenPair& p : pairs_) views_.push_back({window_.view(p.question), window_.view(p.answer), p.answered});
+        for (const OpenPair& p : pairs_)
+            views_.push_back({window_.view(p.question), window_.view(p.answer), p.answered});
         record_.end = end;
         record_.caller = window_.view(caller_);
         record_.pairs = views_;
@@ -378,8 +386,10 @@ private:
             return;
         }
         caller_.length = rest.size() - STAMP_TAIL;
-        record_.when = parse_record_stamp(tail.substr(DATE_IN_TAIL, DATE_LENGTH), tail.substr(TIME_IN_TAIL, TIME_LENGTH));
-        if (!record_.when.valid) note(line_, record_name() + ": the From: line's date and time are not a real date and time");
+        record_.when = parse_record_stamp(tail.substr(DATE_IN_TAIL, DATE_LENGTH),
+                                          tail.substr(TIME_IN_TAIL, TIME_LENGTH));
+        if (!record_.when.valid)
+            note(line_, record_name() + ": the From: line's date and time are not a real date and time");
     }
 
     void body_line(std::string_view text, std::size_t at)
@@ -399,7 +409,8 @@ private:
 
     void question_line(Span question)
     {
-        if (pending_question_) [[unlikely]] note_unanswered();
+        if (pending_question_) [[unlikely]]
+            note_unanswered();
         // Filled in place: a pair built on the stack and copied in stalls on its partial stores.
         pairs_.emplace_back().question = question;
         pending_question_ = line_;
@@ -419,7 +430,10 @@ private:
         pair.answered = true;
     }
 
-    [[gnu::cold]] void note_unanswered() { note(pending_question_, record_name() + ": the question has no answer after it"); }
+    [[gnu::cold]] void note_unanswered()
+    {
+        note(pending_question_, record_name() + ": the question has no answer after it");
+    }
     [[gnu::cold]] void note_answer_alone() { note(line_, record_name() + ": an answer with no question before it"); }
 
     // The end of the bytes: `at` is where the last whole line ended, `tail` what follows it
@@ -469,7 +483,7 @@ private:
     long line_ = 1;
     long count_ = 0;
     State state_ = State::OUTSIDE;
-    Record record_;                   // the open record (its views made when it is handed over)
+    Record record_;  // the open record (its views made when it is handed over)
     Span caller_;
     std::vector<OpenPair> pairs_;
     std::vector<QA> views_;
@@ -549,7 +563,8 @@ LineCount count_lines_and_records(std::string_view bytes)
             ends = zero;
             summed = 0;
         }
-        if (i >= stars_to && _mm_movemask_epi8(_mm_cmpeq_epi8(v, star)) == ALL_LANES) stars_to = take_stars(bytes, i, count.records);
+        if (i >= stars_to && _mm_movemask_epi8(_mm_cmpeq_epi8(v, star)) == ALL_LANES)
+            stars_to = take_stars(bytes, i, count.records);
     }
     count.lines += lane_sum(ends);
 #endif

@@ -45,14 +45,14 @@ struct QA {
 };
 
 struct Record {
-    long number = 0;            // 1 for the file's first record
-    long line = 0;              // the line of its asterisks
-    std::size_t offset = 0;     // where its asterisks begin in the file
-    std::size_t end = 0;        // just past its last line
-    std::string_view caller;    // CP437, as the From: line has it
-    Stamp when;                 // invalid when the From: line has no real date and time
+    long number = 0;          // 1 for the file's first record
+    long line = 0;            // the line of its asterisks
+    std::size_t offset = 0;   // where its asterisks begin in the file
+    std::size_t end = 0;      // just past its last line
+    std::string_view caller;  // CP437, as the From: line has it
+    Stamp when;               // invalid when the From: line has no real date and time
     std::span<const QA> pairs;
-    std::string_view text;      // the file's bytes from offset to end
+    std::string_view text;  // the file's bytes from offset to end
 };
 
 struct Note {
@@ -63,8 +63,8 @@ struct Note {
 // Where a reading starts: the start of the file, or a resume point of an earlier reading.
 struct ReadStart {
     std::size_t offset = 0;
-    long line = 1;      // the line number at offset
-    long records = 0;   // records before offset
+    long line = 1;     // the line number at offset
+    long records = 0;  // records before offset
 };
 
 struct ReadOptions {
@@ -85,8 +85,8 @@ public:
 };
 
 struct ReadEnd {
-    ReadStart resume;             // just past the last whole record (or text outside records)
-    bool found_separator = false; // the bytes held at least one line of asterisks
+    ReadStart resume;              // just past the last whole record (or text outside records)
+    bool found_separator = false;  // the bytes held at least one line of asterisks
 };
 
 // A source of the file's bytes from the start offset on: fills up to `size` bytes and answers

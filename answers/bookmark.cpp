@@ -111,9 +111,10 @@ Fit bookmark_fit(const Bookmark& mark, std::size_t size, std::string_view before
 std::string bookmark_text(const Bookmark& mark)
 {
     return "# quizzel-answers: where `new` stopped in the answers file\n"
-           "file=" + mark.file + "\noffset=" + std::to_string(mark.start.offset) +
-           "\nline=" + std::to_string(mark.start.line) + "\nrecords=" + std::to_string(mark.start.records) +
-           "\ncheck=" + std::to_string(mark.check_length) + ":" + hex(mark.check) + "\n";
+           "file=" +
+           mark.file + "\noffset=" + std::to_string(mark.start.offset) + "\nline=" + std::to_string(mark.start.line) +
+           "\nrecords=" + std::to_string(mark.start.records) + "\ncheck=" + std::to_string(mark.check_length) + ":" +
+           hex(mark.check) + "\n";
 }
 
 std::string parse_bookmark(std::string_view text, Bookmark& mark)

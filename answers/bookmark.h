@@ -39,9 +39,9 @@ struct Bookmark {
 Bookmark bookmark_at(const std::string& file, const ReadStart& resume, std::string_view before);
 
 enum class Fit {
-    FITS,      // the bytes before the offset are those the bookmark saw
-    SHORTER,   // the file is shorter than the offset: cut, or replaced by a shorter one
-    CHANGED,   // other bytes before the offset: replaced or edited
+    FITS,     // the bytes before the offset are those the bookmark saw
+    SHORTER,  // the file is shorter than the offset: cut, or replaced by a shorter one
+    CHANGED,  // other bytes before the offset: replaced or edited
 };
 // Whether a file of `size` bytes still holds what the bookmark saw; `before` holds its
 // mark.check_length bytes before mark.start.offset.

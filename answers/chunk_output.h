@@ -60,7 +60,9 @@ private:
 // CSV rows in columns gathered before.
 class CsvChunk final : public ChunkOutput {
 public:
-    CsvChunk(const Chosen& chosen, bool raw, const QuestionColumns& columns) : ChunkOutput(chosen), csv_(sink_, raw, columns) {}
+    CsvChunk(const Chosen& chosen, bool raw, const QuestionColumns& columns)
+        : ChunkOutput(chosen), csv_(sink_, raw, columns)
+    {}
     std::string_view text() const override { return sink_.text(); }
 
 private:

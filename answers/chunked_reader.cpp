@@ -248,13 +248,15 @@ unsigned available_cores()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
 ChunkedReader::~ChunkedReader() = default;
 
-ChunkedReader::ChunkedReader(PieceSource source, std::size_t size, const ReadOptions& options, const ChunkSettings& settings)
+ChunkedReader::ChunkedReader(PieceSource source, std::size_t size, const ReadOptions& options,
+                             const ChunkSettings& settings)
     : source_(std::move(source)), end_(size), options_(options), settings_(settings)
 {
     options_.start.offset = std::min(options_.start.offset, end_);
@@ -317,7 +319,8 @@ bool ChunkedReader::whole(const Chunk& chunk, bool ends_at_next, std::size_t rea
     return chunk.end == end_ ? reached == end_ : ends_at_next && reached == chunk.end;
 }
 
-ChunkedReader::ChunkRead ChunkedReader::read_chunk(const Chunk& chunk, const ReadStart& start, RecordVisitor& visitor) const
+ChunkedReader::ChunkRead ChunkedReader::read_chunk(const Chunk& chunk, const ReadStart& start,
+                                                   RecordVisitor& visitor) const
 {
     bool ends_at_next = false;
     if (chunk.end < end_) {
@@ -340,7 +343,8 @@ ChunkedReader::ChunkRead ChunkedReader::read_chunk(const Chunk& chunk, const Rea
     return read;
 }
 
-ChunkedReader::ChunkRead ChunkedReader::count_and_read_chunk(std::size_t k, Prefix& numbers, RecordVisitor& visitor) const
+ChunkedReader::ChunkRead ChunkedReader::count_and_read_chunk(std::size_t k, Prefix& numbers,
+                                                             RecordVisitor& visitor) const
 {
     const Chunk& chunk = chunks_[k];
     const std::size_t length = chunk.end - chunk.begin;
@@ -447,7 +451,8 @@ ReadEnd ChunkedReader::read(const MakeVisitor& make, const TakeChunk& take)
         [&](std::size_t k) {
             Slot& s = slots[k];
             s.visitor = visitor(make);
-            ChunkRead read = numbered_ ? read_chunk(chunks_[k], chunks_[k].start, *s.visitor) : count_and_read_chunk(k, numbers, *s.visitor);
+            ChunkRead read = numbered_ ? read_chunk(chunks_[k], chunks_[k].start, *s.visitor)
+                                       : count_and_read_chunk(k, numbers, *s.visitor);
             s.visitor->chunk_read();
             s.end = read.end;
             return read.whole;

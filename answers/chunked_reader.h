@@ -126,7 +126,7 @@ private:
     ReadOptions options_;
     ChunkSettings settings_;
     std::vector<Chunk> chunks_;
-    bool numbered_ = false;  // every chunk's numbers known
+    bool numbered_ = false;             // every chunk's numbers known
     std::unique_ptr<Workers> workers_;  // started by the first step that needs them
     // Kept for the next chunks: the visitors taken, and the buffers of the readings and the
     // counts.

@@ -43,7 +43,8 @@ using Take = std::function<void(const Record&)>;
 class Reader : public RecordVisitor {
 public:
     Reader(const std::string& path, std::FILE* err, const Chosen& chosen, const Take& take)
-        : path_(path), err_(err), chosen_(chosen), take_(take) {}
+        : path_(path), err_(err), chosen_(chosen), take_(take)
+    {}
 
     void note(const Note& n) override
     {
@@ -138,7 +139,8 @@ private:
         path_ = files.answers;
         if (files.script.empty()) return EXIT_OK;
         why = count_script_questions(files.script, options_.script_questions);
-        if (!why.empty()) complain(EXIT_OK, files.script + ": " + why + " (the records are not checked against the script)");
+        if (!why.empty())
+            complain(EXIT_OK, files.script + ": " + why + " (the records are not checked against the script)");
         return EXIT_OK;
     }
 
@@ -152,7 +154,9 @@ private:
     // would put them in its place.
     int keep_file_apart()
     {
-        bookmark_path_ = o_.command != Command::NEW ? "" : o_.bookmark.empty() ? default_bookmark_path(path_) : o_.bookmark;
+        bookmark_path_ = o_.command != Command::NEW ? ""
+                         : o_.bookmark.empty()      ? default_bookmark_path(path_)
+                                                    : o_.bookmark;
         std::string page = o_.command == Command::SUMMARY && o_.html != STANDARD_INPUT ? o_.html : "";
         for (const std::string& written : {bookmark_path_, page})
             if (!written.empty() && file_.is(written))
@@ -165,7 +169,8 @@ private:
     int take_bookmark()
     {
         if (o_.command != Command::NEW) return EXIT_OK;
-        if (bookmark_path_.empty()) return complain(EXIT_USAGE, "no HOME or XDG_STATE_HOME for the bookmark: give --bookmark FILE");
+        if (bookmark_path_.empty())
+            return complain(EXIT_USAGE, "no HOME or XDG_STATE_HOME for the bookmark: give --bookmark FILE");
         Bookmark mark;
         bool missing = false;
         std::string why = load_bookmark(bookmark_path_, mark, missing);
@@ -174,11 +179,13 @@ private:
             complain(EXIT_OK, bookmark_path_ + ": " + why + "; every record counts as new");
             return EXIT_OK;
         }
-        std::string before = file_.bytes_at(mark.start.offset - std::min(mark.check_length, mark.start.offset), mark.check_length);
+        std::string before = file_.bytes_at(mark.start.offset - std::min(mark.check_length, mark.start.offset),
+                                            mark.check_length);
         switch (bookmark_fit(mark, file_.size(), before)) {
         case Fit::FITS: options_.start = mark.start; break;
         case Fit::SHORTER:
-            complain(EXIT_OK, path_ + " is shorter than when new last read it (cut, or replaced): every record counts as new");
+            complain(EXIT_OK,
+                     path_ + " is shorter than when new last read it (cut, or replaced): every record counts as new");
             break;
         case Fit::CHANGED:
             complain(EXIT_OK, path_ + " is not as new last read it (replaced, or edited): every record counts as new");
@@ -297,7 +304,8 @@ private:
             if (o_.has_name || r.number == o_.number) show_record(r);
         });
         if (status != EXIT_OK || shown_ > 0) return status;
-        if (o_.has_name) return complain(EXIT_NOT_FOUND, "no record of a caller named like " + to_utf8(o_.name) + " in " + path_);
+        if (o_.has_name)
+            return complain(EXIT_NOT_FOUND, "no record of a caller named like " + to_utf8(o_.name) + " in " + path_);
         return complain(EXIT_NOT_FOUND, "no record " + std::to_string(o_.number) + " in " + path_ + " (it holds " +
                                             std::to_string(end_.resume.records) + ")");
     }
@@ -406,9 +414,6 @@ private:
 
 }  // namespace
 
-int run_command(const Options& options, std::FILE* out, std::FILE* err)
-{
-    return Run(options, out, err).go();
-}
+int run_command(const Options& options, std::FILE* out, std::FILE* err) { return Run(options, out, err).go(); }
 
 }  // namespace answers

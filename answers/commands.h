@@ -4,9 +4,9 @@
 //   quizzel-answers: /srv/bbs/QUIZ/ANSWERS.TXT:212: record 7 has no From: line
 //
 // Exit status (the launcher's sysexits numbering): 0 done (notes or not), 1 show found no
-// such record (or --help and --version could not write their text), 64 a wrong command line, 65 not an answers file, 66 the answers file cannot
-// be read, 73 the page or the bookmark cannot be written, 74 the output cannot be written,
-// 78 the board's QUIZZEL.CNF is missing or names no answers file on the board.
+// such record (or --help and --version could not write their text), 64 a wrong command line, 65 not an answers file, 66
+// the answers file cannot be read, 73 the page or the bookmark cannot be written, 74 the output cannot be written, 78
+// the board's QUIZZEL.CNF is missing or names no answers file on the board.
 #pragma once
 
 #include <cstdio>

@@ -115,7 +115,9 @@ bool contains_folded(std::string_view text, std::string_view needle)
 {
     if (needle.empty()) return true;
     const auto& table = fold_table();
-    auto same = [&table](char a, char b) { return table[static_cast<unsigned char>(a)] == static_cast<unsigned char>(b); };
+    auto same = [&table](char a, char b) {
+        return table[static_cast<unsigned char>(a)] == static_cast<unsigned char>(b);
+    };
     return std::search(text.begin(), text.end(), needle.begin(), needle.end(), same) != text.end();
 }
 

@@ -35,7 +35,8 @@ std::size_t unquoted_run(std::string_view field)
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + i));
         __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
                                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (int lanes = _mm_movemask_epi8(hits)) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(lanes)));
+        if (int lanes = _mm_movemask_epi8(hits))
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(lanes)));
     }
 #endif
     while (i < field.size() && !special(field[i])) ++i;
@@ -183,7 +184,9 @@ void CsvWriter::append_row(std::string& out, const Record& r, std::size_t width,
 
 void CsvWriter::put_held(std::size_t from, std::size_t to)
 {
-    std::size_t p = static_cast<std::size_t>(std::upper_bound(piece_starts_.begin(), piece_starts_.end(), from) - piece_starts_.begin()) - 1;
+    std::size_t p = static_cast<std::size_t>(std::upper_bound(piece_starts_.begin(), piece_starts_.end(), from) -
+                                             piece_starts_.begin()) -
+                    1;
     for (; from < to; ++p) {
         std::size_t start = piece_starts_[p], end = std::min(to, start + pieces_[p].size());
         sink_.put(std::string_view(pieces_[p]).substr(from - start, end - from));

@@ -65,7 +65,8 @@ bool parse_iso_date(std::string_view text, Stamp& s)
 
 std::int64_t Stamp::key() const
 {
-    return ((((static_cast<std::int64_t>(year) * CENTURY + month) * CENTURY + day) * CENTURY + hour) * CENTURY) + minute;
+    return ((((static_cast<std::int64_t>(year) * CENTURY + month) * CENTURY + day) * CENTURY + hour) * CENTURY) +
+           minute;
 }
 
 int full_year(int two_digits)
@@ -110,7 +111,8 @@ namespace {
 // for every record.
 constexpr std::array<std::array<char, 2>, CENTURY> TWO_DIGITS = [] {
     std::array<std::array<char, 2>, CENTURY> table{};
-    for (int n = 0; n < CENTURY; ++n) table[static_cast<std::size_t>(n)] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    for (int n = 0; n < CENTURY; ++n)
+        table[static_cast<std::size_t>(n)] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
     return table;
 }();
 

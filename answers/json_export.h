@@ -61,7 +61,7 @@ private:
     std::unique_ptr<Output> out_;
     std::vector<Asked> asked_;  // by the question's place in the record
     std::string scratch_;       // the UTF-8 form of the text at hand
-    bool first_;  // no record yet: the next opens the array
+    bool first_;                // no record yet: the next opens the array
 };
 
 }  // namespace answers

@@ -12,13 +12,15 @@ namespace answers {
 namespace {
 
 constexpr std::size_t NUMBER_WIDTH = 6;
-constexpr const char* NO_NAME = "(no name)";     // a LOCAL run's record has none
+constexpr const char* NO_NAME = "(no name)";              // a LOCAL run's record has none
 constexpr std::string_view NO_DATE = "(no date)       ";  // as wide as a date and time
 static_assert(NO_DATE.size() == ISO_TEXT_LENGTH);
 constexpr std::string_view GAP = "  ";
-constexpr std::string_view QUESTION_WORD = " question, ", QUESTIONS_WORD = " questions, ", ANSWERED_WORD = " answered\n";
+constexpr std::string_view QUESTION_WORD = " question, ", QUESTIONS_WORD = " questions, ",
+                           ANSWERED_WORD = " answered\n";
 // After the name's padding: the gap, the date, the gap, two numbers and their words.
-constexpr std::size_t REST_LENGTH = 2 * GAP.size() + ISO_TEXT_LENGTH + 2 * DIGITS_OF_LONG + QUESTIONS_WORD.size() + ANSWERED_WORD.size();
+constexpr std::size_t REST_LENGTH = 2 * GAP.size() + ISO_TEXT_LENGTH + 2 * DIGITS_OF_LONG + QUESTIONS_WORD.size() +
+                                    ANSWERED_WORD.size();
 
 char* put_text(char* into, std::string_view text) { return std::copy(text.begin(), text.end(), into); }
 

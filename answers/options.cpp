@@ -17,8 +17,8 @@ constexpr long MAX_NUMBER = 1'000'000'000;
 const std::map<std::string, Command>& commands()
 {
     static const std::map<std::string, Command> table = {
-        {"list", Command::LIST},       {"show", Command::SHOW},       {"new", Command::NEW},
-        {"export", Command::EXPORT},   {"summary", Command::SUMMARY}, {"help", Command::HELP},
+        {"list", Command::LIST},     {"show", Command::SHOW},       {"new", Command::NEW},
+        {"export", Command::EXPORT}, {"summary", Command::SUMMARY}, {"help", Command::HELP},
     };
     return table;
 }

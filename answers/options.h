@@ -21,19 +21,19 @@ enum class Format { NONE, CSV, JSON };
 
 struct Options {
     Command command = Command::NONE;
-    std::string file;           // the answers file named; "" with --board
-    std::string board;          // --board DIR
-    std::string bookmark;       // --bookmark FILE (new); "" for the default place
+    std::string file;      // the answers file named; "" with --board
+    std::string board;     // --board DIR
+    std::string bookmark;  // --bookmark FILE (new); "" for the default place
     bool has_name = false;
-    std::string name;           // --name, as CP437
-    Stamp since, until;         // --since, --until; invalid when not given
-    long number = 0;            // show N
-    bool peek = false;          // new --peek
+    std::string name;    // --name, as CP437
+    Stamp since, until;  // --since, --until; invalid when not given
+    long number = 0;     // show N
+    bool peek = false;   // new --peek
     Format format = Format::NONE;
-    bool raw = false;           // export --csv --raw
-    std::string html;           // summary --html FILE ("-": standard output)
-    std::size_t top = 0;        // summary --top N; 0: the default
-    unsigned threads = 0;       // --threads N (list, export): the most; 0: one a core, at most MAX_THREADS
+    bool raw = false;      // export --csv --raw
+    std::string html;      // summary --html FILE ("-": standard output)
+    std::size_t top = 0;   // summary --top N; 0: the default
+    unsigned threads = 0;  // --threads N (list, export): the most; 0: one a core, at most MAX_THREADS
     // The bytes of a chunk when several threads read the file; 0: the default. Not on the
     // command line: a test gives a small one to have even a small file read in chunks.
     std::size_t chunk_size = 0;

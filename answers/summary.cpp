@@ -10,8 +10,8 @@ namespace answers {
 
 namespace {
 
-constexpr std::size_t BAR_WIDTH = 30;      // '#' for all who were asked
-constexpr std::size_t ANSWER_WIDTH = 40;   // longer answers are cut on the text table
+constexpr std::size_t BAR_WIDTH = 30;     // '#' for all who were asked
+constexpr std::size_t ANSWER_WIDTH = 40;  // longer answers are cut on the text table
 constexpr const char* INDENT = "   ";
 
 // An answer as the table shows it (cut to ANSWER_WIDTH), and its width on the screen: one
@@ -37,7 +37,8 @@ void append_row(std::string& out, std::string_view answer, std::size_t chars, st
     char numbers[48];
     std::snprintf(numbers, sizeof numbers, " %7ld  %6s  ", count, percent_text(count, asked).c_str());
     out += numbers;
-    std::size_t bar = asked > 0 ? static_cast<std::size_t>((count * static_cast<long>(BAR_WIDTH) + asked - 1) / asked) : 0;
+    std::size_t bar = asked > 0 ? static_cast<std::size_t>((count * static_cast<long>(BAR_WIDTH) + asked - 1) / asked)
+                                : 0;
     out.append(bar, '#');
     out += '\n';
 }
@@ -65,7 +66,8 @@ std::vector<QuestionTally> Tally::result() const
 {
     std::vector<QuestionTally> questions = questions_;
     for (QuestionTally& q : questions)
-        std::stable_sort(q.answers.begin(), q.answers.end(), [](const AnswerTally& a, const AnswerTally& b) { return a.count > b.count; });
+        std::stable_sort(q.answers.begin(), q.answers.end(),
+                         [](const AnswerTally& a, const AnswerTally& b) { return a.count > b.count; });
     return questions;
 }
 

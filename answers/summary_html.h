@@ -12,12 +12,12 @@
 
 namespace answers {
 
-constexpr int BAR_PIXELS = 300;                 // the bar of an answer everyone gave
+constexpr int BAR_PIXELS = 300;  // the bar of an answer everyone gave
 constexpr const char* BAR_COLOUR = "#1f6feb";
 constexpr const char* REST_BAR_COLOUR = "#8c959f";
 
 struct PageFacts {
-    std::string file;        // the answers file, as named
+    std::string file;  // the answers file, as named
     long records = 0;
     std::string first_date;  // "1991-04-01", "" when no record has a date
     std::string last_date;

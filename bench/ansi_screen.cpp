@@ -5,6 +5,7 @@
 // screen's cells, the least any screen writer does with them. At the end each figure is
 // printed beside it, with the build that was measured (the kit's code in this program).
 #include <benchmark/benchmark.h>
+
 #include <unistd.h>
 
 #include <cstdio>

@@ -32,12 +32,9 @@ namespace {
 constexpr int RECORDS = 100000;
 
 const char* const QUESTIONS[] = {
-    "Do you have a modem faster than 2400 baud (Y/N)?",
-    "Which year did you first call a BBS (four digits)?",
-    "Do you run a board of your own (yes/no)?",
-    "Your voice phone number, area code first (###-###-####)?",
-    "Your handle on other boards (3 to 20 characters)?",
-    "Type YES if you agree to the rules.",
+    "Do you have a modem faster than 2400 baud (Y/N)?",  "Which year did you first call a BBS (four digits)?",
+    "Do you run a board of your own (yes/no)?",          "Your voice phone number, area code first (###-###-####)?",
+    "Your handle on other boards (3 to 20 characters)?", "Type YES if you agree to the rules.",
     "What would you like to see on @BOARDNAME@?",
 };
 
@@ -50,13 +47,17 @@ std::string answers_file()
     char line[160];
     for (int i = 0; i < RECORDS; ++i) {
         file += sep;
-        std::snprintf(line, sizeof line, "From: CALLER NUMBER %d, %02d-%02d-%02d (%02d:%02d)\r\n", i, i % 12 + 1, i % 28 + 1,
-                      i % 100, i % 24, i % 60);
+        std::snprintf(line, sizeof line, "From: CALLER NUMBER %d, %02d-%02d-%02d (%02d:%02d)\r\n", i, i % 12 + 1,
+                      i % 28 + 1, i % 100, i % 24, i % 60);
         file += line;
-        std::string answers[] = {i % 3 ? "Y" : "N", std::to_string(1980 + i % 20), i % 2 ? "yes" : "no",
+        std::string answers[] = {i % 3 ? "Y" : "N",
+                                 std::to_string(1980 + i % 20),
+                                 i % 2 ? "yes" : "no",
                                  "555-" + std::to_string(100 + i % 900) + "-" + std::to_string(1000 + i % 9000),
-                                 "handle" + std::to_string(i % 9999), "YES",
-                                 "More doors and games, a bigger file area, and fewer rules about " + std::to_string(i) + " things"};
+                                 "handle" + std::to_string(i % 9999),
+                                 "YES",
+                                 "More doors and games, a bigger file area, and fewer rules about " +
+                                     std::to_string(i) + " things"};
         for (int q = 0; q < 7; ++q) file += std::string("Q: ") + QUESTIONS[q] + "\r\nA: " + answers[q] + "\r\n";
     }
     return file;
@@ -74,8 +75,8 @@ double time_run(const std::vector<std::string>& args)
     auto start = bench::Clock::now();
     pid_t pid = 0;
     int status = 0;
-    bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
-              WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+              waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     auto end = bench::Clock::now();
     posix_spawn_file_actions_destroy(&actions);
     return ok ? bench::ms_between(start, end) : -1;
@@ -101,7 +102,12 @@ int main()
         {program, "export", "--csv", "--threads", "1", path},
         {program, "export", "--json", "--threads", "1", path},
     };
-    const char* const names[] = {"wc -l", "list", "export --csv", "export --json", "list (1 thread)", "export --csv (1 thread)",
+    const char* const names[] = {"wc -l",
+                                 "list",
+                                 "export --csv",
+                                 "export --json",
+                                 "list (1 thread)",
+                                 "export --csv (1 thread)",
                                  "export --json (1 thread)"};
     std::vector<std::vector<double>> times(commands.size());
     int n = bench::setting("RUNS", 11);
@@ -116,8 +122,8 @@ int main()
         }
     }
     double wc = bench::percentile(times[0], 50);
-    std::printf("answers_tool: %d records, %.1f MB, %u threads; wc -l %.2f ms", RECORDS, static_cast<double>(file.size()) / 1e6,
-                std::min(answers::available_cores(), answers::MAX_THREADS), wc);
+    std::printf("answers_tool: %d records, %.1f MB, %u threads; wc -l %.2f ms", RECORDS,
+                static_cast<double>(file.size()) / 1e6, std::min(answers::available_cores(), answers::MAX_THREADS), wc);
     for (std::size_t c = 1; c < commands.size(); ++c) {
         double ms = bench::percentile(times[c], 50);
         std::printf("; %s %.2f ms (x%.2f)", names[c], ms, ms / wc);

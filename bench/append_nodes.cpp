@@ -112,7 +112,8 @@ bool report(const char* who, const Outcome& o, std::size_t total)
 {
     std::printf("append_nodes: %s: %.0f lines/s (%.2f s); %zu of %zu lines whole, %zu lost, %zu torn or extra, "
                 "%d nodes failed\n",
-                who, static_cast<double>(total) / o.seconds, o.seconds, o.whole, total, total - o.whole, o.torn, o.failed);
+                who, static_cast<double>(total) / o.seconds, o.seconds, o.whole, total, total - o.whole, o.torn,
+                o.failed);
     return o.failed == 0 && o.whole == total && o.torn == 0 && o.size == total * LOG_RECORD;
 }
 
@@ -128,7 +129,7 @@ int main()
     Outcome floor = run_nodes(true, nodes, lines);
     bool good = report("the kit's log_line", kit, total);
     good = report("plain open, write, close (reference)", floor, total) && good;
-    std::printf("append_nodes: %d nodes x %d lines to one caller log: rate kit/reference %.2f\n",
-                nodes, lines, floor.seconds / kit.seconds);
+    std::printf("append_nodes: %d nodes x %d lines to one caller log: rate kit/reference %.2f\n", nodes, lines,
+                floor.seconds / kit.seconds);
     return good ? 0 : 1;
 }

@@ -167,9 +167,9 @@ public:
     bool start_floor(const e2e::Board& board)
     {
         if (!open_line()) return false;
-        return launch({floor_binary(), pty_.slave_name, board.host_path("QUIZ\\SAMPLE.QUZ"),
-                       board.host_path("QUIZ\\FLOOR.TXT")},
-                      {}, board.drive_c(), board.work_dir() + "/floor-stderr");
+        return launch(
+            {floor_binary(), pty_.slave_name, board.host_path("QUIZ\\SAMPLE.QUZ"), board.host_path("QUIZ\\FLOOR.TXT")},
+            {}, board.drive_c(), board.work_dir() + "/floor-stderr");
     }
 
     // Starts cat of a host file with its output on the pty; without a file, cat echoes what
@@ -327,7 +327,8 @@ private:
     // same moment.
     bool read_some(Clock::time_point deadline)
     {
-        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0 || pty_.master < 0) return false;
         pollfd p{pty_.master, POLLIN, 0};
         int r = poll(&p, 1, left);
@@ -337,7 +338,8 @@ private:
     }
     void drain()
     {
-        while (read_once()) {}
+        while (read_once()) {
+        }
     }
     // One read of what has come, its time noted; false when nothing came.
     bool read_once()

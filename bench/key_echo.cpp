@@ -45,7 +45,7 @@ bool run(Program p, int keys, int bursts, Echoes& e)
     e2e::Board board;
     bench::remote_board(board);
     bench::DoorCall call;
-    bool started = p == Program::DOOR ? call.start(board)
+    bool started = p == Program::DOOR    ? call.start(board)
                    : p == Program::FLOOR ? call.start_floor(board)
                                          : call.start_cat("", board.work_dir());
     if (!started) return false;

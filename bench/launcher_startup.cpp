@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "door_line.h"
 #include "board_files/drop_files.h"
 #include "board_files/pcboard_sys_image.h"
+#include "door_line.h"
 #include "fixtures/host_files.h"
 
 namespace {
@@ -68,7 +68,9 @@ struct LauncherTiming {
 
 const char* name_of(Starter starter)
 {
-    return starter == Starter::DOOR ? "the door" : starter == Starter::LAUNCHER ? "quizzel-door" : "the earlier quizzel-door";
+    return starter == Starter::DOOR       ? "the door"
+           : starter == Starter::LAUNCHER ? "quizzel-door"
+                                          : "the earlier quizzel-door";
 }
 
 // The board of one call: a new one, or the one of the node used before (made at its first call).
@@ -143,8 +145,8 @@ void print_against_door(const char* what, const Timing& door, const Timing& laun
                 "consent question: %.2f ms against %.2f ms (+%.2f ms, x%.2f); whole completed call: %.2f ms against "
                 "%.2f ms (+%.2f ms, x%.2f) (medians of %d runs each)\n",
                 what, door_first, launcher_first, launcher_first - door_first, launcher_first / door_first, door_prompt,
-                launcher_prompt, launcher_prompt - door_prompt, launcher_prompt / door_prompt, door_whole, launcher_whole,
-                launcher_whole - door_whole, launcher_whole / door_whole, n);
+                launcher_prompt, launcher_prompt - door_prompt, launcher_prompt / door_prompt, door_whole,
+                launcher_whole, launcher_whole - door_whole, launcher_whole / door_whole, n);
 }
 
 void print_against_before(const char* what, const char* before, const Timing& earlier, const Timing& now)
@@ -153,8 +155,8 @@ void print_against_before(const char* what, const char* before, const Timing& ea
     double whole = median(earlier.whole), launcher_whole = median(now.whole);
     std::printf("launcher_startup: %s: against %s: first byte %.2f ms before, %.2f ms now (%+.2f ms, x%.2f); whole "
                 "completed call %.2f ms before, %.2f ms now (%+.2f ms, x%.2f)\n",
-                what, before, first, launcher_first, launcher_first - first, launcher_first / first, whole, launcher_whole,
-                launcher_whole - whole, launcher_whole / whole);
+                what, before, first, launcher_first, launcher_first - first, launcher_first / first, whole,
+                launcher_whole, launcher_whole - whole, launcher_whole / whole);
 }
 
 }  // namespace
@@ -169,7 +171,8 @@ int main()
     LauncherTiming launched, earlier;
     for (int i = 0; i < n; ++i) {
         for (bool complete : {false, true}) {
-            if (!time_call(Starter::DOOR, complete, alone) || !time_launcher(Starter::LAUNCHER, complete, launched)) return 1;
+            if (!time_call(Starter::DOOR, complete, alone) || !time_launcher(Starter::LAUNCHER, complete, launched))
+                return 1;
             if (compare && !time_launcher(Starter::BEFORE, complete, earlier)) return 1;
         }
     }

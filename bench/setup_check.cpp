@@ -2,6 +2,8 @@
 // for every call before it: reading its configuration and planning the call. In process, on
 // the sample board, median of RUNS rounds (default 2000) each; the three take turns, so load
 // falls on them alike. Prints the check's time, the references and the ratios.
+#include "launcher/setup_check.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,7 +14,6 @@
 #include "door_line.h"
 #include "fixtures/host_files.h"
 #include "launcher/launch.h"
-#include "launcher/setup_check.h"
 
 namespace {
 

@@ -93,8 +93,7 @@ int main()
     std::printf("startup: consent question: door %.2f ms, floor %.2f ms; exit after No: door %.2f ms, floor %.2f ms; "
                 "LOCAL run with keys N Enter: exit %.2f ms\n",
                 bench::percentile(door.prompt, 50), bench::percentile(floor.prompt, 50),
-                bench::percentile(door.exit, 50), bench::percentile(floor.exit, 50),
-                bench::percentile(local_exit, 50));
+                bench::percentile(door.exit, 50), bench::percentile(floor.exit, 50), bench::percentile(local_exit, 50));
     double door_whole = bench::percentile(door_call, 50), floor_whole = bench::percentile(floor_call, 50);
     std::printf("startup: whole call, every question answered at once: door %.2f ms, floor %.2f ms; "
                 "door - floor %+.2f ms\n",

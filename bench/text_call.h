@@ -33,7 +33,8 @@ inline std::string text_lines(std::size_t size, const std::string& prefix)
     std::string text = prefix + TEXT_FIRST_LINE + "\r\n";
     unsigned n = 0;
     while (text.size() < size) {
-        std::string line = "Line " + std::to_string(++n) + " of the bulletin: the quick brown fox jumps over the lazy dog";
+        std::string line = "Line " + std::to_string(++n) +
+                           " of the bulletin: the quick brown fox jumps over the lazy dog";
         line.resize(77, '.');
         text += prefix + line + "\r\n";
     }

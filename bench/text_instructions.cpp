@@ -110,8 +110,9 @@ bool count_run(const std::string& valgrind, bench::TextKind kind, std::size_t si
     std::string profile = (keep && *keep ? std::string(keep) : scratch.work_dir()) + "/callgrind." +
                           (kind == bench::TextKind::display_file ? "display." : "information.") +
                           std::to_string(size / 1024) + "k.out";
-    std::vector<std::string> wrapper{valgrind, "--tool=callgrind", "--callgrind-out-file=" + profile,
-                                     "--compress-strings=no", "--compress-pos=no", "--quiet"};
+    std::vector<std::string> wrapper{
+        valgrind, "--tool=callgrind", "--callgrind-out-file=" + profile, "--compress-strings=no", "--compress-pos=no",
+        "--quiet"};
     bench::TextCall call;
     constexpr int SLOWDOWN = 20;
     if (!bench::run_text_call(kind, size, call, wrapper, SLOWDOWN)) return false;

@@ -116,9 +116,9 @@ std::string make_board_record(const BoardRecord& record)
     if (record.made.empty()) return {};
     int fd = open(record.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, USERS_MODE);
     if (fd < 0) return record.path + ": " + reason();
-    std::string why = lock_range(fd, MAKERS_LOCK, 1, LOCK_WAIT_MS)
-                          ? put_record(fd, record)
-                          : "another node's launcher held it for more than " + std::to_string(LOCK_WAIT_MS / 1000) + " s";
+    std::string why = lock_range(fd, MAKERS_LOCK, 1, LOCK_WAIT_MS) ? put_record(fd, record)
+                                                                   : "another node's launcher held it for more than " +
+                                                                         std::to_string(LOCK_WAIT_MS / 1000) + " s";
     close(fd);
     return why.empty() ? why : record.path + ": " + why;
 }

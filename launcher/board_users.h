@@ -18,10 +18,10 @@ namespace launcher {
 constexpr int MAX_USER_NUMBER = 32767;  // the door keeps the user number in 16 signed bits
 
 struct BoardRecord {
-    std::string path;     // the USERS file on the host
-    long index = 0;       // the caller's record in it, from 0
-    std::string made;     // the record to put there when it is still missing; "" when it is there
-    std::string replaced; // the other caller's name the record held, when it is made anew
+    std::string path;      // the USERS file on the host
+    long index = 0;        // the caller's record in it, from 0
+    std::string made;      // the record to put there when it is still missing; "" when it is there
+    std::string replaced;  // the other caller's name the record held, when it is made anew
 };
 
 // Looks at record `index` of the file at `path` (which may not exist yet) without changing

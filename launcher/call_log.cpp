@@ -15,9 +15,9 @@ namespace launcher {
 
 namespace {
 
-constexpr mode_t LOG_MODE = 0640;         // callers' names: for the sysop's group, not everyone
+constexpr mode_t LOG_MODE = 0640;  // callers' names: for the sysop's group, not everyone
 constexpr mode_t LOG_DIR_MODE = 0775;
-constexpr int LOCK_WAIT_MS = 2000;        // another node's append takes a fraction of this
+constexpr int LOCK_WAIT_MS = 2000;  // another node's append takes a fraction of this
 
 std::string node_text(int node) { return node > 0 ? "node " + std::to_string(node) : "node ?"; }
 
@@ -54,7 +54,7 @@ std::string one_line(std::string_view text)
 
 std::string log_time(std::time_t when)
 {
-    std::tm local {};
+    std::tm local{};
     localtime_r(&when, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);

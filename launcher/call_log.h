@@ -30,19 +30,19 @@ constexpr const char* DEFAULT_LOG_NAME = "quizzel-door.log";
 // Who called and how, as far as it is known (0 and "" for what is not).
 struct CallFacts {
     int node = 0;
-    int user_number = 0;       // the BBS's own
+    int user_number = 0;  // the BBS's own
     std::string user_name;
-    std::string drop_kind;     // "DOOR.SYS", ...
-    std::string line;          // the door's PC_COM1 ("stdio", "fd:5,telnet"; "local")
+    std::string drop_kind;  // "DOOR.SYS", ...
+    std::string line;       // the door's PC_COM1 ("stdio", "fd:5,telnet"; "local")
 };
 
 // How the call ended.
 struct CallOutcome {
-    std::string how;           // "completed", "carrier lost", "fatal: Error: ...", "refused: ..."
-    int level_before = -1;     // the door's record before and after; -1: not known
+    std::string how;        // "completed", "carrier lost", "fatal: Error: ...", "refused: ..."
+    int level_before = -1;  // the door's record before and after; -1: not known
     int level_after = -1;
-    std::string level_where;   // "handed back to PATH", "kept in PATH", "not handed back: ..."
-    std::string on_raise;      // "" when none ran; "on_raise done", "on_raise failed: ..."
+    std::string level_where;  // "handed back to PATH", "kept in PATH", "not handed back: ..."
+    std::string on_raise;     // "" when none ran; "on_raise done", "on_raise failed: ..."
     long seconds = 0;
     int exit_code = 0;
 };

@@ -34,7 +34,8 @@ std::string door_end_text(const DoorReport& report, int status)
     if (!report.end.empty()) return report.end;
     std::string host = first_line(report.host_text());
     if (status == pc::EXIT_BAD_SETTING && !host.empty()) return "the door refused to start: " + host;
-    if (status >= pc::EXIT_SIGNAL_BASE) return "the door was ended by signal " + std::to_string(status - pc::EXIT_SIGNAL_BASE);
+    if (status >= pc::EXIT_SIGNAL_BASE)
+        return "the door was ended by signal " + std::to_string(status - pc::EXIT_SIGNAL_BASE);
     return "the door ended without saying how (exit " + std::to_string(status) + ")";
 }
 

@@ -71,11 +71,13 @@ int wait_for_door(pid_t pid, int channel, DoorReport* report)
     bool reading = channel >= 0;
     for (;;) {
         if (reading) {
-            pollfd p {channel, POLLIN, 0};
+            pollfd p{channel, POLLIN, 0};
             if (poll(&p, 1, REPORT_POLL_MS) > 0) {
                 char buffer[REPORT_READ];
                 ssize_t n = read(channel, buffer, sizeof buffer);
-                if (n > 0) take_report_bytes(*report, std::string_view(buffer, static_cast<std::size_t>(n)), std::time(nullptr));
+                if (n > 0)
+                    take_report_bytes(*report, std::string_view(buffer, static_cast<std::size_t>(n)),
+                                      std::time(nullptr));
                 if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) reading = false;
             }
         }

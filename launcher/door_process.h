@@ -15,11 +15,11 @@
 namespace launcher {
 
 struct DoorCommand {
-    std::string program;                                  // a path, or a name looked up in PATH
-    std::vector<std::string> args;                        // after the program's own name
-    std::vector<std::pair<std::string, std::string>> env; // set in the door's environment ("" unsets)
+    std::string program;                                   // a path, or a name looked up in PATH
+    std::vector<std::string> args;                         // after the program's own name
+    std::vector<std::pair<std::string, std::string>> env;  // set in the door's environment ("" unsets)
     std::string cwd;
-    int keep_fd = -1;                                     // a descriptor the door must inherit
+    int keep_fd = -1;  // a descriptor the door must inherit
     int hold_fd = -1;  // the node's lock: the door holds it too, so the node stays held until
                        // the door is gone, even when the launcher is killed before it
 };

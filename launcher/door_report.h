@@ -15,15 +15,15 @@ constexpr std::size_t MAX_REPORT_LINES = 200;
 
 struct ReportLine {
     std::time_t when = 0;
-    bool host = false;     // the door's own message (host), else a diagnostic line (diag)
+    bool host = false;  // the door's own message (host), else a diagnostic line (diag)
     std::string text;
 };
 
 struct DoorReport {
-    std::string end;                  // how the call ended; "" when the door did not say
-    std::string fatal;                // the fatal path's message; "" when none
-    std::vector<ReportLine> lines;    // diag and host lines, as they came
-    std::string pending;              // a line not yet ended
+    std::string end;                // how the call ended; "" when the door did not say
+    std::string fatal;              // the fatal path's message; "" when none
+    std::vector<ReportLine> lines;  // diag and host lines, as they came
+    std::string pending;            // a line not yet ended
 
     // The host lines, each with its '\n'.
     std::string host_text() const;

@@ -25,14 +25,14 @@ enum class HandBackTarget { NONE, USERS_SYS, DOOR_SYS };
 
 struct HandBackPlan {
     HandBackTarget target = HandBackTarget::NONE;
-    std::string target_path;     // the BBS's file
-    std::string target_bytes;    // ... as it was before the run
-    FileStamp target_stamp;      // ... and its stamp then
-    int bbs_level = 0;           // the caller's level on the BBS
-    std::string record_path;     // the USERS file the door used
-    long record_index = 0;       // the caller's record in it, from 0
-    int record_level_before = 0; // its stored level before the run
-    FileStamp record_stamp;      // the USERS file just before the door started
+    std::string target_path;      // the BBS's file
+    std::string target_bytes;     // ... as it was before the run
+    FileStamp target_stamp;       // ... and its stamp then
+    int bbs_level = 0;            // the caller's level on the BBS
+    std::string record_path;      // the USERS file the door used
+    long record_index = 0;        // the caller's record in it, from 0
+    int record_level_before = 0;  // its stored level before the run
+    FileStamp record_stamp;       // the USERS file just before the door started
 };
 
 // Notes the door's USERS file as it is just before the door starts (in plan.record_stamp).

@@ -114,7 +114,7 @@ int open_temporary(int dir_fd, const std::string& name, mode_t mode, std::string
 
 bool backdate(int fd)
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     timespec times[2] = {now, now};
     times[1].tv_sec -= 1;
@@ -123,7 +123,7 @@ bool backdate(int fd)
 
 long long real_time_ns()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<long long>(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
 }
@@ -137,7 +137,8 @@ std::string read_small_file(const std::string& path, std::size_t max_bytes, std:
     return read_open_file(fd, max_bytes, bytes, stamp);
 }
 
-std::string read_file_start(const std::string& path, std::size_t max_bytes, std::string& bytes, bool& whole, bool* missing)
+std::string read_file_start(const std::string& path, std::size_t max_bytes, std::string& bytes, bool& whole,
+                            bool* missing)
 {
     bytes.clear();
     whole = false;
@@ -174,7 +175,8 @@ std::string replace_file(const std::string& path, const std::string& bytes, cons
     return why;
 }
 
-std::string replace_file_at(int dir_fd, const std::string& name, const std::string& bytes, const ReplaceOptions& options)
+std::string replace_file_at(int dir_fd, const std::string& name, const std::string& bytes,
+                            const ReplaceOptions& options)
 {
     mode_t mode = NEW_FILE_MODE;
     struct stat found {};
@@ -325,8 +327,7 @@ pc::DriveTable drive_table(const Drives& drives, const std::string& door_dir)
 
 DoorPaths::DoorPaths(const Drives& drives, const std::string& door_dir)
     : drives_(drives), door_dir_given_(!door_dir.empty()), table_(drive_table(drives, door_dir))
-{
-}
+{}
 
 std::string DoorPaths::host_path_of(const std::string& dos_path) const
 {

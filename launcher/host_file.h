@@ -23,7 +23,7 @@ namespace launcher {
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    long long size = -1;          // -1: no such file
+    long long size = -1;  // -1: no such file
     long long modified_ns = -1;
     bool operator==(const FileStamp&) const = default;
 };
@@ -38,10 +38,10 @@ long long real_time_ns();
 constexpr const char* TEMPORARY_MARK = ".quizzel-new";
 
 struct ReplaceOptions {
-    bool durable = false;   // the file and its directory on the disk before the answer (the
-                            // BBS's files: they must outlive a power cut)
-    bool backdated = false; // its modification time a second in the past, so that any write
-                            // after this one, however soon, shows in its stamp
+    bool durable = false;    // the file and its directory on the disk before the answer (the
+                             // BBS's files: they must outlive a power cut)
+    bool backdated = false;  // its modification time a second in the past, so that any write
+                             // after this one, however soon, shows in its stamp
 };
 
 // Reads a whole file of at most max_bytes. Answers "" or what went wrong ("no such file",

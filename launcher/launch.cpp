@@ -122,7 +122,9 @@ bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& err
     for (auto& [letter, dir] : c.drives) {
         dir = absolute_path(dir);
         if (!is_directory(dir))
-            return fail(error, EXIT_CONFIG, file + ": drive_" + static_cast<char>(std::tolower(letter)) + " " + dir + " is not a directory");
+            return fail(error, EXIT_CONFIG,
+                        file + ": drive_" + static_cast<char>(std::tolower(letter)) + " " + dir +
+                            " is not a directory");
         s.drives[letter] = dir;
     }
     c.nodes = c.nodes.empty() ? join_path(c.board, "NODES") : absolute_path(c.nodes);
@@ -132,9 +134,11 @@ bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& err
     if (s.door_config.empty() || host.empty())
         return fail(error, EXIT_CONFIG, file + ": config " + c.config + " is not on the board or a drive of it");
     if (s.door_config.size() > MAX_DOOR_PATH)
-        return fail(error, EXIT_CONFIG, file + ": config " + s.door_config + " is longer than the door's 50 characters");
+        return fail(error, EXIT_CONFIG,
+                    file + ": config " + s.door_config + " is longer than the door's 50 characters");
     if (!is_regular_file(host))
-        return fail(error, EXIT_CONFIG, file + ": config " + s.door_config + ": " + not_a_file(host) + " (" + host + ")");
+        return fail(error, EXIT_CONFIG,
+                    file + ": config " + s.door_config + ": " + not_a_file(host) + " (" + host + ")");
 
     std::string dat = join_path(c.board, c.pcboard_dat);
     why = read_small_file(dat, MAX_TEXT_FILE, s.pcboard_dat);
@@ -214,8 +218,9 @@ bool find_drop_file(const LaunchOptions& options, const LauncherConfig& c, std::
     if (!drop_place(options, given, error)) return false;
     auto kind_of_choice = [&c](DropKind& k) {
         if (c.dropfile == DropChoice::AUTO) return false;
-        k = c.dropfile == DropChoice::PCBOARD_SYS ? DropKind::PCBOARD_SYS
-            : c.dropfile == DropChoice::DOOR32_SYS ? DropKind::DOOR32_SYS : DropKind::DOOR_SYS;
+        k = c.dropfile == DropChoice::PCBOARD_SYS  ? DropKind::PCBOARD_SYS
+            : c.dropfile == DropChoice::DOOR32_SYS ? DropKind::DOOR32_SYS
+                                                   : DropKind::DOOR_SYS;
         return true;
     };
     if (!is_directory(given)) {
@@ -228,8 +233,8 @@ bool find_drop_file(const LaunchOptions& options, const LauncherConfig& c, std::
                 return true;
             }
         if (kind_of_choice(kind)) return true;
-        return fail(error, EXIT_USAGE, given + ": not named PCBOARD.SYS, DOOR32.SYS or DOOR.SYS; set dropfile in " +
-                                           options.config_file);
+        return fail(error, EXIT_USAGE,
+                    given + ": not named PCBOARD.SYS, DOOR32.SYS or DOOR.SYS; set dropfile in " + options.config_file);
     }
     long long newest = -1;
     bool listed = false;
@@ -261,15 +266,16 @@ bool same_name(const std::string& a, const std::string& b) { return upper(trim(a
 
 struct DropFacts {
     Caller caller;
-    std::string pcboard_sys;     // the BBS's own PCBOARD.SYS; "" when it wrote another file
-    std::string drop_bytes;      // the drop file as read
+    std::string pcboard_sys;  // the BBS's own PCBOARD.SYS; "" when it wrote another file
+    std::string drop_bytes;   // the drop file as read
     FileStamp drop_stamp;
     std::string users_sys_path;  // "" when there is none
     std::string users_sys;
     FileStamp users_sys_stamp;
 };
 
-bool read_drop_file(const std::string& path, DropKind kind, const LauncherConfig& c, DropFacts& facts, LaunchError& error)
+bool read_drop_file(const std::string& path, DropKind kind, const LauncherConfig& c, DropFacts& facts,
+                    LaunchError& error)
 {
     std::size_t limit = kind == DropKind::PCBOARD_SYS ? PCBOARD_SYS_MAX_SIZE + 1 : MAX_TEXT_FILE;
     std::string why = read_small_file(path, limit, facts.drop_bytes, nullptr, &facts.drop_stamp);
@@ -290,7 +296,8 @@ bool read_drop_file(const std::string& path, DropKind kind, const LauncherConfig
     std::string found = find_name(dir, "USERS.SYS");
     if (found.empty()) {
         if (c.users == UsersChoice::BOARD) return true;
-        return fail(error, EXIT_NO_INPUT, join_path(dir, "USERS.SYS") + ": no such file (the caller's record comes from it)");
+        return fail(error, EXIT_NO_INPUT,
+                    join_path(dir, "USERS.SYS") + ": no such file (the caller's record comes from it)");
     }
     facts.users_sys_path = join_path(dir, found);
     why = read_small_file(facts.users_sys_path, MAX_TEXT_FILE, facts.users_sys, nullptr, &facts.users_sys_stamp);
@@ -325,8 +332,9 @@ bool check_age(const std::string& path, const FileStamp& stamp, const LauncherCo
     long long started = options.started_ns != 0 ? options.started_ns : real_time_ns();
     long long age = (started - stamp.modified_ns) / NS_PER_SECOND;
     if (age <= c.max_drop_age) return true;
-    return fail(error, EXIT_DATA, path + ": written " + age_text(age) + " before this call, so an earlier call's (max_drop_age is " +
-                                      std::to_string(c.max_drop_age) + " seconds in " + options.config_file + ")");
+    return fail(error, EXIT_DATA,
+                path + ": written " + age_text(age) + " before this call, so an earlier call's (max_drop_age is " +
+                    std::to_string(c.max_drop_age) + " seconds in " + options.config_file + ")");
 }
 
 // The node the BBS names for the call (0 when it names none), and how it named it ("-n 3",
@@ -344,7 +352,8 @@ bool named_node(const LaunchOptions& options, int& node, std::string& how, Launc
         if (value.empty()) continue;
         long n = 0;
         if (!parse_number(value, 1, MAX_NODE, n))
-            return fail(error, EXIT_USAGE, std::string(name) + "=" + shown(value) + ": not a node number from 1 to 255");
+            return fail(error, EXIT_USAGE,
+                        std::string(name) + "=" + shown(value) + ": not a node number from 1 to 255");
         node = static_cast<int>(n);
         how = std::string(name) + "=" + value;
         return true;
@@ -360,8 +369,9 @@ bool choose_node(const LaunchOptions& options, const std::string& drop_path, Cal
     std::string how;
     if (!named_node(options, named, how, error)) return false;
     if (caller.node > 0 && named > 0 && caller.node != named)
-        return fail(error, EXIT_DATA, drop_path + ": node " + std::to_string(caller.node) + ", but the BBS runs this call on node " +
-                                          std::to_string(named) + " (" + how + "): another node's drop file");
+        return fail(error, EXIT_DATA,
+                    drop_path + ": node " + std::to_string(caller.node) + ", but the BBS runs this call on node " +
+                        std::to_string(named) + " (" + how + "): another node's drop file");
     if (caller.node < 1) caller.node = named;
     if (caller.node < 1 || caller.node > MAX_NODE)
         return fail(error, EXIT_DATA, drop_path + ": no node number in it; give one with -n");
@@ -388,8 +398,9 @@ bool choose_line(const LauncherConfig& c, const std::string& config_file, const 
         // Checked here, before any file is written, as the door would check it.
         std::string problem = pc::line_setting_problem(c.line_text);
         if (!problem.empty())
-            return fail(error, EXIT_CONFIG, config_file + ": line " + std::to_string(c.line_at) + ": line " +
-                                                shown(c.line_text) + ": " + problem);
+            return fail(error, EXIT_CONFIG,
+                        config_file + ": line " + std::to_string(c.line_at) + ": line " + shown(c.line_text) + ": " +
+                            problem);
         line = c.line_text;
         if (c.line_setting.fd >= 0) keep_fd = c.line_setting.fd;
         return true;
@@ -397,8 +408,9 @@ bool choose_line(const LauncherConfig& c, const std::string& config_file, const 
     if (caller.comm == CommType::STDIO) {
         if (!stdio_is_a_line()) {
             if (!caller.local)
-                return fail(error, EXIT_NO_INPUT, drop_path + ": the caller is on no line: standard input is not a "
-                                                              "terminal, a socket or a pipe (see line in the configuration)");
+                return fail(error, EXIT_NO_INPUT,
+                            drop_path + ": the caller is on no line: standard input is not a "
+                                        "terminal, a socket or a pipe (see line in the configuration)");
             // PCBOARD.SYS says "Local" to the door itself; the others need a LOCAL run.
             local_run = kind != DropKind::PCBOARD_SYS;
             return true;
@@ -406,8 +418,9 @@ bool choose_line(const LauncherConfig& c, const std::string& config_file, const 
         line = "stdio";
     } else {
         if (fcntl(caller.comm_handle, F_GETFD) == -1)
-            return fail(error, EXIT_DATA, drop_path + ": line 2: descriptor " + std::to_string(caller.comm_handle) +
-                                              " is not open in quizzel-door");
+            return fail(error, EXIT_DATA,
+                        drop_path + ": line 2: descriptor " + std::to_string(caller.comm_handle) +
+                            " is not open in quizzel-door");
         keep_fd = caller.comm_handle;
         line = "fd:" + std::to_string(caller.comm_handle);
         if (caller.comm == CommType::TELNET) line += ",telnet";
@@ -448,11 +461,13 @@ bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_pa
         std::string users_dos = dat.size() >= DAT_LINE_USERS ? trim(dat[DAT_LINE_USERS - 1].text) : std::string();
         std::string users_host = host_path_of(door_drives(s, plan.node.dir), users_dos, plan.node.dir);
         if (users_host.empty())
-            return fail(error, EXIT_CONFIG, "PCBOARD.DAT: line 29 \"" + shown(users_dos) + "\" names no file on the board's drives");
+            return fail(error, EXIT_CONFIG,
+                        "PCBOARD.DAT: line 29 \"" + shown(users_dos) + "\" names no file on the board's drives");
         int number = plan.local ? 1 : caller.user_number;
         if (number < 1 || number > MAX_USER_NUMBER)
-            return fail(error, EXIT_DATA, drop_path + ": user number " + std::to_string(number) + " is not one from 1 to " +
-                                              std::to_string(MAX_USER_NUMBER) + " (users = board keeps a record at each)");
+            return fail(error, EXIT_DATA,
+                        drop_path + ": user number " + std::to_string(number) + " is not one from 1 to " +
+                            std::to_string(MAX_USER_NUMBER) + " (users = board keeps a record at each)");
         // A LOCAL run takes record 1 (the sysop's) as it is; a caller's number holds that caller.
         std::string why = look_up_board_record(users_host, number - 1, caller, plan.board_record,
                                                back.record_level_before, plan.local);

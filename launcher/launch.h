@@ -16,14 +16,14 @@
 namespace launcher {
 
 // Exit codes of quizzel-door besides the door's own (sysexits.h numbering).
-constexpr int EXIT_USAGE = 64;       // a wrong command line
-constexpr int EXIT_DATA = 65;        // a drop file or USERS file that cannot be right
-constexpr int EXIT_NO_INPUT = 66;    // a drop file, USERS.SYS or PCBOARD.DAT missing
-constexpr int EXIT_CANT_START = 71;  // the door could not be started
-constexpr int EXIT_CANT_CREATE = 73; // the node's directory could not be made
-constexpr int EXIT_IO = 74;          // the level could not be handed back
-constexpr int EXIT_TEMP_FAIL = 75;   // the node is in use by another call
-constexpr int EXIT_CONFIG = 78;      // the configuration is missing or wrong
+constexpr int EXIT_USAGE = 64;        // a wrong command line
+constexpr int EXIT_DATA = 65;         // a drop file or USERS file that cannot be right
+constexpr int EXIT_NO_INPUT = 66;     // a drop file, USERS.SYS or PCBOARD.DAT missing
+constexpr int EXIT_CANT_START = 71;   // the door could not be started
+constexpr int EXIT_CANT_CREATE = 73;  // the node's directory could not be made
+constexpr int EXIT_IO = 74;           // the level could not be handed back
+constexpr int EXIT_TEMP_FAIL = 75;    // the node is in use by another call
+constexpr int EXIT_CONFIG = 78;       // the configuration is missing or wrong
 
 constexpr const char* DEFAULT_CONFIG_FILE = "/etc/quizzel-door.conf";
 
@@ -42,34 +42,34 @@ struct LaunchOptions {
 struct LaunchPlan {
     NodeFiles node;
     int node_number = 0;
-    std::string caller_name;   // as the BBS has it
-    std::string drop_dir;      // the BBS's directory of the drop file
+    std::string caller_name;  // as the BBS has it
+    std::string drop_dir;     // the BBS's directory of the drop file
     DoorCommand door;
     HandBackPlan hand_back;
     BoardRecord board_record;  // users = board: the caller's record on the board
     bool local = false;        // a LOCAL run: nobody on a line
     // Filled as they are learnt, so that a launch refused half-way still has them:
-    std::string log_path;      // the log of calls, once the configuration is read
-    CallFacts call;            // who called and how, for its line in the log
-    int caller_fd = -1;        // the caller's line when it is an inherited descriptor
+    std::string log_path;               // the log of calls, once the configuration is read
+    CallFacts call;                     // who called and how, for its line in the log
+    int caller_fd = -1;                 // the caller's line when it is an inherited descriptor
     std::vector<std::string> on_raise;  // the command run after a raise; empty: none
     int on_raise_timeout = 0;
 };
 
 struct LaunchError {
     int code = 0;
-    std::string message;       // one line: "path: what is wrong"
+    std::string message;  // one line: "path: what is wrong"
 };
 
 // The sysop's set-up, as far as the configuration tells it and read_setup has checked it.
 struct Setup {
-    std::string config_file;   // the configuration's own path
+    std::string config_file;  // the configuration's own path
     LauncherConfig config;
-    std::string log_path;      // the log of calls, known as soon as the configuration is
-    Drives drives;             // the door's drives but N: ('C' -> the board)
-    std::string door_config;   // the questionnaire's configuration, as a DOS path
-    std::string pcboard_dat;   // the board's PCBOARD.DAT, its bytes
-    std::string program;       // the door
+    std::string log_path;     // the log of calls, known as soon as the configuration is
+    Drives drives;            // the door's drives but N: ('C' -> the board)
+    std::string door_config;  // the questionnaire's configuration, as a DOS path
+    std::string pcboard_dat;  // the board's PCBOARD.DAT, its bytes
+    std::string program;      // the door
 };
 
 // Reads the configuration and what it names far enough to plan calls: the board and drives

@@ -46,21 +46,21 @@ constexpr long DEFAULT_MAX_DROP_AGE = 300;
 constexpr long MAX_MAX_DROP_AGE = 366L * 24 * 60 * 60;
 
 struct LauncherConfig {
-    std::string board;                          // host directory, drive C:
-    std::string config = "QUIZZEL.CNF";         // relative to the board, or a DOS path
+    std::string board;                            // host directory, drive C:
+    std::string config = "QUIZZEL.CNF";           // relative to the board, or a DOS path
     std::string pcboard_dat = "PCB/PCBOARD.DAT";  // relative to the board, or a host path
     DropChoice dropfile = DropChoice::AUTO;
-    long max_drop_age = DEFAULT_MAX_DROP_AGE;   // seconds; 0: any age
+    long max_drop_age = DEFAULT_MAX_DROP_AGE;  // seconds; 0: any age
     LineChoice line = LineChoice::AUTO;
-    std::string line_text;                      // the setting as written
-    int line_at = 0;                            // ... on this line of the file (0: not set)
-    pc::LineSetting line_setting;               // GIVEN: the line; AUTO and LOCAL: the options
+    std::string line_text;         // the setting as written
+    int line_at = 0;               // ... on this line of the file (0: not set)
+    pc::LineSetting line_setting;  // GIVEN: the line; AUTO and LOCAL: the options
     UsersChoice users = UsersChoice::NODE;
-    std::string nodes;                          // default: board/NODES
-    std::string door;                           // default: quizzel beside quizzel-door
-    std::map<char, std::string> drives;         // more drives: 'D' -> directory
-    std::string log;                            // default: DEFAULT_LOG_NAME in nodes
-    std::vector<std::string> on_raise;          // its words; empty: none
+    std::string nodes;                   // default: board/NODES
+    std::string door;                    // default: quizzel beside quizzel-door
+    std::map<char, std::string> drives;  // more drives: 'D' -> directory
+    std::string log;                     // default: DEFAULT_LOG_NAME in nodes
+    std::vector<std::string> on_raise;   // its words; empty: none
     int on_raise_timeout = DEFAULT_ON_RAISE_TIMEOUT;
 };
 

@@ -28,7 +28,7 @@
 namespace {
 
 constexpr const char* USAGE = "usage: quizzel-door [-c CONFIG_FILE] [-n NODE] [DROP_FILE | NODE_DIRECTORY]\n"
-                            "       quizzel-door --check [-c CONFIG_FILE] [-n NODE]";
+                              "       quizzel-door --check [-c CONFIG_FILE] [-n NODE]";
 constexpr int CHECKED_NODE = 1;  // the node --check looks at unless -n names another
 
 // --help: the usage line, then what each part of it means.
@@ -39,7 +39,9 @@ std::string help_text()
            "with USERS.SYS, DOOR32.SYS or DOOR.SYS), makes the node's system directory, runs the door\n"
            "on the caller's line, and hands a raised security level back to the BBS.\n"
            "\n"
-           "  -c CONFIG_FILE   the configuration (default " + launcher::DEFAULT_CONFIG_FILE + ")\n"
+           "  -c CONFIG_FILE   the configuration (default " +
+           launcher::DEFAULT_CONFIG_FILE +
+           ")\n"
            "  -n NODE          the node the BBS runs the call on, 1 to 255 (default: SBBSNNUM,\n"
            "                   WWIV_INSTANCE); a drop file for another node is refused\n"
            "  DROP_FILE        the drop file the BBS wrote\n"
@@ -117,9 +119,9 @@ int check_setup(const launcher::LaunchOptions& options)
     launcher::LaunchError failure;
     std::vector<std::string> faults;
     if (launcher::read_setup(options, setup, failure))
-        faults = launcher::check_setup(setup, options.node > 0 ? options.node : CHECKED_NODE, launcher::CheckScope::FULL);
-    else
-        faults.push_back(failure.message);
+        faults = launcher::check_setup(setup, options.node > 0 ? options.node : CHECKED_NODE,
+                                       launcher::CheckScope::FULL);
+    else faults.push_back(failure.message);
     // Root may write everything: its answers say nothing of the user the BBS runs doors as.
     if (geteuid() == 0)
         std::fprintf(stderr, "quizzel-door: checked as root, who may write any file: run the check as the user the "
@@ -134,8 +136,7 @@ int check_setup(const launcher::LaunchOptions& options)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && package::asks_for_help(argv[1]))
-        return package::print_help("quizzel-door", help_text());
+    if (argc == 2 && package::asks_for_help(argv[1])) return package::print_help("quizzel-door", help_text());
     if (argc == 2 && package::asks_for_version(argv[1])) return package::print_version("quizzel-door");
     launcher::forward_hang_ups();
     launcher::CallReport report;
@@ -144,7 +145,8 @@ int main(int argc, char** argv)
     options.program_dir = program_dir();
     std::string error;
     bool check = false;
-    if (!parse_arguments(argc, argv, options, check, error)) return report.refuse(launcher::EXIT_USAGE, error + "\n" + USAGE);
+    if (!parse_arguments(argc, argv, options, check, error))
+        return report.refuse(launcher::EXIT_USAGE, error + "\n" + USAGE);
     if (check) return check_setup(options);
 
     launcher::LaunchPlan plan;
@@ -183,7 +185,8 @@ int main(int argc, char** argv)
     // What only spoils a call (a script saved as UTF-8, say) did not stop this one: the log
     // says so after every call until it is mended.
     if (!plan.local)
-        for (const std::string& fault : launcher::faults_after_call(options, plan.node_number)) report.note("set-up: " + fault);
+        for (const std::string& fault : launcher::faults_after_call(options, plan.node_number))
+            report.note("set-up: " + fault);
 
     bool raised = false;
     error = launcher::hand_back(plan.hand_back, status, raised);

@@ -70,7 +70,9 @@ std::string write_node_files(const NodeFiles& files, int dir_fd)
     struct File {
         const char* name;
         const std::string* bytes;
-    } all[] = {{NODE_PCBOARD_SYS, &files.pcboard_sys}, {NODE_PCBOARD_DAT, &files.pcboard_dat}, {NODE_USERS, &files.user_record}};
+    } all[] = {{NODE_PCBOARD_SYS, &files.pcboard_sys},
+               {NODE_PCBOARD_DAT, &files.pcboard_dat},
+               {NODE_USERS, &files.user_record}};
     for (const File& f : all) {
         if (f.bytes == &files.user_record && files.user_record.empty()) continue;
         bool backdated = f.bytes == &files.user_record;

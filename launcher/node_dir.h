@@ -28,10 +28,10 @@ constexpr int DAT_LINE_COM_PORT = 52;
 constexpr int DAT_LINE_NODE = 91;
 
 struct NodeFiles {
-    std::string dir;           // the node's host directory
-    std::string pcboard_sys;   // its PCBOARD.SYS
-    std::string pcboard_dat;   // its PCBOARD.DAT
-    std::string user_record;   // its USERS file; "" when the board's is used
+    std::string dir;          // the node's host directory
+    std::string pcboard_sys;  // its PCBOARD.SYS
+    std::string pcboard_dat;  // its PCBOARD.DAT
+    std::string user_record;  // its USERS file; "" when the board's is used
 };
 
 // The board's PCBOARD.DAT with this node's lines: node number, COM1, and (when not empty)

@@ -33,8 +33,8 @@ constexpr Field FIELDS[] = {
 };
 
 constexpr int WAIT_STEP_MS = 100;
-constexpr unsigned FIRST_OTHER_FD = 3;      // past standard input, output and error
-constexpr rlim_t MAX_FD_CLOSED = 65536;     // where a kernel without close_range stops the loop
+constexpr unsigned FIRST_OTHER_FD = 3;     // past standard input, output and error
+constexpr rlim_t MAX_FD_CLOSED = 65536;    // where a kernel without close_range stops the loop
 constexpr std::size_t KEPT_OUTPUT = 4096;  // the end of its output, for its last line
 constexpr std::size_t SHOWN_LINE = 200;
 // Signals the launcher ignores; a program it starts gets them as programs do.
@@ -79,7 +79,9 @@ std::size_t shell_code_word(const std::vector<std::string>& words)
 {
     std::size_t i = 0;
     if (base_name(words[0]) == ENV_PROGRAM) {
-        for (++i; i < words.size() && (words[i].empty() || words[i].front() == '-' || words[i].find('=') != std::string::npos);) ++i;
+        for (++i; i < words.size() &&
+                  (words[i].empty() || words[i].front() == '-' || words[i].find('=') != std::string::npos);)
+            ++i;
         if (i >= words.size()) return std::string::npos;
     }
     std::string program = base_name(words[i]);
@@ -110,7 +112,8 @@ void close_other_descriptors()
 {
     if (close_range(FIRST_OTHER_FD, ~0U, 0) == 0) return;
     struct rlimit limit {};
-    rlim_t top = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : MAX_FD_CLOSED;
+    rlim_t top = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur
+                                                                                          : MAX_FD_CLOSED;
     for (rlim_t fd = FIRST_OTHER_FD; fd < std::min<rlim_t>(top, MAX_FD_CLOSED); ++fd) close(static_cast<int>(fd));
 }
 
@@ -172,7 +175,7 @@ Ending wait_bounded(pid_t pid, int output, int timeout_seconds)
             }
             break;
         }
-        pollfd p {reading ? output : -1, POLLIN, 0};
+        pollfd p{reading ? output : -1, POLLIN, 0};
         if (poll(&p, 1, WAIT_STEP_MS) > 0) {
             char buffer[1024];
             ssize_t n = read(output, buffer, sizeof buffer);
@@ -197,7 +200,8 @@ std::vector<std::string> command_environment(const RaiseFacts& facts)
         for (const Field& f : FIELDS) ours = ours || entry.rfind(std::string(f.variable) + "=", 0) == 0;
         if (!ours) env.push_back(entry);
     }
-    for (std::size_t i = 0; i < std::size(FIELDS); ++i) env.push_back(std::string(FIELDS[i].variable) + "=" + field_value(i, facts));
+    for (std::size_t i = 0; i < std::size(FIELDS); ++i)
+        env.push_back(std::string(FIELDS[i].variable) + "=" + field_value(i, facts));
     return env;
 }
 
@@ -229,7 +233,8 @@ std::string parse_on_raise(std::string_view text, std::vector<std::string>& word
             i = end;
         }
         std::string unknown = unknown_field(word);
-        if (!unknown.empty()) return "unknown " + unknown + " (the fields are {number}, {name}, {old}, {new} and {node})";
+        if (!unknown.empty())
+            return "unknown " + unknown + " (the fields are {number}, {name}, {old}, {new} and {node})";
         words.push_back(word);
     }
     if (words.empty() || words.front().empty()) return "no program to run";
@@ -296,7 +301,8 @@ std::string run_on_raise(const std::vector<std::string>& words, const RaiseFacts
     case Stop::NONE: break;
     }
     if (WIFSIGNALED(end.status)) return "on_raise failed (signal " + std::to_string(WTERMSIG(end.status)) + ")" + tail;
-    if (WEXITSTATUS(end.status) != 0) return "on_raise failed (exit " + std::to_string(WEXITSTATUS(end.status)) + ")" + tail;
+    if (WEXITSTATUS(end.status) != 0)
+        return "on_raise failed (exit " + std::to_string(WEXITSTATUS(end.status)) + ")" + tail;
     return ON_RAISE_DONE;
 }
 

@@ -17,7 +17,10 @@ namespace {
 namespace sys = formats::pcboard_sys;
 
 // A text field without its trailing blanks and control characters.
-std::string trimmed(std::string_view f, const formats::Field& field) { return std::string(formats::trimmed_text_at(f, field)); }
+std::string trimmed(std::string_view f, const formats::Field& field)
+{
+    return std::string(formats::trimmed_text_at(f, field));
+}
 
 }  // namespace
 
@@ -90,4 +93,3 @@ void set_pcboard_sys_user_number(std::string& image, int n)
 }
 
 }  // namespace launcher
-

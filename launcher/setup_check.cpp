@@ -55,8 +55,8 @@ constexpr int DAT_NODE_STATUS_LINE = 41;
 constexpr int DAT_NETWORK_LINE = 90;
 constexpr int DAT_LINES_READ = 150;
 // The last line the checks before a call read: the lines after it need not be taken apart.
-constexpr int DAT_LAST_LINE_OF_A_CALL =
-    std::max({DAT_LINE_USERS, DAT_CALLER_LOG_LINE, DAT_LIMITS_LINE, DAT_NODE_STATUS_LINE, DAT_NETWORK_LINE, DAT_LINE_NODE});
+constexpr int DAT_LAST_LINE_OF_A_CALL = std::max(
+    {DAT_LINE_USERS, DAT_CALLER_LOG_LINE, DAT_LIMITS_LINE, DAT_NODE_STATUS_LINE, DAT_NETWORK_LINE, DAT_LINE_NODE});
 
 struct NumberLine {
     int line;
@@ -80,14 +80,14 @@ constexpr std::size_t UTF8_BOM_SIZE = 3;
 struct Context {
     const Setup& s;
     CheckScope scope;
-    Drives drives;                  // the door's, N: included
+    Drives drives;  // the door's, N: included
     std::string node_dir;
-    DoorPaths paths;                // the drives as the door, started in node_dir, finds its files
-    std::vector<std::string> dat;   // the node's PCBOARD.DAT in READBAS's lines
-    std::string dat_host;           // the board's PCBOARD.DAT, for messages
-    std::string cnf_host;           // QUIZZEL.CNF on the host
+    DoorPaths paths;               // the drives as the door, started in node_dir, finds its files
+    std::vector<std::string> dat;  // the node's PCBOARD.DAT in READBAS's lines
+    std::string dat_host;          // the board's PCBOARD.DAT, for messages
+    std::string cnf_host;          // QUIZZEL.CNF on the host
     std::vector<std::string> faults;
-    std::string user_text;          // "user bbs", found when first needed
+    std::string user_text;  // "user bbs", found when first needed
     // The door's files as the checks found them (host path, what it is), and the board's
     // USERS file among them, which nothing else may be.
     std::vector<std::pair<std::string, std::string>> files;
@@ -108,7 +108,8 @@ std::string login_name(uid_t uid)
         if (uid_at == std::string::npos) continue;
         std::size_t uid_end = line.text.find(':', uid_at + 1);
         long value = -1;
-        if (parse_number(line.text.substr(uid_at + 1, uid_end - uid_at - 1), 0, std::numeric_limits<long>::max(), value) &&
+        if (parse_number(line.text.substr(uid_at + 1, uid_end - uid_at - 1), 0, std::numeric_limits<long>::max(),
+                         value) &&
             static_cast<uid_t>(value) == uid)
             return line.text.substr(0, name_end);
     }
@@ -143,8 +144,9 @@ std::string door_host_path(const Context& c, const std::string& dos, std::string
 {
     char letter = has_drive(dos) ? static_cast<char>(std::toupper(static_cast<unsigned char>(dos[0]))) : NODE_DRIVE;
     if (!c.drives.count(letter)) {
-        why = std::string("drive ") + letter + ": is not one of the door's (C: is the board, N: the node's directory, "
-                                                "others are drive_ settings)";
+        why = std::string("drive ") + letter +
+              ": is not one of the door's (C: is the board, N: the node's directory, "
+              "others are drive_ settings)";
         return {};
     }
     return c.paths.host_path_of(dos);
@@ -234,7 +236,8 @@ Problem writable_file_problem(Context& c, const std::string& host, bool may_crea
     }
     if (!may_create) return {"no such file", "put it there, or correct the line"};
     std::string dir = directory_of(host);
-    if (!is_directory(dir)) return {"cannot be made: there is no directory " + dir, "make the directory, or correct the line"};
+    if (!is_directory(dir))
+        return {"cannot be made: there is no directory " + dir, "make the directory, or correct the line"};
     why = access_problem(dir, W_OK | X_OK);
     if (why.empty()) return {};
     return {"cannot be made: " + dir + " is not writable by " + user_text(c) + " (" + why + ")",
@@ -293,8 +296,8 @@ void check_program(Context& c, const std::string& config_file)
         if (is_executable_file(join_path(dir.empty() ? "." : dir, program))) return;
         at = end + 1;
     }
-    c.fault("door " + program + ": not beside quizzel-door and not on the PATH (" + path + "); set door in " + config_file +
-            " to the door's path");
+    c.fault("door " + program + ": not beside quizzel-door and not on the PATH (" + path + "); set door in " +
+            config_file + " to the door's path");
 }
 
 // ---- QUIZZEL.CNF ----------------------------------------------------------------------------
@@ -309,7 +312,10 @@ struct Questionnaire {
 };
 
 std::string cnf_named_by(const Context& c, int line) { return c.cnf_host + ": line " + std::to_string(line); }
-std::string cnf_fault(const Context& c, int line, const std::string& text) { return cnf_named_by(c, line) + " " + text; }
+std::string cnf_fault(const Context& c, int line, const std::string& text)
+{
+    return cnf_named_by(c, line) + " " + text;
+}
 
 // A byte that has no place in a line of text (a tab has).
 std::size_t control_at(const std::string& text)
@@ -326,28 +332,36 @@ bool check_level(Context& c, const QuestionnaireLines& read, Questionnaire& q)
 {
     if (read.level_line == 0) {
         if (c.full())
-            c.fault(cnf_fault(c, CNF_LEVEL_LINE, "is missing: no upgrade level, so the door upgrades nobody; write the "
-                                                 "level a completed questionnaire earns (0 for none)"));
+            c.fault(cnf_fault(c, CNF_LEVEL_LINE,
+                              "is missing: no upgrade level, so the door upgrades nobody; write the "
+                              "level a completed questionnaire earns (0 for none)"));
         return true;
     }
     if (!read.level_ok) {
-        c.fault(cnf_fault(c, read.level_line, "\"" + shown(read.level_word) + "\" is not a number the door can read: it "
-                                              "would stop with a runtime error at every call; write the upgrade level "
-                                              "there (0 for none)"));
+        c.fault(cnf_fault(c, read.level_line,
+                          "\"" + shown(read.level_word) +
+                              "\" is not a number the door can read: it "
+                              "would stop with a runtime error at every call; write the upgrade level "
+                              "there (0 for none)"));
         return false;
     }
     int value = read.level;
     if (value > MAX_USERS_LEVEL) {
-        c.fault(cnf_fault(c, read.level_line, "holds level " + std::to_string(value) + ", and a USERS record keeps levels "
-                                              "up to " + std::to_string(MAX_USERS_LEVEL) + " (it would keep " +
-                                              std::to_string(value & MAX_USERS_LEVEL) + "): write a level from 0 to " +
-                                              std::to_string(MAX_USERS_LEVEL)));
+        c.fault(cnf_fault(c, read.level_line,
+                          "holds level " + std::to_string(value) +
+                              ", and a USERS record keeps levels "
+                              "up to " +
+                              std::to_string(MAX_USERS_LEVEL) + " (it would keep " +
+                              std::to_string(value & MAX_USERS_LEVEL) + "): write a level from 0 to " +
+                              std::to_string(MAX_USERS_LEVEL)));
         return false;
     }
     if (value < 0 && c.full())
-        c.fault(cnf_fault(c, read.level_line, "holds level " + std::to_string(value) + ", below every caller's, so the "
-                                              "door upgrades nobody: write the level a completed questionnaire earns (0 "
-                                              "for none)"));
+        c.fault(cnf_fault(c, read.level_line,
+                          "holds level " + std::to_string(value) +
+                              ", below every caller's, so the "
+                              "door upgrades nobody: write the level a completed questionnaire earns (0 "
+                              "for none)"));
     q.level_read = true;
     q.level = value;
     return true;
@@ -358,12 +372,14 @@ std::string check_named_file(Context& c, const std::string& text, int n, const c
 {
     std::size_t length = trimmed_right(text).size();
     if (length > CNF_LINE_CHARS) {
-        c.fault(cnf_fault(c, n, "is " + std::to_string(length) + " characters long and the door reads " +
-                                    std::to_string(CNF_LINE_CHARS) + ": give the " + what + " a shorter path"));
+        c.fault(cnf_fault(c, n,
+                          "is " + std::to_string(length) + " characters long and the door reads " +
+                              std::to_string(CNF_LINE_CHARS) + ": give the " + what + " a shorter path"));
         return {};
     }
     std::string name = dos_name(text, CNF_LINE_CHARS);
-    if (name.empty()) c.fault(cnf_fault(c, n, std::string("names no ") + what + ": write its DOS path there (C:\\...)"));
+    if (name.empty())
+        c.fault(cnf_fault(c, n, std::string("names no ") + what + ": write its DOS path there (C:\\...)"));
     return name;
 }
 
@@ -375,8 +391,8 @@ bool check_questionnaire_config(Context& c, Questionnaire& q)
     bool whole = false;
     std::string why = read_file_start(c.cnf_host, CNF_READ_LIMIT, bytes, whole);
     if (!why.empty()) {
-        c.fault(c.cnf_host + ": " + why + "; the door reads its questionnaire's configuration from it: make it readable by " +
-                user_text(c));
+        c.fault(c.cnf_host + ": " + why +
+                "; the door reads its questionnaire's configuration from it: make it readable by " + user_text(c));
         return false;
     }
     std::vector<TextLine> lines = split_lines(bytes);
@@ -388,9 +404,10 @@ bool check_questionnaire_config(Context& c, Questionnaire& q)
         if (at == std::string::npos) continue;
         char code[8];
         std::snprintf(code, sizeof code, "%02X", static_cast<unsigned char>(lines[i].text[at]));
-        c.fault(cnf_fault(c, static_cast<int>(i + 1), std::string("holds a control character (byte ") + code +
-                                                          "h): this is not four lines of text (driver, script, answers "
-                                                          "file, level); write them"));
+        c.fault(cnf_fault(c, static_cast<int>(i + 1),
+                          std::string("holds a control character (byte ") + code +
+                              "h): this is not four lines of text (driver, script, answers "
+                              "file, level); write them"));
         return false;
     }
     if (!whole && lines.size() < CNF_LINES) {
@@ -413,15 +430,18 @@ std::size_t utf8_sequence(std::string_view bytes, std::size_t at)
 {
     auto b = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     unsigned char lead = b(at);
-    std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
     if (length == 0) return 0;
     for (std::size_t k = 1; k < length; ++k) {
         if (at + k >= bytes.size()) return length;
         unsigned char next = b(at + k);
         if (next < 0x80 || next > 0xBF) return 0;
         // The second byte rules out the overlong forms, the surrogates and what lies past U+10FFFF.
-        if (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F) || (lead == 0xF0 && next < 0x90) ||
-                       (lead == 0xF4 && next > 0x8F)))
+        if (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F) ||
+                       (lead == 0xF0 && next < 0x90) || (lead == 0xF4 && next > 0x8F)))
             return 0;
     }
     return length;
@@ -474,9 +494,10 @@ void check_script_encoding(Context& c, const std::string& host)
     std::string temp = shell_quoted(host + ".cp437");
     if (first != std::string_view::npos) {
         std::string_view character = body.substr(first, utf8_sequence(body, first));
-        c.fault(host + ": saved as UTF-8" + (bom ? " with a byte-order mark" : "") + ", and the door sends CP437: callers see \"" +
-                as_cp437(character) + "\" for \"" + std::string(character) + "\"; convert it: iconv -f UTF-8 -t CP437//TRANSLIT " +
-                quoted + " > " + temp + " && mv " + temp + " " + quoted);
+        c.fault(host + ": saved as UTF-8" + (bom ? " with a byte-order mark" : "") +
+                ", and the door sends CP437: callers see \"" + as_cp437(character) + "\" for \"" +
+                std::string(character) + "\"; convert it: iconv -f UTF-8 -t CP437//TRANSLIT " + quoted + " > " + temp +
+                " && mv " + temp + " " + quoted);
     } else if (bom) {
         c.fault(host + ": begins with a UTF-8 byte-order mark, which callers see as \"" + as_cp437(UTF8_BOM) +
                 "\"; take it off: tail -c +4 " + quoted + " > " + temp + " && mv " + temp + " " + quoted);
@@ -490,9 +511,11 @@ void check_script(Context& c, const Questionnaire& q)
     if (host.empty()) return;
     std::string why = readable_file_problem(c, host);
     if (!why.empty()) {
-        c.fault(cnf_fault(c, CNF_SCRIPT_LINE, "names the script " + both_names(q.script, host) + ": " + why +
-                                                  "; callers would see the banner and go straight back: put the script "
-                                                  "there, readable by " + user_text(c) + ", or correct the line"));
+        c.fault(cnf_fault(c, CNF_SCRIPT_LINE,
+                          "names the script " + both_names(q.script, host) + ": " + why +
+                              "; callers would see the banner and go straight back: put the script "
+                              "there, readable by " +
+                              user_text(c) + ", or correct the line"));
         return;
     }
     if (c.full()) check_script_encoding(c, host);
@@ -507,16 +530,16 @@ void check_written_file(Context& c, const std::string& named_by, const char* wha
     if (host.empty()) return;
     Problem problem = writable_file_problem(c, host, may_create);
     if (!problem.why.empty())
-        c.fault(named_by + " names the " + what + " " + both_names(dos, host) + ": " + problem.why + "; " + cost + ": " +
-                problem.fix);
+        c.fault(named_by + " names the " + what + " " + both_names(dos, host) + ": " + problem.why + "; " + cost +
+                ": " + problem.fix);
 }
 
 void check_answers(Context& c, const Questionnaire& q)
 {
     if (q.answers.empty()) return;
     std::string named_by = cnf_named_by(c, CNF_ANSWERS_LINE);
-    check_written_file(c, named_by, "answers file", q.answers, named_host_path(c, named_by, "answers file", q.answers), true,
-                       "every completed questionnaire would be lost");
+    check_written_file(c, named_by, "answers file", q.answers, named_host_path(c, named_by, "answers file", q.answers),
+                       true, "every completed questionnaire would be lost");
 }
 
 // ---- PCBOARD.DAT and the files it names ------------------------------------------------------
@@ -528,8 +551,10 @@ bool is_eof_line(const std::string& line) { return line.size() == 1 && line[0] =
 void check_dat_length(Context& c)
 {
     if (c.dat.size() >= static_cast<std::size_t>(DAT_LAST_LINE_USED)) return;
-    c.fault(c.dat_host + ": has " + std::to_string(c.dat.size()) + " lines, and the door reads its settings by line "
-            "number up to line " + std::to_string(DAT_LAST_LINE_USED) + ": give it all of PCBOARD.DAT's lines");
+    c.fault(c.dat_host + ": has " + std::to_string(c.dat.size()) +
+            " lines, and the door reads its settings by line "
+            "number up to line " +
+            std::to_string(DAT_LAST_LINE_USED) + ": give it all of PCBOARD.DAT's lines");
 }
 
 // A number line that is not blank but reads as 0 (a trailing blank, a word).
@@ -543,7 +568,8 @@ void check_dat_numbers(Context& c)
         read.remove_prefix(std::min(read.size(), read.find_first_not_of(' ')));
         std::int32_t value = 0;
         if (read.empty() || decimal_number(read, value)) continue;
-        c.fault(dat_named_by(c, n.line) + " (" + n.meaning + ") \"" + shown(text) + "\" reads as 0: write the number "
+        c.fault(dat_named_by(c, n.line) + " (" + n.meaning + ") \"" + shown(text) +
+                "\" reads as 0: write the number "
                 "alone on the line, with nothing after it");
     }
 }
@@ -591,7 +617,8 @@ void check_users_apart(Context& c)
     if (c.users_host.empty()) return;
     for (const auto& [host, what] : c.files) {
         if (!same_file(host, c.users_host)) continue;
-        c.fault(c.users_named + ", which is the " + what + ": callers' records would be written over it; give the USERS "
+        c.fault(c.users_named + ", which is the " + what +
+                ": callers' records would be written over it; give the USERS "
                 "file a file of its own (C:\\PCB\\USERS)");
         return;
     }
@@ -634,8 +661,10 @@ void check_levels(Context& c, const Questionnaire& q)
     }
     if (lists_level(bytes, q.level)) return;
     std::string level = std::to_string(q.level);
-    c.fault(host + ": lists no level " + level + " (the upgrade level of " + c.cnf_host + "), so an upgraded caller would "
-            "get a time limit of 0 minutes: add a line NAME " + level + " MINUTES DOWNLOAD_K");
+    c.fault(host + ": lists no level " + level + " (the upgrade level of " + c.cnf_host +
+            "), so an upgraded caller would "
+            "get a time limit of 0 minutes: add a line NAME " +
+            level + " MINUTES DOWNLOAD_K");
 }
 
 // The node status file: opened to read and write whenever the door looks for chat requests.
@@ -669,7 +698,8 @@ void check_call_log(Context& c, const std::string& config_file)
     if (dir == c.s.config.nodes && !makeable_directory_problem(c, dir).empty()) return;
     if (!is_directory(dir)) {
         std::string why = makeable_directory_problem(c, dir);
-        if (!why.empty()) c.fault(dir + ": " + why + cost + "set log in " + config_file + " to a file that user may write");
+        if (!why.empty())
+            c.fault(dir + ": " + why + cost + "set log in " + config_file + " to a file that user may write");
         return;
     }
     Problem problem = writable_file_problem(c, log, true);
@@ -684,7 +714,9 @@ void check_call_log(Context& c, const std::string& config_file)
 QuestionnaireLines read_questionnaire_lines(const std::vector<TextLine>& lines)
 {
     QuestionnaireLines read;
-    auto line = [&lines](int n) { return static_cast<std::size_t>(n) <= lines.size() ? lines[static_cast<std::size_t>(n - 1)].text : ""; };
+    auto line = [&lines](int n) {
+        return static_cast<std::size_t>(n) <= lines.size() ? lines[static_cast<std::size_t>(n - 1)].text : "";
+    };
     read.script_line = line(CNF_SCRIPT_LINE);
     read.answers_line = line(CNF_ANSWERS_LINE);
     // The level: blanks and line ends skipped from line 4 on, then the next word.
@@ -699,7 +731,8 @@ QuestionnaireLines read_questionnaire_lines(const std::vector<TextLine>& lines)
         read.level_word = text.substr(start, end - start);
         std::int32_t value = 0;
         read.level_ok = decimal_number(std::string_view(read.level_word).substr(0, CNF_NUMBER_CHARS), value) &&
-                        value >= std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max();
+                        value >= std::numeric_limits<std::int16_t>::min() &&
+                        value <= std::numeric_limits<std::int16_t>::max();
         if (read.level_ok) read.level = value;
         break;
     }

@@ -79,7 +79,8 @@ std::string read_user_record(const std::string& path, long index, std::string& r
     std::string why = n < 0 ? std::strerror(errno) : "";
     close(fd);
     if (!why.empty()) return path + ": " + why;
-    if (static_cast<std::size_t>(n) < USER_RECORD_SIZE) return path + ": record " + std::to_string(index + 1) + " is gone";
+    if (static_cast<std::size_t>(n) < USER_RECORD_SIZE)
+        return path + ": record " + std::to_string(index + 1) + " is gone";
     return {};
 }
 

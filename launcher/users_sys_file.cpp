@@ -14,7 +14,10 @@ namespace {
 namespace us = formats::users_sys;
 
 // A NUL-terminated text (a full field has no NUL), its trailing blanks removed.
-std::string c_string(std::string_view f, const formats::Field& field) { return std::string(formats::ztext_at(f, field)); }
+std::string c_string(std::string_view f, const formats::Field& field)
+{
+    return std::string(formats::ztext_at(f, field));
+}
 
 // A 16-bit count, as the caller's fields hold it.
 int count(std::string_view f, const formats::Field& field) { return formats::uint16_at(f, field); }
@@ -45,7 +48,8 @@ std::string yymmdd_from_days(int days)
 
 std::string parse_users_sys(std::string_view file, Caller& caller)
 {
-    if (file.size() != us::SIZE) return std::to_string(file.size()) + " bytes, " + std::to_string(us::SIZE) + " expected";
+    if (file.size() != us::SIZE)
+        return std::to_string(file.size()) + " bytes, " + std::to_string(us::SIZE) + " expected";
     if (formats::uint16_at(file, us::RECORD_SIZE) != us::FIXED_RECORD_SIZE)
         return "a fixed record of " + std::to_string(formats::uint16_at(file, us::RECORD_SIZE)) + " bytes, " +
                std::to_string(us::FIXED_RECORD_SIZE) + " expected";

@@ -48,13 +48,14 @@ struct Options {
 
 void usage(FILE* to)
 {
-    std::fprintf(to, "usage: %s [--line VAR] [--stdio PATH] [--stderr PATH] [--] PROGRAM [ARGUMENT...]\n"
-               "Runs PROGRAM with a pty as its caller's line (VAR, default PC_COM1, names the pty's\n"
-               "slave) and makes this terminal the caller's. Ctrl-] hangs up. PROGRAM's standard input\n"
-               "and output are PATH (default /dev/null), and so is its standard error unless --stderr.\n"
-               "  -h, -?, --help   show this text and exit\n"
-               "  --version        show the version and exit\n",
-               program);
+    std::fprintf(to,
+                 "usage: %s [--line VAR] [--stdio PATH] [--stderr PATH] [--] PROGRAM [ARGUMENT...]\n"
+                 "Runs PROGRAM with a pty as its caller's line (VAR, default PC_COM1, names the pty's\n"
+                 "slave) and makes this terminal the caller's. Ctrl-] hangs up. PROGRAM's standard input\n"
+                 "and output are PATH (default /dev/null), and so is its standard error unless --stderr.\n"
+                 "  -h, -?, --help   show this text and exit\n"
+                 "  --version        show the version and exit\n",
+                 program);
 }
 
 bool parse(int argc, char** argv, Options& o)
@@ -297,7 +298,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: no pty: %s\n", program, std::strerror(errno));
         return 1;
     }
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     for (int signo : {SIGHUP, SIGTERM, SIGINT}) sigaction(signo, &action, nullptr);

@@ -9,13 +9,14 @@
 // so a caller on a line is served as soon as the door runs with PC_COM1 naming that line:
 //   make_board --dir COPY --sys-only --caller 2 --connect 38400
 // For a remote run with the caller at the BBS's console instead, --connect Local.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "board_files/small_board.h"
 #include "formats/pcboard_sys.h"
@@ -32,7 +33,7 @@ struct Options {
     int caller = 2;
     std::string connect = "Local";
     char graphics = 'Y';
-    int level = -1;  // -1: the caller's level as the sample board has it
+    int level = -1;         // -1: the caller's level as the sample board has it
     int logon_minute = -1;  // -1: now
     std::size_t sys_length = formats::pcboard_sys::SIZE;
     bool board = true;
@@ -41,21 +42,21 @@ struct Options {
 
 void usage(FILE* to)
 {
-    std::fprintf(
-        to, "usage: %s --dir DIR [options]\n"
-        "Writes PCB\\PCBOARD.DAT, USERS, LEVELS and NODES.DAT under DIR, and PCB\\PCBOARD.SYS for one\n"
-        "caller. Run the door with PC_DRIVE_C=DIR and the system directory C:\\PCB.\n"
-        "  --caller N        USERS record handed to the door (default 2, JOHN SMITH; 1 is the SYSOP)\n"
-        "  --connect SPEED   connect speed, Local for a caller at the console (default Local)\n"
-        "  --graphics Y|N|7  graphics mode of the caller (default Y)\n"
-        "  --level L         the caller's stored security level (0-255)\n"
-        "  --logon HH:MM     logon time (default now)\n"
-        "  --sys-length N    bytes of PCBOARD.SYS (default 144; up to 1144 are carried back)\n"
-        "  --sys-only        write only PCBOARD.SYS\n"
-        "  --no-sys          write no PCBOARD.SYS\n"
-        "  -h, -?, --help    show this text and exit\n"
-        "  --version         show the version and exit\n",
-        program);
+    std::fprintf(to,
+                 "usage: %s --dir DIR [options]\n"
+                 "Writes PCB\\PCBOARD.DAT, USERS, LEVELS and NODES.DAT under DIR, and PCB\\PCBOARD.SYS for one\n"
+                 "caller. Run the door with PC_DRIVE_C=DIR and the system directory C:\\PCB.\n"
+                 "  --caller N        USERS record handed to the door (default 2, JOHN SMITH; 1 is the SYSOP)\n"
+                 "  --connect SPEED   connect speed, Local for a caller at the console (default Local)\n"
+                 "  --graphics Y|N|7  graphics mode of the caller (default Y)\n"
+                 "  --level L         the caller's stored security level (0-255)\n"
+                 "  --logon HH:MM     logon time (default now)\n"
+                 "  --sys-length N    bytes of PCBOARD.SYS (default 144; up to 1144 are carried back)\n"
+                 "  --sys-only        write only PCBOARD.SYS\n"
+                 "  --no-sys          write no PCBOARD.SYS\n"
+                 "  -h, -?, --help    show this text and exit\n"
+                 "  --version         show the version and exit\n",
+                 program);
 }
 
 bool parse_int(const char* text, int low, int high, int& value)
@@ -97,8 +98,8 @@ bool parse(int argc, char** argv, Options& o)
             std::exit(package::finish_output(program));
         }
         if (package::asks_for_version(a)) std::exit(package::print_version(INSTALLED_NAME));
-        const bool known = a == "--dir" || a == "--caller" || a == "--connect" || a == "--graphics" ||
-                           a == "--level" || a == "--logon" || a == "--sys-length";
+        const bool known = a == "--dir" || a == "--caller" || a == "--connect" || a == "--graphics" || a == "--level" ||
+                           a == "--logon" || a == "--sys-length";
         if (!known) {
             std::fprintf(stderr, "%s: unknown option %s\n", program, argv[i]);
             return false;
@@ -192,7 +193,8 @@ int main(int argc, char** argv)
         sys.logon_minute = static_cast<std::int16_t>(logon);
         sys.logon_time = hh_mm(logon);
         if (!board_files::write_pcboard_sys_file(o.dir, sys, o.sys_length)) {
-            std::fprintf(stderr, "%s: cannot write %s\n", program, board_files::board_file(o.dir, "PCBOARD.SYS").c_str());
+            std::fprintf(stderr, "%s: cannot write %s\n", program,
+                         board_files::board_file(o.dir, "PCBOARD.SYS").c_str());
             return 1;
         }
     }

@@ -32,7 +32,8 @@ std::int16_t load_questionnaire_config(const BoundedString<64>& name)
     std::int32_t level = 0;
     if (r == 0) r = text_read_int(config, level);
     // The level is a 16-bit number: a larger one must not wrap into some other level.
-    if (r == 0 && (level < std::numeric_limits<std::int16_t>::min() || level > std::numeric_limits<std::int16_t>::max()))
+    if (r == 0 &&
+        (level < std::numeric_limits<std::int16_t>::min() || level > std::numeric_limits<std::int16_t>::max()))
         r = INVALID_NUMERIC_FORMAT;
     if (r == 0) {
         quiz.upgrade_level = static_cast<std::int16_t>(level);

@@ -59,8 +59,7 @@ int dos_parameter_count(int argc, char** argv)
 // they may reach a caller whose line is standard error; they go there in every run.
 void usage_to_standard_error()
 {
-    std::fprintf(stderr, "%s\n%s\nTry '%s --help' for more information.\n", USAGE_LINE, USAGE_EXAMPLE_LINE,
-                 PROGRAM);
+    std::fprintf(stderr, "%s\n%s\nTry '%s --help' for more information.\n", USAGE_LINE, USAGE_EXAMPLE_LINE, PROGRAM);
 }
 
 }  // namespace

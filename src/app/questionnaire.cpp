@@ -153,11 +153,8 @@ bool check_response(const BoundedString<128>& answer, const BoundedString<128>& 
                     out_expand_line(BoundedString<255>("  Response required at column ") +
                                     int_str(static_cast<std::int16_t>(i - 1)).view() + "!");
                 break;
-            case '_':
-                break;
-            default:
-                ok = c == want;
-                break;
+            case '_': break;
+            default: ok = c == want; break;
             }
         }
     }

@@ -15,7 +15,7 @@ struct QuizState {
     BoundedString<64> config_line1;  // the driver line, which only the kit uses
     BoundedString<64> script_file;
     BoundedString<64> answers_file;
-    std::int16_t upgrade_level = 0;  // the level a completed questionnaire earns
+    std::int16_t upgrade_level = 0;                 // the level a completed questionnaire earns
     HeapString answer_store[MAX_ANSWERS + 1] = {};  // entries 1..200
     std::int16_t answer_count = 0;
     BoundedString<128> response_template;  // the template line ("\...") for the next question

@@ -13,8 +13,8 @@ constexpr std::size_t LINES = 11;
 constexpr Line COMM_TYPE{"comm_type", 1, LineKind::NUMBER};
 // The inherited descriptor of the socket or the serial line; meaningless for type 0.
 constexpr Line COMM_HANDLE{"comm_handle", 2, LineKind::NUMBER};
-constexpr Line BAUD_RATE{"baud_rate", 3, LineKind::NUMBER};  // 0 or the line speed
-constexpr Line BBS_NAME{"bbs_name", 4, LineKind::TEXT};      // software name and version
+constexpr Line BAUD_RATE{"baud_rate", 3, LineKind::NUMBER};      // 0 or the line speed
+constexpr Line BBS_NAME{"bbs_name", 4, LineKind::TEXT};          // software name and version
 constexpr Line USER_NUMBER{"user_number", 5, LineKind::NUMBER};  // the BBS's own
 constexpr Line REAL_NAME{"real_name", 6, LineKind::TEXT};
 constexpr Line ALIAS{"alias", 7, LineKind::TEXT};  // the handle
@@ -33,7 +33,7 @@ constexpr int EMULATION_MAX = 4;
 
 // Every line above, in the order of the file.
 constexpr Line ALL[] = {
-    COMM_TYPE, COMM_HANDLE, BAUD_RATE, BBS_NAME, USER_NUMBER, REAL_NAME,
+    COMM_TYPE, COMM_HANDLE,    BAUD_RATE,    BBS_NAME,  USER_NUMBER, REAL_NAME,
     ALIAS,     SECURITY_LEVEL, MINUTES_LEFT, EMULATION, NODE,
 };
 

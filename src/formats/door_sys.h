@@ -34,7 +34,7 @@ constexpr Line MINUTES_LEFT{"minutes_left", 19, LineKind::NUMBER};
 constexpr Line GRAPHICS{"graphics", 20, LineKind::GRAPHICS};
 constexpr Line SCREEN_LENGTH{"screen_length", 21, LineKind::NUMBER};
 constexpr Line EXPERT{"expert", 22, LineKind::YES_NO};
-constexpr Line CONFERENCES{"conferences", 23, LineKind::TEXT};  // registered in
+constexpr Line CONFERENCES{"conferences", 23, LineKind::TEXT};            // registered in
 constexpr Line EXIT_CONFERENCE{"exit_conference", 24, LineKind::NUMBER};  // exited to the door from
 constexpr Line EXPIRY_DATE{"expiry_date", 25, LineKind::DATE};
 constexpr Line USER_NUMBER{"user_number", 26, LineKind::NUMBER};  // the record number
@@ -58,8 +58,8 @@ constexpr Line LAST_FILE_SCAN{"last_file_scan", 43, LineKind::DATE};
 constexpr Line CALL_TIME{"call_time", 44, LineKind::TIME};
 constexpr Line LAST_CALL_TIME{"last_call_time", 45, LineKind::TIME};
 constexpr Line MAX_DAILY_FILES{"max_daily_files", 46, LineKind::NUMBER};
-constexpr Line FILES_TODAY{"files_today", 47, LineKind::NUMBER};  // downloaded today
-constexpr Line KB_UPLOADED{"kb_uploaded", 48, LineKind::NUMBER};  // in total
+constexpr Line FILES_TODAY{"files_today", 47, LineKind::NUMBER};      // downloaded today
+constexpr Line KB_UPLOADED{"kb_uploaded", 48, LineKind::NUMBER};      // in total
 constexpr Line KB_DOWNLOADED{"kb_downloaded", 49, LineKind::NUMBER};  // in total
 constexpr Line COMMENT{"comment", 50, LineKind::TEXT};
 constexpr Line DOORS_OPENED{"doors_opened", 51, LineKind::NUMBER};
@@ -67,15 +67,19 @@ constexpr Line MESSAGES_LEFT{"messages_left", 52, LineKind::NUMBER};
 
 // Every line above, in the order of the file.
 constexpr Line ALL[] = {
-    COM_PORT,       LINE_RATE,      DATA_BITS,       NODE,          DTE_RATE,       SCREEN_DISPLAY,
-    PRINTER,        PAGE_BELL,      CALLER_ALARM,    USER_NAME,     CITY,           HOME_PHONE,
-    DATA_PHONE,     PASSWORD,       SECURITY_LEVEL,  TIMES_ON,      LAST_DATE_ON,   SECONDS_LEFT,
-    MINUTES_LEFT,   GRAPHICS,       SCREEN_LENGTH,   EXPERT,        CONFERENCES,    EXIT_CONFERENCE,
-    EXPIRY_DATE,    USER_NUMBER,    PROTOCOL,        UPLOADS,       DOWNLOADS,      KB_TODAY,
-    KB_LIMIT,       BIRTHDAY,       MAIN_DIR,        GEN_DIR,       SYSOP_NAME,     ALIAS,
-    EVENT_TIME,     ERROR_CORRECTING, ANSI_BUT_NG,   RECORD_LOCKING, DEFAULT_COLOUR, TIME_CREDITS,
-    LAST_FILE_SCAN, CALL_TIME,      LAST_CALL_TIME,  MAX_DAILY_FILES, FILES_TODAY,  KB_UPLOADED,
-    KB_DOWNLOADED,  COMMENT,        DOORS_OPENED,    MESSAGES_LEFT,
+    COM_PORT,       LINE_RATE,        DATA_BITS,      NODE,
+    DTE_RATE,       SCREEN_DISPLAY,   PRINTER,        PAGE_BELL,
+    CALLER_ALARM,   USER_NAME,        CITY,           HOME_PHONE,
+    DATA_PHONE,     PASSWORD,         SECURITY_LEVEL, TIMES_ON,
+    LAST_DATE_ON,   SECONDS_LEFT,     MINUTES_LEFT,   GRAPHICS,
+    SCREEN_LENGTH,  EXPERT,           CONFERENCES,    EXIT_CONFERENCE,
+    EXPIRY_DATE,    USER_NUMBER,      PROTOCOL,       UPLOADS,
+    DOWNLOADS,      KB_TODAY,         KB_LIMIT,       BIRTHDAY,
+    MAIN_DIR,       GEN_DIR,          SYSOP_NAME,     ALIAS,
+    EVENT_TIME,     ERROR_CORRECTING, ANSI_BUT_NG,    RECORD_LOCKING,
+    DEFAULT_COLOUR, TIME_CREDITS,     LAST_FILE_SCAN, CALL_TIME,
+    LAST_CALL_TIME, MAX_DAILY_FILES,  FILES_TODAY,    KB_UPLOADED,
+    KB_DOWNLOADED,  COMMENT,          DOORS_OPENED,   MESSAGES_LEFT,
 };
 
 }  // namespace formats::door_sys

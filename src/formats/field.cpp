@@ -25,7 +25,8 @@ std::uint32_t number_at(ConstImage image, const Field& f, std::size_t bytes)
 void put_number(Image image, const Field& f, std::uint32_t value, std::size_t bytes)
 {
     if (f.offset + bytes > image.size()) return;
-    for (std::size_t i = 0; i < bytes; ++i) image.data()[f.offset + i] = static_cast<std::uint8_t>(value >> (BYTE_BITS * i));
+    for (std::size_t i = 0; i < bytes; ++i)
+        image.data()[f.offset + i] = static_cast<std::uint8_t>(value >> (BYTE_BITS * i));
 }
 
 void put_padded(Image image, const Field& f, std::string_view text, std::size_t room, char pad)
@@ -79,7 +80,10 @@ double mbf_double_at(ConstImage image, const Field& f)
 
 void put_byte(Image image, const Field& f, std::uint32_t value) { put_number(image, f, value, 1); }
 
-void put_int16(Image image, const Field& f, std::int32_t value) { put_number(image, f, static_cast<std::uint32_t>(value), 2); }
+void put_int16(Image image, const Field& f, std::int32_t value)
+{
+    put_number(image, f, static_cast<std::uint32_t>(value), 2);
+}
 
 void put_uint32(Image image, const Field& f, std::uint32_t value) { put_number(image, f, value, 4); }
 

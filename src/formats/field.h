@@ -39,9 +39,10 @@ class ConstImage {
 public:
     constexpr ConstImage(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     template <std::size_t N>
-    constexpr ConstImage(const std::uint8_t (&bytes)[N]) : data_(bytes), size_(N) {}
-    ConstImage(std::string_view bytes)
-        : data_(reinterpret_cast<const std::uint8_t*>(bytes.data())), size_(bytes.size()) {}
+    constexpr ConstImage(const std::uint8_t (&bytes)[N]) : data_(bytes), size_(N)
+    {}
+    ConstImage(std::string_view bytes) : data_(reinterpret_cast<const std::uint8_t*>(bytes.data())), size_(bytes.size())
+    {}
     ConstImage(const std::string& bytes) : ConstImage(std::string_view(bytes)) {}
 
     const std::uint8_t* data() const { return data_; }
@@ -58,7 +59,8 @@ class Image {
 public:
     constexpr Image(std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     template <std::size_t N>
-    constexpr Image(std::uint8_t (&bytes)[N]) : data_(bytes), size_(N) {}
+    constexpr Image(std::uint8_t (&bytes)[N]) : data_(bytes), size_(N)
+    {}
     Image(std::string& bytes) : data_(reinterpret_cast<std::uint8_t*>(bytes.data())), size_(bytes.size()) {}
 
     std::uint8_t* data() const { return data_; }

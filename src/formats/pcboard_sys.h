@@ -11,8 +11,8 @@
 
 namespace formats::pcboard_sys {
 
-constexpr std::size_t SIZE = 144;            // the main block
-constexpr std::size_t OLD_SIZE = 128;        // the main block as the older BBSes wrote it
+constexpr std::size_t SIZE = 144;             // the main block
+constexpr std::size_t OLD_SIZE = 128;         // the main block as the older BBSes wrote it
 constexpr std::size_t EXTENSION_SIZE = 1000;  // carried after the main block, unread
 
 // The switches hold "-1" for on and " 0" for off; only the first character counts.
@@ -30,7 +30,7 @@ constexpr Field CONNECT_SPEED{"connect_speed", 18, 5, Kind::TEXT};  // "Local" a
 // The caller's record number in USERS, from 1. Two blanks or the characters "-1": nobody.
 constexpr Field USER_NUMBER{"user_number", 23, 2, Kind::INT16};
 constexpr Field CALLER_FIRST_NAME{"caller_first_name", 25, 15, Kind::TEXT};
-constexpr Field PASSWORD{"password", 40, 12, Kind::TEXT};  // upper-cased
+constexpr Field PASSWORD{"password", 40, 12, Kind::TEXT};          // upper-cased
 constexpr Field LOGON_MINUTE{"logon_minute", 52, 2, Kind::INT16};  // of the day, 0-1439
 constexpr Field PRIOR_USE_MINUTES{"prior_use_minutes", 54, 2, Kind::INT16};
 constexpr Field LOGON_TIME{"logon_time", 56, 5, Kind::TEXT};  // "HH:MM"
@@ -51,11 +51,30 @@ constexpr Field CALLER_BLOCK{"caller_block", 9, 119, Kind::TEXT};
 
 // Every field above, in the order of the file.
 constexpr Field FIELDS[] = {
-    DISPLAY_FLAG,      PRINTER_FLAG,       PAGE_BELL_FLAG,           ALARM_FLAG,     SYSOP_FLAG,
-    ERROR_CORRECTED_FLAG, GRAPHICS_MODE,   PORT_SPEED,               CONNECT_SPEED,  USER_NUMBER,
-    CALLER_FIRST_NAME, PASSWORD,           LOGON_MINUTE,             PRIOR_USE_MINUTES, LOGON_TIME,
-    MINUTES_ALLOWED,   DOWNLOAD_K_ALLOWED, CONFERENCE_ADDED_MINUTES, CREDIT_MINUTES, LANGUAGE_EXT,
-    CALLER_NAME,       MINUTES_LEFT,       NODE,                     CONFERENCE_NUMBER,
+    DISPLAY_FLAG,
+    PRINTER_FLAG,
+    PAGE_BELL_FLAG,
+    ALARM_FLAG,
+    SYSOP_FLAG,
+    ERROR_CORRECTED_FLAG,
+    GRAPHICS_MODE,
+    PORT_SPEED,
+    CONNECT_SPEED,
+    USER_NUMBER,
+    CALLER_FIRST_NAME,
+    PASSWORD,
+    LOGON_MINUTE,
+    PRIOR_USE_MINUTES,
+    LOGON_TIME,
+    MINUTES_ALLOWED,
+    DOWNLOAD_K_ALLOWED,
+    CONFERENCE_ADDED_MINUTES,
+    CREDIT_MINUTES,
+    LANGUAGE_EXT,
+    CALLER_NAME,
+    MINUTES_LEFT,
+    NODE,
+    CONFERENCE_NUMBER,
 };
 
 }  // namespace formats::pcboard_sys

@@ -30,12 +30,12 @@ constexpr Field DAY_BYTES{"day_bytes", 115, 8, Kind::MBF_DOUBLE};  // downloaded
 constexpr Field COMMENT1{"comment1", 123, 30, Kind::TEXT};
 constexpr Field COMMENT2{"comment2", 153, 30, Kind::TEXT};
 constexpr Field MINUTES_TODAY{"minutes_today", 183, 2, Kind::INT16};
-constexpr Field EXPIRY_DATE{"expiry_date", 185, 6, Kind::TEXT};  // YYMMDD; a leading '0': none
+constexpr Field EXPIRY_DATE{"expiry_date", 185, 6, Kind::TEXT};       // YYMMDD; a leading '0': none
 constexpr Field EXPIRED_LEVEL{"expired_level", 191, 1, Kind::UINT8};  // the level after expiry
 // The caller's conference; CONFERENCE_IN_WORD says that it is CONFERENCE_WORD instead.
 constexpr Field CONFERENCE_BYTE{"conference_byte", 192, 1, Kind::UINT8};
-constexpr Field DL_BYTES{"dl_bytes", 208, 8, Kind::MBF_DOUBLE};  // downloaded in total
-constexpr Field UL_BYTES{"ul_bytes", 216, 8, Kind::MBF_DOUBLE};  // uploaded in total
+constexpr Field DL_BYTES{"dl_bytes", 208, 8, Kind::MBF_DOUBLE};   // downloaded in total
+constexpr Field UL_BYTES{"ul_bytes", 216, 8, Kind::MBF_DOUBLE};   // uploaded in total
 constexpr Field CONF_MACRO{"conf_macro", 393, 1, Kind::UINT8};    // the number $CONF$ shows
 constexpr Field FILE_NUMBER{"file_number", 394, 1, Kind::UINT8};  // names the scratch files
 constexpr Field EXTRA_DL_K{"extra_dl_k", 396, 2, Kind::UINT16};   // download allowance in K
@@ -46,11 +46,10 @@ constexpr char NO_EXPIRY = '0';  // the first character of an expiry date that n
 
 // Every field above, in the order of the record.
 constexpr Field FIELDS[] = {
-    NAME,        CITY,        PASSWORD,        DATA_PHONE,    HOME_PHONE,      LAST_DATE_ON,
-    LAST_TIME_ON, EXPERT_MODE, TEXT_FIELD6,    SECURITY_LEVEL, TIMES_ON,       PAGE_LENGTH,
-    UPLOADS,     DOWNLOADS,   DAY_BYTES,       COMMENT1,      COMMENT2,        MINUTES_TODAY,
-    EXPIRY_DATE, EXPIRED_LEVEL, CONFERENCE_BYTE, DL_BYTES,    UL_BYTES,        CONF_MACRO,
-    FILE_NUMBER, EXTRA_DL_K,  CONFERENCE_WORD,
+    NAME,        CITY,        PASSWORD,       DATA_PHONE,    HOME_PHONE,  LAST_DATE_ON,    LAST_TIME_ON,
+    EXPERT_MODE, TEXT_FIELD6, SECURITY_LEVEL, TIMES_ON,      PAGE_LENGTH, UPLOADS,         DOWNLOADS,
+    DAY_BYTES,   COMMENT1,    COMMENT2,       MINUTES_TODAY, EXPIRY_DATE, EXPIRED_LEVEL,   CONFERENCE_BYTE,
+    DL_BYTES,    UL_BYTES,    CONF_MACRO,     FILE_NUMBER,   EXTRA_DL_K,  CONFERENCE_WORD,
 };
 
 }  // namespace formats::users_record

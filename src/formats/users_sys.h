@@ -15,7 +15,7 @@ constexpr std::size_t HEADER_SIZE = 40;
 constexpr std::size_t FIXED_RECORD_SIZE = 218;
 
 // The header.
-constexpr Field VERSION{"version", 0, 2, Kind::UINT16};  // of the BBS software (1530)
+constexpr Field VERSION{"version", 0, 2, Kind::UINT16};              // of the BBS software (1530)
 constexpr Field RECORD_NUMBER{"record_number", 2, 4, Kind::UINT32};  // in the USERS file
 constexpr Field RECORD_SIZE{"record_size", 6, 2, Kind::UINT16};      // of the fixed record
 constexpr Field CONFERENCE_AREAS{"conference_areas", 8, 2, Kind::UINT16};
@@ -26,14 +26,14 @@ constexpr Field APPLICATION_VERSION{"application_version", 29, 2, Kind::UINT16};
 constexpr Field APPLICATION_RECORD_SIZE{"application_record_size", 31, 2, Kind::UINT16};
 constexpr Field APPLICATION_CONFERENCE_SIZE{"application_conference_size", 33, 2, Kind::UINT16};
 constexpr Field APPLICATION_OFFSET{"application_offset", 35, 4, Kind::UINT32};  // in USERS.INF
-constexpr Field UPDATED{"updated", 39, 1, Kind::UINT8};  // 1: the door changed the record
+constexpr Field UPDATED{"updated", 39, 1, Kind::UINT8};                         // 1: the door changed the record
 
 // The fixed record.
 constexpr Field NAME{"name", 40, 26, Kind::ZTEXT};
 constexpr Field CITY{"city", 66, 25, Kind::ZTEXT};
 constexpr Field PASSWORD{"password", 91, 13, Kind::ZTEXT};
-constexpr Field DATA_PHONE{"data_phone", 104, 14, Kind::ZTEXT};  // business / data
-constexpr Field HOME_PHONE{"home_phone", 118, 14, Kind::ZTEXT};  // home / voice
+constexpr Field DATA_PHONE{"data_phone", 104, 14, Kind::ZTEXT};      // business / data
+constexpr Field HOME_PHONE{"home_phone", 118, 14, Kind::ZTEXT};      // home / voice
 constexpr Field LAST_DATE_ON{"last_date_on", 132, 2, Kind::UINT16};  // days since 1900-01-01
 constexpr Field LAST_TIME_ON{"last_time_on", 134, 6, Kind::ZTEXT};   // "HH:MM"
 constexpr Field EXPERT{"expert", 140, 1, Kind::UINT8};               // 1 / 0
@@ -63,15 +63,48 @@ constexpr Field MESSAGES_LEFT{"messages_left", 254, 4, Kind::UINT32};
 
 // Every field above, in the order of the file: together they cover it.
 constexpr Field FIELDS[] = {
-    VERSION,         RECORD_NUMBER,    RECORD_SIZE,      CONFERENCE_AREAS,  BITMAP_FIELDS,
-    BITMAP_FIELD_SIZE, APPLICATION_NAME, APPLICATION_VERSION, APPLICATION_RECORD_SIZE,
-    APPLICATION_CONFERENCE_SIZE, APPLICATION_OFFSET, UPDATED,
-    NAME,            CITY,             PASSWORD,         DATA_PHONE,        HOME_PHONE,
-    LAST_DATE_ON,    LAST_TIME_ON,     EXPERT,           PROTOCOL,          PACKED_FLAGS,
-    LAST_DIR_SCAN,   SECURITY_LEVEL,   TIMES_ON,         PAGE_LENGTH,       UPLOADS,
-    DOWNLOADS,       BYTES_TODAY,      COMMENT1,         COMMENT2,          MINUTES_ON,
-    EXPIRY,          EXPIRED_LEVEL,    LAST_CONFERENCE,  TOTAL_DOWNLOADED,  TOTAL_UPLOADED,
-    DELETE_FLAG,     INF_RECORD_NUMBER, FLAGS,           RESERVED,          MESSAGES_READ,
+    VERSION,
+    RECORD_NUMBER,
+    RECORD_SIZE,
+    CONFERENCE_AREAS,
+    BITMAP_FIELDS,
+    BITMAP_FIELD_SIZE,
+    APPLICATION_NAME,
+    APPLICATION_VERSION,
+    APPLICATION_RECORD_SIZE,
+    APPLICATION_CONFERENCE_SIZE,
+    APPLICATION_OFFSET,
+    UPDATED,
+    NAME,
+    CITY,
+    PASSWORD,
+    DATA_PHONE,
+    HOME_PHONE,
+    LAST_DATE_ON,
+    LAST_TIME_ON,
+    EXPERT,
+    PROTOCOL,
+    PACKED_FLAGS,
+    LAST_DIR_SCAN,
+    SECURITY_LEVEL,
+    TIMES_ON,
+    PAGE_LENGTH,
+    UPLOADS,
+    DOWNLOADS,
+    BYTES_TODAY,
+    COMMENT1,
+    COMMENT2,
+    MINUTES_ON,
+    EXPIRY,
+    EXPIRED_LEVEL,
+    LAST_CONFERENCE,
+    TOTAL_DOWNLOADED,
+    TOTAL_UPLOADED,
+    DELETE_FLAG,
+    INF_RECORD_NUMBER,
+    FLAGS,
+    RESERVED,
+    MESSAGES_READ,
     MESSAGES_LEFT,
 };
 

@@ -29,8 +29,8 @@ std::int64_t host_offset_ms = 0;  // host mode: added to host time
 std::int64_t base_ms = 0;         // virtual mode: civil time at the anchor
 std::int64_t anchor_ms = 0;       // monotonic time when base_ms held
 double rate = 1.0;
-std::int64_t step_ms = 0;         // > 0: clock-step mode
-bool read_finely = true;          // the program looked at the clock finer than seconds
+std::int64_t step_ms = 0;            // > 0: clock-step mode
+bool read_finely = true;             // the program looked at the clock finer than seconds
 std::uint64_t settings_changed = 0;  // counts every change of the settings above
 
 // The time of day of the latest host reading (get_time), for the next one in the same tick.

@@ -69,7 +69,8 @@ bool add_range(std::unique_ptr<PortRange> range)
     if (count == 0 || first + count > 0x10000) return false;
     for (std::uint32_t port = first; port < first + count; ++port)
         if (detail::port_table[port]) return false;
-    for (std::uint32_t port = first; port < first + count; ++port) detail::port_table[port] = &range->slots[port - first];
+    for (std::uint32_t port = first; port < first + count; ++port)
+        detail::port_table[port] = &range->slots[port - first];
     port_ranges.push_back(std::move(range));
     return true;
 }
@@ -235,7 +236,6 @@ void set_vector(int vector, Handler handler)
     vectors[static_cast<std::size_t>(vector)] = handler;
 }
 
-
 bool register_ports(std::uint16_t first, std::uint16_t count, PortRead read, PortWrite write)
 {
     auto range = std::make_unique<PortRange>(PortRange{first, count, read, write, {}});
@@ -314,7 +314,6 @@ void service_every_point(bool on)
     else if (cpu.every_point > 0) --cpu.every_point;
     if (cpu.every_point > 0) note_attention();
 }
-
 
 long long read_machine_clock()
 {

@@ -76,11 +76,11 @@ struct CpuState {
     bool interrupt_flag = true;
     bool handler_running = false;
     bool services_running = false;
-    bool attention = false;          // an interrupt or a service waits for the next point, or
-                                     // the services run at every point (every_point > 0)
-    bool controller_wanted = false;  // the interrupt controller has a request to look at
-    bool controller_running = false; // the interrupt controller delivers (set_interrupt_controller)
-    int every_point = 0;             // devices that need the services at every point
+    bool attention = false;              // an interrupt or a service waits for the next point, or
+                                         // the services run at every point (every_point > 0)
+    bool controller_wanted = false;      // the interrupt controller has a request to look at
+    bool controller_running = false;     // the interrupt controller delivers (set_interrupt_controller)
+    int every_point = 0;                 // devices that need the services at every point
     int points_left = SERVICE_INTERVAL;  // kept here while attention stands (then not counted)
 };
 extern CpuState cpu;
@@ -104,14 +104,14 @@ constexpr std::uint32_t NO_PORT = 0x10000;  // a port number that no access has
 // to the window writes them, but for the quick accesses of inb and outb.
 constexpr std::uint16_t QUICK = 0x100;
 constexpr std::uint16_t COUNTED = 0x200;
-constexpr std::uint16_t DEVICE_MARK = 0x400;  // the device's own: inb and outb pass it by
+constexpr std::uint16_t DEVICE_MARK = 0x400;     // the device's own: inb and outb pass it by
 extern std::uint16_t quick_value[0x10000];       // what the port reads now
 extern std::uint16_t quick_after_read[0x10000];  // ... and holds once it was read
 struct PortWindow {
-    const void* owner = nullptr;           // the bound device
-    std::uint32_t base = NO_PORT;          // ports base .. base + 7
-    std::uint32_t sink_port = NO_PORT;     // writes go to the sink ...
-    std::uint8_t* sink_next = nullptr;     // ... at sink_next, while it is below sink_limit
+    const void* owner = nullptr;        // the bound device
+    std::uint32_t base = NO_PORT;       // ports base .. base + 7
+    std::uint32_t sink_port = NO_PORT;  // writes go to the sink ...
+    std::uint8_t* sink_next = nullptr;  // ... at sink_next, while it is below sink_limit
     std::uint8_t* sink_limit = nullptr;
     // The eight entries from the sink port on, after a byte to the sink.
     std::array<std::uint16_t, WINDOW_PORTS> after_write{};
@@ -139,7 +139,8 @@ void slow_point();
 // waits or the services are due (one test for both, and for a handler running).
 inline void quick_point()
 {
-    if (--cpu.countdown < 0) [[unlikely]] slow_point();
+    if (--cpu.countdown < 0) [[unlikely]]
+        slow_point();
 }
 
 }  // namespace detail

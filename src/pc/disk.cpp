@@ -43,10 +43,10 @@ int host_lstat(const char* path, struct stat* info) { return ::lstat(path, info)
 int host_fallocate(int fd, int mode, long offset, long length) { return ::fallocate(fd, mode, offset, length); }
 int host_fsync(int fd) { return ::fsync(fd); }
 
-constexpr HostCalls POSIX_CALLS = {host_open,       host_close, host_read,      host_write, host_lseek,
-                                   host_ftruncate,  host_fcntl_lock, host_fstat, host_stat,  host_rename,
-                                   host_link,       host_unlink, host_chmod, list_dir_names, host_lstat,
-                                   host_fallocate,  host_fsync};
+constexpr HostCalls POSIX_CALLS = {host_open,      host_close,      host_read,  host_write,     host_lseek,
+                                   host_ftruncate, host_fcntl_lock, host_fstat, host_stat,      host_rename,
+                                   host_link,      host_unlink,     host_chmod, list_dir_names, host_lstat,
+                                   host_fallocate, host_fsync};
 HostCalls calls = POSIX_CALLS;
 
 // ---- Fault injection ------------------------------------------------------------
@@ -55,7 +55,7 @@ struct Fault {
     Op op;
     int countdown;  // calls of op until it fires; 1 = the next call
     int error;
-    int times;      // calls it fires for; -1 = for ever
+    int times;  // calls it fires for; -1 = for ever
 };
 std::vector<Fault> faults;
 

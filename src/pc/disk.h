@@ -54,10 +54,10 @@ constexpr int DOS_DISK_FULL = 39;
 
 // Where a DOS path lies on the host.
 struct ResolvedPath {
-    std::string host;       // host path of the file (its last component as found, or as given)
-    bool exists = false;    // the last component was found
-    bool directory = false; // ... and it is a directory
-    char drive = 'C';       // drive letter, upper case
+    std::string host;        // host path of the file (its last component as found, or as given)
+    bool exists = false;     // the last component was found
+    bool directory = false;  // ... and it is a directory
+    char drive = 'C';        // drive letter, upper case
 };
 
 // Resolves a DOS path. Errors: 3 when a directory on the way is missing or the drive
@@ -128,8 +128,8 @@ struct HostCalls {
     int (*fallocate)(int fd, int mode, long offset, long length);
     int (*fsync)(int fd);
 };
-HostCalls& host_calls();         // the table in use; entries may be replaced
-void reset_host_calls();         // back to the POSIX calls
+HostCalls& host_calls();  // the table in use; entries may be replaced
+void reset_host_calls();  // back to the POSIX calls
 
 // The DOS operations fault injection counts.
 // Op::RENAME counts rename_file and replace_file.

@@ -227,7 +227,7 @@ bool lock_timer_ready()
     action.sa_flags = 0;  // no SA_RESTART: the tick must end the wait in fcntl
     sigemptyset(&action.sa_mask);
     if (sigaction(SIGRTMIN, &action, nullptr) != 0) return false;
-    sigevent event {};
+    sigevent event{};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = SIGRTMIN;
     lock_timer.ready = timer_create(CLOCK_MONOTONIC, &event, &lock_timer.id) == 0;
@@ -236,7 +236,7 @@ bool lock_timer_ready()
 
 void set_lock_timer(bool on)
 {
-    itimerspec spec {};
+    itimerspec spec{};
     if (on) spec.it_value.tv_nsec = spec.it_interval.tv_nsec = LOCK_WAIT_TICK_MS * 1000000;
     timer_settime(lock_timer.id, 0, &spec, nullptr);
 }
@@ -406,7 +406,9 @@ int read_held(OpenFile& file, std::uint8_t* bytes, std::uint16_t count, std::uin
     if (!unheld_bytes(file, start, bytes, static_cast<std::size_t>(end - start))) return dos_error_from(errno);
     long from = std::max(start, held.base);
     long to = std::min(end, held_end(held));
-    if (from < to) std::copy(held.bytes.begin() + (from - held.base), held.bytes.begin() + (to - held.base), bytes + (from - start));
+    if (from < to)
+        std::copy(held.bytes.begin() + (from - held.base), held.bytes.begin() + (to - held.base),
+                  bytes + (from - start));
     done = static_cast<std::uint16_t>(end - start);
     file.position = end;
     return DOS_OK;
@@ -525,8 +527,8 @@ bool wildcard_match(std::string_view pattern, std::string_view name)
         return false;
     }
     if (name.empty()) return false;
-    if (pattern.front() != '?' &&
-        std::toupper(static_cast<unsigned char>(pattern.front())) != std::toupper(static_cast<unsigned char>(name.front())))
+    if (pattern.front() != '?' && std::toupper(static_cast<unsigned char>(pattern.front())) !=
+                                      std::toupper(static_cast<unsigned char>(name.front())))
         return false;
     return wildcard_match(pattern.substr(1), name.substr(1));
 }
@@ -650,10 +652,7 @@ int open_file(std::string_view dos_path, int mode, int& handle)
     return noted(dos_path, try_open(dos_path, mode, handle));
 }
 
-int create_file(std::string_view dos_path, int& handle)
-{
-    return noted(dos_path, try_create(dos_path, handle));
-}
+int create_file(std::string_view dos_path, int& handle) { return noted(dos_path, try_create(dos_path, handle)); }
 
 int create_new_file(std::string_view dos_path, int& handle)
 {
@@ -827,8 +826,7 @@ int rename_file(std::string_view old_path, std::string_view new_path)
             calls.unlink(from.host.c_str());
             return DOS_OK;
         }
-        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
-            return dos_error_from(errno);
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return dos_error_from(errno);
     }
     if (calls.rename(from.host.c_str(), to.host.c_str()) != 0) return dos_error_from(errno);
     return DOS_OK;
@@ -885,7 +883,8 @@ int find_first(std::string_view dos_path, std::uint8_t attributes, FindResult& r
         if (!where.exists || !path.ends_with_name) return DOS_NO_MORE_FILES;
         struct stat info {};
         if (calls.stat(where.host.c_str(), &info) != 0) return DOS_NO_MORE_FILES;
-        if (settle_file(info.st_dev, info.st_ino) && calls.stat(where.host.c_str(), &info) != 0) return DOS_NO_MORE_FILES;
+        if (settle_file(info.st_dev, info.st_ino) && calls.stat(where.host.c_str(), &info) != 0)
+            return DOS_NO_MORE_FILES;
         std::string name = found.back();
         if (!attributes_allowed(attributes_of(name, info), attributes)) return DOS_NO_MORE_FILES;
         fill_entry(name, info, result);

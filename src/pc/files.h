@@ -53,7 +53,7 @@
 
 namespace pc {
 
-constexpr int MAX_HANDLES = 20;   // the size of a DOS job file table
+constexpr int MAX_HANDLES = 20;  // the size of a DOS job file table
 // How long a seek to the end waits for another process's append lock: appends hold a file
 // for a few milliseconds, so theirs never show; a lock held longer is a sharing conflict.
 constexpr int APPEND_LOCK_WAIT_MS = 1000;
@@ -139,11 +139,11 @@ int delete_file(std::string_view dos_path);
 
 // One directory entry, as the find functions report it.
 struct FindResult {
-    std::string name;          // the host name
+    std::string name;  // the host name
     std::uint8_t attributes = 0;
     std::uint32_t size = 0;
-    std::uint16_t dos_time = 0;   // packed: hour << 11 | minute << 5 | second / 2
-    std::uint16_t dos_date = 0;   // packed: (year - 1980) << 9 | month << 5 | day
+    std::uint16_t dos_time = 0;  // packed: hour << 11 | minute << 5 | second / 2
+    std::uint16_t dos_date = 0;  // packed: (year - 1980) << 9 | month << 5 | day
     // Search state for find_next.
     std::string search_dir;
     std::string pattern;

@@ -156,8 +156,7 @@ std::vector<std::string> list_host_dir(const HostLookup& host, const std::string
     return names;
 }
 
-std::string find_host_name(const HostLookup& host, const std::string& dir, const std::string& name,
-                           struct stat& info)
+std::string find_host_name(const HostLookup& host, const std::string& dir, const std::string& name, struct stat& info)
 {
     if (host.stat(host_join(dir, name).c_str(), &info) == 0) return name;
     bool ok = false;

@@ -53,8 +53,7 @@ std::vector<std::string> list_host_dir(const HostLookup& host, const std::string
 // The host name of `name` in `dir`: the exact name when stat finds it, else the first (in
 // byte order) that differs only in case and that stat finds. "" when none; `info` is what
 // stat found.
-std::string find_host_name(const HostLookup& host, const std::string& dir, const std::string& name,
-                           struct stat& info);
+std::string find_host_name(const HostLookup& host, const std::string& dir, const std::string& name, struct stat& info);
 
 // ---- Drives -----------------------------------------------------------------------
 

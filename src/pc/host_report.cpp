@@ -35,11 +35,11 @@ bool bad_settings_end_start = false;
 // What a fatal end found when the program said it was going.
 struct FatalNote {
     bool noted = false;
-    std::string message;      // UTF-8, without colour sequences
-    std::string error_log;    // host path; "" when the program keeps none or it has no place
+    std::string message;    // UTF-8, without colour sequences
+    std::string error_log;  // host path; "" when the program keeps none or it has no place
     bool have_failed_open = false;
     FailedOpen failed;
-    std::string drive_text;   // "C: is / because PC_DRIVE_C is not set"
+    std::string drive_text;  // "C: is / because PC_DRIVE_C is not set"
     bool stderr_is_caller = false;
 };
 FatalNote note;
@@ -165,7 +165,8 @@ void set_bad_settings_end_start(bool end) { bad_settings_end_start = end; }
 
 void report_bad_setting(std::string_view name, std::string_view value, std::string_view problem)
 {
-    std::string line = program + ": " + std::string(name) + "=" + std::string(value) + ": " + std::string(problem) + "\n";
+    std::string line = program + ": " + std::string(name) + "=" + std::string(value) + ": " + std::string(problem) +
+                       "\n";
     tell_host(line, stderr_reaches_caller());
     if (bad_settings_end_start) terminate(EXIT_BAD_SETTING);
 }

@@ -94,7 +94,9 @@ struct KeySequence {
     Only only = Only::ANY;
     std::uint8_t character = 0;
 
-    constexpr KeySequence(std::string_view b, PcKey k, int m = 0, Only o = Only::ANY) : bytes(b), key(k), mods(m), only(o) {}
+    constexpr KeySequence(std::string_view b, PcKey k, int m = 0, Only o = Only::ANY)
+        : bytes(b), key(k), mods(m), only(o)
+    {}
     constexpr KeySequence(std::string_view b, char c) : bytes(b), character(static_cast<std::uint8_t>(c)) {}
 };
 
@@ -155,8 +157,10 @@ std::uint16_t key_of(const KeySequence& row, int mods)
 {
     if (row.character) return row.character;
     mods |= row.mods;
-    std::uint8_t scan = (mods & MOD_ALT) ? row.key.alt : (mods & MOD_CTRL) ? row.key.ctrl
-                      : (mods & MOD_SHIFT) ? row.key.shift : row.key.plain;
+    std::uint8_t scan = (mods & MOD_ALT)     ? row.key.alt
+                        : (mods & MOD_CTRL)  ? row.key.ctrl
+                        : (mods & MOD_SHIFT) ? row.key.shift
+                                             : row.key.plain;
     return extended_key(scan);
 }
 
@@ -204,8 +208,8 @@ bool is_final(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
 // What one step of decoding found at the front of the held bytes.
 struct Step {
-    std::size_t used = 0;     // bytes consumed; 0: wait for more
-    std::uint16_t key = 0;    // the key, when has_key
+    std::size_t used = 0;   // bytes consumed; 0: wait for more
+    std::uint16_t key = 0;  // the key, when has_key
     bool has_key = false;
     bool incomplete = false;  // a sequence that has not ended (timed out: see escape_step)
 };
@@ -317,7 +321,8 @@ Step csi_step(std::string_view seq, KeyForms forms, int mods)
     for (std::size_t i = 1; i < seq.size(); ++i) {
         std::uint8_t b = static_cast<std::uint8_t>(seq[i]);
         // rxvt's $ (Shift) ends a sequence of digits, though it is not a final byte.
-        bool rxvt_shift = b == '$' && i > 1 && seq.substr(1, i - 1).find_first_not_of("0123456789") == std::string_view::npos;
+        bool rxvt_shift = b == '$' && i > 1 &&
+                          seq.substr(1, i - 1).find_first_not_of("0123456789") == std::string_view::npos;
         if (is_final(b) || rxvt_shift) {
             std::string_view params = seq.substr(1, i - 1);
             if (params.find_first_of(" !\"#$%&'()*+,-./") != std::string_view::npos) return drop_step(i + 1);
@@ -427,10 +432,10 @@ struct Keyboard {
     bool ready = false;
     std::deque<std::uint16_t> buffer;
     Source source = Source::NONE;
-    int fd = -1;                 // PC_KEYS
-    int watched_fd = -1;         // the descriptor the idle call waits on for us
+    int fd = -1;          // PC_KEYS
+    int watched_fd = -1;  // the descriptor the idle call waits on for us
     bool file_ended = false;
-    bool zero_pending = false;   // PC_KEYS stream: a 0 byte waits for its scan code
+    bool zero_pending = false;  // PC_KEYS stream: a 0 byte waits for its scan code
     bool push_zero_pending = false;
     KeyDecoder decoder;
     Clock::time_point last_terminal_byte{};
@@ -551,8 +556,7 @@ void pump(bool before_poll = false)
     if (kb.source == Source::TERMINAL) pump_terminal(before_poll);
     else if (kb.source == Source::FIFO) pump_fifo(before_poll);
     // An Esc that nothing followed in time is the Esc key itself.
-    if (kb.decoder.holding() &&
-        Clock::now() - kb.last_terminal_byte >= std::chrono::milliseconds(KEY_ESC_TIMEOUT_MS))
+    if (kb.decoder.holding() && Clock::now() - kb.last_terminal_byte >= std::chrono::milliseconds(KEY_ESC_TIMEOUT_MS))
         kb.decoder.expire(put_decoded, nullptr);
     if (kb.decoder.holding()) wake_within(KEY_ESC_TIMEOUT_MS);  // the idle call looks again then
 }
@@ -597,7 +601,7 @@ void open_sources()
         kb.source = Source::TERMINAL;
         return;
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(keys.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
         // Held open for writing too, so that a writer going away is no end of file.
         kb.fd = ::open(keys.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);

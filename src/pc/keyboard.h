@@ -72,7 +72,7 @@ constexpr std::uint8_t SCAN_CTRL_RIGHT = 0x74;
 constexpr std::uint8_t SCAN_CTRL_END = 0x75;
 constexpr std::uint8_t SCAN_CTRL_PGDN = 0x76;
 constexpr std::uint8_t SCAN_CTRL_HOME = 0x77;
-constexpr std::uint8_t SCAN_ALT_1 = 0x78;     // Alt-1..Alt-9, Alt-0: 78h..81h
+constexpr std::uint8_t SCAN_ALT_1 = 0x78;  // Alt-1..Alt-9, Alt-0: 78h..81h
 constexpr std::uint8_t SCAN_CTRL_PGUP = 0x84;
 
 // A key word as interrupt 16h gives it.

@@ -12,6 +12,8 @@
 // with the BBS that handed it over, so we never change its flags: a tty is opened again
 // by name to get a description of our own, a socket is used with MSG_DONTWAIT, and a
 // pipe is polled before each read or write.
+#include "pc/line_host.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -26,8 +28,6 @@
 
 #include <cstring>
 #include <vector>
-
-#include "pc/line_host.h"
 
 namespace pc {
 
@@ -57,10 +57,7 @@ long long monotonic_ns()
     return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
 
-std::string describe_errno(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
+std::string describe_errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 bool is_socket(int fd)
 {
@@ -156,8 +153,8 @@ void HostLine::take_terminal(int fd)
     // serial port ignores the modem's carrier for the kernel's sake (CLOCAL): the door
     // watches DCD itself and must still be able to drop DTR after the caller went.
     termios raw = mode;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                          IXON | IXOFF | IXANY);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                                          IXANY);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -187,8 +184,7 @@ std::size_t HostLine::receive(std::uint8_t* bytes, std::uint8_t* errors, std::si
         pollfd p{in_.fd, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return 0;
     }
-    ssize_t n = in_.access == Access::SOCKET ? recv(in_.fd, bytes, room, MSG_DONTWAIT)
-                                             : read(in_.fd, bytes, room);
+    ssize_t n = in_.access == Access::SOCKET ? recv(in_.fd, bytes, room, MSG_DONTWAIT) : read(in_.fd, bytes, room);
     if (n > 0) {
         std::memset(errors, 0, static_cast<std::size_t>(n));
         return static_cast<std::size_t>(n);
@@ -203,12 +199,8 @@ std::size_t HostLine::transmit(const std::uint8_t* bytes, std::size_t count)
     if (transmit_gone_ || released_ || out_.fd < 0) return count;
     ssize_t n = -1;
     switch (out_.access) {
-    case Access::SOCKET:
-        n = send(out_.fd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
-        break;
-    case Access::NONBLOCKING:
-        n = write(out_.fd, bytes, count);
-        break;
+    case Access::SOCKET: n = send(out_.fd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL); break;
+    case Access::NONBLOCKING: n = write(out_.fd, bytes, count); break;
     case Access::POLL_FIRST: {
         pollfd p{out_.fd, POLLOUT, 0};
         if (poll(&p, 1, 0) <= 0) return 0;
@@ -236,10 +228,9 @@ std::uint8_t HostLine::modem_status()
     if (!status_valid_ || now - status_read_at_ >= MODEM_STATUS_INTERVAL_NS) {
         int bits = 0;
         if (released_ || ioctl(modem_fd_, TIOCMGET, &bits) != 0) bits = TIOCM_CTS | TIOCM_DSR;
-        cached_status_ = static_cast<std::uint8_t>(((bits & TIOCM_CAR) ? LINE_DCD : 0) |
-                                                   ((bits & TIOCM_CTS) ? LINE_CTS : 0) |
-                                                   ((bits & TIOCM_DSR) ? LINE_DSR : 0) |
-                                                   ((bits & TIOCM_RNG) ? LINE_RI : 0));
+        cached_status_ = static_cast<std::uint8_t>(
+            ((bits & TIOCM_CAR) ? LINE_DCD : 0) | ((bits & TIOCM_CTS) ? LINE_CTS : 0) |
+            ((bits & TIOCM_DSR) ? LINE_DSR : 0) | ((bits & TIOCM_RNG) ? LINE_RI : 0));
         status_read_at_ = now;
         status_valid_ = true;
     }

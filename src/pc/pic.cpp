@@ -12,7 +12,7 @@ namespace pc {
 
 namespace {
 
-constexpr std::uint8_t ICW1_INIT = 0x10;   // initialisation word: ignored, DOS never sends it
+constexpr std::uint8_t ICW1_INIT = 0x10;    // initialisation word: ignored, DOS never sends it
 constexpr std::uint8_t OCW3_SELECT = 0x08;  // bit 3 set, bit 4 clear: an OCW3
 constexpr std::uint8_t OCW2_EOI_MASK = 0xE0;
 constexpr std::uint8_t OCW2_LEVEL = 0x07;

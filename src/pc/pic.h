@@ -26,10 +26,10 @@ namespace pc {
 
 constexpr std::uint16_t PIC_COMMAND = 0x20;
 constexpr std::uint16_t PIC_MASK = 0x21;
-constexpr std::uint8_t PIC_EOI = 0x20;         // OCW2: non-specific end of interrupt
+constexpr std::uint8_t PIC_EOI = 0x20;           // OCW2: non-specific end of interrupt
 constexpr std::uint8_t PIC_SPECIFIC_EOI = 0x60;  // OCW2: + IRQ number
-constexpr std::uint8_t PIC_READ_IRR = 0x0A;    // OCW3: next read of 0x20 gives the requests
-constexpr std::uint8_t PIC_READ_ISR = 0x0B;    // OCW3: next read of 0x20 gives in-service
+constexpr std::uint8_t PIC_READ_IRR = 0x0A;      // OCW3: next read of 0x20 gives the requests
+constexpr std::uint8_t PIC_READ_ISR = 0x0B;      // OCW3: next read of 0x20 gives in-service
 constexpr std::uint8_t PIC_VECTOR_BASE = 8;
 // The mask the BIOS leaves: timer, keyboard, cascade and floppy enabled.
 constexpr std::uint8_t PIC_BOOT_MASK = 0xB8;

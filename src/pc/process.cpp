@@ -33,11 +33,11 @@ namespace {
 
 std::vector<ExitProc> exit_chain;
 int current_exit_code = 0;
-bool chain_from_atexit = false;        // std::exit must not be called again from there
-volatile sig_atomic_t in_fault = 0;    // a fault or an escaped exception is being reported
+bool chain_from_atexit = false;      // std::exit must not be called again from there
+volatile sig_atomic_t in_fault = 0;  // a fault or an escaped exception is being reported
 volatile sig_atomic_t noted_signal = 0;
 bool terminating = false;
-bool hung_up = false;                  // a host signal hung the caller's line up
+bool hung_up = false;  // a host signal hung the caller's line up
 HangUpHandler hang_up_handler = nullptr;
 RuntimeErrorHandler runtime_handler = nullptr;
 bool fault_handlers_installed = false;
@@ -159,7 +159,7 @@ void install_fault_handlers()
     alt.ss_size = ALT_STACK_SIZE;
     if (alt.ss_sp) sigaltstack(&alt, nullptr);
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = fault_handler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
@@ -281,7 +281,7 @@ void set_runtime_error_handler(RuntimeErrorHandler handler)
 
 void ignore_break()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = break_handler;
     action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocking wait returns and reaches a delivery point
     sigemptyset(&action.sa_mask);
@@ -392,7 +392,7 @@ void install_signal_handlers()
 {
     if (signal_handlers_installed) return;
     signal_handlers_installed = true;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = termination_handler;
     action.sa_flags = 0;  // no SA_RESTART: a blocking wait returns and reaches a delivery point
     sigemptyset(&action.sa_mask);

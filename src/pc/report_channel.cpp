@@ -44,7 +44,8 @@ std::string report_setting_problem(std::string_view value)
         setting.telnet)
         return "not fd:N (the descriptor of a pipe to write the report to)";
     if (fcntl(setting.fd, F_GETFD) == -1) return "descriptor " + std::to_string(setting.fd) + " is not open";
-    if (!descriptor_writable(setting.fd)) return "descriptor " + std::to_string(setting.fd) + " is not open for writing";
+    if (!descriptor_writable(setting.fd))
+        return "descriptor " + std::to_string(setting.fd) + " is not open for writing";
     return {};
 }
 

@@ -73,9 +73,7 @@ void TelnetDecoder::decode(const std::uint8_t* bytes, std::size_t count, std::st
         std::uint8_t byte = bytes[i];
         switch (mode_) {
         case Mode::DATA:
-        case Mode::AFTER_CR:
-            data_byte(byte, data);
-            break;
+        case Mode::AFTER_CR: data_byte(byte, data); break;
         case Mode::COMMAND:
             command_byte(byte);
             if (mode_ == Mode::DATA && byte == TELNET_IAC) data += static_cast<char>(TELNET_IAC);
@@ -131,12 +129,8 @@ void TelnetDecoder::command_byte(std::uint8_t byte)
         verb_ = byte;
         mode_ = Mode::OPTION;
         break;
-    case TELNET_SB:
-        mode_ = Mode::SUB;
-        break;
-    default:
-        mode_ = Mode::DATA;
-        break;
+    case TELNET_SB: mode_ = Mode::SUB; break;
+    default: mode_ = Mode::DATA; break;
     }
 }
 

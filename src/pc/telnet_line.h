@@ -24,19 +24,19 @@
 namespace pc {
 
 // Telnet command bytes.
-constexpr std::uint8_t TELNET_SE = 240;    // end of subnegotiation
+constexpr std::uint8_t TELNET_SE = 240;  // end of subnegotiation
 constexpr std::uint8_t TELNET_NOP = 241;
-constexpr std::uint8_t TELNET_GA = 249;    // go ahead
-constexpr std::uint8_t TELNET_SB = 250;    // subnegotiation begins
+constexpr std::uint8_t TELNET_GA = 249;  // go ahead
+constexpr std::uint8_t TELNET_SB = 250;  // subnegotiation begins
 constexpr std::uint8_t TELNET_WILL = 251;
 constexpr std::uint8_t TELNET_WONT = 252;
 constexpr std::uint8_t TELNET_DO = 253;
 constexpr std::uint8_t TELNET_DONT = 254;
-constexpr std::uint8_t TELNET_IAC = 255;   // interpret as command
+constexpr std::uint8_t TELNET_IAC = 255;  // interpret as command
 // Options.
 constexpr std::uint8_t TELNET_BINARY = 0;
 constexpr std::uint8_t TELNET_ECHO = 1;
-constexpr std::uint8_t TELNET_SGA = 3;     // suppress go-ahead
+constexpr std::uint8_t TELNET_SGA = 3;  // suppress go-ahead
 
 class TelnetDecoder {
 public:

@@ -110,7 +110,8 @@ std::vector<std::string> terminal_too_small_text(TerminalSize size)
         "Enlarge the terminal to see it.",
     };
     for (std::string& line : lines)
-        if (static_cast<int>(line.size()) > size.columns) line.resize(static_cast<std::size_t>(std::max(size.columns, 0)));
+        if (static_cast<int>(line.size()) > size.columns)
+            line.resize(static_cast<std::size_t>(std::max(size.columns, 0)));
     return lines;
 }
 
@@ -197,7 +198,8 @@ void ScreenPainter::place_cursor(std::string& out, bool drew, int cursor_at, int
 {
     bool visible = cursor_at >= 0 && cursor_column >= 0 && cursor_column < SCREEN_COLUMNS;
     if (visible) {
-        if (drew || cursor_at != shown_row_ || cursor_column != shown_column_) append_move(out, cursor_at, cursor_column);
+        if (drew || cursor_at != shown_row_ || cursor_column != shown_column_)
+            append_move(out, cursor_at, cursor_column);
         if (!cursor_visible_) out += "\x1b[?25h";
     } else if (cursor_visible_) {
         out += "\x1b[?25l";
@@ -252,12 +254,12 @@ struct Terminal {
     // call can wait for it to take bytes (POLLOUT) while the keyboard waits on in_fd,
     // which is often the same descriptor number as out_fd.
     int write_fd = -1;
-    int found_flags = 0;     // the file status flags as found; O_NONBLOCK only while writing
-    std::string unsent;      // bytes sent that the terminal has not taken yet
-    bool watching = false;   // write_fd is among the idle call's descriptors
+    int found_flags = 0;    // the file status flags as found; O_NONBLOCK only while writing
+    std::string unsent;     // bytes sent that the terminal has not taken yet
+    bool watching = false;  // write_fd is among the idle call's descriptors
 
     TerminalSize size;
-    int window_rows = 0;     // 0: every screen row but the status rows
+    int window_rows = 0;  // 0: every screen row but the status rows
     Clock::time_point size_read{};
 };
 
@@ -510,7 +512,7 @@ void add_hooks()
     add_shell_hooks(shell_before, shell_after);
     std::atexit(release_at_exit);
     // A resize only notes itself; the next refresh reads the size and redraws.
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_resize;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);

@@ -59,9 +59,9 @@ constexpr std::size_t FIFO_SIZE = 16;
 // a transmitter overrun loses it.
 constexpr std::size_t BATCH_SLACK = FIFO_SIZE;
 constexpr long long BATCH_MAX_AGE_NS = 10'000'000;
-constexpr long long RETRY_INTERVAL_NS = 1'000'000;      // a busy host, an empty read
-constexpr int CONTROL_FLUSH_WAIT_MS = 1000;              // before DTR/RTS change
-constexpr int FINAL_FLUSH_WAIT_MS = 2000;                // at the end of the run
+constexpr long long RETRY_INTERVAL_NS = 1'000'000;  // a busy host, an empty read
+constexpr int CONTROL_FLUSH_WAIT_MS = 1000;         // before DTR/RTS change
+constexpr int FINAL_FLUSH_WAIT_MS = 2000;           // at the end of the run
 constexpr std::array<std::uint8_t, 4> TRIGGER_LEVELS = {1, 4, 8, 14};
 
 // The machine's coarse clock (cpu.h) times the batch's age and the retry intervals.
@@ -184,8 +184,7 @@ private:
     class WindowSync {
     public:
         enum When { ALWAYS, IF_CHANGED };
-        explicit WindowSync(Uart& uart, When when = ALWAYS)
-            : uart_(uart), when_(when), changes_(uart.changes_)
+        explicit WindowSync(Uart& uart, When when = ALWAYS) : uart_(uart), when_(when), changes_(uart.changes_)
         {
             uart_.take_from_window();
             ++uart_.sync_depth_;
@@ -228,8 +227,8 @@ private:
     void write_thr(std::uint8_t value)
     {
         std::size_t end = batch_end_;
-        if (end != 0 && end < batch_capacity_ && end - batch_sent_ + 1 < batch_size_ &&
-            !(lcr_ & (UART_LCR_DLAB)) && !(mcr_ & UART_MCR_LOOP)) {
+        if (end != 0 && end < batch_capacity_ && end - batch_sent_ + 1 < batch_size_ && !(lcr_ & (UART_LCR_DLAB)) &&
+            !(mcr_ & UART_MCR_LOOP)) {
             batch_[end] = value;  // a byte for a batch under way that has room
             batch_end_ = end + 1;
             thre_irq_ = true;
@@ -343,8 +342,8 @@ private:
     long long last_empty_read_ = 0;
     bool polled_for_input_ = false;  // the idle call's poll() waited for input on the line
 
-    std::size_t batch_size_;      // UART_BATCH_SIZE or UART_LARGE_BATCH_SIZE, by the line
-    std::size_t batch_capacity_;  // ... and the slack after it
+    std::size_t batch_size_;                 // UART_BATCH_SIZE or UART_LARGE_BATCH_SIZE, by the line
+    std::size_t batch_capacity_;             // ... and the slack after it
     std::unique_ptr<std::uint8_t[]> batch_;  // untouched until used: no memory for a quiet line
     std::size_t batch_end_ = 0;
     std::size_t batch_sent_ = 0;
@@ -359,13 +358,13 @@ private:
 
     bool after_poll_ = false;  // the next service follows the idle call's poll()
 
-    int sync_depth_ = 0;            // WindowSync
-    std::uint32_t changes_ = 0;     // counts the moves of what a service round may change
+    int sync_depth_ = 0;         // WindowSync
+    std::uint32_t changes_ = 0;  // counts the moves of what a service round may change
     // The IIR entry of the window as the PIC reads the line: the device's mark for a line
     // that reaches the PIC, and no "no interrupt" bit.
     static constexpr std::uint16_t IRQ_ENTRY_MASK = detail::DEVICE_MARK | UART_IIR_NO_INT;
     static constexpr std::uint16_t IRQ_ENTRY_UP = detail::DEVICE_MARK;
-    bool iir_shows_thre_ = false;   // published: IIR reads otherwise with the cause raised ...
+    bool iir_shows_thre_ = false;     // published: IIR reads otherwise with the cause raised ...
     std::uint8_t iir_with_thre_ = 0;  // ... namely this
 };
 
@@ -602,10 +601,9 @@ void Uart::refresh_modem_status()
     std::uint8_t lines;
     if (loopback()) {
         // Loopback: RTS -> CTS, DTR -> DSR, OUT1 -> RI, OUT2 -> DCD.
-        lines = static_cast<std::uint8_t>(((mcr_ & UART_MCR_RTS) ? UART_MSR_CTS : 0) |
-                                          ((mcr_ & UART_MCR_DTR) ? UART_MSR_DSR : 0) |
-                                          ((mcr_ & UART_MCR_OUT1) ? UART_MSR_RI : 0) |
-                                          ((mcr_ & UART_MCR_OUT2) ? UART_MSR_DCD : 0));
+        lines = static_cast<std::uint8_t>(
+            ((mcr_ & UART_MCR_RTS) ? UART_MSR_CTS : 0) | ((mcr_ & UART_MCR_DTR) ? UART_MSR_DSR : 0) |
+            ((mcr_ & UART_MCR_OUT1) ? UART_MSR_RI : 0) | ((mcr_ & UART_MCR_OUT2) ? UART_MSR_DCD : 0));
     } else {
         lines = released_ ? 0 : static_cast<std::uint8_t>(line_->modem_status() & 0xF0);
     }

@@ -112,8 +112,7 @@ bool com_standard_address(int com, std::uint16_t& base, int& irq);
 
 // Puts a UART at `base` (8 ports) on IRQ 0-7 with `line` as its far end. false (and the
 // line released) when the ports are taken or the IRQ is outside 0-7.
-bool attach_uart(std::uint16_t base, int irq, std::unique_ptr<Line> line,
-                 UartType type = UartType::UART_16550A);
+bool attach_uart(std::uint16_t base, int irq, std::unique_ptr<Line> line, UartType type = UartType::UART_16550A);
 // Test support: a UART at COM n's standard address (or at base/irq) with a scripted line.
 // The reference stays valid until reset_serial. Aborts when the place is taken.
 ScriptedLine& attach_test_line(int com, UartType type = UartType::UART_16550A);

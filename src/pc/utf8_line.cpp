@@ -16,8 +16,7 @@ class Utf8Line final : public LineLayer {
 public:
     Utf8Line(std::unique_ptr<Line> inner, bool decode_input, bool encode_output)
         : LineLayer(std::move(inner)), decode_(decode_input), encode_(encode_output)
-    {
-    }
+    {}
 
     std::size_t receive(std::uint8_t* bytes, std::uint8_t* errors, std::size_t room) override
     {

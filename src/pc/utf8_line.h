@@ -32,9 +32,9 @@ private:
     void start(std::uint8_t byte, std::string& out);
     void finish(std::string& out);
 
-    int needed_ = 0;        // continuation bytes still to come
-    char32_t value_ = 0;    // the character so far
-    char32_t smallest_ = 0; // below this the sequence was longer than it had to be
+    int needed_ = 0;         // continuation bytes still to come
+    char32_t value_ = 0;     // the character so far
+    char32_t smallest_ = 0;  // below this the sequence was longer than it had to be
 };
 
 // Appends the wire form of one CP437 byte: itself below 80h, else its character in UTF-8.

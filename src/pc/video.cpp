@@ -67,10 +67,7 @@ int cell_count() { return screen.rows * SCREEN_COLUMNS; }
 
 std::uint8_t* cell(int row, int column) { return screen.cells + 2 * (row * SCREEN_COLUMNS + column); }
 
-bool on_screen(int row, int column)
-{
-    return row >= 0 && row < screen.rows && column >= 0 && column < SCREEN_COLUMNS;
-}
+bool on_screen(int row, int column) { return row >= 0 && row < screen.rows && column >= 0 && column < SCREEN_COLUMNS; }
 
 // Fills `count` cells from `at` with the character in `attr`, a row of cells at a time.
 void fill_cells(std::uint8_t* at, int count, std::uint8_t ch, std::uint8_t attr)
@@ -81,7 +78,8 @@ void fill_cells(std::uint8_t* at, int count, std::uint8_t ch, std::uint8_t attr)
     std::uint16_t row[SCREEN_COLUMNS];
     std::fill_n(row, SCREEN_COLUMNS, one);
     for (int done = 0; done < count; done += SCREEN_COLUMNS)
-        std::memcpy(at + 2 * done, row, sizeof row[0] * static_cast<std::size_t>(std::min(count - done, SCREEN_COLUMNS)));
+        std::memcpy(at + 2 * done, row,
+                    sizeof row[0] * static_cast<std::size_t>(std::min(count - done, SCREEN_COLUMNS)));
 }
 
 void blank_screen() { fill_cells(screen.cells, MAX_SCREEN_ROWS * SCREEN_COLUMNS, ' ', BLANK_ATTR); }
@@ -272,7 +270,9 @@ void video_teletype(std::uint8_t ch)
     int& column = screen.cursor_column;
     switch (ch) {
     case 7: video_bell(); return;
-    case 8: if (column > 0) --column; return;
+    case 8:
+        if (column > 0) --column;
+        return;
     case 13: column = 0; return;
     case 10: ++row; break;
     default:

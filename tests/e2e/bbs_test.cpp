@@ -5,6 +5,7 @@
 // socket through DOOR32.SYS, with a peer that negotiates and a caller whose terminal speaks
 // UTF-8.
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -25,14 +26,14 @@
 #include <vector>
 
 #include "board_files/drop_files.h"
+#include "board_files/pcboard_sys_image.h"
+#include "board_files/users_file.h"
 #include "fixtures/bbs_node.h"
 #include "fixtures/e2e_run.h"
 #include "fixtures/host_files.h"
-#include "board_files/pcboard_sys_image.h"
 #include "formats/field.h"
 #include "formats/users_record.h"
 #include "formats/users_sys.h"
-#include "board_files/users_file.h"
 
 namespace {
 
@@ -295,7 +296,8 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         {"USERS.SYS of the wrong size", 65, "sbbs/node1/USERS.SYS: 300 bytes, 258 expected",
          [](BbsNode& node) {
              node.write_pcboard_drop_files();
-             fixtures::write_host_file(node.node_file("USERS.SYS"), node.node_read("USERS.SYS") + std::string(42, '\0'));
+             fixtures::write_host_file(node.node_file("USERS.SYS"),
+                                       node.node_read("USERS.SYS") + std::string(42, '\0'));
          }},
         {"no USERS.SYS beside PCBOARD.SYS", 66, "sbbs/node1/USERS.SYS: no such file",
          [](BbsNode& node) {
@@ -306,7 +308,8 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
          [](BbsNode& node) {
              fixtures::write_host_file(node.node_file("DOOR32.SYS"), "2\r\n5\r\n38400\r\nBBS\r\n2\r\nJOHN SMITH\r\n");
          }},
-        {"the board's USERS file on no drive", 78, "PCBOARD.DAT: line 29 names the USERS file Q:\\USERS, which the door cannot reach",
+        {"the board's USERS file on no drive", 78,
+         "PCBOARD.DAT: line 29 names the USERS file Q:\\USERS, which the door cannot reach",
          [](BbsNode& node) {
              fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{}.text());
              node.board.set_line("PCB\\PCBOARD.DAT", 29, "Q:\\USERS");
@@ -344,7 +347,8 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
              node.write_pcboard_drop_files();
              node.run.env.emplace_back("SBBSNNUM", "2");
          }},
-        {"a node directory that is a link", 73, "nodes/1: a symbolic link; a node's files are written only into a directory of its own",
+        {"a node directory that is a link", 73,
+         "nodes/1: a symbolic link; a node's files are written only into a directory of its own",
          [](BbsNode& node) {
              node.write_pcboard_drop_files();
              fs::create_directories(node.nodes);
@@ -354,25 +358,30 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         {"a script that is not there", 78, "QUIZZEL.CNF: line 2 names the script C:\\QUIZ\\NOSUCH.QUZ",
          [](BbsNode& node) {
              node.write_pcboard_drop_files();
-             node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\NOSUCH.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
+             node.board.write_host_file("QUIZZEL.CNF",
+                                        "INTERRUPT\r\nC:\\QUIZ\\NOSUCH.QUZ\r\nC:\\QUIZ\\ANSWERS.TXT\r\n20\r\n");
          }},
         // users = board writes callers' records into the file line 29 names before the door runs.
         {"the board's USERS file named as the answers file", 78,
          "PCBOARD.DAT: line 29 names the USERS file C:\\QUIZ\\ANSWERS.TXT (",
          [](BbsNode& node) {
              fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{}.text());
-             node.board.write_host_file("QUIZ\\ANSWERS.TXT", std::string(62, '*') + "\r\nFrom: A, 04-01-91 (14:07)\r\n");
+             node.board.write_host_file("QUIZ\\ANSWERS.TXT",
+                                        std::string(62, '*') + "\r\nFrom: A, 04-01-91 (14:07)\r\n");
              node.board.set_line("PCB\\PCBOARD.DAT", 29, "C:\\QUIZ\\ANSWERS.TXT");
              node.configure("users = board\n");
          }},
         {"the caller's name in a shell's code", 78, "on_raise: {name} in the command string of a shell's -c runs",
          [](BbsNode& node) {
-             fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "JO; touch PWNED"}.text());
+             fixtures::write_host_file(node.node_file("DOOR.SYS"),
+                                       board_files::DoorSys{.name = "JO; touch PWNED"}.text());
              node.configure("on_raise = /bin/sh -c \"cd '" + node.node_dir + "' && oputil group {name} +users\"\n");
          }},
         // Named things that are there but are no files: said so, not "no such file".
         {"a device named as the drop file", 66, "/dev/null: not a regular file",
-         [](BbsNode& node) { node.run.args = {"-c", node.config, "/dev/null"}; }},
+         [](BbsNode& node) {
+             node.run.args = {"-c", node.config, "/dev/null"};
+         }},
         {"a FIFO as QUIZZEL.CNF", 78, "config C:\\QUIZZEL.CNF: not a regular file",
          [](BbsNode& node) {
              node.write_pcboard_drop_files();
@@ -515,7 +524,8 @@ TEST(BbsRun, ASecondLaunchForANodeInUseIsRefused)
 
     e2e::Result b;
     std::thread second([&] {
-        for (int i = 0; i < 1000 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 1000 && !fs::exists(started); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         b = e2e::run_quizzel_door(b_work, b_run);
     });
     e2e::Result r = e2e::run_quizzel_door(a.board, a.run);
@@ -523,7 +533,8 @@ TEST(BbsRun, ASecondLaunchForANodeInUseIsRefused)
 
     EXPECT_EQ(b.exit_code, 75) << b.caller_saw;
     EXPECT_EQ(std::count(b.caller_saw.begin(), b.caller_saw.end(), '\n'), 1) << b.caller_saw;
-    EXPECT_EQ(b.caller_saw.rfind("Quizzel is not available just now; the sysop has been told.\r", 0), 0u) << b.caller_saw;
+    EXPECT_EQ(b.caller_saw.rfind("Quizzel is not available just now; the sysop has been told.\r", 0), 0u)
+        << b.caller_saw;
     // The sysop reads who holds the node in the log of calls, which both calls share.
     const std::string refusal = ": refused: node 1 (" + a.nodes + "/1) is in use by another call (JOHN SMITH, since ";
     std::string log = a.log();
@@ -553,8 +564,9 @@ TEST(BbsRun, APlantedLinkIsNeverWrittenThrough)
     const std::string target = node.board.work_dir() + "/outside";
     fixtures::write_host_file(target, "the sysop's own file");
     fs::create_directories(node.nodes + "/1");
-    for (const std::string& link : {node.door_node_file("PCBOARD.SYS.quizzel-new"), node.door_node_file("USERS.quizzel-new"),
-                                    node.door_node_file("PCBOARD.DAT"), node.node_file("USERS.SYS.quizzel-new")})
+    for (const std::string& link :
+         {node.door_node_file("PCBOARD.SYS.quizzel-new"), node.door_node_file("USERS.quizzel-new"),
+          node.door_node_file("PCBOARD.DAT"), node.node_file("USERS.SYS.quizzel-new")})
         fs::create_symlink(target, link);
     node.run.bbs = true;
     node.run.caller = sample_answers("More doors");
@@ -659,7 +671,7 @@ TEST(BbsRun, NothingIsHandedBackAfterAFatalEnd)
 }
 
 // The system calls by which the launcher changes a file: each call of each is a kill point.
-const char* const WRITING_CALLS[] = {"mkdir",  "write",   "pwrite64", "ftruncate", "fchmod", "fchown",
+const char* const WRITING_CALLS[] = {"mkdir",     "write", "pwrite64", "ftruncate", "fchmod",    "fchown",
                                      "utimensat", "fsync", "rename",   "renameat",  "renameat2", "unlinkat"};
 
 // How many times the run made each of WRITING_CALLS, from strace's record of it.
@@ -686,8 +698,8 @@ TEST(BbsRun, ADoorWhoseLauncherWasKilledKeepsItsNode)
     const std::string killed = a.board.work_dir() + "/launcher-killed";
     // A stand-in door that outlives its launcher: it ignores the hang-up the launcher's end
     // sends it and ends two seconds later.
-    a.configure("door = " + a.door_script("trap '' HUP TERM\nkill -KILL $PPID\n: > '" + killed + "'\nsleep 2\nexit 0", "") +
-                "\n");
+    a.configure("door = " +
+                a.door_script("trap '' HUP TERM\nkill -KILL $PPID\n: > '" + killed + "'\nsleep 2\nexit 0", "") + "\n");
     a.run.bbs = true;
 
     e2e::Board b_work;  // the next call's own terminal and run files; the same node
@@ -697,7 +709,8 @@ TEST(BbsRun, ADoorWhoseLauncherWasKilledKeepsItsNode)
     b_run.env = {{"PC_CLOCK", "1991-04-01 14:05:00"}};
     e2e::Result b;
     std::thread next([&] {
-        for (int i = 0; i < 1000 && !fs::exists(killed); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 1000 && !fs::exists(killed); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         b = e2e::run_quizzel_door(b_work, b_run);
     });
     e2e::Result r = e2e::run_quizzel_door(a.board, a.run);
@@ -705,10 +718,10 @@ TEST(BbsRun, ADoorWhoseLauncherWasKilledKeepsItsNode)
 
     EXPECT_EQ(r.signal, SIGKILL);
     EXPECT_EQ(b.exit_code, 75) << b.caller_saw;
-    EXPECT_NE(a.log().find(": refused: node 1 (" + a.nodes + "/1) is in use by another call"), std::string::npos) << a.log();
+    EXPECT_NE(a.log().find(": refused: node 1 (" + a.nodes + "/1) is in use by another call"), std::string::npos)
+        << a.log();
     EXPECT_TRUE(node_free_soon(a)) << "the node is free once the door is gone";
 }
-
 
 // The launcher killed (SIGKILL, as a power cut or the OOM killer ends it) before each of its
 // writes of a complete call with a raised level, on a fresh node each time: every file of the

@@ -77,7 +77,7 @@ TEST(CallLog, EachWayACallEndsHasItsLine)
 {
     struct Case {
         const char* what;
-        std::string how;    // what the call line says after "line stdio: "
+        std::string how;  // what the call line says after "line stdio: "
         int exit_code;
     };
     auto prepare = [](BbsNode& node, int which) {
@@ -125,7 +125,8 @@ TEST(CallLog, EachWayACallEndsHasItsLine)
 
         EXPECT_EQ(r.exit_code, c.exit_code) << r.caller_saw;
         std::string line = call_line(node);
-        EXPECT_NE(line.find(" node 1: call of user 7 \"JOHN SMITH\", DOOR.SYS, line stdio: " + c.how), std::string::npos)
+        EXPECT_NE(line.find(" node 1: call of user 7 \"JOHN SMITH\", DOOR.SYS, line stdio: " + c.how),
+                  std::string::npos)
             << line;
         EXPECT_NE(line.find(", exit " + std::to_string(c.exit_code)), std::string::npos) << line;
         EXPECT_EQ(line.size() > 20 && line[4] == '-' && line[13] == ':', true) << "a date and time first: " << line;
@@ -192,7 +193,8 @@ TEST(CallLog, StandardErrorApartFromTheCallerGetsTheMessages)
     r = e2e::run_quizzel_door(node.board, node.run);
     EXPECT_EQ(r.exit_code, 78);
     EXPECT_EQ(r.door_stderr, "quizzel-door: " + node.config + ": line 4: line: unknown option utf9\n");
-    EXPECT_NE(call_line(node).find("refused: " + node.config + ": line 4: line: unknown option utf9"), std::string::npos)
+    EXPECT_NE(call_line(node).find("refused: " + node.config + ": line 4: line: unknown option utf9"),
+              std::string::npos)
         << node.log();
 }
 
@@ -202,7 +204,8 @@ TEST(CallLog, TheDoorsDiagnosticLinesReachTheLog)
 {
     BbsNode node;
     hand_over_door_sys(node);
-    node.board.write_host_file("QUIZZEL.CNF", "INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\NOWHERE\\ANSWERS.TXT\r\n20\r\n");
+    node.board.write_host_file("QUIZZEL.CNF",
+                               "INTERRUPT\r\nC:\\QUIZ\\SAMPLE.QUZ\r\nC:\\NOWHERE\\ANSWERS.TXT\r\n20\r\n");
     std::filesystem::create_directories(node.board.host_path("NOWHERE"));
     take_away_at_door_start(node, node.board.host_path("NOWHERE"));
     node.run.caller = sample_answers("More doors");
@@ -216,8 +219,9 @@ TEST(CallLog, TheDoorsDiagnosticLinesReachTheLog)
               std::string::npos)
         << lines[0];
     // The set-up as it stands after the call: what the sysop must mend.
-    EXPECT_NE(lines[1].find(" node 1: set-up: " + node.board.host_path("QUIZZEL.CNF") + ": line 3 names the answers file"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[1].find(" node 1: set-up: " + node.board.host_path("QUIZZEL.CNF") + ": line 3 names the answers file"),
+        std::string::npos)
         << lines[1];
     EXPECT_NE(lines[2].find(": completed, answers not saved; level 10 -> 20"), std::string::npos) << lines[2];
 }
@@ -240,7 +244,8 @@ TEST(CallLog, ASetUpFaultThatSpoilsACallIsLoggedAfterIt)
     EXPECT_EQ(r.exit_code, 0);
     std::vector<std::string> lines = lines_of(node.log());
     ASSERT_EQ(lines.size(), 3u) << node.log();
-    EXPECT_NE(lines[1].find(" node 1: set-up: " + node.board.host_path("QUIZ/SAMPLE.QUZ") + ": begins with a UTF-8 byte-order mark"),
+    EXPECT_NE(lines[1].find(" node 1: set-up: " + node.board.host_path("QUIZ/SAMPLE.QUZ") +
+                            ": begins with a UTF-8 byte-order mark"),
               std::string::npos)
         << lines[1];
     EXPECT_NE(lines[1].find("take it off: tail -c +4 "), std::string::npos) << lines[1];
@@ -284,7 +289,8 @@ TEST(CallLog, UsersBoardUpgradesOnceAcrossTwoCalls)
     EXPECT_EQ(formats::trimmed_text_at(record, usr::NAME), "JOHN SMITH");
     EXPECT_EQ(formats::byte_at(record, usr::SECURITY_LEVEL), 20);
     EXPECT_EQ(users.substr(0, 25), std::string(25, ' ')) << "numbers not yet seen are blank";
-    EXPECT_NE(call_line(node).find(": completed; level 10 -> 20, handed back to "), std::string::npos) << call_line(node);
+    EXPECT_NE(call_line(node).find(": completed; level 10 -> 20, handed back to "), std::string::npos)
+        << call_line(node);
 
     // The BBS still says 10 (it read nothing back): the door's record keeps the 20.
     fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.user_number = 7}.text());
@@ -306,16 +312,20 @@ TEST(CallLog, UsersBoardRecordOfAnotherCallerIsMadeAnew)
     node.configure("users = board\non_raise = /bin/true\n");
     node.run.bbs = true;
     node.run.caller = sample_answers("More doors");
-    fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "OLD CALLER", .user_number = 7}.text());
+    fixtures::write_host_file(node.node_file("DOOR.SYS"),
+                              board_files::DoorSys{.name = "OLD CALLER", .user_number = 7}.text());
     ASSERT_EQ(e2e::run_quizzel_door(node.board, node.run).exit_code, 0);
 
-    fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "New Caller", .user_number = 7}.text());
+    fixtures::write_host_file(node.node_file("DOOR.SYS"),
+                              board_files::DoorSys{.name = "New Caller", .user_number = 7}.text());
     e2e::Result r = e2e::run_quizzel_door(node.board, node.run);
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
     EXPECT_TRUE(r.caller_saw_text("Security level upgraded to 20!")) << r.caller_saw;
     std::string users = node.board.read_host_file("PCB/USERS");
     EXPECT_EQ(users.substr(6 * formats::users_record::SIZE, 25), "New Caller" + std::string(15, ' '));
-    EXPECT_EQ(formats::byte_at(std::string_view(users).substr(6 * formats::users_record::SIZE), formats::users_record::SECURITY_LEVEL), 20);
+    EXPECT_EQ(formats::byte_at(std::string_view(users).substr(6 * formats::users_record::SIZE),
+                               formats::users_record::SECURITY_LEVEL),
+              20);
     std::vector<std::string> lines = lines_of(node.log());
     ASSERT_EQ(lines.size(), 3u) << node.log();
     EXPECT_NE(lines[1].find(" node 1: record 7 of " + node.board.host_path("PCB/USERS") +
@@ -328,7 +338,8 @@ TEST(CallLog, UsersBoardRecordOfAnotherCallerIsMadeAnew)
     EXPECT_NE(lines[2].find("; on_raise done;"), std::string::npos) << lines[2];
 
     // The same caller again, in another case: the record is theirs, kept.
-    fixtures::write_host_file(node.node_file("DOOR.SYS"), board_files::DoorSys{.name = "NEW CALLER", .user_number = 7}.text());
+    fixtures::write_host_file(node.node_file("DOOR.SYS"),
+                              board_files::DoorSys{.name = "NEW CALLER", .user_number = 7}.text());
     r = e2e::run_quizzel_door(node.board, node.run);
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
     EXPECT_FALSE(r.caller_saw_text("Security level upgraded")) << r.caller_saw;

@@ -65,7 +65,8 @@ TEST(CommandLine, HelpAndVersionOnStandardOutputWithExitZero)
             EXPECT_FALSE(help.timed_out) << p.path << " " << flag;
             EXPECT_EQ(help.door_stderr, "") << p.path << " " << flag;
             EXPECT_TRUE(help.door_stdout.starts_with("usage: ") || help.door_stdout.starts_with("Usage: "))
-                << p.path << " " << flag << ":\n" << help.door_stdout;
+                << p.path << " " << flag << ":\n"
+                << help.door_stdout;
             EXPECT_NE(help.door_stdout.find("--version"), std::string::npos) << p.path;
             if (first_help.empty()) first_help = help.door_stdout;
             EXPECT_EQ(help.door_stdout, first_help) << p.path << " " << flag;
@@ -85,7 +86,7 @@ TEST(CommandLine, TheDoorAnswersAtATerminalBeforeItsMachineStarts)
         EXPECT_FALSE(r.timed_out) << arg;
         EXPECT_EQ(r.caller_saw.find('\x1b'), std::string::npos) << arg << ":\n" << r.caller_saw;
         EXPECT_TRUE(r.caller_saw_text(arg == std::string("--help") ? "Usage: quizzel CONFIG_FILE SYSTEM_DIR"
-                                                                     : "quizzel " + std::string(package::VERSION)))
+                                                                   : "quizzel " + std::string(package::VERSION)))
             << r.caller_saw;
         EXPECT_TRUE(r.screen.empty()) << r.screen_text();
         EXPECT_TRUE(board.files().empty()) << arg;

@@ -50,8 +50,8 @@ TEST(Console, StatusRowsAreTheTerminalsLastTwo)
         int question_row;  // from 0
         int banner_row;
     } cases[] = {
-        {24, 80, 21, 13},   // the PC screen's top row is not shown
-        {25, 80, 22, 14},   // the PC screen itself
+        {24, 80, 21, 13},  // the PC screen's top row is not shown
+        {25, 80, 22, 14},  // the PC screen itself
         {30, 80, 22, 14},
         {40, 100, 22, 14},
     };

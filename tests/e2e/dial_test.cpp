@@ -2,6 +2,7 @@
 // is the remote caller of the door on a board from make_board, sees the door's PC characters
 // in UTF-8, and hangs up with Ctrl-].
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,7 +21,8 @@ namespace {
 // A program started on the pty's slave as its terminal; the test reads the screen and types.
 class AtTerminal {
 public:
-    explicit AtTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd)
+    explicit AtTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                        const std::string& cwd)
     {
         if (!pty_.open(true)) return;
         pid_ = fork();
@@ -70,7 +72,8 @@ private:
         poll(&p, 1, 20);
         char buffer[4096];
         ssize_t n;
-        while ((n = ::read(pty_.master, buffer, sizeof buffer)) > 0) screen_.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(pty_.master, buffer, sizeof buffer)) > 0)
+            screen_.append(buffer, static_cast<std::size_t>(n));
         if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
         return !ended_;
     }

@@ -21,7 +21,7 @@ TEST(FatalEndOnStandardError, TheDriveBehindAPathThatCouldNotBeOpened)
     e2e::Run run;
     run.args = LOCAL_RUN;
     run.env = {{"PC_DRIVE_C", ""}};  // C: is the host's root, which holds no PCB directory
-    run.keys = "\r";                  // ends the 15-second pause
+    run.keys = "\r";                 // ends the 15-second pause
     e2e::Result r = e2e::run_quizzel(board, run);
 
     EXPECT_EQ(r.exit_code, 99);
@@ -29,7 +29,8 @@ TEST(FatalEndOnStandardError, TheDriveBehindAPathThatCouldNotBeOpened)
                              "  Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT\n"
                              "  C:\\PCB\\PCBOARD.DAT was looked for as /PCB/PCBOARD.DAT: there is no directory /PCB "
                              "(C: is / because PC_DRIVE_C is not set).\n"
-                             "  The error log is " + board.drive_c() + "/$door.err\n");
+                             "  The error log is " +
+                                 board.drive_c() + "/$door.err\n");
     // What the door itself logs stays as it was.
     EXPECT_NE(board.read_host_file("$door.err").find(" Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT\r\n"),
               std::string::npos);
@@ -40,19 +41,26 @@ TEST(FatalEndOnStandardError, AMissingFileOnTheBoardAndARunTimeError)
     struct Case {
         std::string what;
         std::vector<std::string> args;
-        std::string remove;        // a board file taken away first
-        std::string second_line;   // the error as shown
-        std::string failed_open;   // the line on a failed open that follows, with C:'s host path as %C
-        std::string before = "";   // what the door wrote before its machine started
+        std::string remove;       // a board file taken away first
+        std::string second_line;  // the error as shown
+        std::string failed_open;  // the line on a failed open that follows, with C:'s host path as %C
+        std::string before = "";  // what the door wrote before its machine started
     };
     const std::vector<Case> cases = {
         {"no PCBOARD.SYS", REMOTE_RUN, "PCB/PCBOARD.SYS", "  Error: [9,990] Can't open: C:\\PCB\\PCBOARD.SYS\n",
          "  C:\\PCB\\PCBOARD.SYS was looked for as %C/PCB/PCBOARD.SYS: there is no such file (C: is %C, from "
          "PC_DRIVE_C).\n"},
-        {"no configuration", {"C:\\NOSUCH.CNF", "C:\\PCB", "LOCAL"}, "", "  Runtime error: 2 PC=0000:0000\n",
+        {"no configuration",
+         {"C:\\NOSUCH.CNF", "C:\\PCB", "LOCAL"},
+         "",
+         "  Runtime error: 2 PC=0000:0000\n",
          "  The latest file it could not open, C:\\NOSUCH.CNF, was looked for as %C/NOSUCH.CNF: there is no such file "
          "(C: is %C, from PC_DRIVE_C).\n"},
-        {"no parameters", {}, "", "  Error:  Invalid command parameters\n", "",
+        {"no parameters",
+         {},
+         "",
+         "  Error:  Invalid command parameters\n",
+         "",
          "Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]\nExample: zandor zandor.cnf c:\\pcb2 LOCAL\n"
          "Try 'quizzel --help' for more information.\n"},
     };

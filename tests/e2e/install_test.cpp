@@ -3,8 +3,9 @@
 // their places, the programs stripped, and the installed door runs from there. The manual pages
 // format cleanly and point at one another, the installed documents' links lead to installed
 // files, and make uninstall's script takes away what install put there and nothing else.
-#include <elf.h>
 #include <gtest/gtest.h>
+
+#include <elf.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -24,7 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> PROGRAMS = {"quizzel", "quizzel-door", "quizzel-make-board", "quizzel-dial", "quizzel-answers"};
+const std::vector<std::string> PROGRAMS = {"quizzel", "quizzel-door", "quizzel-make-board", "quizzel-dial",
+                                           "quizzel-answers"};
 
 bool executable(const std::string& path)
 {

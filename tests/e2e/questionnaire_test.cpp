@@ -17,12 +17,11 @@ TEST(QuestionnaireRun, LocalRunAnswersTheScriptAndUpgradesTheSysop)
 {
     e2e::Board board;
     board.copy_example();
-    board.write_host_file("QUIZ\\SAMPLE.QUZ",
-                "Header one @SYSDATE@\r\nHeader two\r\n\r\n\r\nHeader five\r\n"
-                ";Some information\r\n"
-                "\\###-####\r\n"
-                "Your phone number, @FIRST@?\r\n"
-                "Anything else?\r\n");
+    board.write_host_file("QUIZ\\SAMPLE.QUZ", "Header one @SYSDATE@\r\nHeader two\r\n\r\n\r\nHeader five\r\n"
+                                              ";Some information\r\n"
+                                              "\\###-####\r\n"
+                                              "Your phone number, @FIRST@?\r\n"
+                                              "Anything else?\r\n");
     board.write_host_file("QUIZ\\ANSWERS.TXT", "earlier record\r\n\x1a");
     std::string sys_before = board.read_host_file("PCB\\PCBOARD.SYS");
 
@@ -43,11 +42,11 @@ TEST(QuestionnaireRun, LocalRunAnswersTheScriptAndUpgradesTheSysop)
 
     // A LOCAL run has no caller name: the record says so as it is.
     EXPECT_EQ(board.read_host_file("QUIZ\\ANSWERS.TXT"), "earlier record\r\n" + STARS +
-                                                  "\r\nFrom: , 04-01-91 (14:07)\r\n"
-                                                  "Q: Your phone number, @FIRST@?\r\n"
-                                                  "A: 555-1234\r\n"
-                                                  "Q: Anything else?\r\n"
-                                                  "A: \r\n");
+                                                             "\r\nFrom: , 04-01-91 (14:07)\r\n"
+                                                             "Q: Your phone number, @FIRST@?\r\n"
+                                                             "A: 555-1234\r\n"
+                                                             "Q: Anything else?\r\n"
+                                                             "A: \r\n");
 
     std::string log = board.read_host_file("PCB\\CALLER");
     EXPECT_NE(log.find(caller_log_line("      Questionnaire Information Saved ...")), std::string::npos) << log;

@@ -72,7 +72,8 @@ std::string enigma_door_line(const std::string& section)
     std::string args = between(section, "ENiGMA½", "args: [", "]");
     for (std::size_t at = args.find('"'); at != std::string::npos; at = args.find('"', at + 1)) {
         std::size_t close = args.find('"', at + 1);
-        if (close == std::string::npos) throw std::runtime_error("README.md, ENiGMA½: an args word without its closing quote");
+        if (close == std::string::npos)
+            throw std::runtime_error("README.md, ENiGMA½: an args word without its closing quote");
         line += " " + args.substr(at + 1, close - at - 1);
         at = close;
     }
@@ -130,7 +131,8 @@ TEST(ReadmeDoorLine, EnigmaWithUsersBoardAndOnRaise)
     std::string enigma = node.board.work_dir() + "/enigma-bbs";
     std::string recorded = node.board.work_dir() + "/oputil-run";
     std::filesystem::create_directory(enigma);
-    fixtures::write_host_file(enigma + "/oputil.js", "#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; } > '" + recorded + "'\n");
+    fixtures::write_host_file(enigma + "/oputil.js",
+                              "#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; } > '" + recorded + "'\n");
     std::filesystem::permissions(enigma + "/oputil.js", std::filesystem::perms::owner_all);
     node.configure(e2e::replace_all(config, ENIGMA_DIR, enigma));
     start_with_no_users_file(node);

@@ -2,6 +2,7 @@
 // the sysop's keyboard answers. The door takes the caller over from the sample board's files
 // and hands them back; what it wrote back is checked byte for byte.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,13 +12,13 @@
 #include <functional>
 #include <string>
 
-#include "fixtures/e2e_run.h"
 #include "board_files/pcboard_sys_image.h"
+#include "board_files/small_board.h"
+#include "board_files/users_file.h"
+#include "fixtures/e2e_run.h"
 #include "formats/field.h"
 #include "formats/pcboard_sys.h"
 #include "formats/users_record.h"
-#include "board_files/small_board.h"
-#include "board_files/users_file.h"
 
 namespace {
 
@@ -205,7 +206,8 @@ TEST(RemoteConsole, FileSizeLimitTearsNothingAndClaimsNothing)
         EXPECT_FALSE(call.board.host_file_exists("PCB\\PCBOARD.$$$"));
         // What was written whole before stays: the record, the raised level.
         EXPECT_NE(call.board.read_host_file("QUIZ\\ANSWERS.TXT").find("A: 1985\r\n"), std::string::npos);
-        EXPECT_EQ(call.board.read_host_file("PCB\\USERS")[formats::users_record::SIZE + usr::SECURITY_LEVEL.offset], 20);
+        EXPECT_EQ(call.board.read_host_file("PCB\\USERS")[formats::users_record::SIZE + usr::SECURITY_LEVEL.offset],
+                  20);
     }
 }
 
@@ -225,8 +227,8 @@ TEST(RemoteConsole, CallerNameIsNeverTakenForMacros)
         {"sysop disconnects", std::string("\0\x42", 2), [](ConsoleCall&) {}, "PCB\\CALLER",
          " " + NAME + " Off Abnormally"},
         {"fatal error", std::string(COMPLETE) + "\r",
-         [](ConsoleCall& c) { std::remove(c.board.host_path("PCB\\LEVELS").c_str()); },
-         "$door.err", ") " + NAME + " in Quizzel 3.40 of 04-01-91\r\n Error: [20,000] Can't open: C:\\PCB\\LEVELS\r\n"},
+         [](ConsoleCall& c) { std::remove(c.board.host_path("PCB\\LEVELS").c_str()); }, "$door.err",
+         ") " + NAME + " in Quizzel 3.40 of 04-01-91\r\n Error: [20,000] Can't open: C:\\PCB\\LEVELS\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,8 +303,8 @@ TEST(RemoteConsole, LinkUnderTheTemporaryNameIsNeverWrittenThrough)
 const std::string STARS(62, '*');
 
 // The system calls by which the door changes a file: each call of each is a kill point.
-const char* const CHANGING_CALLS[] = {"write",  "ftruncate", "fallocate", "fsync",    "rename",
-                                      "renameat", "renameat2", "unlink",  "unlinkat"};
+const char* const CHANGING_CALLS[] = {"write",    "ftruncate", "fallocate", "fsync",   "rename",
+                                      "renameat", "renameat2", "unlink",    "unlinkat"};
 
 // The run of the call under strace, killed with SIGKILL when it is about to make its nth call of
 // `syscall` (a write to any file of the board's, the screen dump or a line), as a power cut or
@@ -310,7 +312,8 @@ const char* const CHANGING_CALLS[] = {"write",  "ftruncate", "fallocate", "fsync
 void kill_at_call(ConsoleCall& call, const std::string& strace, const std::string& syscall, int n)
 {
     call.run.program = strace;
-    call.run.args = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=" + syscall + ":signal=KILL:when=" + std::to_string(n),
+    call.run.args = {"-f",        "-qq", "-o",
+                     "/dev/null", "-e",  "inject=" + syscall + ":signal=KILL:when=" + std::to_string(n),
                      QUIZZEL_BIN};
     call.run.args.insert(call.run.args.end(), REMOTE_RUN.begin(), REMOTE_RUN.end());
     // A sanitizer build's leak check cannot run under a tracer, and ends the run with 1.
@@ -393,7 +396,8 @@ TEST(RemoteConsole, PowerCutAtAnyWriteLeavesEveryRecordWholeOrAbsent)
         EXPECT_TRUE(users == call.users_in || users == raised);
         std::string sys_out = call.board.read_host_file("PCB\\PCBOARD.SYS");
         EXPECT_EQ(sys_out.size(), call.sys_in.size());
-        EXPECT_EQ(sys_out.substr(sys::CONFERENCE_NUMBER.offset + 2), call.sys_in.substr(sys::CONFERENCE_NUMBER.offset + 2));
+        EXPECT_EQ(sys_out.substr(sys::CONFERENCE_NUMBER.offset + 2),
+                  call.sys_in.substr(sys::CONFERENCE_NUMBER.offset + 2));
 
         // The next call, on what the cut left.
         call.board.write_host_file("PCB\\PCBOARD.SYS", call.sys_in);
@@ -431,7 +435,8 @@ TEST(RemoteConsole, PowerCutOnTheFatalPathLeavesTheErrorLogEntryWholeOrAbsent)
             std::string added = err.substr(std::min(err.size(), torn.size()));
             EXPECT_EQ(err.substr(0, torn.size()), torn);
             EXPECT_TRUE(added.starts_with("\r\n")) << err;
-            EXPECT_TRUE(added.ends_with(" JOHN SMITH in Quizzel 3.40 of 04-01-91\r\n Error: [20,000] Can't open: C:\\PCB\\LEVELS\r\n"))
+            EXPECT_TRUE(added.ends_with(
+                " JOHN SMITH in Quizzel 3.40 of 04-01-91\r\n Error: [20,000] Can't open: C:\\PCB\\LEVELS\r\n"))
                 << err;
             EXPECT_EQ(count_of(added, "\r\n"), 3u) << err;
         }

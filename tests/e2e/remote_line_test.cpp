@@ -7,13 +7,13 @@
 #include <chrono>
 #include <string>
 
-#include "fixtures/e2e_run.h"
 #include "board_files/pcboard_sys_image.h"
+#include "board_files/small_board.h"
+#include "board_files/users_file.h"
+#include "fixtures/e2e_run.h"
 #include "formats/field.h"
 #include "formats/pcboard_sys.h"
 #include "formats/users_record.h"
-#include "board_files/small_board.h"
-#include "board_files/users_file.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST(RemoteLine, CookedPtyIsTakenRawForTheRun)
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;
     EXPECT_EQ(r.steps_done, 8u);
     EXPECT_EQ(r.caller_saw.find("\r\r\n"), std::string::npos);  // no LF turned into CR LF
-    EXPECT_TRUE(r.caller_saw_text("? 1985\r\n"));           // echoed once
+    EXPECT_TRUE(r.caller_saw_text("? 1985\r\n"));               // echoed once
     EXPECT_TRUE(r.caller_saw_text("? \xb3 boxes \xb3\r\n"));
     std::string answers = call.board.read_host_file("QUIZ\\ANSWERS.TXT");
     EXPECT_NE(answers.find("A: 1985\r\n"), std::string::npos) << answers;
@@ -209,8 +209,8 @@ TEST(RemoteLine, TheDoorsOwnHangUpOnAPtyHasNoDeadAir)
 {
     struct Case {
         const char* name;
-        const char* clock;     // the limit is at 14:30
-        std::string keys;      // the sysop's
+        const char* clock;  // the limit is at 14:30
+        std::string keys;   // the sysop's
         const char* last_line;
         const char* logged;
     };
@@ -256,7 +256,10 @@ TEST(RemoteLine, CtrlKAtAQuestionDropsTheKeysThatCameWithIt)
 {
     LineCall call('N');
     call.run.caller = e2e::sample_answers_but_the_last();
-    call.run.caller.insert(call.run.caller.end(), {{"like to see", "ab"}, {"b", "\x0b" "cd"}, {"^K", "\r"}});
+    call.run.caller.insert(call.run.caller.end(), {{"like to see", "ab"},
+                                                   {"b", "\x0b"
+                                                         "cd"},
+                                                   {"^K", "\r"}});
     e2e::Result r = e2e::run_quizzel(call.board, call.run);
 
     ASSERT_EQ(r.exit_code, 0) << r.caller_saw;

@@ -65,14 +65,21 @@ TEST(SetupCheckRun, FaultsAreALineEachAndNothingIsWritten)
     EXPECT_EQ(r.exit_code, 78);
     const std::string& b = c.board.drive_c();
     const std::string script = "'" + b + "/QUIZ/SAMPLE.QUZ'", temp = "'" + b + "/QUIZ/SAMPLE.QUZ.cp437'";
-    EXPECT_EQ(r.door_stdout,
-              b + "/QUIZZEL.CNF: line 4 \"ten\" is not a number the door can read: it would stop with a runtime error at "
-                  "every call; write the upgrade level there (0 for none)\n" +
-                  b + "/QUIZ/SAMPLE.QUZ: begins with a UTF-8 byte-order mark, which callers see as \"\u2229\u2557\u2510\"; "
-                      "take it off: tail -c +4 " + script + " > " + temp + " && mv " + temp + " " + script + "\n" +
-                  b + "/QUIZZEL.CNF: line 3 names the answers file C:\\NODIR\\ANSWERS.TXT (" + b + "/NODIR/ANSWERS.TXT): "
-                      "cannot be made: there is no directory " + b + "/NODIR; every completed questionnaire would be lost: "
-                      "make the directory, or correct the line\n");
+    EXPECT_EQ(
+        r.door_stdout,
+        b +
+            "/QUIZZEL.CNF: line 4 \"ten\" is not a number the door can read: it would stop with a runtime error at "
+            "every call; write the upgrade level there (0 for none)\n" +
+            b +
+            "/QUIZ/SAMPLE.QUZ: begins with a UTF-8 byte-order mark, which callers see as \"\u2229\u2557\u2510\"; "
+            "take it off: tail -c +4 " +
+            script + " > " + temp + " && mv " + temp + " " + script + "\n" + b +
+            "/QUIZZEL.CNF: line 3 names the answers file C:\\NODIR\\ANSWERS.TXT (" + b +
+            "/NODIR/ANSWERS.TXT): "
+            "cannot be made: there is no directory " +
+            b +
+            "/NODIR; every completed questionnaire would be lost: "
+            "make the directory, or correct the line\n");
     EXPECT_EQ(c.board.files(), before);
     EXPECT_FALSE(fixtures::host_file_exists(c.board.work_dir() + "/nodes"));
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/e2e_run.h"
 #include "board_files/small_board.h"
+#include "fixtures/e2e_run.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(WholeRun, LocalRunShowsTheBannerAndEndsWithZero)
     EXPECT_TRUE(r.screen_has("Quizzel 1.1 04-01-91")) << r.screen_text();
     EXPECT_TRUE(r.screen_has("<ZANDOR 3.4>")) << r.screen_text();
     EXPECT_FALSE(r.screen_has("Returning to system"));
-    EXPECT_EQ(r.caller_saw, "");  // a LOCAL run sends nothing down the line
+    EXPECT_EQ(r.caller_saw, "");                                      // a LOCAL run sends nothing down the line
     EXPECT_EQ(board.read_host_file("PCB\\PCBOARD.SYS"), sys_before);  // a LOCAL run leaves it alone
     EXPECT_FALSE(board.host_file_exists("QUIZ\\ANSWERS.TXT"));
     EXPECT_FALSE(board.host_file_exists("$door.err"));
@@ -156,10 +156,10 @@ TEST(WholeRun, RemoteCallerIsTakenOverAndHandedBack)
 TEST(WholeRun, FatalErrorReachesARemoteCallerOnceTheLineIsOpen)
 {
     struct Case {
-        std::string remove;    // the board file taken away
-        std::string keys;      // the sysop's keys: the answers, then Enter for the pause
-        std::string caller;    // what the caller sees of the error ("" for nothing at all)
-        std::string error_log; // $door.err as the door writes it
+        std::string remove;     // the board file taken away
+        std::string keys;       // the sysop's keys: the answers, then Enter for the pause
+        std::string caller;     // what the caller sees of the error ("" for nothing at all)
+        std::string error_log;  // $door.err as the door writes it
     };
     const std::vector<Case> cases = {
         {"PCB/PCBOARD.DAT", "\r", "",

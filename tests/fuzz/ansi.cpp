@@ -4,13 +4,14 @@
 // Input: one control byte, then the text. Control bits: 0 a 43-row screen, 1 monochrome,
 // 2 the status rows' text window instead of the whole screen, 3 through the standard-output
 // driver slot instead of ansi_write, 4-7 the length of each write less one.
+#include "kit/console/ansi.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"

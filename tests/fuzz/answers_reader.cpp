@@ -7,6 +7,8 @@
 //
 // Input: one control byte (bits 0-5: the size of the pieces and of the chunks, bits 6-7: the
 // script's questions), then the file.
+#include "answers/answers_reader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +17,6 @@
 
 #include <rapidjson/reader.h>
 
-#include "answers/answers_reader.h"
 #include "answers/chunk_output.h"
 #include "answers/chunked_reader.h"
 #include "answers/csv_export.h"
@@ -39,10 +40,12 @@ public:
     void record(const answers::Record& r) override
     {
         if (!records.empty() && r.number != records.back().number + 1) __builtin_trap();
-        if (r.end > file_.size() || r.offset >= r.end || r.text != file_.substr(r.offset, r.end - r.offset)) __builtin_trap();
+        if (r.end > file_.size() || r.offset >= r.end || r.text != file_.substr(r.offset, r.end - r.offset))
+            __builtin_trap();
         if (r.text.compare(0, answers::SEPARATOR_LENGTH, answers::SEPARATOR) != 0) __builtin_trap();
         Seen s{r.number, r.line, r.offset, r.end, {}};
-        for (const answers::QA& qa : r.pairs) s.pairs.push_back(std::string(qa.question) + '\0' + std::string(qa.answer));
+        for (const answers::QA& qa : r.pairs)
+            s.pairs.push_back(std::string(qa.question) + '\0' + std::string(qa.answer));
         records.push_back(s);
         answers::append_list_line(listing, r);
         answers::append_record_text(listing, r);
@@ -138,8 +141,9 @@ Chunked read_in_chunks(std::string_view file, const answers::ReadOptions& option
     }
     answers::ChunkedReader surveyed(source, file.size(), options, settings);
     answers::QuestionColumns columns;
-    surveyed.survey([&all] { return std::make_unique<answers::ColumnsChunk>(all); },
-                    [&columns](answers::ChunkVisitor& v) { columns.add(static_cast<answers::ColumnsChunk&>(v).columns); });
+    surveyed.survey(
+        [&all] { return std::make_unique<answers::ColumnsChunk>(all); },
+        [&columns](answers::ChunkVisitor& v) { columns.add(static_cast<answers::ColumnsChunk&>(v).columns); });
     answers::CsvWriter(out.csv, false, columns).heading();
     surveyed.read([&] { return std::make_unique<answers::CsvChunk>(all, false, columns); },
                   [&out](answers::ChunkVisitor& v) { out.csv.put(static_cast<answers::ChunkOutput&>(v).text()); });
@@ -155,7 +159,9 @@ bool same_records(const std::vector<Seen>& a, const std::vector<Seen>& b)
 {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].number != b[i].number || a[i].line != b[i].line || a[i].offset != b[i].offset || a[i].pairs != b[i].pairs) return false;
+        if (a[i].number != b[i].number || a[i].line != b[i].line || a[i].offset != b[i].offset ||
+            a[i].pairs != b[i].pairs)
+            return false;
     return true;
 }
 
@@ -189,7 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Collect whole(file);
     answers::ReadEnd end = answers::read_answers(file, options, whole);
-    if (end.resume.offset > file.size() || end.resume.records != static_cast<long>(whole.records.size())) __builtin_trap();
+    if (end.resume.offset > file.size() || end.resume.records != static_cast<long>(whole.records.size()))
+        __builtin_trap();
     if (!whole.records.empty() && whole.records.front().number != 1) __builtin_trap();
 
     std::size_t at = 0;
@@ -203,7 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     answers::ReadEnd pieces_end = answers::read_answers(source, options, pieces);
     if (pieces.notes != whole.notes || pieces.records.size() != whole.records.size()) __builtin_trap();
     for (std::size_t i = 0; i < whole.records.size(); ++i)
-        if (pieces.records[i].pairs != whole.records[i].pairs || pieces.records[i].line != whole.records[i].line) __builtin_trap();
+        if (pieces.records[i].pairs != whole.records[i].pairs || pieces.records[i].line != whole.records[i].line)
+            __builtin_trap();
     if (pieces_end.resume.offset != end.resume.offset || pieces_end.resume.line != end.resume.line) __builtin_trap();
 
     answers::ReadOptions again = options;

@@ -3,12 +3,13 @@
 // input starts from the kit's initial state again.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
@@ -52,9 +53,8 @@ inline void boot_once()
 inline void fresh_state()
 {
     auto& c = door.config;
-    for (HeapString* s : {&c.sysop_name, &c.users_path, &c.caller_log_path, &c.limits_path,
-                          &c.download_security_path, &c.node_status_path, &c.exit_display_file,
-                          &c.offhook_command, &c.node_id, &c.board_name})
+    for (HeapString* s : {&c.sysop_name, &c.users_path, &c.caller_log_path, &c.limits_path, &c.download_security_path,
+                          &c.node_status_path, &c.exit_display_file, &c.offhook_command, &c.node_id, &c.board_name})
         free_str(*s);
     for (HeapString& s : c.sysop_macros) free_str(s);
     reset_door_state();

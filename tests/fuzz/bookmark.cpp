@@ -1,13 +1,13 @@
 // Any bytes as the bookmark of quizzel-answers new (a file the sysop may edit by hand): refused
 // with a one-line reason, or read into a bookmark whose numbers fit its offset, whose text
 // reads back the same, and which fits only a file that holds what its check saw.
+#include "answers/bookmark.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include "answers/bookmark.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

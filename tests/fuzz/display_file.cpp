@@ -9,13 +9,14 @@
 //   bit 4: a small DOS arena (blocks of 16 bytes); bits 5-7: the caller's security level.
 // The display bytes are also the help file DURMORE, so a "?" at a More prompt opens them.
 // The keys are the caller's answers: no 0 bytes, which would make them the sysop's keys.
+#include "kit/display/display_file.h"
+
 #include <cstdlib>
 #include <string>
 
 #include "bbs_fuzz_env.h"
 #include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
-#include "kit/display/display_file.h"
 #include "kit/dos/dos_files.h"
 #include "kit/dos/memory_blocks.h"
 #include "pc/keyboard.h"

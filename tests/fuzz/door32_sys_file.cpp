@@ -1,13 +1,14 @@
 // Any bytes as DOOR32.SYS: the launcher either refuses the file with a one-line reason or
 // takes a caller whose fields are in range, and a PCBOARD.SYS and a USERS record made for that
 // caller have their fixed sizes.
+#include "launcher/door32_sys_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "formats/pcboard_sys.h"
-#include "launcher/door32_sys_file.h"
 #include "launcher/pcboard_sys_file.h"
 #include "launcher/user_record.h"
 

@@ -1,12 +1,13 @@
 // Any bytes as DOOR.SYS: the launcher either refuses the file with a one-line reason or takes
 // a caller in range; and the file with its level line rewritten differs from it in that line
 // alone, reads back the new level, and keeps whatever follows a Ctrl-Z.
+#include "launcher/door_sys_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "launcher/door_sys_file.h"
 #include "launcher/drop_text.h"
 #include "launcher/user_record.h"
 

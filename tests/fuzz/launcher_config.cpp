@@ -2,12 +2,13 @@
 // settings that hold together (a board, a known line choice whose text parses again and whose
 // line of the file is known, a drop file age in range, an on_raise command with a program and
 // as many arguments as words).
+#include "launcher/launcher_config.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "launcher/launcher_config.h"
 #include "launcher/on_raise.h"
 #include "pc/line_setting.h"
 
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!error.empty()) return 0;
     if (config.board.empty()) std::abort();
     for (const auto& [letter, dir] : config.drives)
-        if (letter < 'A' || letter > 'Z' || letter == 'C' || letter == launcher::NODE_DRIVE || dir.empty()) std::abort();
+        if (letter < 'A' || letter > 'Z' || letter == 'C' || letter == launcher::NODE_DRIVE || dir.empty())
+            std::abort();
     if (config.max_drop_age < 0 || config.max_drop_age > launcher::MAX_MAX_DROP_AGE) std::abort();
     if (config.line_text.empty() != (config.line_at == 0)) std::abort();
     if (config.on_raise_timeout < 1 || config.on_raise_timeout > launcher::MAX_ON_RAISE_TIMEOUT) std::abort();
@@ -32,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!config.line_text.empty()) {
         pc::LineSetting again;
-        if (!pc::parse_line_setting(config.line_text, again).empty() || again.host != config.line_setting.host) std::abort();
+        if (!pc::parse_line_setting(config.line_text, again).empty() || again.host != config.line_setting.host)
+            std::abort();
     }
 
     // The line setting alone, as PC_COMn holds it.

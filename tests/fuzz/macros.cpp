@@ -4,6 +4,8 @@
 // Input: the text, then the values of $2$, $3$, $4$, the first name, the user name and the board
 // name, separated by 0 bytes; whatever follows the sixth 0 fills the numeric slots and the
 // graphics switch.
+#include "kit/display/macros.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,6 @@
 
 #include "kit/console/ansi.h"
 #include "kit/console/local_screen.h"
-#include "kit/display/macros.h"
 #include "kit/door_state.h"
 #include "kit/util/heap_string.h"
 #include "pc/boot.h"
@@ -60,10 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!rest.empty()) std::memcpy(numbers, rest.data(), std::min(rest.size(), sizeof numbers));
     door.macro.param5_word = static_cast<std::uint16_t>(numbers[0] | numbers[1] << 8);
     door.macro.param6_word = static_cast<std::uint16_t>(numbers[2] | numbers[3] << 8);
-    door.macro.param7_long = static_cast<std::int32_t>(static_cast<std::uint32_t>(numbers[4]) |
-                                                       static_cast<std::uint32_t>(numbers[5]) << 8 |
-                                                       static_cast<std::uint32_t>(numbers[6]) << 16 |
-                                                       static_cast<std::uint32_t>(numbers[7]) << 24);
+    door.macro.param7_long = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(numbers[4]) | static_cast<std::uint32_t>(numbers[5]) << 8 |
+        static_cast<std::uint32_t>(numbers[6]) << 16 | static_cast<std::uint32_t>(numbers[7]) << 24);
     std::memcpy(door.macro.param8_single, numbers + 8, 4);
     door.sys.ansi_graphics = numbers[12] & 1;
 

@@ -1,13 +1,14 @@
 // Any bytes as MBF singles and doubles and as the kit's 6-byte real: every conversion is
 // defined, the text forms keep their capacities, and the codec gives back the bytes of every
 // value it reads exactly (every single, and a double whose lowest three bits are zero).
+#include "formats/mbf.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "formats/mbf.h"
 #include "kit/util/mbf.h"
 #include "kit/util/numbers.h"
 

@@ -3,10 +3,11 @@
 // chat requests, which must be shown exactly when a record asks this node.
 //
 // Input: two bytes of this node's number text, one byte choosing the block size, then the file.
+#include "kit/sysop/node_status.h"
+
 #include <cstring>
 
 #include "bbs_fuzz_env.h"
-#include "kit/sysop/node_status.h"
 #include "kit/util/numbers.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Any bytes as DOS names and wildcard patterns: the path helpers keep their capacities and the
 // matcher always ends.
+#include "kit/util/paths.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "kit/util/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

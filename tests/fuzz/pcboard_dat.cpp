@@ -2,8 +2,9 @@
 //
 // Input: one control byte (bit 0: ';' instead of '#' as the comment character; bits 1-2: the
 // caller's graphics mode), then the file.
-#include "bbs_fuzz_env.h"
 #include "kit/bbs/pcboard_dat.h"
+
+#include "bbs_fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,11 +4,12 @@
 //
 // Input: one control byte (bit 0: forced logoff; the rest: the USERS conference byte), then the
 // file.
+#include "kit/bbs/pcboard_sys.h"
+
 #include <cstring>
 
 #include "bbs_fuzz_env.h"
 #include "formats/field.h"
-#include "kit/bbs/pcboard_sys.h"
 
 namespace {
 
@@ -37,14 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!names_a_caller(file)) return 0;
     load_pcboard_sys();
     door.user.set_byte(USR_CONFERENCE_BYTE, conference);
-    if (logoff)
-        write_pcboard_sys_logoff();
-    else
-        write_pcboard_sys();
+    if (logoff) write_pcboard_sys_logoff();
+    else write_pcboard_sys();
 
     std::string expected(file.substr(0, PCBOARD_SYS_SIZE + PCBOARD_SYS_EXT_SIZE));
     if (logoff)
-        for (std::size_t i = SYS_CALLER_BLOCK.offset; i < SYS_CALLER_BLOCK.end() && i < expected.size(); ++i) expected[i] = ' ';
+        for (std::size_t i = SYS_CALLER_BLOCK.offset; i < SYS_CALLER_BLOCK.end() && i < expected.size(); ++i)
+            expected[i] = ' ';
     // The conference number goes back as far as the file reaches, a byte of it too.
     const std::size_t at = SYS_CONFERENCE_NUMBER.offset;
     if (expected.size() > at) expected[at] = static_cast<char>(conference);

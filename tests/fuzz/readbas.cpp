@@ -4,8 +4,9 @@
 //
 // Input: one control byte (bit 0: ';' as the comment character), then the file. The file's own
 // bytes also pick the next operation, so any mix of operations comes up.
-#include "bbs_fuzz_env.h"
 #include "kit/bbs/readbas.h"
+
+#include "bbs_fuzz_env.h"
 
 namespace {
 
@@ -22,14 +23,18 @@ void read_some(std::string_view file)
     std::size_t pick = 0;
     for (int op = 0; op < 4000; ++op) {
         bool at_end = readbas_eof();
-        pick = pick * 31 + (file.empty() ? 0 : static_cast<std::uint8_t>(file[static_cast<std::size_t>(op) % file.size()]));
+        pick = pick * 31 +
+               (file.empty() ? 0 : static_cast<std::uint8_t>(file[static_cast<std::size_t>(op) % file.size()]));
         auto size = static_cast<std::uint16_t>(pick % 300);
         switch (pick % 11) {
         case 0: check_line(read_line(size), 255); break;
         case 1: check_line(read_string_line(size), 255); break;
         case 2: (void)read_int_line(); break;
         case 3: (void)read_bool_line(); break;
-        case 4: read_text_line(text); check_line(heap_str(text), 254); break;
+        case 4:
+            read_text_line(text);
+            check_line(heap_str(text), 254);
+            break;
         case 5: skip_lines(static_cast<std::int16_t>(pick % 4)); break;
         case 6: check_line(read_token(size), 255); break;
         case 7: check_line(read_path_token(), 65); break;
@@ -59,8 +64,7 @@ void split_own(std::size_t seed)
     for (int i = 0; i < 4000; ++i) {
         auto n = static_cast<std::uint16_t>((seed + static_cast<std::size_t>(i) * 7) % 300);
         read_buffered_line(f, line, n);
-        if (line.length() > (n == 0 ? 1u : std::min<std::size_t>(n - 1u, 255u)) && !is_eof_line(line))
-            __builtin_trap();
+        if (line.length() > (n == 0 ? 1u : std::min<std::size_t>(n - 1u, 255u)) && !is_eof_line(line)) __builtin_trap();
         if (is_eof_line(line) && f.buf_pos >= f.buf_end) break;
     }
     text_close(f);

@@ -5,6 +5,8 @@
 //
 // Input: QUIZZEL.CNF, PCBOARD.DAT, the security-level file and the script, separated by a
 // byte FFh (missing parts are empty files).
+#include "launcher/setup_check.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +14,6 @@
 #include "app/questionnaire.h"
 #include "app/quiz_state.h"
 #include "bbs_fuzz_env.h"
-#include "launcher/setup_check.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fixtures::TempDrive outside("quizzel-fuzz-check");
     static const std::string config = outside.dir() + "/quizzel-door.conf";
     static const std::string nodes = outside.dir() + "/nodes";
-    static const bool configured =
-        (fixtures::write_host_file(config, "board = " + fuzz_env::drive_c() + "\nnodes = " + nodes + "\ndoor = /bin/true\n"),
-         ::mkdir((fuzz_env::drive_c() + "/QUIZ").c_str(), 0777), true);
+    static const bool configured = (fixtures::write_host_file(config, "board = " + fuzz_env::drive_c() + "\nnodes = " +
+                                                                          nodes + "\ndoor = /bin/true\n"),
+                                    ::mkdir((fuzz_env::drive_c() + "/QUIZ").c_str(), 0777), true);
     (void)configured;
 
     std::vector<std::string> parts = parts_of(fuzz_env::bytes(data, size), 4);

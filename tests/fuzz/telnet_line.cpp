@@ -5,6 +5,8 @@
 // output in odd pieces, never loses or reorders a byte.
 //
 // Input: the first byte seeds the split points, the rest is what the peer sends.
+#include "pc/telnet_line.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +15,6 @@
 
 #include "line_pieces.h"
 #include "pc/line.h"
-#include "pc/telnet_line.h"
 
 namespace {
 

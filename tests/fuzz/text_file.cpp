@@ -2,6 +2,8 @@
 // questionnaire configuration, scripts, the line reader's files) goes through it. The first
 // input byte picks the reads, the rest is the file: lines of both capacities, integers (the
 // configuration's fourth line), single characters, line skips, to the end of the file.
+#include "kit/dos/text_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include "fixtures/door_machine.h"
 #include "fixtures/host_files.h"
 #include "kit/door_state.h"
-#include "kit/dos/text_file.h"
 #include "pc/boot.h"
 
 namespace {
@@ -20,10 +21,7 @@ namespace {
 fixtures::TempDrive board("fuzz-text");
 const std::string& board_dir = board.dir();
 
-void boot()
-{
-    fixtures::boot_door(board_dir);
-}
+void boot() { fixtures::boot_door(board_dir); }
 
 }  // namespace
 

@@ -3,8 +3,9 @@
 //
 // Input: six control bytes (expiry switch, max_conference, conference security, which record),
 // then the file, padded with zeros to a whole number of records (at least one).
-#include "bbs_fuzz_env.h"
 #include "kit/bbs/users.h"
+
+#include "bbs_fuzz_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 6) return 0;
     std::string file(fuzz_env::bytes(data + 6, size - 6));
     file.resize(std::max<std::size_t>(1, (file.size() + USERS_RECORD_SIZE - 1) / USERS_RECORD_SIZE) *
-                 USERS_RECORD_SIZE);
+                USERS_RECORD_SIZE);
     const auto records = file.size() / USERS_RECORD_SIZE;
     fixtures::write_host_file(fuzz_env::pcb_file("USERS"), file);
 

@@ -3,6 +3,8 @@
 // changes bytes 39, 145 and 146 alone.
 //
 // Input: two bytes give the length of the PCBOARD.SYS part; the rest is USERS.SYS.
+#include "launcher/users_sys_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +14,6 @@
 #include "formats/users_sys.h"
 #include "launcher/pcboard_sys_file.h"
 #include "launcher/user_record.h"
-#include "launcher/users_sys_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

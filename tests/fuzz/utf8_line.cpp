@@ -4,6 +4,8 @@
 // byte of the door's output that leaves as UTF-8 comes back as itself.
 //
 // Input: the first byte seeds the split points, the rest is what the caller types.
+#include "pc/utf8_line.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +14,6 @@
 
 #include "line_pieces.h"
 #include "pc/line.h"
-#include "pc/utf8_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,6 @@
 // State of the BBS-file modules: the PCBOARD.SYS image and the caller's USERS record with the
-// kit's names for their fields (the layouts: formats/), the line reader's open file, the PCBOARD.DAT settings, the door file names,
-// the printer echo and what the time checks remember.
+// kit's names for their fields (the layouts: formats/), the line reader's open file, the PCBOARD.DAT settings, the door
+// file names, the printer echo and what the time checks remember.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,8 @@ constexpr formats::Field SYS_CALLER_NAME = formats::pcboard_sys::CALLER_NAME;
 constexpr formats::Field SYS_MINUTES_LEFT = formats::pcboard_sys::MINUTES_LEFT;
 constexpr formats::Field SYS_CONFERENCE_NUMBER = formats::pcboard_sys::CONFERENCE_NUMBER;
 constexpr formats::Field SYS_CALLER_BLOCK = formats::pcboard_sys::CALLER_BLOCK;  // blanked at a forced logoff
-constexpr const char* SYS_SWITCH_ON = formats::pcboard_sys::SWITCH_ON;    // "-1"
-constexpr const char* SYS_SWITCH_OFF = formats::pcboard_sys::SWITCH_OFF;  // " 0"
+constexpr const char* SYS_SWITCH_ON = formats::pcboard_sys::SWITCH_ON;           // "-1"
+constexpr const char* SYS_SWITCH_OFF = formats::pcboard_sys::SWITCH_OFF;         // " 0"
 constexpr std::int16_t SYS_DOWNLOAD_UNLIMITED = formats::pcboard_sys::DOWNLOAD_UNLIMITED;
 constexpr std::uint16_t PCBOARD_SYS_SIZE = formats::pcboard_sys::SIZE;
 constexpr std::uint16_t PCBOARD_SYS_EXT_SIZE = formats::pcboard_sys::EXTENSION_SIZE;
@@ -55,8 +55,8 @@ struct PcboardSysState {
     BoundedString<8> caller_baud;  // the connect speed ("Local" on the BBS console)
     bool ansi_graphics = false;    // the caller gets ANSI (mode 'Y'; LOCAL: local_graphics)
     BoundedString<20> first_name;
-    BoundedString<4> language;     // the language file extension
-    BoundedString<30> user_name;   // the caller's full name, set by load_user
+    BoundedString<4> language;    // the language file extension
+    BoundedString<30> user_name;  // the caller's full name, set by load_user
 
     // Field access: a field's text as it stands, its first character, its 16-bit numbers.
     std::string_view text(const formats::Field& f) const { return formats::text_at(pcboard_sys, f); }
@@ -91,8 +91,8 @@ constexpr formats::Field USR_MINUTES_TODAY = formats::users_record::MINUTES_TODA
 constexpr formats::Field USR_EXPIRY_DATE = formats::users_record::EXPIRY_DATE;  // YYMMDD
 constexpr formats::Field USR_EXPIRED_LEVEL = formats::users_record::EXPIRED_LEVEL;
 constexpr formats::Field USR_CONFERENCE_BYTE = formats::users_record::CONFERENCE_BYTE;  // 255: the word at 398
-constexpr formats::Field USR_DL_BYTES = formats::users_record::DL_BYTES;  // MBF double
-constexpr formats::Field USR_UL_BYTES = formats::users_record::UL_BYTES;  // MBF double
+constexpr formats::Field USR_DL_BYTES = formats::users_record::DL_BYTES;                // MBF double
+constexpr formats::Field USR_UL_BYTES = formats::users_record::UL_BYTES;                // MBF double
 constexpr formats::Field USR_CONF_MACRO = formats::users_record::CONF_MACRO;
 constexpr formats::Field USR_FILE_NUMBER = formats::users_record::FILE_NUMBER;
 constexpr formats::Field USR_EXTRA_DL_K = formats::users_record::EXTRA_DL_K;
@@ -133,7 +133,7 @@ struct ReadbasState {
     TextFile readbas_file;
     std::uint8_t* readbas_buffer = nullptr;  // 8704-byte DOS block; null when no file is open
     BoundedString<50> readbas_name;          // the file most recently opened
-    char comment_char = '#';  // starts a comment; ';' from the first translation table on
+    char comment_char = '#';                 // starts a comment; ';' from the first translation table on
 };
 
 // The PCBOARD.DAT settings read (pcboard_dat.h; a missing line reads as Ctrl-Z, 0 or false).
@@ -157,12 +157,12 @@ struct BoardConfig {
     std::int16_t node_poll_seconds = 0;  // between looks for chat requests
     HeapString board_name = nullptr;
     BoundedString<4> archive_ext = ".ZIP";  // of the caller's scratch and mail files
-    HeapString sysop_macros[10] = {};        // the texts of the sysop's Shift-F1 .. Shift-F10
+    HeapString sysop_macros[10] = {};       // the texts of the sysop's Shift-F1 .. Shift-F10
     bool event_active = false;
-    BoundedString<7> event_time;             // "hh:mm"
-    std::int16_t event_lead_minutes = 0;     // callers must be off this long before the event
-    bool event_keeps_limit = false;          // the event never cuts the time limit
-    std::int16_t printer_port = 0;           // 1 for the first printer; 0 none
+    BoundedString<7> event_time;          // "hh:mm"
+    std::int16_t event_lead_minutes = 0;  // callers must be off this long before the event
+    bool event_keeps_limit = false;       // the event never cuts the time limit
+    std::int16_t printer_port = 0;        // 1 for the first printer; 0 none
 };
 
 // The door file names (door_files.h): what $SCRATCH$, $MAIL$ and $R$ show.

@@ -7,8 +7,8 @@
 
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
-#include "kit/dos/record_files.h"
 #include "kit/dos/fatal.h"
+#include "kit/dos/record_files.h"
 #include "kit/util/strings.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "kit/bbs/caller_log.h"
 #include "kit/door_state.h"
-#include "kit/dos/text_file.h"
 #include "kit/dos/dos_files.h"
 #include "kit/dos/memory_blocks.h"
+#include "kit/dos/text_file.h"
 #include "kit/util/line_split.h"
 #include "kit/util/numbers.h"
 #include "kit/util/strings.h"
@@ -126,10 +126,7 @@ BoundedString<255> read_string_line(std::uint16_t n)
     return line;
 }
 
-std::int16_t read_int_line()
-{
-    return static_cast<std::int16_t>(clean_number(read_line(10).view()));
-}
+std::int16_t read_int_line() { return static_cast<std::int16_t>(clean_number(read_line(10).view())); }
 
 bool read_bool_line()
 {
@@ -162,10 +159,8 @@ BoundedString<255> read_token(std::uint16_t m)
         while (c != '\n' && c != READBAS_EOF) c = next_char(f);
     }
     while (c != ',' && c != '\r' && c != READBAS_EOF) {
-        if (token.length() < m)
-            token += c;
-        else if (!token.empty())
-            token[token.length() - 1] = c;
+        if (token.length() < m) token += c;
+        else if (!token.empty()) token[token.length() - 1] = c;
         c = next_char(f);
     }
     if (c == '\r') next_char(f);  // the line feed after it

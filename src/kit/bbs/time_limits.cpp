@@ -44,8 +44,14 @@ std::int16_t event_time_part(std::size_t first)
 // A guard that makes a nested call of the same operation return at once.
 class ReentryGuard {
 public:
-    explicit ReentryGuard(bool& flag) : flag_(flag), entered_(!flag) { if (entered_) flag_ = true; }
-    ~ReentryGuard() { if (entered_) flag_ = false; }
+    explicit ReentryGuard(bool& flag) : flag_(flag), entered_(!flag)
+    {
+        if (entered_) flag_ = true;
+    }
+    ~ReentryGuard()
+    {
+        if (entered_) flag_ = false;
+    }
     ReentryGuard(const ReentryGuard&) = delete;
     ReentryGuard& operator=(const ReentryGuard&) = delete;
     bool entered() const { return entered_; }
@@ -64,9 +70,9 @@ std::int16_t minutes_used()
 
 std::int16_t time_left()
 {
-    std::int16_t left = static_cast<std::int16_t>(
-        sys_int16(SYS_MINUTES_ALLOWED) - minutes_used() + sys_int16(SYS_CONFERENCE_ADDED_MINUTES) +
-        sys_int16(SYS_CREDIT_MINUTES) + sys_int16(SYS_PRIOR_USE_MINUTES));
+    std::int16_t left = static_cast<std::int16_t>(sys_int16(SYS_MINUTES_ALLOWED) - minutes_used() +
+                                                  sys_int16(SYS_CONFERENCE_ADDED_MINUTES) +
+                                                  sys_int16(SYS_CREDIT_MINUTES) + sys_int16(SYS_PRIOR_USE_MINUTES));
     door.sys.set_int16(SYS_MINUTES_LEFT, left);
     return left;
 }
@@ -90,7 +96,8 @@ bool check_event(std::int16_t mode)
             if (door.time.event_warning_pending) {
                 // $TIME$ still shows the uncut minutes_left here, which is the point.
                 door.macro.param5_word = static_cast<std::uint16_t>(until_event);
-                out_expand_line("$WHITE$Time limit reduced from ($TIME$) because an event is scheduled in $5W$ minutes.");
+                out_expand_line(
+                    "$WHITE$Time limit reduced from ($TIME$) because an event is scheduled in $5W$ minutes.");
                 door.time.event_warning_pending = false;
             }
             std::int16_t added = static_cast<std::int16_t>(sys_int16(SYS_CONFERENCE_ADDED_MINUTES) + until_event -
@@ -116,10 +123,8 @@ void check_time_exceeded()
 
 void show_time_left(bool with_used)
 {
-    if (with_used)
-        out_expand("$YELLOW$($GREEN$@TIMEUSED@ used, $RED$@TIMELEFT@ left$YELLOW$) ");
-    else
-        out_expand("$YELLOW$($RED$@TIMELEFT@ left$YELLOW$) ");
+    if (with_used) out_expand("$YELLOW$($GREEN$@TIMEUSED@ used, $RED$@TIMELEFT@ left$YELLOW$) ");
+    else out_expand("$YELLOW$($RED$@TIMELEFT@ left$YELLOW$) ");
 }
 
 void add_time_credit(std::int32_t seconds)

@@ -164,8 +164,7 @@ void ansi_execute(char letter)
     case 'u':  // RCP: restore cursor position
         goto_xy(c.saved_col, c.saved_row);
         break;
-    default:
-        return;
+    default: return;
     }
     if (letter == 'A' || letter == 'B' || letter == 'C' || letter == 'D' || letter == 'H' || letter == 'f' ||
         letter == 'u')

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-struct ConsoleState {  // local_screen.cpp, ansi.cpp
-    bool direct_video = true;  // write cells into video memory; false: through the BIOS
+struct ConsoleState {             // local_screen.cpp, ansi.cpp
+    bool direct_video = true;     // write cells into video memory; false: through the BIOS
     std::uint8_t text_rows = 23;  // rows of caller text; the two status rows lie below them
     // The text window (1-based screen columns and rows) and the current attribute.
     std::uint8_t win_left = 1, win_top = 1, win_right = 80, win_bottom = 25;

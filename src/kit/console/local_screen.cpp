@@ -31,7 +31,6 @@ constexpr std::uint8_t ATTR_STATUS_REVERSE = 0x70;  // black on light grey
 constexpr std::uint8_t ATTR_STATUS_BLINK = 0xF0;    // blinking black on light grey
 constexpr std::uint8_t SCREEN_WIDTH = 80;
 
-
 ConsoleState& con() { return door.console; }
 
 // The window in BIOS terms (from 0).
@@ -193,7 +192,9 @@ void console_write(std::string_view text)
         switch (ch) {
         case CR: column = win_left0(); break;
         case LF: next_line(); break;
-        case BS: if (column > win_left0()) --column; break;
+        case BS:
+            if (column > win_left0()) --column;
+            break;
         case BEL: pc::video_bell(); break;
         default:
             put_char(row, column, static_cast<std::uint8_t>(ch));

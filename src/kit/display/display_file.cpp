@@ -30,7 +30,7 @@
 namespace {
 
 constexpr std::uint16_t DISPLAY_BUFFER_MAX = 4096;
-constexpr std::size_t MAX_PIECE = 200;  // a longer line goes out in pieces
+constexpr std::size_t MAX_PIECE = 200;          // a longer line goes out in pieces
 constexpr std::uint16_t TABLE_LINE_SIZE = 129;  // a translation line: 128 characters
 constexpr std::string_view DISP_PREFIX = "DISP-";
 
@@ -149,10 +149,8 @@ void help_line(Display& d)
         return;
     }
     if (line.front() == '~') {
-        if (d.topic.empty())
-            prompt_optional("Topic:");
-        else
-            prompt_optional(BoundedString<80>(BoundedString<255>("[") + d.topic.view() + "] Subtopic:"));
+        if (d.topic.empty()) prompt_optional("Topic:");
+        else prompt_optional(BoundedString<80>(BoundedString<255>("[") + d.topic.view() + "] Subtopic:"));
         if (input_line.empty()) {
             d.fill = 0;
             d.found = true;
@@ -172,14 +170,10 @@ void help_line(Display& d)
 void flush_line(Display& d)
 {
     if (d.macros_on) expand_macros(d.line);
-    if (d.line == "$NOMACS$")
-        d.macros_on = !d.macros_on;
-    else if (d.line == "$HELPFILE$")
-        d.mode = DISPLAY_HELP;
-    else if (d.mode == DISPLAY_HELP)
-        help_line(d);
-    else
-        out_raw(d.line);
+    if (d.line == "$NOMACS$") d.macros_on = !d.macros_on;
+    else if (d.line == "$HELPFILE$") d.mode = DISPLAY_HELP;
+    else if (d.mode == DISPLAY_HELP) help_line(d);
+    else out_raw(d.line);
     d.line.clear();
 }
 

@@ -32,7 +32,7 @@
 
 namespace {
 
-using ValueText = BoundedString<255>;  // cut to MACRO_VALUE_SIZE when it is put in the text
+using ValueText = BoundedString<255>;        // cut to MACRO_VALUE_SIZE when it is put in the text
 using ValueFn = bool (*)(ValueText& value);  // false: no value (a text never loaded)
 using ActionFn = void (*)();
 
@@ -93,7 +93,10 @@ constexpr MacroDef sequence(std::string_view token, const char* seq, ActionFn ac
 {
     return {token, Source::SEQUENCE, 0, {}, seq, nullptr, action};
 }
-constexpr MacroDef action(std::string_view token, ActionFn act) { return {token, Source::ACTION, 0, {}, nullptr, nullptr, act}; }
+constexpr MacroDef action(std::string_view token, ActionFn act)
+{
+    return {token, Source::ACTION, 0, {}, nullptr, nullptr, act};
+}
 
 // ---- Values -------------------------------------------------------------------------------
 
@@ -136,8 +139,16 @@ ValueText yymmdd_date(const std::uint8_t* field)
     return t;
 }
 
-bool com_port_value(ValueText& v) { v = number(static_cast<std::int16_t>(door.serial.com_port)); return true; }
-bool door_res_value(ValueText& v) { v = door.names.door_res_path; return true; }
+bool com_port_value(ValueText& v)
+{
+    v = number(static_cast<std::int16_t>(door.serial.com_port));
+    return true;
+}
+bool door_res_value(ValueText& v)
+{
+    v = door.names.door_res_path;
+    return true;
+}
 bool door_nam_value(ValueText& v)
 {
     v = "@";
@@ -145,13 +156,33 @@ bool door_nam_value(ValueText& v)
     v += "\\$DOOR.NAM";
     return true;
 }
-bool first_name_value(ValueText& v) { v = door.sys.first_name; return true; }
-bool scratch_value(ValueText& v) { v = door.names.scratch_name; return true; }
-bool mail_value(ValueText& v) { v = door.names.mail_name; return true; }
+bool first_name_value(ValueText& v)
+{
+    v = door.sys.first_name;
+    return true;
+}
+bool scratch_value(ValueText& v)
+{
+    v = door.names.scratch_name;
+    return true;
+}
+bool mail_value(ValueText& v)
+{
+    v = door.names.mail_name;
+    return true;
+}
 bool sysop_value(ValueText& v) { return heap_trimmed(door.config.sysop_name, v); }
-bool user_name_value(ValueText& v) { v = door.sys.user_name; return true; }
+bool user_name_value(ValueText& v)
+{
+    v = door.sys.user_name;
+    return true;
+}
 bool node_value(ValueText& v) { return heap_trimmed(door.config.node_id, v); }
-bool conf_num_value(ValueText& v) { v = number(door.user.current_conference); return true; }
+bool conf_num_value(ValueText& v)
+{
+    v = number(door.user.current_conference);
+    return true;
+}
 bool board_name_value(ValueText& v) { return heap_trimmed(door.config.board_name, v); }
 
 bool byte_limit_value(ValueText& v)
@@ -187,13 +218,41 @@ bool bytes_left_value(ValueText& v)
     return true;
 }
 
-bool in_conf_value(ValueText& v) { v = door.user.conference_info.conference_name; return true; }
-bool security_value(ValueText& v) { v = number(door.user.security_level); return true; }
-bool sys_date_value(ValueText& v) { v = date_str(); return true; }
-bool sys_time_value(ValueText& v) { v = time_str(); return true; }
-bool time_used_value(ValueText& v) { v = number(minutes_used()); return true; }
-bool event_value(ValueText& v) { v = door.config.event_time; return true; }
-bool home_dir_value(ValueText& v) { v = door.life.home_dir; return true; }
+bool in_conf_value(ValueText& v)
+{
+    v = door.user.conference_info.conference_name;
+    return true;
+}
+bool security_value(ValueText& v)
+{
+    v = number(door.user.security_level);
+    return true;
+}
+bool sys_date_value(ValueText& v)
+{
+    v = date_str();
+    return true;
+}
+bool sys_time_value(ValueText& v)
+{
+    v = time_str();
+    return true;
+}
+bool time_used_value(ValueText& v)
+{
+    v = number(minutes_used());
+    return true;
+}
+bool event_value(ValueText& v)
+{
+    v = door.config.event_time;
+    return true;
+}
+bool home_dir_value(ValueText& v)
+{
+    v = door.life.home_dir;
+    return true;
+}
 
 // ---- Actions ------------------------------------------------------------------------------
 
@@ -563,8 +622,7 @@ void expand_macros(BoundedString<255>& text)
     if (text.find('$') == std::string_view::npos && text.find('@') == std::string_view::npos) return;
     // A text that begins with '{' is kept whole while the file-out copy runs for a caller
     // with a language of their own.
-    if (door.out.file_out_open && door.sys.flag(SYS_LANGUAGE_EXT) != ' ' && text.front() == '{')
-        return;
+    if (door.out.file_out_open && door.sys.flag(SYS_LANGUAGE_EXT) != ' ' && text.front() == '{') return;
 
     // Each call edits the text it was given, which is its caller's own: an action that shows
     // text (@WAIT@) expands that text in a call of its own.

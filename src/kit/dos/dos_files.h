@@ -28,7 +28,18 @@
 #include "kit/util/bounded_string.h"
 
 // The operations a diagnostic line names, in the order of their names (OPEN ... UNLCK).
-enum DosOp : std::uint8_t { OP_OPEN, OP_CREAT, OP_CLOSE, OP_TIMES, OP_READ, OP_WRITE, OP_RSEEK, OP_LSEEK, OP_LOCK, OP_UNLCK };
+enum DosOp : std::uint8_t {
+    OP_OPEN,
+    OP_CREAT,
+    OP_CLOSE,
+    OP_TIMES,
+    OP_READ,
+    OP_WRITE,
+    OP_RSEEK,
+    OP_LSEEK,
+    OP_LOCK,
+    OP_UNLCK
+};
 
 // Module initialisation (process start): retry_count from RETRY_COUNT, 5 when it is unset, not
 // a number, or outside 1-32767 (blanks around the number are allowed).
@@ -69,8 +80,8 @@ void dos_seek(std::int16_t handle, std::int32_t offset, std::uint8_t method);
 void dos_seek_record(std::int16_t handle, std::uint16_t index, std::uint16_t size, std::uint8_t method);
 // The position the latest seek left (-1 when it failed).
 std::int32_t dos_position();
-void dos_close(std::int16_t handle);                 // no report
-void dos_delete(const BoundedString<255>& name);     // no report
+void dos_close(std::int16_t handle);              // no report
+void dos_delete(const BoundedString<255>& name);  // no report
 // True when any directory entry matches the name (hidden, system and directories included);
 // with debug_trace on, writes "dos_exists(name)? -> TRUE" (or FALSE) to diag_out.
 bool dos_exists(const BoundedString<255>& name);

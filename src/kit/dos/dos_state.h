@@ -6,7 +6,7 @@
 
 #include "kit/util/bounded_string.h"
 
-struct DosState {  // dos_files.cpp
+struct DosState {                       // dos_files.cpp
     std::int16_t retry_count = 5;       // attempts of dos_open and dos_read (RETRY_COUNT)
     BoundedString<64> dos_file_name;    // the latest name given to a call or to assign_text
     BoundedString<64> handle_names[9];  // handles 2 to 10: the name each was opened under
@@ -33,9 +33,9 @@ struct TextFile {
     std::uint16_t buf_pos = 0;
     std::uint16_t buf_end = 0;
     std::uint8_t* buf_ptr = nullptr;  // a buffer installed by the user; null: own_buffer
-    TextFunc open_func = nullptr;   // set by assign_text; installs the other three
-    TextFunc inout_func = nullptr;  // fills the buffer (input) or drains it (output)
-    TextFunc flush_func = nullptr;  // called after every write
+    TextFunc open_func = nullptr;     // set by assign_text; installs the other three
+    TextFunc inout_func = nullptr;    // fills the buffer (input) or drains it (output)
+    TextFunc flush_func = nullptr;    // called after every write
     TextFunc close_func = nullptr;
     std::uint8_t own_buffer[TEXT_OWN_BUFFER] = {};
     char name[80] = {};  // up to 64 characters, zero-terminated
@@ -66,6 +66,6 @@ struct FatalState {  // fatal.cpp
     std::uint16_t error_code = 0;
     std::uint16_t error_segment = 0;
     std::uint16_t error_offset = 0;
-    bool in_fatal_exit = false;  // a second fatal error on the way out ends the run at once
+    bool in_fatal_exit = false;        // a second fatal error on the way out ends the run at once
     std::int32_t exit_started_ms = 0;  // ms_now() when the fatal path began: its waits end 15 s on
 };

@@ -23,7 +23,7 @@ FatalHooks fatal_hooks;
 
 namespace {
 
-constexpr std::int32_t DELAY_MS = 15000;  // the sysop gets 15 seconds to read the screen
+constexpr std::int32_t DELAY_MS = 15000;    // the sysop gets 15 seconds to read the screen
 constexpr std::int32_t CLOCK_UNIT_MS = 10;  // the clock of the day reads in hundredths
 // Output still waiting for the line on the fatal path is given up this much before the end of
 // the 15 seconds, so that a wait that notices a time slice late still ends within them.

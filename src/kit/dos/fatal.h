@@ -34,9 +34,9 @@ void install_error_hooks();
 // Expands the message's macros; appends the "@SYSDATE@ @SYSTIME@ ($NODE$) @USER@ in <door>
 // <version>" header and the message (one blank before it) to "$door.err" (skipped, both
 // lines, when it cannot be opened or written whole); shows the header on the local console
-// and the message to caller and sysop and in the caller log; tells a remote caller "Fatal Error!  Returning to system...";
-// closes the serial port and the file-out copy; runs delay_prompt; exits with code 99. A
-// second fatal error on the way out exits with 99 at once.
+// and the message to caller and sysop and in the caller log; tells a remote caller "Fatal Error!  Returning to
+// system..."; closes the serial port and the file-out copy; runs delay_prompt; exits with code 99. A second fatal error
+// on the way out exits with 99 at once.
 [[noreturn]] void fatal_exit(const BoundedString<255>& message);
 // Two bells on the local console, then fatal_exit of "Error: " + message.
 [[noreturn]] void fatal_error(const BoundedString<255>& message);

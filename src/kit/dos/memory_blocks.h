@@ -9,4 +9,4 @@
 // caller, nothing written back) and ends the process with 99.
 void dos_getmem(std::uint8_t*& p, std::uint16_t size);
 void dos_freemem(std::uint8_t*& p);  // releases the block and makes p null; null: nothing
-std::int32_t dos_maxavail();          // largest free DOS block in bytes
+std::int32_t dos_maxavail();         // largest free DOS block in bytes

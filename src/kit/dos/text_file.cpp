@@ -109,7 +109,8 @@ bool note_record_start(TextFile& f, std::int32_t file_size, std::int16_t before,
     dos_seek(f.handle, from, pc::SEEK_FROM_START);
     if (dos_read(f.handle, bytes, count) != count) return false;
     if (from < f.record_start) last = bytes[0];
-    std::memcpy(f.record_tail, bytes + (f.record_start - from), static_cast<std::size_t>(f.record_end - f.record_start));
+    std::memcpy(f.record_tail, bytes + (f.record_start - from),
+                static_cast<std::size_t>(f.record_end - f.record_start));
     dos_seek(f.handle, f.record_start, pc::SEEK_FROM_START);
     return dos_position() == f.record_start;
 }
@@ -130,7 +131,8 @@ void start_on_own_line(TextFile& f, std::uint8_t last)
 // closes, so lines neither interleave nor overwrite each other. A missing file is created
 // only if nobody created it meanwhile: a plain create would cut away what another node
 // has just appended. Either way the new handle goes through the same seek.
-std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_size, std::int16_t* byte_before = nullptr)
+std::int16_t open_for_append(const BoundedString<255>& name, std::int32_t& file_size,
+                             std::int16_t* byte_before = nullptr)
 {
     bool exists = dos_exists(name);
     std::int16_t handle = exists ? dos_open(name, pc::OPEN_READ_WRITE) : -1;

@@ -75,8 +75,8 @@ std::int16_t text_append(TextFile& f);   // open for appending (created when mis
 // whose last line has no line end (torn by another program) gets one first: the record starts
 // on a line of its own.
 std::int16_t text_append_record(TextFile& f);
-std::int16_t text_close(TextFile& f);    // drains buffered output, then closes; 103 when closed
-std::int16_t text_flush(TextFile& f);    // calls the flush slot (output only); 103 when closed
+std::int16_t text_close(TextFile& f);  // drains buffered output, then closes; 103 when closed
+std::int16_t text_flush(TextFile& f);  // calls the flush slot (output only); 103 when closed
 
 // A line ends at CR LF, at a lone CR or LF (files written on the host), or at the end of the
 // data; a Ctrl-Z ends the data. The reading calls answer 103 on a closed stream and 104 on an

@@ -6,7 +6,7 @@
 #include "kit/dos/dos_state.h"
 #include "kit/util/bounded_string.h"
 
-struct InputState {  // key_wait.cpp, line_editor.cpp, prompts.cpp, command_stack.cpp
+struct InputState {                 // key_wait.cpp, line_editor.cpp, prompts.cpp, command_stack.cpp
     BoundedString<255> input_line;  // the latest prompt's answer; stacked words wait here
     BoundedString<255> work_line;   // the word next_token took; also scratch of several modules
     std::int16_t token_value = 0;   // the digits of work_line as a number

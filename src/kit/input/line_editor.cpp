@@ -117,10 +117,8 @@ bool edit_key(Editor& ed, std::uint8_t key)
         return false;
     default: break;
     }
-    if (key >= 32)
-        insert_char(ed, key);
-    else
-        out_text(REJECT_CONTROL);
+    if (key >= 32) insert_char(ed, key);
+    else out_text(REJECT_CONTROL);
     return true;
 }
 

@@ -58,8 +58,7 @@ void follow_local_cursor()
     std::uint8_t row = cursor_row();
     std::int16_t& count = door.out.line_count;
     bool filling_a_page = count > LINE_COUNT_PAGE_START && count <= CURSOR_FIT_MAX_COUNT;
-    if (row > 1 && row < door.console.text_rows && filling_a_page)
-        count = static_cast<std::int16_t>(row + 1);
+    if (row > 1 && row < door.console.text_rows && filling_a_page) count = static_cast<std::int16_t>(row + 1);
 }
 
 bool page_is_full()
@@ -119,10 +118,8 @@ void read_answer(std::int16_t erase)
     answer.clear();
     get_line(answer, 255);
     upcase_str(answer);
-    if (erase > 0)
-        erase_line(static_cast<std::int16_t>(answer.length()));
-    else
-        out_newline();
+    if (erase > 0) erase_line(static_cast<std::int16_t>(answer.length()));
+    else out_newline();
     take_non_stop_suffix();
 }
 

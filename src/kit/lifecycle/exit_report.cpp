@@ -42,8 +42,7 @@ std::int16_t update_daily_minutes()
         start = 0;
         minutes += MINUTES_PER_DAY;
     }
-    std::int32_t today_minutes = user.int16(USR_MINUTES_TODAY) + (now - start + 1) -
-                                 door.sys.int16(SYS_CREDIT_MINUTES);
+    std::int32_t today_minutes = user.int16(USR_MINUTES_TODAY) + (now - start + 1) - door.sys.int16(SYS_CREDIT_MINUTES);
     user.set_int16(USR_MINUTES_TODAY, today_minutes);
     return static_cast<std::int16_t>(minutes);
 }

@@ -33,9 +33,9 @@ struct LifecycleState {  // startup.cpp, exit_report.cpp
     // The first character of the third parameter ('-' without one, 'K' in a LOCAL run): which
     // messages and limits apply.
     char mode_letter = '-';
-    bool suppress_more = false;  // third parameter of two characters ending in G: no pauses
-    bool local_mode = false;     // a LOCAL run: no BBS files read or written
-    bool local_call = true;      // no modem: nothing goes to the serial port
+    bool suppress_more = false;   // third parameter of two characters ending in G: no pauses
+    bool local_mode = false;      // a LOCAL run: no BBS files read or written
+    bool local_call = true;       // no modem: nothing goes to the serial port
     BoundedString<50> start_dir;  // current directory at start; the shell comes back to it
     BoundedString<50> home_dir;   // start_dir, as $PLAY$ shows it
     // The latest open made through the kit (openfile, the configuration file) succeeded; it
@@ -49,7 +49,7 @@ struct LifecycleState {  // startup.cpp, exit_report.cpp
     // for the host's record of the call; empty: nothing to say.
     BoundedString<100> call_outcome;
     bool shutting_down = false;  // close_door has begun: the door's part of the call is over
-    bool event_ran = false;         // the exit report prepared the event
+    bool event_ran = false;      // the exit report prepared the event
     std::int16_t call_phase = CALL_PHASE_ON;
     std::int16_t param_count = 0;  // command-line parameters given
     BoundedString<50> config_file;

@@ -282,12 +282,9 @@ void close_door(bool show_banner)
 
     // A LOCAL run never read PCBOARD.SYS, so it must not write it; after a forced logoff the
     // BBS must find no caller in it.
-    if (door.life.local_mode)
-        close_status_line();
-    else if (door.life.forced_logoff)
-        write_pcboard_sys_logoff();
-    else
-        write_pcboard_sys();
+    if (door.life.local_mode) close_status_line();
+    else if (door.life.forced_logoff) write_pcboard_sys_logoff();
+    else write_pcboard_sys();
 
     pc::report_call_end(call_end_text().view());
     com_close();

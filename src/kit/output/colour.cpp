@@ -15,12 +15,10 @@ constexpr std::uint8_t COLOUR_COUNT = 9;
 // SGR parameters of the @X code, indexed by PC colour number. After the leading reset the
 // light grey foreground and the black background need none; the high half of each range adds
 // bold (foreground) or blink (background), as the PC attribute does.
-constexpr const char* FG_CODES[16] = {";30",   ";34",   ";32",   ";36",   ";31",   ";35",
-                                      ";33",   "",      ";1;30", ";1;34", ";1;32", ";1;36",
-                                      ";1;31", ";1;35", ";1;33", ";1"};
-constexpr const char* BG_CODES[16] = {"",      ";44",   ";42",   ";46",   ";41",   ";45",
-                                      ";43",   ";47",   ";5",    ";5;44", ";5;42", ";5;46",
-                                      ";5;41", ";5;45", ";5;43", ";5;47"};
+constexpr const char* FG_CODES[16] = {";30",   ";34",   ";32",   ";36",   ";31",   ";35",   ";33",   "",
+                                      ";1;30", ";1;34", ";1;32", ";1;36", ";1;31", ";1;35", ";1;33", ";1"};
+constexpr const char* BG_CODES[16] = {"",   ";44",   ";42",   ";46",   ";41",   ";45",   ";43",   ";47",
+                                      ";5", ";5;44", ";5;42", ";5;46", ";5;41", ";5;45", ";5;43", ";5;47"};
 
 // One hexadecimal digit of an @X code as the BBS reads it: upper-case letters only, and the
 // characters between '9' and 'A' fall into 3 to 9 rather than being refused.

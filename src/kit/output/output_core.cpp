@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // The first byte of a two-character PCBOARD.SYS flag ("-1" on, " 0" off).
 char sys_flag(const formats::Field& f) { return door.sys.flag(f); }
 
@@ -72,10 +71,8 @@ void out_raw(const BoundedString<255>& text)
     if (s.front() == BEL && sys_flag(SYS_ALARM_FLAG) == ' ') s.erase(0, 1);
 
     if (!s.empty()) {
-        if (s.front() == CR)
-            door.out.current_line.clear();
-        else
-            door.out.current_line.append(s.view());
+        if (s.front() == CR) door.out.current_line.clear();
+        else door.out.current_line.append(s.view());
     }
 
     if (sys_flag(SYS_DISPLAY_FLAG) == '-') io_check(text_write(std_output, s.view()));

@@ -23,11 +23,11 @@
 // The values of the table, each named once. A band runs from its value to the next one; how
 // a newline moves the count on is line_count_after_newline (prompts.h).
 constexpr std::int16_t LINE_COUNT_PAGE_START = 1;
-constexpr std::int16_t LINE_COUNT_STOPPED = 1000;               // a No at a pause
-constexpr std::int16_t LINE_COUNT_ABORTED = 2000;               // an abort shown, or a break-in
-constexpr std::int16_t LINE_COUNT_REPAINT_ON_ENTRY = 3000;      // more than this
-constexpr std::int16_t LINE_COUNT_ABORT_PENDING = 8000;         // more than this
-constexpr std::int16_t LINE_COUNT_CANCELLED = 9000;             // what cancel_output sets
+constexpr std::int16_t LINE_COUNT_STOPPED = 1000;           // a No at a pause
+constexpr std::int16_t LINE_COUNT_ABORTED = 2000;           // an abort shown, or a break-in
+constexpr std::int16_t LINE_COUNT_REPAINT_ON_ENTRY = 3000;  // more than this
+constexpr std::int16_t LINE_COUNT_ABORT_PENDING = 8000;     // more than this
+constexpr std::int16_t LINE_COUNT_CANCELLED = 9000;         // what cancel_output sets
 constexpr std::int16_t LINE_COUNT_EXIT_REPORT = -10000;
 constexpr std::int16_t LINE_COUNT_NON_STOP = -30000;
 
@@ -44,13 +44,13 @@ struct OutputState {  // output_core.cpp, colour.cpp
     BoundedString<50> file_out_name;  // set by build_door_file_names
     // DOS-call tracing to diag_out: DURDEBUG=ON at start, then on while the copy is open.
     bool debug_trace = false;
-    TextFile* diag_out = nullptr;     // diagnostics, traces; null: standard output
+    TextFile* diag_out = nullptr;  // diagnostics, traces; null: standard output
     // An extended local key goes to the sysop keys; off, it joins type_ahead as 0 + scan code.
     bool sysop_keys_enabled = true;
 
     // Colour codes: SGR parameters of colours 0-8 (0, the default colour, is replaced from
     // PCBOARD.DAT), and the latest sequence sgr made.
-    BoundedString<12> colour_table[9] = {"0", "0;1;31", "0;1;32", "0;1;33", "0;1;34",
+    BoundedString<12> colour_table[9] = {"0",      "0;1;31", "0;1;32", "0;1;33", "0;1;34",
                                          "0;1;35", "0;1;36", "0;1;37", "0"};
     BoundedString<30> last_colour;
 };

@@ -68,7 +68,6 @@ constexpr std::uint8_t PIC_EOI = 0x20;
 constexpr std::uint8_t BIOS_LINE_DATA_READY = 0x01;  // AH
 constexpr std::uint8_t BIOS_MODEM_DCD = 0x80;        // AL
 
-
 // After the call, a wait for the transmit ring gives up on a line that has taken nothing for
 // this long: a line held by CTS or XOFF with nobody there would otherwise keep the node.
 constexpr std::int32_t STALLED_SECONDS = 60;
@@ -207,10 +206,7 @@ void start_transmission()
 
 // The call is on while the door still serves the caller: not after the logoff, in the
 // shutdown or on the fatal path.
-bool call_is_on()
-{
-    return !door.life.forced_logoff && !door.life.shutting_down && !door.fatal.in_fatal_exit;
-}
+bool call_is_on() { return !door.life.forced_logoff && !door.life.shutting_down && !door.fatal.in_fatal_exit; }
 
 // Whether a wait for the caller's line goes on after `stalled` seconds in which it took
 // nothing. While the call is on, its limits decide (and may end it); a wait that begins

@@ -23,10 +23,7 @@ constexpr int OFFHOOK_MAX_ATTEMPTS = 6;
 
 // The link ran at another speed than the port (an error-correcting modem between them):
 // the modem may still hold buffered text, so it gets longer before DTR drops.
-bool speeds_differ()
-{
-    return door.sys.text(SYS_CONNECT_SPEED) != door.sys.text(SYS_PORT_SPEED);
-}
+bool speeds_differ() { return door.sys.text(SYS_CONNECT_SPEED) != door.sys.text(SYS_PORT_SPEED); }
 
 void local_write(std::string_view text) { text_write(std_output, text); }
 

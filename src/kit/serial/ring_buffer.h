@@ -18,7 +18,12 @@ struct RingBuffer {
     std::uint16_t tail = 1;
     std::uint16_t count = 0;
 
-    void reset() { head = 1; tail = 1; count = 0; }
+    void reset()
+    {
+        head = 1;
+        tail = 1;
+        count = 0;
+    }
     bool empty() const { return count == 0; }
     bool full() const { return count >= COM_BUFFER_SIZE; }
     // put and take do not check: callers test full() and empty() first.

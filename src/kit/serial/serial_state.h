@@ -10,12 +10,12 @@ using InterruptHandler = void (*)();
 constexpr std::uint16_t COM_NOT_SET_UP = 0xFFFF;  // com_base and com_irq before the port is set up
 constexpr std::uint8_t XOFF_NONE = 0xFF;          // xoff_char while no received byte pauses output
 
-struct SerialState {  // com_driver.cpp, modem.cpp
-    std::uint16_t com_port = 0;         // COM 1-8 from PCBOARD.DAT; 0: no serial port
-    std::uint16_t com_base = COM_NOT_SET_UP;  // UART base address
-    std::uint16_t com_irq = COM_NOT_SET_UP;   // IRQ 0-7
-    std::uint8_t com_vector = 0;        // 8 + com_irq
-    std::uint8_t com_irq_mask = 0;      // the IRQ's bit in the PIC mask
+struct SerialState {                            // com_driver.cpp, modem.cpp
+    std::uint16_t com_port = 0;                 // COM 1-8 from PCBOARD.DAT; 0: no serial port
+    std::uint16_t com_base = COM_NOT_SET_UP;    // UART base address
+    std::uint16_t com_irq = COM_NOT_SET_UP;     // IRQ 0-7
+    std::uint8_t com_vector = 0;                // 8 + com_irq
+    std::uint8_t com_irq_mask = 0;              // the IRQ's bit in the PIC mask
     InterruptHandler old_com_vector = nullptr;  // the vector found at open; null when closed
     // Registers found when the port opened, put back when it closes.
     std::uint8_t saved_lcr = 0;

@@ -37,21 +37,16 @@ void sysop_chat()
         case CTRL_Z:
         case ESC:
         case KEY_NONE:
-        case KEY_CALL_LOST:
-            break;
+        case KEY_CALL_LOST: break;
         case ' ':
-            if (column > 78)
-                out_newline();
-            else
-                out_space();
+            if (column > 78) out_newline();
+            else out_space();
             break;
         case BS:
         case DEL:
             if (column > 1) out_text("\b \b");
             break;
-        case CR:
-            out_newline();
-            break;
+        case CR: out_newline(); break;
         default:
             if ((previous == ' ' && column > 68) || column > 78) out_newline();
             out_char(static_cast<char>(key));

@@ -38,9 +38,9 @@ struct NodeStatusText {
     const char* text;
 };
 constexpr NodeStatusText NODE_STATUS_TEXTS[] = {
-    {' ', "No Caller this Node"},  {'A', "Available for Chat"},   {'D', "Out of Code in Door"},
-    {'L', "Auto Logoff Pending"},  {'R', "Chat Request Sent"},    {'U', "Unavailable for Chat"},
-    {'T', "Transferring a File"},  {'E', "Entering a Message"},   {'G', "Chatting with Group"},
+    {' ', "No Caller this Node"}, {'A', "Available for Chat"}, {'D', "Out of Code in Door"},
+    {'L', "Auto Logoff Pending"}, {'R', "Chat Request Sent"},  {'U', "Unavailable for Chat"},
+    {'T', "Transferring a File"}, {'E', "Entering a Message"}, {'G', "Chatting with Group"},
     {'X', "Drop to DOS Pending"},
 };
 
@@ -83,8 +83,8 @@ void record_read(BufferedFile& file, void* destination)
     if (file.next >= file.count) {
         file.first = static_cast<std::uint16_t>(file.first + file.count);
         file.next = 0;
-        std::int32_t got =
-            dos_read(file.handle, file.block, static_cast<std::uint16_t>(file.block_records * file.record_size));
+        std::int32_t got = dos_read(file.handle, file.block,
+                                    static_cast<std::uint16_t>(file.block_records * file.record_size));
         // A short last block counts as many whole records as it holds.
         file.count = got > 0 ? static_cast<std::uint16_t>(got / file.record_size) : 0;
         if (file.count == 0) {
@@ -126,7 +126,8 @@ void node_status()
 
         door.macro.param2_text = formats::text_at(record, NODE_NUMBER_TEXT);
         out_expand("$RED$ $2$    ");
-        out_expand(BoundedString<255>("$GREEN$") + pad_to(status_text(formats::char_at(record, NODE_STATUS_LETTER)), 21).view());
+        out_expand(BoundedString<255>("$GREEN$") +
+                   pad_to(status_text(formats::char_at(record, NODE_STATUS_LETTER)), 21).view());
         door.macro.param3_text = trimmed_field(record, NODE_CALLER_NAME);
         out_expand("   $CYAN$$3$");
         if (formats::char_at(record, NODE_CALLER_CITY) != ' ')

@@ -8,19 +8,20 @@
 // A file of fixed-size records read front to back, a block of them at a time.
 struct BufferedFile {
     BoundedString<64> name;
-    std::int16_t handle = -1;          // -1 when the open failed
-    std::uint16_t block_records = 0;   // records per read
+    std::int16_t handle = -1;         // -1 when the open failed
+    std::uint16_t block_records = 0;  // records per read
     std::uint16_t record_size = 0;
-    std::uint8_t* block = nullptr;     // DOS memory; null when the open failed
-    std::uint16_t first = 0;           // number (from 0) of the block's first record
-    std::uint16_t next = 0;            // index in the block of the next record to hand out
-    std::uint16_t count = 0;           // records in the block
+    std::uint8_t* block = nullptr;  // DOS memory; null when the open failed
+    std::uint16_t first = 0;        // number (from 0) of the block's first record
+    std::uint16_t next = 0;         // index in the block of the next record to hand out
+    std::uint16_t count = 0;        // records in the block
 };
 
 // Opens name (read/write, shared) for records of record_size, read block_records at a time
 // (at most 65024 bytes); record_eof tells whether the open failed. The block comes from
 // dos_getmem, which ends the run when DOS has none.
-void record_open(BufferedFile& file, const BoundedString<64>& name, std::uint16_t block_records, std::uint16_t record_size);
+void record_open(BufferedFile& file, const BoundedString<64>& name, std::uint16_t block_records,
+                 std::uint16_t record_size);
 // The next record into destination, or record_eof set when none is left (a short last block
 // counts its whole records).
 void record_read(BufferedFile& file, void* destination);

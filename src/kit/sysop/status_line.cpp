@@ -30,8 +30,7 @@ constexpr std::int16_t AREAS_PER_PAGE = 70;
 constexpr std::uint8_t LAST_STATUS_COLUMN = 79;
 
 // Six blanks, then a mark for each of the 70 conferences of the page.
-constexpr char AREAS_RULER[] =
-    "      M.........1.........2.........3.........4.........5.........6.........";
+constexpr char AREAS_RULER[] = "      M.........1.........2.........3.........4.........5.........6.........";
 static_assert(sizeof AREAS_RULER - 1 == 76);
 
 // Text on a status row. Nothing reaches the 80th column: the cursor would wrap past the
@@ -131,8 +130,7 @@ void draw_areas()
     std::int16_t& base = door.sysop.areas_base;
     if (door.sysop.status_page == PAGE_AREAS && base + AREAS_PER_PAGE < door.user.max_conference)
         base = static_cast<std::int16_t>(base + AREAS_PER_PAGE);
-    else
-        base = 0;
+    else base = 0;
 
     // Ruler positions count from 1: 1-6 the margin, 7 + i the mark of conference base + i.
     std::string ruler(AREAS_RULER, sizeof AREAS_RULER - 1);

@@ -116,10 +116,8 @@ void sysop_key(std::uint8_t scan_code)
     case SCAN_DOWN: add_time_credit(door.sys.int16(SYS_MINUTES_LEFT) < 5 ? -60 : -300); break;
     case SCAN_ALT_B: memory_report(); break;
     case SCAN_ALT_F:
-        if (door.out.file_out_open)
-            close_file_out();
-        else
-            open_file_out();
+        if (door.out.file_out_open) close_file_out();
+        else open_file_out();
         break;
     case SCAN_ALT_I: input_from_file(); break;
     case SCAN_ALT_M:

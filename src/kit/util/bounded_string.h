@@ -27,16 +27,39 @@ public:
     BoundedString(std::string_view s) { assign(s); }
     BoundedString(const std::string& s) { assign(std::string_view(s)); }
     template <std::size_t M>
-    BoundedString(const BoundedString<M>& other) { assign(other.view()); }
+    BoundedString(const BoundedString<M>& other)
+    {
+        assign(other.view());
+    }
 
-    BoundedString& operator=(std::string_view s) { assign(s); return *this; }
-    BoundedString& operator=(const char* s) { assign(std::string_view(s ? s : "")); return *this; }
-    BoundedString& operator=(const std::string& s) { assign(std::string_view(s)); return *this; }
+    BoundedString& operator=(std::string_view s)
+    {
+        assign(s);
+        return *this;
+    }
+    BoundedString& operator=(const char* s)
+    {
+        assign(std::string_view(s ? s : ""));
+        return *this;
+    }
+    BoundedString& operator=(const std::string& s)
+    {
+        assign(std::string_view(s));
+        return *this;
+    }
     template <std::size_t M>
-    BoundedString& operator=(const BoundedString<M>& other) { assign(other.view()); return *this; }
+    BoundedString& operator=(const BoundedString<M>& other)
+    {
+        assign(other.view());
+        return *this;
+    }
 
     // Whole-string operations.
-    void clear() { std::memset(data_, 0, sizeof data_); len_ = 0; }
+    void clear()
+    {
+        std::memset(data_, 0, sizeof data_);
+        len_ = 0;
+    }
     void assign(std::string_view s)
     {
         // s may alias our own buffer (s = s.substr(...)): move, then terminate.
@@ -100,7 +123,10 @@ public:
     BoundedString& operator+=(const char* s) { return append(std::string_view(s)); }
     BoundedString& operator+=(char c) { return append(c); }
     template <std::size_t M>
-    BoundedString& operator+=(const BoundedString<M>& s) { return append(s.view()); }
+    BoundedString& operator+=(const BoundedString<M>& s)
+    {
+        return append(s.view());
+    }
 
     // Editing, counting from 0 (clamped to the string).
     void erase(std::size_t from, std::size_t count = std::string_view::npos)
@@ -118,7 +144,10 @@ public:
         t.append(view().substr(at));
         assign(t);
     }
-    void pop_back() { if (len_) set_length(len_ - 1); }
+    void pop_back()
+    {
+        if (len_) set_length(len_ - 1);
+    }
     std::string_view substr(std::size_t from, std::size_t count = std::string_view::npos) const
     {
         if (from >= len_) return {};
@@ -132,7 +161,10 @@ public:
     friend bool operator==(const BoundedString& a, std::string_view b) { return a.view() == b; }
     friend bool operator==(const BoundedString& a, const char* b) { return a.view() == std::string_view(b); }
     template <std::size_t M>
-    friend bool operator==(const BoundedString& a, const BoundedString<M>& b) { return a.view() == b.view(); }
+    friend bool operator==(const BoundedString& a, const BoundedString<M>& b)
+    {
+        return a.view() == b.view();
+    }
 
 private:
     std::uint8_t len_ = 0;

@@ -3,8 +3,8 @@
 // as well, since all of them are below 128.
 #pragma once
 
-constexpr char BEL = 7;      // the bell
-constexpr char BS = 8;       // backspace
+constexpr char BEL = 7;  // the bell
+constexpr char BS = 8;   // backspace
 constexpr char TAB = 9;
 constexpr char LF = 10;      // line feed
 constexpr char CTRL_K = 11;  // the caller's or the sysop's output abort

@@ -84,8 +84,8 @@ void give_up_slice()
 {
     if (door.util.multitasker_kind == MULTITASKER_NOT_DETECTED) detect_multitasker();
     switch (door.util.multitasker_kind) {
-    case MULTITASKER_INT15: pc::int15_idle(); break;   // AX = 1000h
-    case MULTITASKER_INT_FE: pc::int_fe_idle(); break; // interrupt FEh, AX = 0001h
-    default: break;                             // no multitasker: nothing to give
+    case MULTITASKER_INT15: pc::int15_idle(); break;    // AX = 1000h
+    case MULTITASKER_INT_FE: pc::int_fe_idle(); break;  // interrupt FEh, AX = 0001h
+    default: break;                                     // no multitasker: nothing to give
     }
 }

@@ -36,4 +36,3 @@ bool decimal_number(std::string_view word, std::int32_t& value);
 // skipped, then an optional sign and digits to the end. Anything else, a trailing blank
 // included, makes it 0, and so does a value beyond 32 bits.
 std::int32_t clean_number(std::string_view s);
-

@@ -34,18 +34,33 @@ inline std::string odd_answers(unsigned seed, int pieces)
     auto one_of = [&pick](std::size_t n) { return static_cast<std::size_t>(pick() % n); };
     const std::string stars(answers::SEPARATOR);
     const std::vector<std::string> lines = {
-        "Q: What is your phone number?\r\n", "A: 555-1234\r\n", "Q: How did you hear about us?\r\n", "A: a friend, \"really\"\r\n",
-        "Q: Your modem?\r\n", "A: 2400\r\n", "Q: Caf\x82 \xC9\xCD\xBB?\r\n", "A: =1+1\r\n", "Q:\r\n", "A:\r\n",
-        "hello there\r\n", "\r\n", "\x1A\r\n", "Q: lf alone\n", "A: lf\n",
-        "A: " + stars + "\r\n",                     // an answer of asterisks stays an answer
-        stars.substr(1) + "\r\n",                   // 61
-        stars + "*\r\n",                            // 63
-        stars + "\r\r\n",                           // a CR too many
+        "Q: What is your phone number?\r\n",
+        "A: 555-1234\r\n",
+        "Q: How did you hear about us?\r\n",
+        "A: a friend, \"really\"\r\n",
+        "Q: Your modem?\r\n",
+        "A: 2400\r\n",
+        "Q: Caf\x82 \xC9\xCD\xBB?\r\n",
+        "A: =1+1\r\n",
+        "Q:\r\n",
+        "A:\r\n",
+        "hello there\r\n",
+        "\r\n",
+        "\x1A\r\n",
+        "Q: lf alone\n",
+        "A: lf\n",
+        "A: " + stars + "\r\n",    // an answer of asterisks stays an answer
+        stars.substr(1) + "\r\n",  // 61
+        stars + "*\r\n",           // 63
+        stars + "\r\r\n",          // a CR too many
         "From: NOT FIRST, 01-01-91 (10:00)\r\n",
     };
     const std::vector<std::string> froms = {
-        "From: JOHN SMITH, 04-01-91 (14:07)\r\n", "From: J\x82R\x93ME, 12-31-25 (23:59)\r\n", "From: NO DATE\r\n",
-        "From: BAD, 02-30-91 (10:00)\r\n", "From: LF, 01-02-90 (09:00)\n",
+        "From: JOHN SMITH, 04-01-91 (14:07)\r\n",
+        "From: J\x82R\x93ME, 12-31-25 (23:59)\r\n",
+        "From: NO DATE\r\n",
+        "From: BAD, 02-30-91 (10:00)\r\n",
+        "From: LF, 01-02-90 (09:00)\n",
     };
     std::string file;
     for (int p = 0; p < pieces; ++p) {
@@ -60,7 +75,8 @@ inline std::string odd_answers(unsigned seed, int pieces)
             file += SEP;
             if (one_of(8) != 0) file += froms[one_of(froms.size())];
             std::size_t pairs = one_of(5);
-            for (std::size_t k = 0; k < pairs; ++k) file += lines[(2 * k) % 8] + (one_of(9) != 0 ? lines[(2 * k + 1) % 8] : "");
+            for (std::size_t k = 0; k < pairs; ++k)
+                file += lines[(2 * k) % 8] + (one_of(9) != 0 ? lines[(2 * k + 1) % 8] : "");
             if (one_of(6) == 0) file += lines[one_of(lines.size())];
         }
         }

@@ -33,8 +33,10 @@ class Collect : public answers::RecordVisitor {
 public:
     void record(const Record& r) override
     {
-        Seen s{r.number, r.line, std::string(r.caller), r.when.valid ? answers::iso_text(r.when) : "", {}, std::string(r.text)};
-        for (const auto& qa : r.pairs) s.pairs.push_back(std::string(qa.question) + "=" + (qa.answered ? std::string(qa.answer) : "(none)"));
+        Seen s{r.number,           r.line, std::string(r.caller), r.when.valid ? answers::iso_text(r.when) : "", {},
+               std::string(r.text)};
+        for (const auto& qa : r.pairs)
+            s.pairs.push_back(std::string(qa.question) + "=" + (qa.answered ? std::string(qa.answer) : "(none)"));
         records.push_back(s);
     }
     void note(const Note& n) override { notes.push_back(std::to_string(n.line) + ": " + n.text); }
@@ -57,7 +59,8 @@ std::vector<long> numbers(const Collect& c)
 
 TEST(AnswersReader, RecordsAsTheDoorWritesThem)
 {
-    std::string file = record("JOHN SMITH, 04-01-91 (14:07)", {{"What is your phone number?", "555-1234"}, {"How did you hear about us?", "a friend"}}) +
+    std::string file = record("JOHN SMITH, 04-01-91 (14:07)", {{"What is your phone number?", "555-1234"},
+                                                               {"How did you hear about us?", "a friend"}}) +
                        record("J\x82R\x93ME, 12-31-25 (23:59)", {{"", ""}, {"Box \xC9\xCD\xBB", "\xB3 ok"}});
     Collect c;
     ReadEnd end = read(file, c);
@@ -65,7 +68,8 @@ TEST(AnswersReader, RecordsAsTheDoorWritesThem)
     EXPECT_TRUE(c.notes.empty()) << c.notes.front();
     EXPECT_EQ(c.records[0].caller, "JOHN SMITH");
     EXPECT_EQ(c.records[0].when, "1991-04-01T14:07");
-    EXPECT_EQ(c.records[0].pairs, (std::vector<std::string>{"What is your phone number?=555-1234", "How did you hear about us?=a friend"}));
+    EXPECT_EQ(c.records[0].pairs,
+              (std::vector<std::string>{"What is your phone number?=555-1234", "How did you hear about us?=a friend"}));
     EXPECT_EQ(c.records[1].number, 2);
     EXPECT_EQ(c.records[1].line, 7);
     EXPECT_EQ(c.records[1].caller, "J\x82R\x93ME");  // CP437 as written
@@ -115,24 +119,36 @@ TEST(AnswersReader, WhatDoesNotFitIsNotedWithItsLineAndTheRestIsRead)
         std::vector<long> records;
         std::vector<std::string> notes;
     } cases[] = {
-        {"text before the first record", "hello\r\nthere\r\n" + good, {1},
+        {"text before the first record",
+         "hello\r\nthere\r\n" + good,
+         {1},
          {"1: not part of a record (no line of 62 asterisks before it)"}},
         {"a question without its answer, mid-file",
-         SEP + "From: A, 01-01-91 (10:00)\r\nQ: one\r\nQ: two\r\nA: 2\r\n" + good, {1, 2},
+         SEP + "From: A, 01-01-91 (10:00)\r\nQ: one\r\nQ: two\r\nA: 2\r\n" + good,
+         {1, 2},
          {"3: record 1: the question has no answer after it"}},
         {"no From: line", SEP + "Q: q\r\nA: a\r\n" + good, {1, 2}, {"2: record 1 has no From: line"}},
-        {"a From: line without its date", SEP + "From: JOHN\r\nQ: q\r\nA: a\r\n" + good, {1, 2},
+        {"a From: line without its date",
+         SEP + "From: JOHN\r\nQ: q\r\nA: a\r\n" + good,
+         {1, 2},
          {"2: record 1: the From: line has no date and time"}},
-        {"a date that is no date", SEP + "From: J, 02-30-91 (10:00)\r\nQ: q\r\nA: a\r\n" + good, {1, 2},
+        {"a date that is no date",
+         SEP + "From: J, 02-30-91 (10:00)\r\nQ: q\r\nA: a\r\n" + good,
+         {1, 2},
          {"2: record 1: the From: line's date and time are not a real date and time"}},
-        {"a line that is neither", SEP + "From: J, 01-01-91 (10:00)\r\nQ: q\r\nhello\r\nA: a\r\nmore\r\n" + good, {1, 2},
+        {"a line that is neither",
+         SEP + "From: J, 01-01-91 (10:00)\r\nQ: q\r\nhello\r\nA: a\r\nmore\r\n" + good,
+         {1, 2},
          {"4: record 1: a line that is neither a question (Q:) nor an answer (A:)"}},
-        {"an answer without a question", SEP + "From: J, 01-01-91 (10:00)\r\nA: a\r\n" + good, {1, 2},
+        {"an answer without a question",
+         SEP + "From: J, 01-01-91 (10:00)\r\nA: a\r\n" + good,
+         {1, 2},
          {"3: record 1: an answer with no question before it"}},
         {"asterisks alone", SEP + good, {1, 2}, {"1: record 1 has nothing after its line of asterisks"}},
         // A record cut mid-line by a crash, the next one appended onto its last line.
         {"a torn record glued to the next",
-         SEP + "From: J, 01-01-91 (10:00)\r\nQ: Do you run a bo" + good, {1, 2},
+         SEP + "From: J, 01-01-91 (10:00)\r\nQ: Do you run a bo" + good,
+         {1, 2},
          {"3: record 1 was cut short: the next record begins on the same line",
           "3: record 1: the question has no answer after it (cut short?)"}},
     };
@@ -183,7 +199,8 @@ TEST(AnswersReader, TheLastRecordIsTakenOnlyWhenWhole)
         EXPECT_EQ(end.resume.records, 1);
         // Begun asterisks are the next record's start, not a part of this one.
         std::vector<std::string> notes;
-        if (k.last.size() > 30) notes = {"5: the last record is not whole (still being written, or cut short): left out"};
+        if (k.last.size() > 30)
+            notes = {"5: the last record is not whole (still being written, or cut short): left out"};
         EXPECT_EQ(c.notes, notes);
     }
 }
@@ -212,13 +229,15 @@ TEST(AnswersReader, AResumedReadingTakesWhatCameAfter)
 
 TEST(AnswersReader, RecordsLongerThanTheScriptAreNoted)
 {
-    std::string file = record("OLD, 01-01-90 (10:00)", {{"a", "1"}, {"b", "2"}, {"c", "3"}}) + record("NEW, 01-01-91 (10:00)", {{"a", "1"}});
+    std::string file = record("OLD, 01-01-90 (10:00)", {{"a", "1"}, {"b", "2"}, {"c", "3"}}) +
+                       record("NEW, 01-01-91 (10:00)", {{"a", "1"}});
     Collect c;
     ReadOptions options;
     options.script_questions = 2;
     read(file, c, options);
     EXPECT_EQ(numbers(c), (std::vector<long>{1, 2}));
-    EXPECT_EQ(c.notes, std::vector<std::string>{"1: record 1 holds 3 questions, the script only 2 (an older script's record?)"});
+    EXPECT_EQ(c.notes,
+              std::vector<std::string>{"1: record 1 holds 3 questions, the script only 2 (an older script's record?)"});
 }
 
 // The buffer holds a record across refills: a source that hands over a byte at a time, and
@@ -228,8 +247,8 @@ TEST(AnswersReader, TheSameRecordsWhateverPiecesTheBytesComeIn)
     std::string big_answer(3 << 20, 'x');
     std::string torn = SEP + "From: T, 01-01-91 (10:00)\r\nQ: cut" + record("G, 01-01-91 (10:00)", {{"q", "glued"}});
     std::string file = "junk\r\n" + record("A, 01-01-91 (10:00)", {{"q", "a"}}) + torn +
-                       record("BIG, 01-01-91 (10:00)", {{"q", big_answer}}) + record("Z, 01-01-91 (10:00)", {{"q", "z"}}) + SEP +
-                       "From: half";
+                       record("BIG, 01-01-91 (10:00)", {{"q", big_answer}}) +
+                       record("Z, 01-01-91 (10:00)", {{"q", "z"}}) + SEP + "From: half";
     Collect whole;
     ReadEnd whole_end = read(file, whole);
     ASSERT_EQ(numbers(whole), (std::vector<long>{1, 2, 3, 4, 5}));

@@ -38,7 +38,9 @@ TEST(Bookmark, TheFileStillHoldsWhatItSaw)
     std::string file(10000, 'x');
     file[7000] = 'y';
     std::size_t offset = 8000;
-    auto before = [](const std::string& f, std::size_t at) { return f.substr(at - answers::CHECK_LENGTH, answers::CHECK_LENGTH); };
+    auto before = [](const std::string& f, std::size_t at) {
+        return f.substr(at - answers::CHECK_LENGTH, answers::CHECK_LENGTH);
+    };
     Bookmark mark = answers::bookmark_at("F", {offset, 50, 3}, before(file, offset));
 
     EXPECT_EQ(answers::bookmark_fit(mark, file.size(), before(file, offset)), Fit::FITS);

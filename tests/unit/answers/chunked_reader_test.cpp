@@ -35,9 +35,11 @@ class Collect : public ChunkVisitor {
 public:
     void record(const answers::Record& r) override
     {
-        std::string seen = std::to_string(r.number) + " line " + std::to_string(r.line) + " at " + std::to_string(r.offset) + "-" +
-                           std::to_string(r.end) + " " + std::string(r.caller) + " " + (r.when.valid ? answers::iso_text(r.when) : "-");
-        for (const answers::QA& qa : r.pairs) seen += "|" + std::string(qa.question) + "=" + (qa.answered ? std::string(qa.answer) : "(none)");
+        std::string seen = std::to_string(r.number) + " line " + std::to_string(r.line) + " at " +
+                           std::to_string(r.offset) + "-" + std::to_string(r.end) + " " + std::string(r.caller) + " " +
+                           (r.when.valid ? answers::iso_text(r.when) : "-");
+        for (const answers::QA& qa : r.pairs)
+            seen += "|" + std::string(qa.question) + "=" + (qa.answered ? std::string(qa.answer) : "(none)");
         records.push_back(seen + "|" + std::string(r.text));
     }
     void note(const answers::Note& n) override { notes.push_back(std::to_string(n.line) + ": " + n.text); }
@@ -75,7 +77,8 @@ constexpr std::size_t NOT_CUT = static_cast<std::size_t>(-1);
 
 // `data` as a file whose size was fixed at `size`, of which only the first `present` bytes
 // can be read now, and only `later` once the chunks are found (when the first chunk is read).
-Reading chunked(std::string_view data, std::size_t size, std::size_t present, const Chunking& how, std::size_t later = NOT_CUT)
+Reading chunked(std::string_view data, std::size_t size, std::size_t present, const Chunking& how,
+                std::size_t later = NOT_CUT)
 {
     std::atomic<std::size_t> left{present};
     answers::PieceSource source = [data, &left](char* into, std::size_t n, std::size_t offset) {
@@ -116,8 +119,10 @@ void expect_same(const Reading& got, const Reading& want)
 std::vector<std::string> hand_written()
 {
     const std::string stars(answers::SEPARATOR);
-    const std::string a = record("JOHN SMITH, 04-01-91 (14:07)", {{"What is your phone number?", "555-1234"}, {"How did you hear about us?", "a friend"}});
-    const std::string b = record("J\x82R\x93ME, 12-31-25 (23:59)", {{"What is your phone number?", "+33 1"}, {"Your modem?", "2400, of course"}});
+    const std::string a = record("JOHN SMITH, 04-01-91 (14:07)", {{"What is your phone number?", "555-1234"},
+                                                                  {"How did you hear about us?", "a friend"}});
+    const std::string b = record("J\x82R\x93ME, 12-31-25 (23:59)",
+                                 {{"What is your phone number?", "+33 1"}, {"Your modem?", "2400, of course"}});
     const std::string c = record("OLD TIMER, 06-15-89 (09:30)", {{"q", "1"}, {"r", "2"}, {"s", "3"}});
     return {
         "",
@@ -126,8 +131,10 @@ std::vector<std::string> hand_written()
         "stray text\r\nmore\r\n" + a + b,
         SEP + "From: CUT, 01-01-91 (10:00)\r\nQ: What is your phone number?\r\nQ: How did you hea" + a + b,
         a + SEP + SEP + "Q: no From: line\r\nA: x\r\n" + b,
-        a + "text" + stars + "\r\nFrom: glued? no, text before\r\n" + b + stars + "*\r\n" + stars.substr(1) + "\r\n" + c,
-        a + SEP + "From: B, 01-01-91 (10:00)\r\nQ: q\r\nA: " + stars + "\r\nQ: r\r\n" + c + SEP + "From: HALF, 01-01-91 (10:00)\r\nQ: q\r\nA: hal",
+        a + "text" + stars + "\r\nFrom: glued? no, text before\r\n" + b + stars + "*\r\n" + stars.substr(1) + "\r\n" +
+            c,
+        a + SEP + "From: B, 01-01-91 (10:00)\r\nQ: q\r\nA: " + stars + "\r\nQ: r\r\n" + c + SEP +
+            "From: HALF, 01-01-91 (10:00)\r\nQ: q\r\nA: hal",
         a + b + stars.substr(0, 40),
         a + stars + "\n" + "From: LF, 01-02-90 (09:00)\nQ: q\nA: a\n" + c + "\x1A",
     };
@@ -154,7 +161,8 @@ TEST(ChunkedReader, EveryChunkSizeGivesOneReadingsRecordsAndNotes)
         Reading want = one_reading(file);
         for (std::size_t chunk : chunk_sizes(file.size(), f < by_hand)) {
             for (bool survey : {false, true}) {
-                SCOPED_TRACE("file " + std::to_string(f) + ", chunks of " + std::to_string(chunk) + (survey ? ", surveyed" : ""));
+                SCOPED_TRACE("file " + std::to_string(f) + ", chunks of " + std::to_string(chunk) +
+                             (survey ? ", surveyed" : ""));
                 expect_same(chunked(file, {chunk, 1, survey}), want);
                 if (HasFailure()) return;
             }
@@ -171,7 +179,8 @@ TEST(ChunkedReader, SeveralThreadsHandTheChunksOverInOrder)
     for (std::size_t chunk : {61, 512, 4096, 65536}) {
         for (unsigned threads : {2u, 3u, 8u}) {
             for (bool survey : {false, true}) {
-                SCOPED_TRACE("chunks of " + std::to_string(chunk) + ", " + std::to_string(threads) + " threads" + (survey ? ", surveyed" : ""));
+                SCOPED_TRACE("chunks of " + std::to_string(chunk) + ", " + std::to_string(threads) + " threads" +
+                             (survey ? ", surveyed" : ""));
                 expect_same(chunked(file, {chunk, threads, survey}), want);
             }
         }
@@ -191,8 +200,8 @@ TEST(ChunkedReader, AFileThatGotShorterOrLongerAfterItsSizeWasFixed)
             Reading want = one_reading(std::string_view(file).substr(0, left));
             for (std::size_t chunk : {1, 5, 64}) {
                 for (bool survey : {false, true}) {
-                    SCOPED_TRACE("file " + std::to_string(f) + " cut to " + std::to_string(left) + ", chunks of " + std::to_string(chunk) +
-                                 (survey ? ", surveyed" : ""));
+                    SCOPED_TRACE("file " + std::to_string(f) + " cut to " + std::to_string(left) + ", chunks of " +
+                                 std::to_string(chunk) + (survey ? ", surveyed" : ""));
                     expect_same(chunked(file, file.size(), left, {chunk, 1, survey}), want);
                     expect_same(chunked(file, file.size(), file.size(), {chunk, 1, survey}, left), want);
                     if (HasFailure()) return;
@@ -297,8 +306,9 @@ TEST(ChunkedCommands, ListAndExportsWriteWhatOneThreadWrites)
             Ran want = run(command, path, 0, 1);
             for (std::size_t chunk : {1, 7, 64, 333}) {
                 for (unsigned threads : {1u, 3u}) {
-                    SCOPED_TRACE("file " + std::to_string(f) + ", " + command[0] + " " + (command.size() > 1 ? command[1] : "") +
-                                 ", chunks of " + std::to_string(chunk) + ", " + std::to_string(threads) + " threads");
+                    SCOPED_TRACE("file " + std::to_string(f) + ", " + command[0] + " " +
+                                 (command.size() > 1 ? command[1] : "") + ", chunks of " + std::to_string(chunk) +
+                                 ", " + std::to_string(threads) + " threads");
                     Ran got = run(command, path, chunk, threads);
                     EXPECT_EQ(got.status, want.status);
                     EXPECT_EQ(got.out, want.out);

@@ -26,7 +26,8 @@ TEST(Cp437Text, LongTextsAroundEachOtherByte)
             std::string text = plain;
             text[at] = static_cast<char>(other);
             EXPECT_EQ(answers::plain_run(text), at) << other;
-            EXPECT_EQ(answers::to_utf8(text), plain.substr(0, at) + glyph + plain.substr(at + 1)) << other << " at " << at;
+            EXPECT_EQ(answers::to_utf8(text), plain.substr(0, at) + glyph + plain.substr(at + 1))
+                << other << " at " << at;
         }
     }
     std::string ends = " ~" + plain + "~ ";
@@ -50,9 +51,13 @@ TEST(Cp437Text, CaseBlindMatch)
         const char* needle;
         bool found;
     } cases[] = {
-        {"JOHN SMITH", "smith", true},   {"John Smith", "OHN S", true}, {"JOHN SMITH", "smythe", false},
+        {"JOHN SMITH", "smith", true},
+        {"John Smith", "OHN S", true},
+        {"JOHN SMITH", "smythe", false},
         {"\x90MILE", "\x82mile", true},  // ÉMILE holds émile
-        {"\x8E" "LF", "\x84lf", true},   // ÄLF holds älf
+        {"\x8E"
+         "LF",
+         "\x84lf", true},  // ÄLF holds älf
         {"SYSOP", "", true},
     };
     for (const Case& c : cases)

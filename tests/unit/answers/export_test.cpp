@@ -87,10 +87,9 @@ TEST(CsvExport, AnOlderScriptsQuestionsHaveTheirOwnColumns)
 {
     std::string file = record("OLD, 01-01-90 (10:00)", {{"Name?", "a"}, {"Modem?", "2400"}, {"", "x"}, {"", "y"}}) +
                        record("NEW, 01-01-91 (10:00)", {{"Name?", "b"}, {"Board?", "yes"}});
-    EXPECT_EQ(csv_of(file),
-              "record,caller,date,Name?,Modem?,,\" (2)\",Board?\r\n"
-              "1,OLD,1990-01-01T10:00,a,2400,x,y,\r\n"
-              "2,NEW,1991-01-01T10:00,b,,,,yes\r\n");
+    EXPECT_EQ(csv_of(file), "record,caller,date,Name?,Modem?,,\" (2)\",Board?\r\n"
+                            "1,OLD,1990-01-01T10:00,a,2400,x,y,\r\n"
+                            "2,NEW,1991-01-01T10:00,b,,,,yes\r\n");
 }
 
 // The rows are made as the records come, each as wide as the columns known then: the rows
@@ -102,13 +101,12 @@ TEST(CsvExport, RowsMadeBeforeALaterQuestionGetItsEmptyField)
                        record("C, 01-01-92 (10:00)", {{"Name?", "c"}, {"Modem?", "9600"}}) +
                        record("D, 01-01-93 (10:00)", {{"Name?", "d"}, {"Year?", "1991"}}) +
                        record("E, 01-01-94 (10:00)", {{"Name?", "e"}, {"Year?", "1992"}});
-    EXPECT_EQ(csv_of(file),
-              "record,caller,date,Name?,Modem?,Board?,Year?\r\n"
-              "1,A,1990-01-01T10:00,a,2400,,\r\n"
-              "2,B,1991-01-01T10:00,b,,yes,\r\n"
-              "3,C,1992-01-01T10:00,c,9600,,\r\n"
-              "4,D,1993-01-01T10:00,d,,,1991\r\n"
-              "5,E,1994-01-01T10:00,e,,,1992\r\n");
+    EXPECT_EQ(csv_of(file), "record,caller,date,Name?,Modem?,Board?,Year?\r\n"
+                            "1,A,1990-01-01T10:00,a,2400,,\r\n"
+                            "2,B,1991-01-01T10:00,b,,yes,\r\n"
+                            "3,C,1992-01-01T10:00,c,9600,,\r\n"
+                            "4,D,1993-01-01T10:00,d,,,1991\r\n"
+                            "5,E,1994-01-01T10:00,e,,,1992\r\n");
     EXPECT_EQ(csv_of(""), "record,caller,date\r\n");
 }
 
@@ -117,15 +115,35 @@ TEST(CsvExport, RowsMadeBeforeALaterQuestionGetItsEmptyField)
 TEST(CsvExport, FieldsAsTheyStandAsTheFullWayWritesThem)
 {
     const std::string x16(16, 'x');
-    const std::string answers[] = {"", "Y", "a,b", "say \"hi\"", " pad", "pad ", "=1+1", "-", "-5", "@", "J\x82r\x93me", "\xB3",
-                                   "\x7f", std::string(15, 'y'), x16, x16 + "y", x16 + ",", x16 + "\x82", " " + x16, x16 + "\"",
-                                   "+" + x16, x16 + "\x1f" + x16};
+    const std::string answers[] = {"",
+                                   "Y",
+                                   "a,b",
+                                   "say \"hi\"",
+                                   " pad",
+                                   "pad ",
+                                   "=1+1",
+                                   "-",
+                                   "-5",
+                                   "@",
+                                   "J\x82r\x93me",
+                                   "\xB3",
+                                   "\x7f",
+                                   std::string(15, 'y'),
+                                   x16,
+                                   x16 + "y",
+                                   x16 + ",",
+                                   x16 + "\x82",
+                                   " " + x16,
+                                   x16 + "\"",
+                                   "+" + x16,
+                                   x16 + "\x1f" + x16};
     for (bool raw : {false, true}) {
         for (const std::string& answer : answers) {
             std::string field;
             answers::append_csv_field(field, answers::to_utf8(answer), raw);
             std::string csv = csv_of(record("A, 01-01-91 (10:00)", {{"q", answer}}), raw);
-            EXPECT_EQ(csv.substr(csv.find('\n') + 1), "1,A,1991-01-01T10:00," + field + "\r\n") << answer << (raw ? " (raw)" : "");
+            EXPECT_EQ(csv.substr(csv.find('\n') + 1), "1,A,1991-01-01T10:00," + field + "\r\n")
+                << answer << (raw ? " (raw)" : "");
         }
     }
 }
@@ -137,8 +155,8 @@ TEST(JsonExport, RecordsOfTwoScriptsInTurn)
 {
     std::string file = record("A, 01-01-91 (10:00)", {{"Say \"hi\"?", "a\\b"}, {"Box?", "\xC9\xCD\xBB"}}) +
                        record("B, 01-02-91 (10:00)", {{"Name?", "b"}}) +
-                       record("C, 01-03-91 (10:00)", {{"Say \"hi\"?", "c"}, {"Box?", "x"}}) +
-                       SEP + "From: J\x82R\x93ME\r\nQ: q\r\nQ: Say \"hi\"?\r\nA: 2\r\n";
+                       record("C, 01-03-91 (10:00)", {{"Say \"hi\"?", "c"}, {"Box?", "x"}}) + SEP +
+                       "From: J\x82R\x93ME\r\nQ: q\r\nQ: Say \"hi\"?\r\nA: 2\r\n";
     EXPECT_EQ(json_of(file),
               R"([
 {"record":1,"line":1,"caller":"A","date":"1991-01-01T10:00","answers":[{"question":"Say \"hi\"?","answer":"a\\b"},{"question":"Box?","answer":"╔═╗"}]},
@@ -169,23 +187,24 @@ TEST(Summary, AnswersCountedAsOneWhateverTheirCaseAndBlanks)
 
     std::string text;
     answers::append_summary_text(text, q, 2);
-    EXPECT_EQ(text,
-              "Q: Modem?\n"
-              "   4 asked\n"
-              "      Yes       3   75.0%  #######################\n"
-              "      NO        1   25.0%  ########\n"
-              "\n"
-              "Q: Year?\n"
-              "   4 asked\n"
-              "      1989                    1   25.0%  ########\n"
-              "      (no answer)             1   25.0%  ########\n"
-              "      (2 other answers)       2   50.0%  ###############\n"
-              "\n");
+    EXPECT_EQ(text, "Q: Modem?\n"
+                    "   4 asked\n"
+                    "      Yes       3   75.0%  #######################\n"
+                    "      NO        1   25.0%  ########\n"
+                    "\n"
+                    "Q: Year?\n"
+                    "   4 asked\n"
+                    "      1989                    1   25.0%  ########\n"
+                    "      (no answer)             1   25.0%  ########\n"
+                    "      (2 other answers)       2   50.0%  ###############\n"
+                    "\n");
 }
 
 TEST(SummaryPage, SelfContainedAndEscaped)
 {
-    std::string file = record("A, 01-01-91 (10:00)", {{"<b>Board</b>?", "<script>alert(1)</script>"}, {"Why?", "\x81" "ber & \"more\""}});
+    std::string file = record("A, 01-01-91 (10:00)", {{"<b>Board</b>?", "<script>alert(1)</script>"},
+                                                      {"Why?", "\x81"
+                                                               "ber & \"more\""}});
     answers::Tally tally;
     each_record(file, [&tally](const answers::Record& r) { tally.take(r); });
     answers::PageFacts facts{"C:/QUIZ/<ANSWERS>.TXT", 1, "1991-01-01", "1991-01-01"};
@@ -196,7 +215,8 @@ TEST(SummaryPage, SelfContainedAndEscaped)
     EXPECT_NE(page.find("über &amp; &quot;more&quot;"), std::string::npos);
     EXPECT_NE(page.find("&lt;ANSWERS&gt;"), std::string::npos);
     // Nothing fetched from elsewhere.
-    for (const char* outside : {"http:", "https:", "src=", "@import", "url("}) EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    for (const char* outside : {"http:", "https:", "src=", "@import", "url("})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ using answers::Options;
 TEST(Options, WhatIsTaken)
 {
     Options o;
-    ASSERT_EQ(answers::parse_options({"list", "--name=smith", "--since", "1991-01-01", "--until=12-31-25", "A.TXT"}, o), "");
+    ASSERT_EQ(answers::parse_options({"list", "--name=smith", "--since", "1991-01-01", "--until=12-31-25", "A.TXT"}, o),
+              "");
     EXPECT_EQ(o.command, Command::LIST);
     EXPECT_EQ(o.file, "A.TXT");
     EXPECT_EQ(o.name, "smith");

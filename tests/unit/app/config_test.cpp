@@ -56,8 +56,7 @@ TEST_F(Config, FourLines)
         {"level on line five", "I\r\nS\r\nA\r\n\r\n  30\r\n", "I", "S", "A", 30},
         {"no line ends at all", "I", "I", "", "", 0},
         {"empty file", "", "", "", "", 0},
-        {"70-character script path", "I\r\n" + long_path + "\r\nA\r\n1\r\n", "I",
-         long_path.substr(0, 64), "A", 1},
+        {"70-character script path", "I\r\n" + long_path + "\r\nA\r\n1\r\n", "I", long_path.substr(0, 64), "A", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,9 +80,6 @@ TEST_F(Config, LevelOutOfRangeIsARuntimeError)
     expect_runtime_error("I\r\nS\r\nA\r\n70000\r\n", "Runtime error: 106");
 }
 
-TEST_F(Config, MissingFileIsARuntimeError)
-{
-    expect_runtime_error("", "Runtime error: ");
-}
+TEST_F(Config, MissingFileIsARuntimeError) { expect_runtime_error("", "Runtime error: "); }
 
 }  // namespace

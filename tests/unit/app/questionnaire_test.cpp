@@ -1,7 +1,8 @@
 // The questionnaire run at the console: a script, keys typed at the local keyboard, and what
 // the caller saw captured through the file-out copy (everything sent to the caller).
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,11 +11,11 @@
 #include <string>
 
 #include "app/questionnaire.h"
+#include "app/quiz_state.h"
 #include "fixtures/door_test.h"
 #include "fixtures/full_disk.h"
 #include "fixtures/host_files.h"
 #include "fixtures/locking_peer.h"
-#include "app/quiz_state.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
 #include "kit/lifecycle/startup.h"
@@ -118,14 +119,16 @@ int script_reads_under_lock = 0;
 int lock_call(int fd, int command, struct flock* lock)
 {
     int result = ::fcntl(fd, command, lock);
-    if ((command == F_OFD_SETLK || command == F_OFD_SETLKW || command == F_SETLK || command == F_SETLKW) && lock->l_type == F_WRLCK && result == 0)
+    if ((command == F_OFD_SETLK || command == F_OFD_SETLKW || command == F_SETLK || command == F_SETLKW) &&
+        lock->l_type == F_WRLCK && result == 0)
         answers_locked = true;
     return result;
 }
 long read_call(int fd, void* buffer, unsigned long count)
 {
     long n = ::read(fd, buffer, count);
-    if (answers_locked && n > 0 && std::string_view(static_cast<char*>(buffer), n).find(";info") != std::string_view::npos)
+    if (answers_locked && n > 0 &&
+        std::string_view(static_cast<char*>(buffer), n).find(";info") != std::string_view::npos)
         ++script_reads_under_lock;
     return n;
 }
@@ -144,7 +147,8 @@ TEST_F(Questionnaire, AnswersFileIsLockedOnlyWhileTheRecordIsAppended)
     pc::reset_host_calls();
     EXPECT_TRUE(answers_locked);
     EXPECT_EQ(script_reads_under_lock, 0);
-    EXPECT_EQ(answers(), STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\nQ: First?\r\nA: one\r\nQ: Second?\r\nA: two\r\n");
+    EXPECT_EQ(answers(),
+              STARS + "\r\nFrom: JOHN SMITH, 04-01-91 (14:07)\r\nQ: First?\r\nA: one\r\nQ: Second?\r\nA: two\r\n");
 }
 
 TEST_F(Questionnaire, DeclinedConsentSavesNothing)

@@ -35,7 +35,6 @@ protected:
     std::string logged() { return k.read_system_file("CALLER"); }
 };
 
-
 TEST_F(Upgrade, WhoIsRaised)
 {
     struct Case {

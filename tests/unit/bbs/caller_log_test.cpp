@@ -37,10 +37,7 @@ protected:
         door.sys.set_text(SYS_PRINTER_FLAG, " 0");
         savestr(door.config.caller_log_path, "C:\\CALLER");
     }
-    void TearDown() override
-    {
-        free_str(door.config.caller_log_path);
-    }
+    void TearDown() override { free_str(door.config.caller_log_path); }
     std::string caller_log() const { return read_host_file("CALLER"); }
 };
 
@@ -50,8 +47,8 @@ TEST_F(CallerLog, LinesAreSixtyTwoCharactersAndCrLf)
     log_line("$FIRST$ was here");
     log_line("");
     display_and_log(std::string(70, 'x'), false);
-    EXPECT_EQ(caller_log(), caller_log_line("JOHN was here") + std::string(62, ' ') + "\r\n" +
-                         "      " + std::string(56, 'x') + "\r\n");
+    EXPECT_EQ(caller_log(), caller_log_line("JOHN was here") + std::string(62, ' ') + "\r\n" + "      " +
+                                std::string(56, 'x') + "\r\n");
     EXPECT_TRUE(console_text.empty());
 }
 

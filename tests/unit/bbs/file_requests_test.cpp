@@ -1,10 +1,9 @@
 // File copy and move (buffer size, the end of the file, a full disk) and the file-security
 // list: levels, passwords, directories, and what the caller and the caller log are told.
-#include "unit/display/display_fixture.h"
-
 #include <sys/stat.h>
-#include <utility>
 #include <utime.h>
+
+#include <utility>
 #include <vector>
 
 #include "kit/bbs/file_requests.h"
@@ -12,6 +11,7 @@
 #include "kit/dos/text_file.h"
 #include "pc/files.h"
 #include "pc/memory.h"
+#include "unit/display/display_fixture.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ TEST_F(FileCopy, FullDiskDeletesTheDestination)
     EXPECT_FALSE(host_file_exists("DEST.$$$"));
     // The short write is reported as a failed one (the file-out copy carries diagnostics).
     EXPECT_EQ(file_out_captured(), " DOS error [39] on file [C:\\DEST.$$$] during [WRITE]\r\n"
-                      "Sorry, no disk space for C:\\DEST\r\n");
+                                   "Sorry, no disk space for C:\\DEST\r\n");
     EXPECT_NE(caller_log().find("      Sorry, no disk space for C:\\DEST"), std::string::npos);
 }
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "fixtures/kit_board.h"
 #include "app/upgrade.h"
+#include "fixtures/kit_board.h"
 #include "kit/bbs/file_requests.h"
 #include "kit/bbs/pcboard_dat.h"
 #include "kit/bbs/users.h"
@@ -117,8 +117,7 @@ TEST_F(PcboardDatFile, VersionLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line1);
         read(PcboardDat().set(line::version, c.line1));
-        EXPECT_EQ(fixtures::console_text.find(WARNING) != std::string::npos, c.warned)
-            << fixtures::console_text;
+        EXPECT_EQ(fixtures::console_text.find(WARNING) != std::string::npos, c.warned) << fixtures::console_text;
     }
 }
 
@@ -155,7 +154,10 @@ TEST_F(PcboardDatFile, DefaultColourReachesTheConsoleAndTheColourTable)
 
 TEST_F(PcboardDatFile, NetworkModeGivesEachNodeItsCallerLog)
 {
-    read(PcboardDat().set(line::network_mode, "-1").set(line::node_id, "3").set(line::caller_log_path, "C:\\PCB\\CALLER"));
+    read(PcboardDat()
+             .set(line::network_mode, "-1")
+             .set(line::node_id, "3")
+             .set(line::caller_log_path, "C:\\PCB\\CALLER"));
     EXPECT_TRUE(door.config.network_mode);
     EXPECT_EQ(heap(door.config.caller_log_path), "C:\\PCB\\CALLER3");
 }

@@ -49,7 +49,8 @@ TEST_F(Readbas, LinesAndTheEndOfTheFile)
 
 TEST_F(Readbas, CtrlZEndsTheFile)
 {
-    open("one\r\n\x1a" "after\r\n");
+    open("one\r\n\x1a"
+         "after\r\n");
     EXPECT_EQ(read_line(256), "one");
     EXPECT_TRUE(readbas_eof());
     EXPECT_EQ(read_line(256), EOF_LINE);
@@ -101,9 +102,18 @@ TEST_F(Readbas, NumbersAndSwitches)
         bool yes;
     };
     const Case cases[] = {
-        {"30", 30, false},   {" 30", 30, false}, {"30 ", 0, false},         {"abc", 0, false},
-        {"-12", -12, true},  {"+7", 7, false},   {"", 0, false},            {"-1", -1, true},
-        {"Y", 0, true},      {"y", 0, false},    {"\t5", 0, false},         {" 0", 0, false},
+        {"30", 30, false},
+        {" 30", 30, false},
+        {"30 ", 0, false},
+        {"abc", 0, false},
+        {"-12", -12, true},
+        {"+7", 7, false},
+        {"", 0, false},
+        {"-1", -1, true},
+        {"Y", 0, true},
+        {"y", 0, false},
+        {"\t5", 0, false},
+        {" 0", 0, false},
         {"1234567890", -13035, false},  // the first nine characters, cut to 16 bits
         {"70000", 4464, false},
     };
@@ -194,10 +204,12 @@ TEST_F(Readbas, TheLinesOfAFileInMemoryAreTheReadersLines)
     std::string refills;
     for (int i = 0; i < 700; ++i) refills += "row " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
     const std::string files[] = {
-        "one\r\ntwo\nthr\ree\r\n\r\nlast",    // CR LF, LF, a CR inside, no end on the last
-        "mac\rlines\rend\r",                       // lone CRs end nothing
-        "cut\x1a" "after\r\nmore\r\n",           // a Ctrl-Z inside a line: reading goes on
-        "one\r\n\x1a" "after\r\n",              // ... at the start of one: the end
+        "one\r\ntwo\nthr\ree\r\n\r\nlast",  // CR LF, LF, a CR inside, no end on the last
+        "mac\rlines\rend\r",                // lone CRs end nothing
+        "cut\x1a"
+        "after\r\nmore\r\n",  // a Ctrl-Z inside a line: reading goes on
+        "one\r\n\x1a"
+        "after\r\n",  // ... at the start of one: the end
         std::string(300, 'x') + "\r\n" + std::string(255, 'e') + "\r\n\r\n",
         "",
         "\r",
@@ -206,7 +218,8 @@ TEST_F(Readbas, TheLinesOfAFileInMemoryAreTheReadersLines)
     for (const std::string& file : files) {
         open(file);
         std::vector<std::string> lines = readbas_lines(file, file.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], std::string(read_line(256).view())) << "line " << i + 1;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(lines[i], std::string(read_line(256).view())) << "line " << i + 1;
         EXPECT_EQ(read_line(256), EOF_LINE) << "after line " << lines.size();
         EXPECT_EQ(readbas_lines(file, 2).size(), std::min<std::size_t>(lines.size(), 2));
         closefile();

@@ -1,10 +1,9 @@
-#include "kit/bbs/time_limits.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fixtures/door_test.h"
+#include "kit/bbs/time_limits.h"
 #include "kit/door_state.h"
 #include "kit/serial/com_driver.h"
 #include "pc/boot.h"
@@ -43,14 +42,14 @@ protected:
         door.config.event_keeps_limit = keeps_limit;
     }
     static std::int16_t sys(const formats::Field& f) { return door.sys.int16(f); }
-
 };
 
 TEST_F(TimeLimits, MinutesUsedWrapsPastMidnight)
 {
     struct {
         int logon_h, logon_m, now_h, now_m, used;
-    } cases[] = {{14, 0, 14, 0, 0}, {14, 0, 15, 30, 90}, {23, 50, 0, 10, 20}, {23, 59, 23, 59, 0}, {0, 0, 23, 59, 1439}};
+    } cases[] = {
+        {14, 0, 14, 0, 0}, {14, 0, 15, 30, 90}, {23, 50, 0, 10, 20}, {23, 59, 23, 59, 0}, {0, 0, 23, 59, 1439}};
     for (const auto& c : cases) {
         logon(c.logon_h, c.logon_m, 60);
         at(c.now_h, c.now_m);
@@ -190,15 +189,14 @@ TEST_F(TimeLimits, DisconnectWarningOncePerMinuteValueInTheLastFive)
         seen += r;
         EXPECT_EQ(door.out.line_count, r.empty() ? 1 : 2000) << allowed;
     }
-    EXPECT_EQ(seen,
-              "\r\r"
-              "Warning: Automatic disconnect in (4) minutes! \r\n\a"
-              "\r\r"
-              "Warning: Automatic disconnect in (3) minutes! \r\n\a"
-              "\r\r"
-              "Warning: Automatic disconnect in (1) minute! \r\n\a"
-              "\r\r"
-              "Warning: Automatic disconnect in (0) minutes! \r\n\a");
+    EXPECT_EQ(seen, "\r\r"
+                    "Warning: Automatic disconnect in (4) minutes! \r\n\a"
+                    "\r\r"
+                    "Warning: Automatic disconnect in (3) minutes! \r\n\a"
+                    "\r\r"
+                    "Warning: Automatic disconnect in (1) minute! \r\n\a"
+                    "\r\r"
+                    "Warning: Automatic disconnect in (0) minutes! \r\n\a");
 }
 
 TEST_F(TimeLimits, NoDisconnectWarningUnlessModeDash)

@@ -43,12 +43,9 @@ TEST_F(Users, ExpiredSubscriptionGivesTheExpiredLevel)
         {"000000", true, 20},  // no expiry
         {"010101", true, 20},  // a leading '0' is no expiry either
         {"260305", true, 20},  // today: not yet
-        {"260306", true, 20},
-        {"260304", true, 5},
-        {"100101", true, 5},
-        {"100101", false, 20},  // the sysop does not enforce expiry
-        {"991231", true, 20},
-        {"900101", true, 20},   // two-digit years: 1990 sorts after 2026
+        {"260306", true, 20}, {"260304", true, 5},
+        {"100101", true, 5},  {"100101", false, 20},  // the sysop does not enforce expiry
+        {"991231", true, 20}, {"900101", true, 20},   // two-digit years: 1990 sorts after 2026
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expiry);

@@ -50,8 +50,8 @@ struct Case {
     std::vector<std::string> writes;  // each one write of standard output
     int column;                       // cursor afterwards (screen columns and rows from 1)
     int row;
-    std::uint8_t attr;                // current text attribute afterwards
-    int text_row;                     // and a row of the screen, as text
+    std::uint8_t attr;  // current text attribute afterwards
+    int text_row;       // and a row of the screen, as text
     std::string text;
 };
 

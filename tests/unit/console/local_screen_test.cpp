@@ -146,12 +146,11 @@ TEST_F(LocalScreen, GotoXyRules)
         std::int16_t column, row;
         int want_column, want_row;
     } cases[] = {
-        {10, 5, 10, 5},
-        {0, -3, 1, 1},     // below 1 becomes 1
-        {81, 5, 1, 1},     // outside the window: no move (from the previous position)
-        {5, 24, 1, 1},     // row 24 is below the text window
-        {257, 3, 1, 3},    // only the low 8 bits count
-        {256, 3, 1, 3},    // 256 is 0 in 8 bits: refused
+        {10, 5, 10, 5},   {0, -3, 1, 1},  // below 1 becomes 1
+        {81, 5, 1, 1},                    // outside the window: no move (from the previous position)
+        {5, 24, 1, 1},                    // row 24 is below the text window
+        {257, 3, 1, 3},                   // only the low 8 bits count
+        {256, 3, 1, 3},                   // 256 is 0 in 8 bits: refused
         {80, 23, 80, 23},
     };
     goto_xy(1, 1);
@@ -210,7 +209,10 @@ TEST_F(LocalScreen, BiosWritesGiveTheSameScreen)
 TEST_F(LocalScreen, DirectWritesOfLongRunsMatchTheBios)
 {
     std::string text;
-    for (int i = 0; i < 40; ++i) text += std::string(static_cast<std::size_t>(i * 7 % 190), static_cast<char>('A' + i % 26)) + (i % 3 ? "\r\n" : i % 2 ? "\b\bx" : "\n");
+    for (int i = 0; i < 40; ++i)
+        text += std::string(static_cast<std::size_t>(i * 7 % 190), static_cast<char>('A' + i % 26)) + (i % 3   ? "\r\n"
+                                                                                                       : i % 2 ? "\b\bx"
+                                                                                                               : "\n");
     auto screen_after = [&](bool bios, std::size_t piece) {
         start(bios ? pc::EnvList{{"PCB", "/BIO"}} : pc::EnvList{});
         text_window(23);

@@ -1,7 +1,5 @@
 // Display files: the variant chosen, the lines as the caller sees them, the read buffer, the
 // More prompt, the logoff mode; translation tables and the DISP requests they make.
-#include "unit/display/display_fixture.h"
-
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "kit/input/prompts.h"
 #include "kit/output/colour.h"
 #include "pc/memory.h"
+#include "unit/display/display_fixture.h"
 
 namespace {
 
@@ -54,7 +53,10 @@ struct VariantCase {
 TEST_F(DisplayFile, VariantsAreTriedInOrder)
 {
     const VariantCase cases[] = {
-        {"NEWS", true, ".FRE", 10,
+        {"NEWS",
+         true,
+         ".FRE",
+         10,
          {"010SG.FRE", "NEWSG.FRE", "010SG", "NEWSG", "010S.FRE", "NEWS.FRE", "010S", "NEWS"}},
         {"NEWS", false, ".FRE", 10, {"010S.FRE", "NEWS.FRE", "010S", "NEWS"}},
         {"NEWS", false, "", 5, {"005S", "NEWS", "005S", "NEWS"}},

@@ -1,9 +1,8 @@
 // Help files: sections found by topic and subtopic, the "~" prompts and the "~~" pause, the
 // topic that is not there, and the ways a help display ends.
-#include "unit/display/display_fixture.h"
-
 #include "kit/display/display_file.h"
 #include "kit/input/prompts.h"
+#include "unit/display/display_fixture.h"
 
 namespace {
 
@@ -71,8 +70,11 @@ TEST_F(Help, TopicPathIsCutTo40BeforeItIsCompared)
     // COLORS, a blank and 33 of the 50 letters typed.
     const std::string a33(33, 'A');
     std::string body = "Intro\r\n~\r\n:COLORS\r\nColors\r\n~\r\n"
-                       ":COLORS " + a33.substr(1) + "B\r\nToo short\r\n~\r\n"
-                       ":COLORS " + a33 + "B\r\nDeep text\r\n~\r\n";
+                       ":COLORS " +
+                       a33.substr(1) +
+                       "B\r\nToo short\r\n~\r\n"
+                       ":COLORS " +
+                       a33 + "B\r\nDeep text\r\n~\r\n";
     std::string s = help("colors\r" + std::string(50, 'a') + "\r\r", body);
     EXPECT_NE(s.find("Deep text\r\n[COLORS " + a33 + "] Subtopic:"), std::string::npos) << s;
     EXPECT_EQ(s.find("Too short"), std::string::npos);

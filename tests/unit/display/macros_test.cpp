@@ -119,8 +119,7 @@ TEST_F(Macros, Values)
          },
          "0k"},
         {"@DLBYTES@", [] { formats::put_mbf_double(door.user.user_record, USR_DL_BYTES, 1536000); }, "1,500k"},
-        {"@UPBYTES@ @DAYBYTES@", [] { formats::put_mbf_double(door.user.user_record, USR_UL_BYTES, 1023); },
-         "0k 0k"},
+        {"@UPBYTES@ @DAYBYTES@", [] { formats::put_mbf_double(door.user.user_record, USR_UL_BYTES, 1023); }, "0k 0k"},
         {"@LASTDATEON@ @EXPDATE@",
          [] {
              door.user.set_text(USR_LAST_DATE_ON, "910401");
@@ -141,8 +140,8 @@ TEST_F(Macros, Values)
              door.user.set_int16(USR_TIMES_ON, 1001);
          },
          "40,000 12 1,001"},
-        {"@SECURITY@ @NUMCALLS@ $LASTMSGNO$ $MSGCOUNT$ $YES$ $NO$",
-         [] { door.user.security_level = 20; }, "20 -1 0 0 YES NO"},
+        {"@SECURITY@ @NUMCALLS@ $LASTMSGNO$ $MSGCOUNT$ $YES$ $NO$", [] { door.user.security_level = 20; },
+         "20 -1 0 0 YES NO"},
         {"[@INCONF@] @EVENT@ $PLAY$",
          [] {
              door.config.event_time = "04:30";
@@ -189,8 +188,14 @@ TEST_F(Macros, CallerFieldsAreInsertedAsText)
         {"$NAME$ Off", [] { door.sys.user_name = "@CLS@EVE"; }, "@CLS@EVE Off"},
         {"($NODE$) @USER@ in", [] { door.sys.user_name = "$SYSOP$ @BOARDNAME@"; }, "(3) $SYSOP$ @BOARDNAME@ in"},
         {"@USER@ in", [] { door.sys.user_name = "@WAIT@BOB"; }, "@WAIT@BOB in"},
-        {"$FIRST$", [] { door.macro.param2_text = "two"; door.sys.first_name = "$2$"; }, "$2$"},
-        {"@FIRST@ [$FIRST$]", [] { door.sys.first_name = "@X4F@BEEP@$NONSTOP$"; }, "@X4F@BEEP@$NONSTOP$ [@X4F@BEEP@$NONSTOP$]"},
+        {"$FIRST$",
+         [] {
+             door.macro.param2_text = "two";
+             door.sys.first_name = "$2$";
+         },
+         "$2$"},
+        {"@FIRST@ [$FIRST$]", [] { door.sys.first_name = "@X4F@BEEP@$NONSTOP$"; },
+         "@X4F@BEEP@$NONSTOP$ [@X4F@BEEP@$NONSTOP$]"},
         {"@CITY@|@HOMEPHONE@|@DATAPHONE@",
          [] {
              door.user.set_text(USR_CITY, "$IFMEMBER-0$");
@@ -300,8 +305,8 @@ TEST_F(Macros, ColourTokens)
 {
     door.sys.ansi_graphics = true;
     EXPECT_EQ(expand("$RED$r$GREEN$g$YELLOW$y$BLUE$b$MAGENTA$m$CYAN$c$WHITE$w$GRAY$$DEFAULT$"),
-              ESC + "[0;1;31mr" + ESC + "[0;1;32mg" + ESC + "[0;1;33my" + ESC + "[0;1;34mb" + ESC +
-                  "[0;1;35mm" + ESC + "[0;1;36mc" + ESC + "[0;1;37mw" + ESC + "[0m" + ESC + "[0m");
+              ESC + "[0;1;31mr" + ESC + "[0;1;32mg" + ESC + "[0;1;33my" + ESC + "[0;1;34mb" + ESC + "[0;1;35mm" + ESC +
+                  "[0;1;36mc" + ESC + "[0;1;37mw" + ESC + "[0m" + ESC + "[0m");
     EXPECT_EQ(expand("@X1FHi@X07 @X1Fagain"), ESC + "[0;1;44mHi" + ESC + "[0m " + ESC + "[0;1;44magain");
     EXPECT_EQ(expand("bad @XZZcode, short @X"), "bad code, short ");
     // Taking out an invalid code can join the text into a new code, which is then taken too.

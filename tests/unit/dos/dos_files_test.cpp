@@ -1,9 +1,7 @@
 // DOS file calls: the diagnostic lines and pauses, the retry rules, the append positioning, the
 // record calls and their fatal texts.
-#include "kit/dos/dos_files.h"
-#include "kit/dos/record_files.h"
-
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +15,8 @@
 #include "dos_fixture.h"
 #include "fixtures/locking_peer.h"
 #include "kit/door_state.h"
+#include "kit/dos/dos_files.h"
+#include "kit/dos/record_files.h"
 #include "pc/clock.h"
 #include "pc/files.h"
 
@@ -252,8 +252,10 @@ TEST_F(DosFiles, ReplacementIsWrittenBesideTheFile)
         const char* name;
         const char* fresh;
     } cases[] = {
-        {"C:\\PCB\\PCBOARD.SYS", "C:\\PCB\\PCBOARD.$$$"}, {"C:\\PCB.DIR\\USERS  ", "C:\\PCB.DIR\\USERS.$$$"},
-        {"EVENT.BAT", "EVENT.$$$"},                      {"D:X.Y", "D:X.$$$"},
+        {"C:\\PCB\\PCBOARD.SYS", "C:\\PCB\\PCBOARD.$$$"},
+        {"C:\\PCB.DIR\\USERS  ", "C:\\PCB.DIR\\USERS.$$$"},
+        {"EVENT.BAT", "EVENT.$$$"},
+        {"D:X.Y", "D:X.$$$"},
         {"C:/pcb/pcboard.sys", "C:/pcb/pcboard.$$$"},
     };
     for (const Case& c : cases) EXPECT_EQ(replacement_name(c.name), c.fresh) << c.name;
@@ -350,8 +352,7 @@ TEST_F(Records, FatalTexts)
         {[&] { read_record("C:\\USERS", 3, record, 10); }, "Error: READ FAILURE, FN=C:\\USERS B=10 N=0 P=30"},
         {[&] { write_record("C:\\USERS", 4, "xxxxxxxxxx", 10); },
          "Error: ATTEMPTED WRITE BEYOND EOF, FN=C:\\USERS N=4 EOF=3"},
-        {[&] { read_record("C:\\NOUSERS", 0, record, 10); },
-         "Error: [9,999] Can't open: C:\\NOUSERS"},
+        {[&] { read_record("C:\\NOUSERS", 0, record, 10); }, "Error: [9,999] Can't open: C:\\NOUSERS"},
         {[&] { write_record("C:\\NOUSERS", 0, record, 10); }, "Error: [9,998] Can't open: C:\\NOUSERS"},
         {[&] {
              pc::fail_call(pc::Op::WRITE, 1, pc::DOS_DISK_FULL);

@@ -1,6 +1,7 @@
 // The fatal path: its order and texts, "$door.err", exit code 99, run-time errors from escaped
 // exceptions, faults and the kit itself; the 15-second pause; the input-error counter.
 #include <gtest/gtest.h>
+
 #include <sys/mman.h>
 
 #include <cstdio>

@@ -1,6 +1,4 @@
 // DOS memory blocks: whole paragraphs, zero-filled, released once, and the out-of-memory end.
-#include "kit/dos/memory_blocks.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "dos_fixture.h"
+#include "kit/dos/memory_blocks.h"
 #include "pc/memory.h"
 
 namespace {

@@ -1,8 +1,7 @@
 // Text streams: the disk driver's open, fill, drain and close, appending over an end-of-file mark
 // and from many nodes at once, and the standard layer's reading, writing and I/O results.
-#include "kit/dos/text_file.h"
-
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "fixtures/locking_peer.h"
 #include "kit/door_state.h"
 #include "kit/dos/dos_files.h"
+#include "kit/dos/text_file.h"
 #include "pc/clock.h"
 #include "pc/files.h"
 
@@ -311,7 +311,8 @@ TEST_F(TextFiles, ACopyFailingOnEveryWriteIsReportedOnceAndOverrunsNothing)
         ASSERT_EQ(text_rewrite(copy), 0);
         door.out.diag_out = &copy;
         pc::fail_call(pc::Op::WRITE, 1, c.dos_error, -1);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(text_write(copy, std::string(3 * TEXT_OWN_BUFFER, 'c')), IO_DISK_WRITE_ERROR);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(text_write(copy, std::string(3 * TEXT_OWN_BUFFER, 'c')), IO_DISK_WRITE_ERROR);
         const std::string trace(2 * TEXT_OWN_BUFFER, 't');
         diag_writeln(trace);
         EXPECT_EQ(console_text, c.report + trace + "\r\n") << c.dos_error;
@@ -407,7 +408,8 @@ TEST_F(TextFiles, LinesEndInAnyOfTheUsualWays)
     EXPECT_EQ(read_lines("C:\\IN.TXT"),
               (std::vector<std::string>{"dos", "host", "old mac", std::string(255, 'L'), "last"}));
 
-    write_host_file("Z.TXT", "before\r\nmark\x1a" "after\r\n");
+    write_host_file("Z.TXT", "before\r\nmark\x1a"
+                             "after\r\n");
     EXPECT_EQ(read_lines("C:\\Z.TXT"), (std::vector<std::string>{"before", "mark"}));
 }
 
@@ -436,9 +438,15 @@ TEST_F(TextFiles, ReadingNumbers)
         std::int16_t result;
         std::int32_t value;
     } cases[] = {
-        {"  42\r\nrest", 0, 42}, {"\r\n\t-7 9", 0, -7},   {"+12", 0, 12},
-        {"", 0, 0},              {"  \r\n", 0, 0},          {"12x", 106, 0},
-        {"abc", 106, 0},         {"99999999999", 106, 0},  {"-2147483648", 0, -2147483647 - 1},
+        {"  42\r\nrest", 0, 42},
+        {"\r\n\t-7 9", 0, -7},
+        {"+12", 0, 12},
+        {"", 0, 0},
+        {"  \r\n", 0, 0},
+        {"12x", 106, 0},
+        {"abc", 106, 0},
+        {"99999999999", 106, 0},
+        {"-2147483648", 0, -2147483647 - 1},
     };
     for (const Case& c : cases) {
         write_host_file("N.TXT", c.text);

@@ -1,11 +1,11 @@
 // The field readers and writers at the edges: numbers out of their range, texts too long or
 // too short, NUL-terminated texts, and images too short for the field.
-#include "formats/field.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+
+#include "formats/field.h"
 
 namespace {
 

@@ -47,12 +47,9 @@ inline void check_reads(const std::string& image, std::span<const FieldValue> va
 {
     for (const FieldValue& v : values) {
         SCOPED_TRACE(v.field.name);
-        if (v.field.kind == formats::Kind::TEXT)
-            EXPECT_EQ(formats::trimmed_text_at(image, v.field), v.text);
-        else if (v.field.kind == formats::Kind::ZTEXT)
-            EXPECT_EQ(formats::ztext_at(image, v.field), v.text);
-        else
-            EXPECT_EQ(number_of(image, v.field), v.number);
+        if (v.field.kind == formats::Kind::TEXT) EXPECT_EQ(formats::trimmed_text_at(image, v.field), v.text);
+        else if (v.field.kind == formats::Kind::ZTEXT) EXPECT_EQ(formats::ztext_at(image, v.field), v.text);
+        else EXPECT_EQ(number_of(image, v.field), v.number);
     }
 }
 

@@ -1,12 +1,12 @@
 // MBF reals both ways, against bytes worked out by hand from the format: an exponent byte with
 // bias 129, the mantissa least significant byte first, the sign in its top bit.
-#include "formats/mbf.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <limits>
+
+#include "formats/mbf.h"
 
 namespace {
 
@@ -19,13 +19,9 @@ TEST(MbfCodec, SinglesBothWays)
         Single bytes;
         double value;
     } cases[] = {
-        {{0x00, 0x00, 0x00, 0x81}, 1.0},
-        {{0x00, 0x00, 0x80, 0x81}, -1.0},
-        {{0x00, 0x00, 0x00, 0x80}, 0.5},
-        {{0x00, 0x00, 0x48, 0x87}, 100.0},       // 1.5625 x 2^6
-        {{0x00, 0x50, 0x9A, 0x8B}, -1234.5},
-        {{0x80, 0x4F, 0x43, 0x91}, 99999.0},
-        {{0x00, 0x00, 0x00, 0x00}, 0.0},
+        {{0x00, 0x00, 0x00, 0x81}, 1.0},     {{0x00, 0x00, 0x80, 0x81}, -1.0},    {{0x00, 0x00, 0x00, 0x80}, 0.5},
+        {{0x00, 0x00, 0x48, 0x87}, 100.0},  // 1.5625 x 2^6
+        {{0x00, 0x50, 0x9A, 0x8B}, -1234.5}, {{0x80, 0x4F, 0x43, 0x91}, 99999.0}, {{0x00, 0x00, 0x00, 0x00}, 0.0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formats::mbf_single_value(c.bytes.data()), c.value);

@@ -1,10 +1,9 @@
 // The node status record's layout against a record written out byte by byte from its document.
-#include "formats/node_status.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "formats/node_status.h"
 #include "unit/formats/layout_check.h"
 
 namespace {
@@ -12,10 +11,10 @@ namespace {
 namespace ns = formats::node_status;
 
 // Offsets in the comments.
-const std::string HAND_WRITTEN = std::string("R3")                 //  0 status 'R', or chat to node "R3"
-                                 + "12"                            //  2 node number text
-                                 + "MARY JONES               "     //  4 caller's name, 25
-                                 + "RIVERTON, UT            ";     // 29 caller's city, 24
+const std::string HAND_WRITTEN = std::string("R3")              //  0 status 'R', or chat to node "R3"
+                                 + "12"                         //  2 node number text
+                                 + "MARY JONES               "  //  4 caller's name, 25
+                                 + "RIVERTON, UT            ";  // 29 caller's city, 24
 
 const fixtures::FieldValue VALUES[] = {
     {ns::CHAT_NODE, "R3"},

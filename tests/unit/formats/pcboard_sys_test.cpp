@@ -1,10 +1,9 @@
 // PCBOARD.SYS's layout against a main block written out byte by byte from its document.
-#include "formats/pcboard_sys.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "formats/pcboard_sys.h"
 #include "unit/formats/layout_check.h"
 
 namespace {
@@ -13,16 +12,16 @@ using fixtures::bytes;
 namespace sys = formats::pcboard_sys;
 
 // Offsets in the comments; the unnamed bytes hold '.' so that a field written one byte off shows.
-const std::string HAND_WRITTEN = std::string("-1")  //   0 display flag
-                                 + " 0"             //   2 printer flag
-                                 + "-1"             //   4 page bell flag
-                                 + " 0"             //   6 alarm flag
-                                 + "X"              //   8 sysop flag
-                                 + "-1"             //   9 error-corrected flag
-                                 + "7"              //  11 graphics mode
-                                 + "."              //  12
-                                 + "19200"          //  13 port speed
-                                 + "Telne"          //  18 connect speed
+const std::string HAND_WRITTEN = std::string("-1")              //   0 display flag
+                                 + " 0"                         //   2 printer flag
+                                 + "-1"                         //   4 page bell flag
+                                 + " 0"                         //   6 alarm flag
+                                 + "X"                          //   8 sysop flag
+                                 + "-1"                         //   9 error-corrected flag
+                                 + "7"                          //  11 graphics mode
+                                 + "."                          //  12
+                                 + "19200"                      //  13 port speed
+                                 + "Telne"                      //  18 connect speed
                                  + bytes({0x07, 0x00})          //  23 user number 7
                                  + "ALICE          "            //  25 first name, 15
                                  + "SECRET      "               //  40 password, 12

@@ -1,10 +1,9 @@
 // USERS.SYS's layout against a file written out byte by byte from its document.
-#include "formats/users_sys.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "formats/users_sys.h"
 #include "unit/formats/layout_check.h"
 
 namespace {
@@ -16,49 +15,49 @@ namespace us = formats::users_sys;
 std::string z(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), '\0'); }
 
 // Offsets in the comments. Dates count days since 1900-01-01: 33327 is 1991-04-01.
-const std::string HAND_WRITTEN = bytes({0xFA, 0x05})                  //   0 version 1530
-                                 + bytes({0x02, 0x01, 0x01, 0x00})    //   2 record 65794
-                                 + bytes({0xDA, 0x00})                //   6 fixed record 218
-                                 + bytes({0x05, 0x00})                //   8 conferences 5
-                                 + bytes({0x02, 0x00})                //  10 bit-map fields 2
-                                 + bytes({0x03, 0x00})                //  12 bit-map size 3
-                                 + z("QUIZ", 15)                      //  14 application
-                                 + bytes({0x0B, 0x00})                //  29 its version 11
-                                 + bytes({0x0C, 0x00})                //  31 its record 12
-                                 + bytes({0x0D, 0x00})                //  33 its conference record 13
-                                 + bytes({0x00, 0x01, 0x00, 0x00})    //  35 its offset 256
-                                 + bytes({0x01})                      //  39 updated
-                                 + z("ALICE SMITH", 26)               //  40 name
-                                 + z("SPRINGFIELD, OH", 25)           //  66 city
-                                 + z("SECRET", 13)                    //  91 password
-                                 + z("555-0100", 14)                  // 104 data phone
-                                 + z("555-0101", 14)                  // 118 home phone
-                                 + bytes({0x2F, 0x82})                // 132 last date on 33327
-                                 + z("12:34", 6)                      // 134 last time on
-                                 + bytes({0x01})                      // 140 expert
-                                 + "Z"                                // 141 protocol
-                                 + bytes({0x02})                      // 142 packed flags
-                                 + bytes({0x81, 0x16})                // 143 last scan (DOS date)
-                                 + bytes({0xF6, 0xFF})                // 145 level -10
-                                 + bytes({0x05, 0x01})                // 147 times on 261
-                                 + bytes({0x18})                      // 149 page length 24
-                                 + bytes({0x02, 0x00})                // 150 uploads 2
-                                 + bytes({0x03, 0x00})                // 152 downloads 3
-                                 + bytes({0x00, 0x00, 0x01, 0x00})    // 154 today 65536
-                                 + z("likes ANSI", 31)                // 158 comment 1
-                                 + z("sysop's friend", 31)            // 189 comment 2
-                                 + bytes({0x2D, 0x00})                // 220 minutes on 45
-                                 + bytes({0xAC, 0x8E})                // 222 expiry 36524
-                                 + bytes({0x0A, 0x00})                // 224 expired level 10
-                                 + bytes({0x2C, 0x01})                // 226 conference 300
-                                 + bytes({0x78, 0x56, 0x34, 0x12})    // 228 downloaded
-                                 + bytes({0x04, 0x03, 0x02, 0x01})    // 232 uploaded
-                                 + bytes({0x00})                      // 236 delete flag
-                                 + bytes({0x09, 0x00, 0x00, 0x00})    // 237 USERS.INF record 9
-                                 + bytes({0x04})                      // 241 flags
-                                 + "RESERVED"                         // 242 reserved
-                                 + bytes({0x10, 0x27, 0x00, 0x00})    // 250 messages read 10000
-                                 + bytes({0x0C, 0x00, 0x00, 0x00});   // 254 messages left 12
+const std::string HAND_WRITTEN = bytes({0xFA, 0x05})                 //   0 version 1530
+                                 + bytes({0x02, 0x01, 0x01, 0x00})   //   2 record 65794
+                                 + bytes({0xDA, 0x00})               //   6 fixed record 218
+                                 + bytes({0x05, 0x00})               //   8 conferences 5
+                                 + bytes({0x02, 0x00})               //  10 bit-map fields 2
+                                 + bytes({0x03, 0x00})               //  12 bit-map size 3
+                                 + z("QUIZ", 15)                     //  14 application
+                                 + bytes({0x0B, 0x00})               //  29 its version 11
+                                 + bytes({0x0C, 0x00})               //  31 its record 12
+                                 + bytes({0x0D, 0x00})               //  33 its conference record 13
+                                 + bytes({0x00, 0x01, 0x00, 0x00})   //  35 its offset 256
+                                 + bytes({0x01})                     //  39 updated
+                                 + z("ALICE SMITH", 26)              //  40 name
+                                 + z("SPRINGFIELD, OH", 25)          //  66 city
+                                 + z("SECRET", 13)                   //  91 password
+                                 + z("555-0100", 14)                 // 104 data phone
+                                 + z("555-0101", 14)                 // 118 home phone
+                                 + bytes({0x2F, 0x82})               // 132 last date on 33327
+                                 + z("12:34", 6)                     // 134 last time on
+                                 + bytes({0x01})                     // 140 expert
+                                 + "Z"                               // 141 protocol
+                                 + bytes({0x02})                     // 142 packed flags
+                                 + bytes({0x81, 0x16})               // 143 last scan (DOS date)
+                                 + bytes({0xF6, 0xFF})               // 145 level -10
+                                 + bytes({0x05, 0x01})               // 147 times on 261
+                                 + bytes({0x18})                     // 149 page length 24
+                                 + bytes({0x02, 0x00})               // 150 uploads 2
+                                 + bytes({0x03, 0x00})               // 152 downloads 3
+                                 + bytes({0x00, 0x00, 0x01, 0x00})   // 154 today 65536
+                                 + z("likes ANSI", 31)               // 158 comment 1
+                                 + z("sysop's friend", 31)           // 189 comment 2
+                                 + bytes({0x2D, 0x00})               // 220 minutes on 45
+                                 + bytes({0xAC, 0x8E})               // 222 expiry 36524
+                                 + bytes({0x0A, 0x00})               // 224 expired level 10
+                                 + bytes({0x2C, 0x01})               // 226 conference 300
+                                 + bytes({0x78, 0x56, 0x34, 0x12})   // 228 downloaded
+                                 + bytes({0x04, 0x03, 0x02, 0x01})   // 232 uploaded
+                                 + bytes({0x00})                     // 236 delete flag
+                                 + bytes({0x09, 0x00, 0x00, 0x00})   // 237 USERS.INF record 9
+                                 + bytes({0x04})                     // 241 flags
+                                 + "RESERVED"                        // 242 reserved
+                                 + bytes({0x10, 0x27, 0x00, 0x00})   // 250 messages read 10000
+                                 + bytes({0x0C, 0x00, 0x00, 0x00});  // 254 messages left 12
 
 const fixtures::FieldValue VALUES[] = {
     {us::VERSION, "", 1530},

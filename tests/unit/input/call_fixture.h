@@ -62,7 +62,10 @@ protected:
 
     // The caller types `keys` once `wait_for` has appeared in what it received since the
     // previous reply: a caller who reacts to the door.
-    void caller_replies(std::string wait_for, std::string keys) { replies_.emplace_back(std::move(wait_for), std::move(keys)); }
+    void caller_replies(std::string wait_for, std::string keys)
+    {
+        replies_.emplace_back(std::move(wait_for), std::move(keys));
+    }
 
     // Seconds since midnight on the machine's clock at which each chunk holding c went out.
     std::vector<std::int32_t> times_of(char c) const

@@ -1,11 +1,10 @@
-#include "kit/input/command_stack.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "kit/door_state.h"
+#include "kit/input/command_stack.h"
 
 namespace {
 

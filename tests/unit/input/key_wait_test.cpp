@@ -1,5 +1,3 @@
-#include "kit/input/key_wait.h"
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include "call_fixture.h"
 #include "fixtures/host_files.h"
 #include "kit/dos/text_file.h"
+#include "kit/input/key_wait.h"
 #include "kit/output/output_core.h"
 #include "kit/util/heap_string.h"
 #include "pc/video.h"
@@ -120,8 +119,9 @@ TEST_F(KeyWait, ElapsedRestartsAtMidnight)
 
 TEST_F(KeyWait, TypeAheadComesFirstOneKeyPerCallWithoutTheLine)
 {
-    door.out.type_ahead = "a\xE3" "b";  // 0xE3 in a macro is a key used up, not a lost call
-    line().set_dcd(false);  // polling the line would find the call lost
+    door.out.type_ahead = "a\xE3"
+                          "b";  // 0xE3 in a macro is a key used up, not a lost call
+    line().set_dcd(false);      // polling the line would find the call lost
     door.input.remote_key = true;
     EXPECT_EQ(wait_key(), 'a');
     EXPECT_FALSE(door.input.remote_key);
@@ -300,15 +300,17 @@ TEST_P(CarrierWatch, LossEndsTheCall)
     else EXPECT_LT(spent, 1000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CarrierWatch, ::testing::Values(
-    CarrierCase{"Present", true, false, '-', 0, false, false, false, false},
-    CarrierCase{"LostInModeDash", false, false, '-', 0, false, false, true, true},
-    CarrierCase{"LostInModeN", false, false, 'N', 0, false, false, true, true},
-    CarrierCase{"LostInModeR", false, false, 'R', 0, false, false, false, true},
-    CarrierCase{"BackWithinHalfASecond", false, true, '-', 0, false, false, false, true},
-    CarrierCase{"AfterTheExitReport", false, false, '-', CALL_PHASE_REPORTED, false, false, false, true},
-    CarrierCase{"AlreadyLoggedOff", false, false, '-', 0, true, false, false, true},
-    CarrierCase{"LocalCallNeverLooks", false, false, '-', 0, false, true, false, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CarrierWatch,
+    ::testing::Values(CarrierCase{"Present", true, false, '-', 0, false, false, false, false},
+                      CarrierCase{"LostInModeDash", false, false, '-', 0, false, false, true, true},
+                      CarrierCase{"LostInModeN", false, false, 'N', 0, false, false, true, true},
+                      CarrierCase{"LostInModeR", false, false, 'R', 0, false, false, false, true},
+                      CarrierCase{"BackWithinHalfASecond", false, true, '-', 0, false, false, false, true},
+                      CarrierCase{"AfterTheExitReport", false, false, '-', CALL_PHASE_REPORTED, false, false, false,
+                                  true},
+                      CarrierCase{"AlreadyLoggedOff", false, false, '-', 0, true, false, false, true},
+                      CarrierCase{"LocalCallNeverLooks", false, false, '-', 0, false, true, false, false}),
     [](const ::testing::TestParamInfo<CarrierCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Carrier, CheckFromInsideItselfDoesNothing)

@@ -1,7 +1,6 @@
-#include "kit/input/line_editor.h"
-
 #include "call_fixture.h"
 #include "kit/console/local_screen.h"
+#include "kit/input/line_editor.h"
 #include "kit/output/output_core.h"
 
 namespace {
@@ -22,9 +21,9 @@ struct KeyCase {
     std::string before;  // the buffer as passed in
     int max_length;
     bool echo;
-    std::string keys;    // what the caller types, Enter included
-    std::string after;   // the buffer returned
-    std::string sent;    // what the caller received
+    std::string keys;   // what the caller types, Enter included
+    std::string after;  // the buffer returned
+    std::string sent;   // what the caller received
 };
 
 class LineEditorKeys : public CallFixture, public ::testing::WithParamInterface<KeyCase> {};
@@ -41,26 +40,28 @@ TEST_P(LineEditorKeys, EditsTheLineAndEchoesExactly)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LineEditorKeys,
-    ::testing::Values(
-        KeyCase{"backspace", "", 20, true, "abc\b\bx\r", "ax", "abc" + ERASE_ONE + ERASE_ONE + "x"},
-        KeyCase{"delete_is_backspace", "", 20, true, "ab\x7f\r", "a", "ab" + ERASE_ONE},
-        KeyCase{"backspace_on_empty", "", 20, true, "\b\r", "", ""},
-        KeyCase{"escape_erases_all", "", 20, true, "hello\x1b\r", "", "hello" + times(ERASE_ONE, 5)},
-        KeyCase{"escape_on_empty", "", 20, true, "\x1b\r", "", ""},
-        KeyCase{"tab_on_empty", "", 20, true, "\t\r", "    ", "    "},
-        KeyCase{"tab_after_five", "", 20, true, "abcde\t\r", "abcde   ", "abcde   "},
-        KeyCase{"tab_stops_at_max", "", 6, true, "abcde\t\r", "abcde ", "abcde "},
-        KeyCase{"line_full", "", 3, true, "abcde\r", "abc", "abc" + LINE_FULL + LINE_FULL},
-        KeyCase{"max_zero", "xyz", 0, true, "ab\r", "xyz", "xyz" + LINE_FULL + LINE_FULL},
-        KeyCase{"prefilled_kept", "xyz", 20, true, "\r", "xyz", "xyz"},
-        KeyCase{"prefilled_edited", "xyz", 20, true, "\bq\r", "xyq", "xyz" + ERASE_ONE + "q"},
-        KeyCase{"echo_off", "", 20, false, "secret\r", "secret", "......"},
-        KeyCase{"echo_off_prefilled_shows_dots", "pw", 20, false, "x\r", "pwx", "..."},
-        KeyCase{"reject_control", "", 20, true, "a\x01z\r", "az", "a" + REJECT_CONTROL + "z"},
-        KeyCase{"reject_ctrl_z", "", 20, true, "\x1a\r", "", REJECT_CONTROL},
-        KeyCase{"line_feed_ignored", "", 20, true, "a\nb\r", "ab", "ab"},
-        KeyCase{"accented_dropped", "", 20, true, "a\xa0\x80\xe0\xfe" "b\r", "ab", "ab"},
-        KeyCase{"line_drawing_kept", "", 20, true, "\xb3\xcd\r", "\xb3\xcd", "\xb3\xcd"}),
+    ::testing::Values(KeyCase{"backspace", "", 20, true, "abc\b\bx\r", "ax", "abc" + ERASE_ONE + ERASE_ONE + "x"},
+                      KeyCase{"delete_is_backspace", "", 20, true, "ab\x7f\r", "a", "ab" + ERASE_ONE},
+                      KeyCase{"backspace_on_empty", "", 20, true, "\b\r", "", ""},
+                      KeyCase{"escape_erases_all", "", 20, true, "hello\x1b\r", "", "hello" + times(ERASE_ONE, 5)},
+                      KeyCase{"escape_on_empty", "", 20, true, "\x1b\r", "", ""},
+                      KeyCase{"tab_on_empty", "", 20, true, "\t\r", "    ", "    "},
+                      KeyCase{"tab_after_five", "", 20, true, "abcde\t\r", "abcde   ", "abcde   "},
+                      KeyCase{"tab_stops_at_max", "", 6, true, "abcde\t\r", "abcde ", "abcde "},
+                      KeyCase{"line_full", "", 3, true, "abcde\r", "abc", "abc" + LINE_FULL + LINE_FULL},
+                      KeyCase{"max_zero", "xyz", 0, true, "ab\r", "xyz", "xyz" + LINE_FULL + LINE_FULL},
+                      KeyCase{"prefilled_kept", "xyz", 20, true, "\r", "xyz", "xyz"},
+                      KeyCase{"prefilled_edited", "xyz", 20, true, "\bq\r", "xyq", "xyz" + ERASE_ONE + "q"},
+                      KeyCase{"echo_off", "", 20, false, "secret\r", "secret", "......"},
+                      KeyCase{"echo_off_prefilled_shows_dots", "pw", 20, false, "x\r", "pwx", "..."},
+                      KeyCase{"reject_control", "", 20, true, "a\x01z\r", "az", "a" + REJECT_CONTROL + "z"},
+                      KeyCase{"reject_ctrl_z", "", 20, true, "\x1a\r", "", REJECT_CONTROL},
+                      KeyCase{"line_feed_ignored", "", 20, true, "a\nb\r", "ab", "ab"},
+                      KeyCase{"accented_dropped", "", 20, true,
+                              "a\xa0\x80\xe0\xfe"
+                              "b\r",
+                              "ab", "ab"},
+                      KeyCase{"line_drawing_kept", "", 20, true, "\xb3\xcd\r", "\xb3\xcd", "\xb3\xcd"}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST(FilterChar, DropsControlAccentedAndGreekCodes)
@@ -117,7 +118,8 @@ TEST_F(CallFixture, CarrierLossGivesTheOneCharacterCallLost)
 TEST_F(CallFixture, LocalCallLostKeyIsIgnored)
 {
     door.life.local_call = true;
-    pc::keyboard_push("a\xE3" "b\r");
+    pc::keyboard_push("a\xE3"
+                      "b\r");
     BoundedString<255> buffer;
     get_line(buffer, 20);
     EXPECT_EQ(buffer, "ab");
@@ -165,7 +167,8 @@ TEST_F(CallFixture, KeysBehindACallerCtrlKGoWithTheLine)
 {
     out_text("Cmd? ");
     caller_types("ab");
-    caller_replies("ab", "\x0b" "cd");
+    caller_replies("ab", "\x0b"
+                         "cd");
     caller_replies("\rCmd? ", "z\r");
     get_line(door.input.input_line, 255);
     EXPECT_EQ(door.input.input_line, "z");

@@ -1,9 +1,8 @@
-#include "kit/input/prompts.h"
-
 #include <cctype>
 
 #include "call_fixture.h"
 #include "kit/console/local_screen.h"
+#include "kit/input/prompts.h"
 
 namespace {
 
@@ -49,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NonStopSuffix,
                                            NonStopCase{"x NS NS", "X NS NS", false}),
                          [](const ::testing::TestParamInfo<NonStopCase>& info) {
                              std::string name;
-                             for (char ch : info.param.typed) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             for (char ch : info.param.typed)
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name + "_" + std::to_string(info.index);
                          });
 
@@ -93,13 +93,13 @@ TEST_P(YesNo, AsksUntilYNOrQ)
     EXPECT_FALSE(door.life.forced_logoff);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, YesNo,
-    ::testing::Values(YesNoCase{"enter_default_yes", 1, "\r", "Y", 1}, YesNoCase{"enter_default_no", 0, "\r", "N", 1},
-                      YesNoCase{"maybe_then_quit", 1, "maybe\rq\r", "Q", 2},
-                      YesNoCase{"yes_with_more_words", 0, "yes please\r", "YES", 1},
-                      YesNoCase{"no_default_asks_again", 7, "\rn\r", "N", 2}),
-    [](const ::testing::TestParamInfo<YesNoCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, YesNo,
+                         ::testing::Values(YesNoCase{"enter_default_yes", 1, "\r", "Y", 1},
+                                           YesNoCase{"enter_default_no", 0, "\r", "N", 1},
+                                           YesNoCase{"maybe_then_quit", 1, "maybe\rq\r", "Q", 2},
+                                           YesNoCase{"yes_with_more_words", 0, "yes please\r", "YES", 1},
+                                           YesNoCase{"no_default_asks_again", 7, "\rn\r", "N", 2}),
+                         [](const ::testing::TestParamInfo<YesNoCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Prompts, YesNoHintsShowTheDefault)
 {
@@ -155,16 +155,17 @@ TEST_P(MoreAnswers, TheAnswerDecidesWhetherOutputGoesOn)
     EXPECT_EQ(count_of(caller_received(), MORE), static_cast<std::size_t>(c.prompts));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MoreAnswers,
-    ::testing::Values(MoreCase{"enter", "\r", false, 1, "KEPT", 1}, MoreCase{"y", "y\r", false, 1, "KEPT", 1},
-                      MoreCase{"yes", "yes\r", false, 1, "KEPT", 1}, MoreCase{"n", "n\r", true, 1000, "KEPT", 1},
-                      MoreCase{"ns", "ns\r", false, LINE_COUNT_NON_STOP, "KEPT", 1},
-                      MoreCase{"help_then_yes", "?\ry\r", false, 1, "KEPT", 2},
-                      MoreCase{"f_asks_again", "f\r\r", false, 1, "KEPT", 2},
-                      MoreCase{"stacked_command", "r;s\r", true, 1000, "R S", 1},
-                      MoreCase{"no_then_command", "n g\r", true, 1000, "G", 1}),
-    [](const ::testing::TestParamInfo<MoreCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MoreAnswers,
+                         ::testing::Values(MoreCase{"enter", "\r", false, 1, "KEPT", 1},
+                                           MoreCase{"y", "y\r", false, 1, "KEPT", 1},
+                                           MoreCase{"yes", "yes\r", false, 1, "KEPT", 1},
+                                           MoreCase{"n", "n\r", true, 1000, "KEPT", 1},
+                                           MoreCase{"ns", "ns\r", false, LINE_COUNT_NON_STOP, "KEPT", 1},
+                                           MoreCase{"help_then_yes", "?\ry\r", false, 1, "KEPT", 2},
+                                           MoreCase{"f_asks_again", "f\r\r", false, 1, "KEPT", 2},
+                                           MoreCase{"stacked_command", "r;s\r", true, 1000, "R S", 1},
+                                           MoreCase{"no_then_command", "n g\r", true, 1000, "G", 1}),
+                         [](const ::testing::TestParamInfo<MoreCase>& info) { return std::string(info.param.name); });
 
 struct PageCase {
     int page_length;
@@ -194,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MorePage,
                          [](const ::testing::TestParamInfo<PageCase>& info) {
                              const PageCase& c = info.param;
                              return "page" + std::to_string(c.page_length) + "_count" +
-                                    (c.line_count < 0 ? "minus" + std::to_string(-c.line_count) : std::to_string(c.line_count)) +
+                                    (c.line_count < 0 ? "minus" + std::to_string(-c.line_count)
+                                                      : std::to_string(c.line_count)) +
                                     (c.suppress ? "_suppressed" : "");
                          });
 

@@ -1,10 +1,10 @@
 // The board's USERS file for users = board: a number's record made the first time it calls,
 // the file made the first time anyone does, a record that is there left as it is, and two
 // nodes on which numbers first call at once both served.
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -37,7 +37,10 @@ protected:
         EXPECT_EQ(launcher::make_board_record(record), "");
         return level;
     }
-    std::string record(long index) { return fixtures::read_host_file(path).substr(index * USER_RECORD_SIZE, USER_RECORD_SIZE); }
+    std::string record(long index)
+    {
+        return fixtures::read_host_file(path).substr(index * USER_RECORD_SIZE, USER_RECORD_SIZE);
+    }
 
     fixtures::TempDrive temp{"board-users"};
     std::string path{temp.dir() + "/USERS"};

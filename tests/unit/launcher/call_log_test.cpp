@@ -1,10 +1,10 @@
 // The log of calls: one line a call with everything known of it, texts from outside kept to
 // one line, and appends from many nodes at once that stay whole lines.
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -33,12 +33,15 @@ TEST(CallLog, TheCallsLineSaysWhatIsKnown)
          {"completed", 10, 20, "handed back to /bbs/node3/DOOR.SYS", "on_raise done", 73, 0},
          "node 3: call of user 42 \"JOHN SMITH\", DOOR.SYS, line stdio: completed; level 10 -> 20, handed back to "
          "/bbs/node3/DOOR.SYS; on_raise done; 73 s, exit 0\n"},
-        {{1, 7, "ANN", "DOOR32.SYS", "fd:5,telnet"}, {"carrier lost", 10, 10, "", "", 12, 0},
+        {{1, 7, "ANN", "DOOR32.SYS", "fd:5,telnet"},
+         {"carrier lost", 10, 10, "", "", 12, 0},
          "node 1: call of user 7 \"ANN\", DOOR32.SYS, line fd:5,telnet: carrier lost; level 10; 12 s, exit 0\n"},
-        {{}, {"refused: /etc/quizzel-door.conf: no such file", -1, -1, "", "", 0, 78},
+        {{},
+         {"refused: /etc/quizzel-door.conf: no such file", -1, -1, "", "", 0, 78},
          "node ?: call: refused: /etc/quizzel-door.conf: no such file; 0 s, exit 78\n"},
         // A name or a message that tries to begin a line of its own stays in this one.
-        {{2, 5, "EVE\n2030-01-01 00:00:00 node 2: call", "", ""}, {"fatal: a\rb", -1, -1, "", "", 1, 99},
+        {{2, 5, "EVE\n2030-01-01 00:00:00 node 2: call", "", ""},
+         {"fatal: a\rb", -1, -1, "", "", 1, 99},
          "node 2: call of user 5 \"EVE 2030-01-01 00:00:00 node 2: call\": fatal: a b; 1 s, exit 99\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(launcher::call_line(WHEN, c.facts, c.outcome), at + c.line);
@@ -64,7 +67,8 @@ TEST_F(LogFile, AppendsAfterATornLineAndKeepsToWhatIsSafe)
 
     std::string link = temp.dir() + "/link.log";
     ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
-    EXPECT_EQ(launcher::append_to_log(link, "x\n"), link + ": a symbolic link, which the log of calls is never written through");
+    EXPECT_EQ(launcher::append_to_log(link, "x\n"),
+              link + ": a symbolic link, which the log of calls is never written through");
 
     std::string deeper = temp.dir() + "/no/such/quizzel-door.log";
     EXPECT_EQ(launcher::append_to_log(deeper, "x\n"), deeper + ": No such file or directory");
@@ -78,7 +82,8 @@ TEST_F(LogFile, ManyNodesAtOnceKeepWholeLines)
     for (int node = 0; node < NODES; ++node) {
         if (fork() == 0) {
             // Lines longer than a pipe's atomic write, so that only the lock keeps them apart.
-            std::string line = "node " + std::to_string(node) + " " + std::string(6000, static_cast<char>('a' + node)) + "\n";
+            std::string line = "node " + std::to_string(node) + " " + std::string(6000, static_cast<char>('a' + node)) +
+                               "\n";
             for (int i = 0; i < CALLS; ++i)
                 if (!launcher::append_to_log(path, line + line).empty()) _exit(1);
             _exit(0);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "fixtures/host_files.h"
-
 #include "launcher/door_process.h"
 
 namespace {
@@ -24,10 +23,11 @@ TEST(DoorReport, TheDoorsLinesComeBackByKind)
 {
     launcher::DoorReport report;
     std::string error;
-    int status = launcher::run_door(fake_door("n=${PC_REPORT#fd:}; "
-                                              "printf 'diag  DOS error [x]\\nhost quizzel: fatal error:\\nend car' >&$n; "
-                                              "sleep 0.1; printf 'rier lost\\nother kind\\nfatal Error: y\\n' >&$n; exit 3"),
-                                    error, &report);
+    int status = launcher::run_door(
+        fake_door("n=${PC_REPORT#fd:}; "
+                  "printf 'diag  DOS error [x]\\nhost quizzel: fatal error:\\nend car' >&$n; "
+                  "sleep 0.1; printf 'rier lost\\nother kind\\nfatal Error: y\\n' >&$n; exit 3"),
+        error, &report);
     EXPECT_EQ(status, 3) << error;
     EXPECT_EQ(report.end, "carrier lost") << "a line split between two writes";
     EXPECT_EQ(report.fatal, "Error: y");
@@ -55,8 +55,10 @@ TEST(DoorProcess, TheStartedWorkRunsWhileTheDoorRuns)
     fixtures::TempDrive root("door_process");
     std::string flag = root.host_path("started");
     // The door waits for the work (five seconds at most) and ends with 7 once it has seen it.
-    launcher::DoorCommand door = fake_door("i=0; while [ ! -e '" + flag + "' ] && [ $i -lt 500 ]; do sleep 0.01; "
-                                           "i=$((i+1)); done; test -e '" + flag + "' && exit 7; exit 1");
+    launcher::DoorCommand door = fake_door("i=0; while [ ! -e '" + flag +
+                                           "' ] && [ $i -lt 500 ]; do sleep 0.01; "
+                                           "i=$((i+1)); done; test -e '" +
+                                           flag + "' && exit 7; exit 1");
     std::string error;
     int runs = 0;
     int status = launcher::run_door(door, error, nullptr, [&] {

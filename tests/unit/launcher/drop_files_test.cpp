@@ -110,8 +110,7 @@ TEST(DoorSys, TheCaller)
         bool local;
         char mode;
     } cases[] = {
-        {"COM0:", "NG", 52, true, 'N'},
-        {"com2", "7E", 31, false, '7'},  // the short form of 31 lines; no colon
+        {"COM0:", "NG", 52, true, 'N'}, {"com2", "7E", 31, false, '7'},  // the short form of 31 lines; no colon
     };
     for (const Case& c : cases) {
         board_files::DoorSys f;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "board_files/drop_files.h"
+#include "fixtures/host_files.h"
 #include "formats/field.h"
 #include "formats/users_sys.h"
-#include "fixtures/host_files.h"
 #include "launcher/hand_back.h"
 
 namespace {
@@ -18,10 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct HandBack : ::testing::Test {
-    void SetUp() override
-    {
-        record_path = dir + "/USERS";
-    }
+    void SetUp() override { record_path = dir + "/USERS"; }
     // The door's USERS file: record 2 holds `level`.
     void record_at(int level)
     {

@@ -1,10 +1,10 @@
 // A file replaced whole: its permissions kept, a link under its name replaced rather than
 // written through, no temporary left, and the stamp of what was read.
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>

@@ -2,10 +2,10 @@
 // the door's file services and for the launcher's mapping (case variants of one name, `..`,
 // links, a drive's current directory), and a PC_CLOCK the door takes is the one the launcher
 // takes, a call with one the door refuses being refused before anything is written.
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -46,7 +46,8 @@ class HostRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"DATA/Users", "DATA/uSERS", "DATA/users", "DATA/config.dat", "PCB/PCBOARD.DAT", "FILE.TXT"})
+        for (const char* name :
+             {"DATA/Users", "DATA/uSERS", "DATA/users", "DATA/config.dat", "PCB/PCBOARD.DAT", "FILE.TXT"})
             board.write_host_file(name, name);
         elsewhere.write_host_file("file.txt", "shared");
         fs::create_symlink(root + "/DATA/nowhere", root + "/DATA/CONFIG.DAT");
@@ -64,17 +65,17 @@ TEST_F(HostRules, DoorAndLauncherFindTheSameHostFile)
         std::string dos;
         const char* host;  // below the board
     } cases[] = {
-        {"C:\\DATA\\USERS", "/DATA/Users"},                    // the first case variant in byte order
+        {"C:\\DATA\\USERS", "/DATA/Users"},  // the first case variant in byte order
         {"C:\\data\\uSeRs", "/DATA/Users"},
-        {"C:\\DATA\\users", "/DATA/users"},                    // an exact match wins
+        {"C:\\DATA\\users", "/DATA/users"},  // an exact match wins
         {"C:\\DATA\\uSERS", "/DATA/uSERS"},
         {"C:\\PCB\\..\\DATA\\..\\PCB\\PCBOARD.DAT", "/PCB/PCBOARD.DAT"},
-        {"C:\\..\\..\\pcb\\pcboard.dat", "/PCB/PCBOARD.DAT"},  // .. stops at the drive's root
-        {"C:/linked/FILE.TXT", "/LINKED/file.txt"},            // through a link to a directory
-        {"C:\\DATA\\CONFIG.DAT", "/DATA/config.dat"},          // a dangling link is no match
-        {"C:\\DATA\\NEW.DAT", "/DATA/NEW.DAT"},                // a new name as given
-        {"C:\\NODIR\\X.DAT", "/NODIR/X.DAT"},                  // under a missing directory
-        {"C:\\file.txt\\X\\Y", "/FILE.TXT/X/Y"},               // under a file
+        {"C:\\..\\..\\pcb\\pcboard.dat", "/PCB/PCBOARD.DAT"},                 // .. stops at the drive's root
+        {"C:/linked/FILE.TXT", "/LINKED/file.txt"},                           // through a link to a directory
+        {"C:\\DATA\\CONFIG.DAT", "/DATA/config.dat"},                         // a dangling link is no match
+        {"C:\\DATA\\NEW.DAT", "/DATA/NEW.DAT"},                               // a new name as given
+        {"C:\\NODIR\\X.DAT", "/NODIR/X.DAT"},                                 // under a missing directory
+        {"C:\\file.txt\\X\\Y", "/FILE.TXT/X/Y"},                              // under a file
         {std::string("C:\\PCB\\PCBOARD.DAT\0junk", 24), "/PCB/PCBOARD.DAT"},  // cut at a 0 byte
     };
     pc::boot_for_test({}, {{"PC_DRIVE_C", board.dir()}});
@@ -146,17 +147,12 @@ TEST(HostRulesClock, DoorAndLauncherTakeTheSameStartTimes)
         const char* text;
         const char* logon;  // the PCBOARD.SYS time the launcher writes; nullptr: refused
     } cases[] = {
-        {"2024-02-29 08:07:06", "08:07"},
-        {"2000-02-29 23:59:59", "23:59"},  // a four-hundredth year is a leap year
-        {"2027-02-30 10:00:00", nullptr},
-        {"2027-04-31 10:00:00", nullptr},
+        {"2024-02-29 08:07:06", "08:07"}, {"2000-02-29 23:59:59", "23:59"},  // a four-hundredth year is a leap year
+        {"2027-02-30 10:00:00", nullptr}, {"2027-04-31 10:00:00", nullptr},
         {"2100-02-29 10:00:00", nullptr},  // a hundredth year is not
-        {"1969-12-31 23:59:59", nullptr},
-        {"2027-01-01 24:00:00", nullptr},
-        {"2027-01-01 12:60:00", nullptr},
-        {"2027-01-01 12:00:60", nullptr},
-        {"2027-1-01 12:00:00", nullptr},
-        {"2027-01-01T12:00:00", nullptr},
+        {"1969-12-31 23:59:59", nullptr}, {"2027-01-01 24:00:00", nullptr},
+        {"2027-01-01 12:60:00", nullptr}, {"2027-01-01 12:00:60", nullptr},
+        {"2027-1-01 12:00:00", nullptr},  {"2027-01-01T12:00:00", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

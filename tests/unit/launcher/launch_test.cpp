@@ -1,10 +1,10 @@
 // One call planned: which drop file, which line, which USERS record, and the door's command
 // line, drives and directory; and the mistakes found before anything is written.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "board_files/drop_files.h"
-#include "fixtures/host_files.h"
 #include "board_files/pcboard_sys_image.h"
+#include "fixtures/host_files.h"
 #include "formats/field.h"
 #include "formats/pcboard_sys.h"
 #include "launcher/launch.h"
@@ -42,7 +42,10 @@ protected:
     {
         fixtures::write_host_file(options.config_file, "board = " + board + "\ndoor = /bin/true\n" + more);
     }
-    void drop(const std::string& name, const std::string& bytes) { fixtures::write_host_file(node_dir + "/" + name, bytes); }
+    void drop(const std::string& name, const std::string& bytes)
+    {
+        fixtures::write_host_file(node_dir + "/" + name, bytes);
+    }
     std::string env(const LaunchPlan& plan, const std::string& name)
     {
         for (const auto& [n, v] : plan.door.env)
@@ -131,8 +134,9 @@ TEST_F(Launch, TheNewestDropFileOfTheNodeDirectory)
     // A drop file of another name needs the configuration to say what it is.
     drop("DOOR1.SYS", board_files::DoorSys{.node = 2}.text());
     options.drop = node_dir + "/DOOR1.SYS";
-    EXPECT_TRUE(plan_fails(launcher::EXIT_USAGE, options.drop + ": not named PCBOARD.SYS, DOOR32.SYS or DOOR.SYS; set dropfile in " +
-                                                     options.config_file));
+    EXPECT_TRUE(plan_fails(launcher::EXIT_USAGE,
+                           options.drop + ": not named PCBOARD.SYS, DOOR32.SYS or DOOR.SYS; set dropfile in " +
+                               options.config_file));
     configure("line = stdio\ndropfile = DOOR.SYS\n");
     ASSERT_TRUE(launcher::plan_launch(options, plan, error)) << error.message;
 }
@@ -178,8 +182,9 @@ TEST_F(Launch, TheBoardsRecordAtTheUserNumber)
     EXPECT_EQ(plan.call.drop_kind, "DOOR.SYS");
 
     drop("DOOR.SYS", board_files::DoorSys{.user_number = 0}.text());
-    EXPECT_TRUE(plan_fails(launcher::EXIT_DATA, node_dir + "/DOOR.SYS: user number 0 is not one from 1 to 32767 (users = board "
-                                                           "keeps a record at each)"));
+    EXPECT_TRUE(
+        plan_fails(launcher::EXIT_DATA, node_dir + "/DOOR.SYS: user number 0 is not one from 1 to 32767 (users = board "
+                                                   "keeps a record at each)"));
 }
 
 TEST_F(Launch, MistakesFoundBeforeAnythingIsWritten)
@@ -190,7 +195,8 @@ TEST_F(Launch, MistakesFoundBeforeAnythingIsWritten)
     board_files::UsersSysImage mary;
     mary.name = "MARY JONES";
     drop("USERS.SYS", mary.bytes());
-    EXPECT_TRUE(plan_fails(launcher::EXIT_DATA, node_dir + "/USERS.SYS: holds MARY JONES, not JOHN SMITH of PCBOARD.SYS"));
+    EXPECT_TRUE(
+        plan_fails(launcher::EXIT_DATA, node_dir + "/USERS.SYS: holds MARY JONES, not JOHN SMITH of PCBOARD.SYS"));
 
     drop("USERS.SYS", board_files::UsersSysImage{}.bytes());
     board_files::Door32Sys telnet;
@@ -203,11 +209,14 @@ TEST_F(Launch, MistakesFoundBeforeAnythingIsWritten)
     options.drop = node_dir;
     fs::remove(options.drop + "/DOOR32.SYS");
     configure("config = NOSUCH.CNF\n");
-    EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG, options.config_file + ": config C:\\NOSUCH.CNF: no such file (" + board + "/NOSUCH.CNF)"));
+    EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG,
+                           options.config_file + ": config C:\\NOSUCH.CNF: no such file (" + board + "/NOSUCH.CNF)"));
     fixtures::write_host_file(options.config_file, "board = " + root + "/nowhere\n");
-    EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG, options.config_file + ": board " + root + "/nowhere is not a directory"));
+    EXPECT_TRUE(
+        plan_fails(launcher::EXIT_CONFIG, options.config_file + ": board " + root + "/nowhere is not a directory"));
     fixtures::write_host_file(options.config_file, "board = " + board + "\ndoor = " + board + "/QUIZZEL.CNF\n");
-    EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG, options.config_file + ": door " + board + "/QUIZZEL.CNF is not an executable file"));
+    EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG,
+                           options.config_file + ": door " + board + "/QUIZZEL.CNF is not an executable file"));
     options.config_file = root + "/missing.conf";
     EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG, options.config_file + ": no such file"));
     EXPECT_FALSE(fs::exists(board + "/NODES"));
@@ -215,7 +224,10 @@ TEST_F(Launch, MistakesFoundBeforeAnythingIsWritten)
 
 // A variable of the environment set for one test, as the BBS sets it for the door.
 struct ScopedEnv {
-    ScopedEnv(const std::string& name, const std::string& value) : name(name) { setenv(name.c_str(), value.c_str(), 1); }
+    ScopedEnv(const std::string& name, const std::string& value) : name(name)
+    {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
     ~ScopedEnv() { unsetenv(name.c_str()); }
     std::string name;
 };
@@ -278,8 +290,8 @@ TEST_F(Launch, ADropFileOfAnEarlierCallOrAnotherNodeIsRefused)
     };
     const std::string conf = options.config_file;
     auto old = [&](const std::string& name, const char* age) {
-        return node_dir + "/" + name + ": written " + age + " before this call, so an earlier call's (max_drop_age is 300 seconds in " +
-               conf + ")";
+        return node_dir + "/" + name + ": written " + age +
+               " before this call, so an earlier call's (max_drop_age is 300 seconds in " + conf + ")";
     };
     const std::string other_node = node_dir + "/DOOR32.SYS: node 1, but the BBS runs this call on node ";
     const Case cases[] = {
@@ -287,21 +299,48 @@ TEST_F(Launch, ADropFileOfAnEarlierCallOrAnotherNodeIsRefused)
         {"an old one", "", {{"DOOR32.SYS", minutes(12)}}, 0, nullptr, old("DOOR32.SYS", "12 minutes")},
         {"a day old", "", {{"DOOR32.SYS", minutes(60 * 30)}}, 0, nullptr, old("DOOR32.SYS", "30 hours")},
         {"no limit", "max_drop_age = 0\n", {{"DOOR32.SYS", minutes(60 * 30)}}, 0, nullptr, ""},
-        {"the newest of two, old", "", {{"DOOR32.SYS", minutes(10)}, {"DOOR.SYS", minutes(20)}}, 0, nullptr,
+        {"the newest of two, old",
+         "",
+         {{"DOOR32.SYS", minutes(10)}, {"DOOR.SYS", minutes(20)}},
+         0,
+         nullptr,
          old("DOOR32.SYS", "10 minutes")},
-        {"an old USERS.SYS beside PCBOARD.SYS", "", {{"PCBOARD.SYS", minutes(0)}, {"USERS.SYS", minutes(9)}}, 0, nullptr,
+        {"an old USERS.SYS beside PCBOARD.SYS",
+         "",
+         {{"PCBOARD.SYS", minutes(0)}, {"USERS.SYS", minutes(9)}},
+         0,
+         nullptr,
          old("USERS.SYS", "9 minutes")},
-        {"another node than -n", "", {{"DOOR32.SYS", minutes(0)}}, 2, nullptr, other_node + "2 (-n 2): another node's drop file"},
-        {"another node than SBBSNNUM", "", {{"DOOR32.SYS", minutes(0)}}, 0, "SBBSNNUM=3",
+        {"another node than -n",
+         "",
+         {{"DOOR32.SYS", minutes(0)}},
+         2,
+         nullptr,
+         other_node + "2 (-n 2): another node's drop file"},
+        {"another node than SBBSNNUM",
+         "",
+         {{"DOOR32.SYS", minutes(0)}},
+         0,
+         "SBBSNNUM=3",
          other_node + "3 (SBBSNNUM=3): another node's drop file"},
-        {"another node than WWIV_INSTANCE", "", {{"DOOR32.SYS", minutes(0)}}, 0, "WWIV_INSTANCE=4",
+        {"another node than WWIV_INSTANCE",
+         "",
+         {{"DOOR32.SYS", minutes(0)}},
+         0,
+         "WWIV_INSTANCE=4",
          other_node + "4 (WWIV_INSTANCE=4): another node's drop file"},
-        {"the newest of two, another node's", "", {{"DOOR32.SYS", minutes(0)}, {"DOOR.SYS", minutes(1)}}, 0, "SBBSNNUM=2",
+        {"the newest of two, another node's",
+         "",
+         {{"DOOR32.SYS", minutes(0)}, {"DOOR.SYS", minutes(1)}},
+         0,
+         "SBBSNNUM=2",
          other_node + "2 (SBBSNNUM=2): another node's drop file"},
         {"the node -n names", "", {{"DOOR32.SYS", minutes(0)}}, 1, "SBBSNNUM=2", ""},
     };
     auto now = fs::file_time_type::clock::now();
-    options.started_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    options.started_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(node_dir);
@@ -321,7 +360,8 @@ TEST_F(Launch, ADropFileOfAnEarlierCallOrAnotherNodeIsRefused)
         options.node = c.node;
         std::string env = c.env ? c.env : "";
         std::unique_ptr<ScopedEnv> set;
-        if (!env.empty()) set = std::make_unique<ScopedEnv>(env.substr(0, env.find('=')), env.substr(env.find('=') + 1));
+        if (!env.empty())
+            set = std::make_unique<ScopedEnv>(env.substr(0, env.find('=')), env.substr(env.find('=') + 1));
         LaunchPlan plan;
         LaunchError error;
         bool ok = launcher::plan_launch(options, plan, error);
@@ -339,9 +379,11 @@ TEST_F(Launch, AGivenLineThatCannotBeOpenedIsTheConfigurations)
 {
     drop("DOOR32.SYS", board_files::Door32Sys{}.text());
     configure("# the line\nline = fd:77\n");
-    EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG, options.config_file + ": line 4: line fd:77: descriptor 77 is not open"));
+    EXPECT_TRUE(
+        plan_fails(launcher::EXIT_CONFIG, options.config_file + ": line 4: line fd:77: descriptor 77 is not open"));
     configure("line = " + root + "/ttyS9,utf8\n");
-    EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG, options.config_file + ": line 3: line " + root + "/ttyS9,utf8: no such file or device"));
+    EXPECT_TRUE(plan_fails(launcher::EXIT_CONFIG,
+                           options.config_file + ": line 3: line " + root + "/ttyS9,utf8: no such file or device"));
 }
 
 }  // namespace

@@ -102,9 +102,11 @@ TEST(LauncherConfig, AWrongLineIsNamed)
         {"board /b\n", "line 1: \"board /b\" is not a setting (name = value)"},
         {"board = /b\nboard = /c\n", "line 2: board is set twice"},
         {"board =\n", "line 1: board has no value"},
-        {"board = /b\ndropfile = chain.txt\n", "line 2: dropfile \"chain.txt\" is not auto, PCBOARD.SYS, DOOR32.SYS or DOOR.SYS"},
+        {"board = /b\ndropfile = chain.txt\n",
+         "line 2: dropfile \"chain.txt\" is not auto, PCBOARD.SYS, DOOR32.SYS or DOOR.SYS"},
         {"board = /b\nusers = all\n", "line 2: users \"all\" is not node or board"},
-        {"board = /b\nmax_drop_age = 5m\n", "line 2: max_drop_age \"5m\" is not a number of seconds from 0 to 31622400"},
+        {"board = /b\nmax_drop_age = 5m\n",
+         "line 2: max_drop_age \"5m\" is not a number of seconds from 0 to 31622400"},
         {"board = /b\nline = stdio,utf9\n", "line 2: line: unknown option utf9"},
         {"board = /b\nline = fd:x\n", "line 2: line: not a descriptor number"},
         {"board = /b\ndrive_c = /c\n", "line 2: drive_c is the board: set board instead"},
@@ -114,8 +116,10 @@ TEST(LauncherConfig, AWrongLineIsNamed)
          "line 2: on_raise: unknown {user} (the fields are {number}, {name}, {old}, {new} and {node})"},
         {"board = /b\non_raise = tool \"{name}\n", "line 2: on_raise: a \" with no \" to close it"},
         {"board = /b\non_raise = \"\" x\n", "line 2: on_raise: no program to run"},
-        {"board = /b\non_raise_timeout = 0\n", "line 2: on_raise_timeout \"0\" is not a number of seconds from 1 to 600"},
-        {"board = /b\non_raise_timeout = 10s\n", "line 2: on_raise_timeout \"10s\" is not a number of seconds from 1 to 600"},
+        {"board = /b\non_raise_timeout = 0\n",
+         "line 2: on_raise_timeout \"0\" is not a number of seconds from 1 to 600"},
+        {"board = /b\non_raise_timeout = 10s\n",
+         "line 2: on_raise_timeout \"10s\" is not a number of seconds from 1 to 600"},
     };
     for (const Case& c : cases) {
         LauncherConfig config;

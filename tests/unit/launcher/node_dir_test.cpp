@@ -1,10 +1,10 @@
 // The node's own system directory: its PCBOARD.DAT made from the board's (the node, COM1 and
 // the node's USERS file filled in, every other byte kept), and its files written.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -118,10 +118,8 @@ TEST(NodeDir, AUsedNodesFilesAreRewrittenWhereTheyLie)
         bool linked;         // ... with a second name outside
         bool in_place;
     } cases[] = {
-        {"as long", std::string(144, 'o'), false, true},
-        {"shorter", std::string(100, 'o'), false, true},
-        {"longer", std::string(200, 'o'), false, false},
-        {"empty", "", false, false},
+        {"as long", std::string(144, 'o'), false, true},       {"shorter", std::string(100, 'o'), false, true},
+        {"longer", std::string(200, 'o'), false, false},       {"empty", "", false, false},
         {"a second name", std::string(144, 'o'), true, false},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 // One call per node: the node held by one call refuses the next with a line naming the holder,
 // is free again once the holder lets go, and is taken only as a directory of the launcher's own
 // user, never through a link; the temporaries of a killed launcher go once it is settled.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -44,7 +44,8 @@ TEST(NodeLock, ASecondCallForTheNodeIsRefusedUntilTheFirstEnds)
     launcher::NodeHold third;
     EXPECT_EQ(launcher::hold_node(dir, 1, third, in_use), "");
     launcher::settle_node(third, "MARY JONES");
-    EXPECT_NE(fixtures::read_host_file(dir + "/" + launcher::NODE_LOCK_FILE).find("MARY JONES, since "), std::string::npos);
+    EXPECT_NE(fixtures::read_host_file(dir + "/" + launcher::NODE_LOCK_FILE).find("MARY JONES, since "),
+              std::string::npos);
 }
 
 TEST(NodeLock, OnlyADirectoryOfTheLaunchersOwnUser)

@@ -1,9 +1,9 @@
 // on_raise: the setting's words, the caller's facts put into them as whole arguments, and a
 // run that ends in time whatever the command does.
+#include <gtest/gtest.h>
+
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -21,11 +21,13 @@ const launcher::RaiseFacts FACTS{42, "JO \"X\" $(rm -rf /); SMITH", 10, 20, 3};
 TEST(OnRaise, WordsAndFields)
 {
     Words words;
-    ASSERT_EQ(launcher::parse_on_raise("  oputil.js user group {name} \"+new members\"  \"a \\\"b\\\" c\\\\\" ", words), "");
+    ASSERT_EQ(launcher::parse_on_raise("  oputil.js user group {name} \"+new members\"  \"a \\\"b\\\" c\\\\\" ", words),
+              "");
     EXPECT_EQ(words, (Words{"oputil.js", "user", "group", "{name}", "+new members", "a \"b\" c\\"}));
 
-    ASSERT_EQ(launcher::parse_on_raise("tool -u{number} --name={name} {old}:{new} n{node} {nam}e", words), "unknown {nam}"
-                                       " (the fields are {number}, {name}, {old}, {new} and {node})");
+    ASSERT_EQ(launcher::parse_on_raise("tool -u{number} --name={name} {old}:{new} n{node} {nam}e", words),
+              "unknown {nam}"
+              " (the fields are {number}, {name}, {old}, {new} and {node})");
     ASSERT_EQ(launcher::parse_on_raise("tool -u{number} --name={name} {old}:{new} n{node} {", words), "");
     EXPECT_EQ(launcher::on_raise_arguments(words, FACTS),
               (Words{"tool", "-u42", "--name=JO \"X\" $(rm -rf /); SMITH", "10:20", "n3", "{"}));
@@ -95,7 +97,9 @@ TEST(OnRaise, AHangingCommandIsKilledWithItsChildren)
     fixtures::TempDrive temp{"on-raise"};
     std::string pid_file = temp.dir() + "/child";
     Words words;
-    ASSERT_EQ(launcher::parse_on_raise("/bin/sh -c \"sleep 60 & echo $! > " + pid_file + "; echo started; wait\"", words), "");
+    ASSERT_EQ(
+        launcher::parse_on_raise("/bin/sh -c \"sleep 60 & echo $! > " + pid_file + "; echo started; wait\"", words),
+        "");
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(launcher::run_on_raise(words, FACTS, 1), "on_raise killed after 1 s: started");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -100,7 +100,7 @@ TEST(UserRecord, TheFieldsTheDoorReads)
     EXPECT_EQ(formats::byte_at(r, usr::PAGE_LENGTH), 23);
     auto mbf = formats::mbf_double(1536);
     EXPECT_EQ(text_at(r, usr::DAY_BYTES), std::string(mbf.begin(), mbf.end()));
-    EXPECT_EQ(text_at(r, usr::EXPIRY_DATE), "000000");  // no expiry
+    EXPECT_EQ(text_at(r, usr::EXPIRY_DATE), "000000");                              // no expiry
     EXPECT_EQ(formats::byte_at(r, usr::CONFERENCE_BYTE), usr::CONFERENCE_IN_WORD);  // conference 300
     EXPECT_EQ(int16_at(r, usr::CONFERENCE_WORD), 300);
     EXPECT_EQ(text_at(r, usr::DL_BYTES), std::string(8, '\0'));

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "board_files/small_board.h"
 #include "fixtures/door_test.h"
 #include "fixtures/e2e_run.h"
-#include "board_files/small_board.h"
 #include "kit/bbs/users.h"
 #include "kit/door_state.h"
 #include "kit/dos/text_file.h"
@@ -76,8 +76,13 @@ TEST_F(Startup, CommandLineRules)
         {{"CFG", "D:/"}, "CFG", "D:", '-', false, "D:\\$DOOR.BAT", "D:\\PCBOARD.SYS"},
         // A three-letter directory is not a drive root: it keeps its last letter.
         {{"CFG", "PCB"}, "CFG", "PCB", '-', false, "PCB\\$DOOR.BAT", "PCB\\PCBOARD.SYS"},
-        {{long_name, "C:\\PCB"}, "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", "C:\\PCB", '-', false,
-         "C:\\PCB\\$DOOR.BAT", "C:\\PCB\\PCBOARD.SYS"},
+        {{long_name, "C:\\PCB"},
+         "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN",
+         "C:\\PCB",
+         '-',
+         false,
+         "C:\\PCB\\$DOOR.BAT",
+         "C:\\PCB\\PCBOARD.SYS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -131,8 +136,8 @@ TEST_F(Startup, EnvironmentSwitches)
         std::int16_t retries;
     };
     const Case cases[] = {
-        {"ON", "7", true, 7},  {"on", "0", false, 5},    {"ONE", "abc", false, 5},
-        {"", "-2", false, 5},  {"ON", "", true, 5},
+        {"ON", "7", true, 7}, {"on", "0", false, 5}, {"ONE", "abc", false, 5},
+        {"", "-2", false, 5}, {"ON", "", true, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.durdebug) + "/" + c.retry_count);
@@ -151,8 +156,8 @@ TEST_F(Startup, DriverLineChoosesTheUartDriver)
         bool bios_com;
     };
     const Case cases[] = {
-        {"INTERRUPT", false, false}, {"h", false, false},         {" INTERRUPT", false, true},
-        {"BIOS", false, true},       {"", false, true},           {"INTERRUPT", true, true},
+        {"INTERRUPT", false, false}, {"h", false, false}, {" INTERRUPT", false, true},
+        {"BIOS", false, true},       {"", false, true},   {"INTERRUPT", true, true},
     };
     board.copy_example();
     for (const Case& c : cases) {
@@ -202,7 +207,7 @@ TEST_F(Startup, LocalLoginDefaults)
     EXPECT_EQ(door.sys.int16(SYS_PRIOR_USE_MINUTES), 0);
     EXPECT_EQ(door.sys.int16(SYS_CONFERENCE_ADDED_MINUTES), 0);
     EXPECT_EQ(door.sys.int16(SYS_CREDIT_MINUTES), 0);
-    EXPECT_TRUE(door.sys.user_name.empty());  // the image's caller name is blank
+    EXPECT_TRUE(door.sys.user_name.empty());            // the image's caller name is blank
     EXPECT_EQ(door.user.byte(USR_SECURITY_LEVEL), 10);  // USERS record 1 was read
     // The sample board gives LOCAL runs graphics.
     EXPECT_TRUE(door.sys.ansi_graphics);

@@ -212,12 +212,11 @@ TEST_F(OutputCore, LongOutputNeverCountsIntoAnotherMeaning)
         std::int16_t end;
     };
     const Case cases[] = {
-        {-10000, 18002, 999},  // an exit display without pauses
-        {-30000, 30000, 0},    // non-stop: the count comes back to the page after 30000 lines
-        {-30000, 31000, 999},
-        {1, 8001, 999},        // a caller who never pauses
-        {1000, 1500, 1999},    // an answer of No stays one
-        {2000, 7000, 8000},    // an abort already shown is not shown again
+        {-10000, 18002, 999},                  // an exit display without pauses
+        {-30000, 30000, 0},                    // non-stop: the count comes back to the page after 30000 lines
+        {-30000, 31000, 999}, {1, 8001, 999},  // a caller who never pauses
+        {1000, 1500, 1999},                    // an answer of No stays one
+        {2000, 7000, 8000},                    // an abort already shown is not shown again
     };
     for (const Case& c : cases) {
         door.out.line_count = c.start;

@@ -1,13 +1,13 @@
 // DOS date and time: host time, the virtual clock, its rate and the clock-step mode.
-#include "pc/boot.h"
-#include "pc/clock.h"
-
 #include <gtest/gtest.h>
+
 #include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 
+#include "pc/boot.h"
+#include "pc/clock.h"
 #include "pc/idle.h"
 
 namespace {
@@ -64,9 +64,9 @@ TEST(Clock, VirtualClockFromTheSettingAndAcrossMidnight)
 TEST(Clock, RejectsTextThatIsNoTime)
 {
     ASSERT_TRUE(pc::set_clock("2026-01-01 00:00:00"));
-    for (const char* bad : {"2023-02-29 00:00:00", "2026-04-31 10:00:00", "2026-13-01 00:00:00",
-                            "2026-01-01 24:00:00", "2026-01-01 00:60:00", "2026-01-01", "2026-01-01 00:00:00x",
-                            "26-01-01 00:00:00", "2026/01/01 00:00:00", ""}) {
+    for (const char* bad : {"2023-02-29 00:00:00", "2026-04-31 10:00:00", "2026-13-01 00:00:00", "2026-01-01 24:00:00",
+                            "2026-01-01 00:60:00", "2026-01-01", "2026-01-01 00:00:00x", "26-01-01 00:00:00",
+                            "2026/01/01 00:00:00", ""}) {
         EXPECT_FALSE(pc::set_clock(bad)) << bad;
     }
     pc::set_clock_step(1);

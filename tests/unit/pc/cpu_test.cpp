@@ -1,10 +1,9 @@
 // Interrupt flag, vectors, port dispatch and the delivery point.
-#include "pc/cpu.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "pc/cpu.h"
 #include "pc/idle.h"
 
 namespace {
@@ -44,10 +43,7 @@ TEST_F(Cpu, PortsGoToTheDeviceThatClaimedThem)
     EXPECT_EQ(pc::inb(0x3FD), 0xFF);
 }
 
-void handler_a()
-{
-    trace += pc::interrupts_enabled() ? "A(on) " : "A ";
-}
+void handler_a() { trace += pc::interrupts_enabled() ? "A(on) " : "A "; }
 void handler_b() { trace += "B "; }
 
 TEST_F(Cpu, VectorsHoldHandlers)
@@ -76,7 +72,7 @@ TEST_F(Cpu, InterruptWaitsForSti)
     pc::cli();
     EXPECT_FALSE(pc::raise_interrupt(0x0C));
     EXPECT_FALSE(pc::raise_interrupt(0x0C));  // held once, like a request bit
-    pc::inb(0x3FD);                            // a delivery point, but interrupts are off
+    pc::inb(0x3FD);                           // a delivery point, but interrupts are off
     EXPECT_EQ(trace, "");
     pc::sti();
     EXPECT_EQ(trace, "A ");
@@ -95,7 +91,7 @@ void handler_raising_b()
     trace += "A ";
     EXPECT_TRUE(pc::in_interrupt());
     EXPECT_FALSE(pc::raise_interrupt(0x0B));  // no re-entry: held back
-    pc::sti();                                 // even with the flag set again inside
+    pc::sti();                                // even with the flag set again inside
     pc::inb(0x21);
     trace += "a ";
 }

@@ -1,10 +1,10 @@
 // The DOS environment, the command line, and booting from the settings.
-#include "pc/boot.h"
-#include "pc/env.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "pc/boot.h"
+#include "pc/env.h"
 
 namespace {
 

@@ -1,9 +1,7 @@
 // DOS file services: path resolution, handles, locks between processes, fault injection.
-#include "pc/boot.h"
-#include "pc/files.h"
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +19,8 @@
 #include "fixtures/full_disk.h"
 #include "fixtures/host_files.h"
 #include "fixtures/locking_peer.h"
+#include "pc/boot.h"
+#include "pc/files.h"
 
 namespace {
 
@@ -81,19 +81,19 @@ TEST_F(Files, ResolvesDosPathsOnTheDrive)
         const char* host;  // below root
     } cases[] = {
         {"C:\\PCB\\PCBOARD.DAT", 0, true, "/PCB/PCBOARD.DAT"},
-        {"c:/pcb/pcboard.dat", 0, true, "/PCB/PCBOARD.DAT"},            // both slashes, any case
-        {"\\Pcb\\SUB/FILE.TXT", 0, true, "/PCB/sub/file.txt"},          // mixed separators
-        {"PCB\\PCBOARD.DAT", 0, true, "/PCB/PCBOARD.DAT"},              // relative to C:\ .
-        {"C:\\DATA\\README.TXT", 0, true, "/DATA/README.TXT"},          // exact match wins
+        {"c:/pcb/pcboard.dat", 0, true, "/PCB/PCBOARD.DAT"},    // both slashes, any case
+        {"\\Pcb\\SUB/FILE.TXT", 0, true, "/PCB/sub/file.txt"},  // mixed separators
+        {"PCB\\PCBOARD.DAT", 0, true, "/PCB/PCBOARD.DAT"},      // relative to C:\ .
+        {"C:\\DATA\\README.TXT", 0, true, "/DATA/README.TXT"},  // exact match wins
         {"C:\\DATA\\readme.txt", 0, true, "/DATA/readme.txt"},
         {"C:\\DATA\\Readme.Txt", 0, true, "/DATA/README.TXT"},          // first in byte order
         {"C:\\..\\..\\PCB\\PCBOARD.DAT", 0, true, "/PCB/PCBOARD.DAT"},  // .. stops at the root
         {"C:\\PCB\\.\\SUB\\..\\..\\PCB\\PCBOARD.DAT", 0, true, "/PCB/PCBOARD.DAT"},
-        {"C:\\PCB\\NewFile.Txt", 0, false, "/PCB/NewFile.Txt"},         // a new name as given
+        {"C:\\PCB\\NewFile.Txt", 0, false, "/PCB/NewFile.Txt"},  // a new name as given
         {"C:\\", 0, true, ""},
         {"C:\\NODIR\\X.DAT", pc::DOS_PATH_NOT_FOUND, false, nullptr},
         {"C:\\PCB\\PCBOARD.DAT\\X", pc::DOS_PATH_NOT_FOUND, false, nullptr},  // a file is no directory
-        {"D:\\X.DAT", pc::DOS_PATH_NOT_FOUND, false, nullptr},          // no such drive
+        {"D:\\X.DAT", pc::DOS_PATH_NOT_FOUND, false, nullptr},                // no such drive
         {"D:", pc::DOS_INVALID_DRIVE, false, nullptr},
     };
     for (const Case& c : cases) {

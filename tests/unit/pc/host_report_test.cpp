@@ -2,10 +2,8 @@
 // error as shown, the host path of the error log, and where a failed DOS path was looked
 // for with the drive setting behind it; it follows the exit chain, and the caller's line gets
 // only a neutral notice in its place.
-#include "pc/boot.h"
-#include "pc/host_report.h"
-
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +11,9 @@
 
 #include "fixtures/child_run.h"
 #include "fixtures/host_files.h"
+#include "pc/boot.h"
 #include "pc/files.h"
+#include "pc/host_report.h"
 #include "pc/process.h"
 
 namespace {
@@ -26,10 +26,7 @@ protected:
         pc::set_program_name("/usr/local/bin/quizzel");
         pc::boot_for_test({}, {{"PC_DRIVE_C", board}, {"PC_CONSOLE", "none"}});
     }
-    void TearDown() override
-    {
-        pc::reset_files();
-    }
+    void TearDown() override { pc::reset_files(); }
     static int open_fails(const std::string& dos_path)
     {
         int handle = -1;
@@ -43,12 +40,13 @@ TEST_F(FatalParagraph, NamesTheHostPathTriedAndTheDriveSettingBehindIt)
 {
     ASSERT_EQ(open_fails("C:\\PCB\\PCBOARD.DAT"), pc::DOS_FILE_NOT_FOUND);
     pc::note_fatal_error("Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT", "$door.err");
-    EXPECT_EQ(pc::fatal_paragraph(99),
-              "quizzel: fatal error (exit code 99):\n"
-              "  Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT\n"
-              "  C:\\PCB\\PCBOARD.DAT was looked for as " + board + "/PCB/PCBOARD.DAT: there is no such file (C: is " +
-                  board + ", from PC_DRIVE_C).\n"
-              "  The error log is " + board + "/$door.err\n");
+    EXPECT_EQ(pc::fatal_paragraph(99), "quizzel: fatal error (exit code 99):\n"
+                                       "  Error: [108] Can't open: C:\\PCB\\PCBOARD.DAT\n"
+                                       "  C:\\PCB\\PCBOARD.DAT was looked for as " +
+                                           board + "/PCB/PCBOARD.DAT: there is no such file (C: is " + board +
+                                           ", from PC_DRIVE_C).\n"
+                                           "  The error log is " +
+                                           board + "/$door.err\n");
 }
 
 TEST_F(FatalParagraph, SaysWhichDirectoryOrDriveIsMissing)
@@ -129,7 +127,8 @@ TEST(FatalEnd, AReportChannelTakesTheMachinesMessages)
     close(channel[1]);
     std::string sent;
     char buffer[512];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+        sent.append(buffer, static_cast<std::size_t>(n));
     close(channel[0]);
     EXPECT_TRUE(ended.exited(99));
     EXPECT_EQ(ended.output, "");

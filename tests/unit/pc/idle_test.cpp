@@ -1,7 +1,6 @@
 // The multitasker: probes, the idle call's sleep, waking on input, hooks.
-#include "pc/idle.h"
-
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +10,7 @@
 
 #include "pc/clock.h"
 #include "pc/cpu.h"
+#include "pc/idle.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ TEST_F(Idle, InputWakesTheIdleCallAtOnce)
     pid_t writer = fork();
     if (writer == 0) {
         usleep(5000);
-        std::int64_t sent = std::chrono::duration_cast<std::chrono::microseconds>(
-                                Clock::now().time_since_epoch()).count();
+        std::int64_t sent =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
         ssize_t ignored = write(fds[1], &sent, sizeof sent);
         (void)ignored;
         _exit(0);

@@ -30,10 +30,7 @@ protected:
     fixtures::TempDrive drive{"keyboard-test"};
     std::string dir{drive.dir()};
 
-    void SetUp() override
-    {
-        start({});
-    }
+    void SetUp() override { start({}); }
 
     void start(const pc::EnvList& env)
     {
@@ -65,11 +62,13 @@ TEST_F(Keyboard, TerminalSequencesMapToPcKeys)
         {"Backspace (DEL) is 08h", "\x7f", {8}},
         {"a lone Esc", "\x1b", {27}},
         {"Esc Esc", "\x1b\x1b", {27, 27}},
-        {"F1-F4, SS3 form", "\x1bOP\x1bOQ\x1bOR\x1bOS",
+        {"F1-F4, SS3 form",
+         "\x1bOP\x1bOQ\x1bOR\x1bOS",
          {extended_key(0x3B), extended_key(0x3C), extended_key(0x3D), extended_key(0x3E)}},
         {"F1-F4, VT220 form", "\x1b[11~\x1b[14~", {extended_key(0x3B), extended_key(0x3E)}},
         {"F1-F5, Linux console form", "\x1b[[A\x1b[[E", {extended_key(0x3B), extended_key(0x3F)}},
-        {"F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+        {"F5-F10",
+         "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
          {extended_key(0x3F), extended_key(0x40), extended_key(0x41), extended_key(0x42), extended_key(0x43),
           extended_key(0x44)}},
         {"F11, F12", "\x1b[23~\x1b[24~", {extended_key(0x85), extended_key(0x86)}},
@@ -77,21 +76,35 @@ TEST_F(Keyboard, TerminalSequencesMapToPcKeys)
         {"Shift-F1, old xterm", "\x1bO2P", {extended_key(0x54)}},
         {"Shift-F5 and Shift-F10", "\x1b[15;2~\x1b[21;2~", {extended_key(0x58), extended_key(0x5D)}},
         {"Ctrl-F1 and Alt-F10", "\x1b[1;5P\x1b[21;3~", {extended_key(0x5E), extended_key(0x71)}},
-        {"cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D",
+        {"cursor keys",
+         "\x1b[A\x1b[B\x1b[C\x1b[D",
          {extended_key(0x48), extended_key(0x50), extended_key(0x4D), extended_key(0x4B)}},
         {"cursor keys, application mode", "\x1bOA\x1bOD", {extended_key(0x48), extended_key(0x4B)}},
-        {"Home in its forms", "\x1b[H\x1b[1~\x1b[7~\x1bOH",
+        {"Home in its forms",
+         "\x1b[H\x1b[1~\x1b[7~\x1bOH",
          {extended_key(0x47), extended_key(0x47), extended_key(0x47), extended_key(0x47)}},
         {"End", "\x1b[F\x1b[4~", {extended_key(0x4F), extended_key(0x4F)}},
         {"PgUp and PgDn", "\x1b[5~\x1b[6~", {extended_key(0x49), extended_key(0x51)}},
         {"Ins and Del", "\x1b[2~\x1b[3~", {extended_key(0x52), extended_key(0x53)}},
         {"Ctrl-Left and Ctrl-PgUp", "\x1b[1;5D\x1b[5;5~", {extended_key(0x73), extended_key(0x84)}},
         {"Shift-Tab", "\x1b[Z", {extended_key(0x0F)}},
-        {"Alt-letters of the sysop keys", "\x1b" "b\x1b" "f\x1b" "i\x1b" "m\x1b" "n\x1b" "p\x1b" "x",
+        {"Alt-letters of the sysop keys",
+         "\x1b"
+         "b\x1b"
+         "f\x1b"
+         "i\x1b"
+         "m\x1b"
+         "n\x1b"
+         "p\x1b"
+         "x",
          {extended_key(0x30), extended_key(0x21), extended_key(0x17), extended_key(0x32), extended_key(0x31),
           extended_key(0x19), extended_key(0x2D)}},
         {"Alt-capital is the same key", "\x1bX", {extended_key(0x2D)}},
-        {"Alt-digits", "\x1b" "1\x1b" "0", {extended_key(0x78), extended_key(0x81)}},
+        {"Alt-digits",
+         "\x1b"
+         "1\x1b"
+         "0",
+         {extended_key(0x78), extended_key(0x81)}},
         {"Esc then Enter", "\x1b\r", {27, 13}},
         {"unknown sequences are dropped", "\x1b[99~a\x1b[?1;2cb", {u'a', u'b'}},
         {"UTF-8 to CP437", "\xc3\xa9\xe2\x96\x91", {0x82, 0xB0}},
@@ -107,23 +120,30 @@ TEST_F(Keyboard, TerminalSequencesMapToPcKeys)
 TEST_F(Keyboard, XtermForms)
 {
     const SequenceCase cases[] = {
-        {"F11, F12 and their Shift, Ctrl and Alt forms", "\x1b[23~\x1b[24;2~\x1b[23;5~\x1b[24;3~",
+        {"F11, F12 and their Shift, Ctrl and Alt forms",
+         "\x1b[23~\x1b[24;2~\x1b[23;5~\x1b[24;3~",
          {extended_key(0x85), extended_key(0x88), extended_key(0x89), extended_key(0x8C)}},
-        {"Shift-F12, Ctrl-F5, Alt-F4", "\x1b[24;2~\x1b[15;5~\x1b[1;3S",
+        {"Shift-F12, Ctrl-F5, Alt-F4",
+         "\x1b[24;2~\x1b[15;5~\x1b[1;3S",
          {extended_key(0x88), extended_key(0x62), extended_key(0x6B)}},
-        {"Alt wins over Ctrl, Ctrl over Shift", "\x1b[1;7P\x1b[1;6Q\x1b[1;4R",
+        {"Alt wins over Ctrl, Ctrl over Shift",
+         "\x1b[1;7P\x1b[1;6Q\x1b[1;4R",
          {extended_key(0x68), extended_key(0x5F), extended_key(0x6A)}},
         {"Meta is Alt", "\x1b[1;9P\x1b[17;9~", {extended_key(0x68), extended_key(0x6D)}},
         {"old xterm: Ctrl-F1 and Alt-F4 as ESC O m", "\x1bO5P\x1bO3S", {extended_key(0x5E), extended_key(0x6B)}},
-        {"F13-F20 are Shift-F3 to Shift-F10", "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
+        {"F13-F20 are Shift-F3 to Shift-F10",
+         "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
          {extended_key(0x56), extended_key(0x57), extended_key(0x58), extended_key(0x59), extended_key(0x5A),
           extended_key(0x5B), extended_key(0x5C), extended_key(0x5D)}},
-        {"Ctrl and Alt with the cursor keys", "\x1b[1;5A\x1b[1;5B\x1b[1;3C\x1b[1;3D",
+        {"Ctrl and Alt with the cursor keys",
+         "\x1b[1;5A\x1b[1;5B\x1b[1;3C\x1b[1;3D",
          {extended_key(0x8D), extended_key(0x91), extended_key(0x9D), extended_key(0x9B)}},
         {"Shift leaves a cursor key alone", "\x1b[1;2A\x1b[1;2F", {extended_key(0x48), extended_key(0x4F)}},
-        {"Ctrl-Home, Ctrl-End, Ctrl-PgDn, Alt-PgUp", "\x1b[1;5H\x1b[1;5F\x1b[6;5~\x1b[5;3~",
+        {"Ctrl-Home, Ctrl-End, Ctrl-PgDn, Alt-PgUp",
+         "\x1b[1;5H\x1b[1;5F\x1b[6;5~\x1b[5;3~",
          {extended_key(0x77), extended_key(0x75), extended_key(0x76), extended_key(0x99)}},
-        {"Ctrl-Ins, Ctrl-Del, Alt-Ins, Alt-Del", "\x1b[2;5~\x1b[3;5~\x1b[2;3~\x1b[3;3~",
+        {"Ctrl-Ins, Ctrl-Del, Alt-Ins, Alt-Del",
+         "\x1b[2;5~\x1b[3;5~\x1b[2;3~\x1b[3;3~",
          {extended_key(0x92), extended_key(0x93), extended_key(0xA2), extended_key(0xA3)}},
         {"End and Home in application mode", "\x1bOF\x1bOH", {extended_key(0x4F), extended_key(0x47)}},
         {"the keypad in application mode", "\x1bOp\x1bOy\x1bOn\x1bOk\x1bOM", {u'0', u'9', u'.', u'+', 13}},
@@ -131,7 +151,8 @@ TEST_F(Keyboard, XtermForms)
         {"nor a bracketed paste or modifyOtherKeys", "\x1b[200~a\x1b[201~\x1b[27;5;13~", {u'a'}},
         {"nor the Linux console's Pause", "\x1b[Pz", {u'z'}},
     };
-    for (const SequenceCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes, pc::KeyForms::XTERM), c.keys) << c.what;
+    for (const SequenceCase& c : cases)
+        EXPECT_EQ(pc::decode_terminal_keys(c.bytes, pc::KeyForms::XTERM), c.keys) << c.what;
 }
 
 // The Linux console, rxvt and PuTTY: the VT220's numbers, where the shifted F1-F10 send
@@ -139,33 +160,44 @@ TEST_F(Keyboard, XtermForms)
 TEST_F(Keyboard, Vt220Forms)
 {
     const SequenceCase cases[] = {
-        {"Linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+        {"Linux console F1-F5",
+         "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
          {extended_key(0x3B), extended_key(0x3C), extended_key(0x3D), extended_key(0x3E), extended_key(0x3F)}},
-        {"F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+        {"F6-F10",
+         "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
          {extended_key(0x40), extended_key(0x41), extended_key(0x42), extended_key(0x43), extended_key(0x44)}},
-        {"Shift-F1 and Shift-F2 (F11 and F12 send the same)", "\x1b[23~\x1b[24~",
+        {"Shift-F1 and Shift-F2 (F11 and F12 send the same)",
+         "\x1b[23~\x1b[24~",
          {extended_key(0x54), extended_key(0x55)}},
-        {"Shift-F3 to Shift-F10", "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
+        {"Shift-F3 to Shift-F10",
+         "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
          {extended_key(0x56), extended_key(0x57), extended_key(0x58), extended_key(0x59), extended_key(0x5A),
           extended_key(0x5B), extended_key(0x5C), extended_key(0x5D)}},
-        {"rxvt F1-F4", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
+        {"rxvt F1-F4",
+         "\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
          {extended_key(0x3B), extended_key(0x3C), extended_key(0x3D), extended_key(0x3E)}},
         {"rxvt Shift-F11 and Shift-F12", "\x1b[23$\x1b[24$", {extended_key(0x87), extended_key(0x88)}},
-        {"rxvt Ctrl-F1, Ctrl-F10, and Ctrl with a shifted F3", "\x1b[11^\x1b[21^\x1b[25^",
+        {"rxvt Ctrl-F1, Ctrl-F10, and Ctrl with a shifted F3",
+         "\x1b[11^\x1b[21^\x1b[25^",
          {extended_key(0x5E), extended_key(0x67), extended_key(0x60)}},
-        {"rxvt Alt: an Esc before the sequence", "\x1b\x1b[11~\x1b\x1b[A\x1b\x1b[6~",
+        {"rxvt Alt: an Esc before the sequence",
+         "\x1b\x1b[11~\x1b\x1b[A\x1b\x1b[6~",
          {extended_key(0x68), extended_key(0x98), extended_key(0xA1)}},
-        {"rxvt Shift and Ctrl cursor keys", "\x1b[a\x1b[d\x1bOa\x1bOc",
+        {"rxvt Shift and Ctrl cursor keys",
+         "\x1b[a\x1b[d\x1bOa\x1bOc",
          {extended_key(0x48), extended_key(0x4B), extended_key(0x8D), extended_key(0x74)}},
-        {"rxvt Home and End with $ and ^", "\x1b[7~\x1b[8~\x1b[7$\x1b[7^\x1b[8^\x1b[5^",
+        {"rxvt Home and End with $ and ^",
+         "\x1b[7~\x1b[8~\x1b[7$\x1b[7^\x1b[8^\x1b[5^",
          {extended_key(0x47), extended_key(0x4F), extended_key(0x47), extended_key(0x77), extended_key(0x75),
           extended_key(0x84)}},
-        {"Linux console editing keys", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
+        {"Linux console editing keys",
+         "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
          {extended_key(0x47), extended_key(0x52), extended_key(0x53), extended_key(0x4F), extended_key(0x49),
           extended_key(0x51)}},
         {"an xterm modifier on a shifted key", "\x1b[23;5~", {extended_key(0x5E)}},
     };
-    for (const SequenceCase& c : cases) EXPECT_EQ(pc::decode_terminal_keys(c.bytes, pc::KeyForms::VT220), c.keys) << c.what;
+    for (const SequenceCase& c : cases)
+        EXPECT_EQ(pc::decode_terminal_keys(c.bytes, pc::KeyForms::VT220), c.keys) << c.what;
 }
 
 TEST_F(Keyboard, TermChoosesTheForms)
@@ -189,12 +221,19 @@ TEST_F(Keyboard, TermChoosesTheForms)
 TEST_F(Keyboard, AltKeys)
 {
     const SequenceCase cases[] = {
-        {"Alt-punctuation", "\x1b;\x1b,\x1b/\x1b[", {extended_key(0x27), extended_key(0x33), extended_key(0x35),
-                                                        extended_key(0x1A)}},
-        {"8-bit meta: Alt-N, Alt-X, Alt-B", "\xee\xf8\xe2", {extended_key(0x31), extended_key(0x2D), extended_key(0x30)}},
-        {"8-bit meta: Alt-1, Alt-=, and Alt-Shift-N (at the end: it could have begun UTF-8)", "\xb1\xbd\xce",
+        {"Alt-punctuation",
+         "\x1b;\x1b,\x1b/\x1b[",
+         {extended_key(0x27), extended_key(0x33), extended_key(0x35), extended_key(0x1A)}},
+        {"8-bit meta: Alt-N, Alt-X, Alt-B",
+         "\xee\xf8\xe2",
+         {extended_key(0x31), extended_key(0x2D), extended_key(0x30)}},
+        {"8-bit meta: Alt-1, Alt-=, and Alt-Shift-N (at the end: it could have begun UTF-8)",
+         "\xb1\xbd\xce",
          {extended_key(0x78), extended_key(0x83), extended_key(0x31)}},
-        {"a meta byte before a character that cannot continue it", "\xc2" "A", {extended_key(0x30), u'A'}},
+        {"a meta byte before a character that cannot continue it",
+         "\xc2"
+         "A",
+         {extended_key(0x30), u'A'}},
         {"the UTF-8 for \u00ee is the character, typed", "\xc3\xae", {0x8C}},
         {"a meta byte with no Alt code is the byte", "\x8d", {0x8D}},
     };

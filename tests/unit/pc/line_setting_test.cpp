@@ -1,12 +1,11 @@
 // PC_COMn settings taken apart: the host line, then options after commas; and what is wrong
 // with a setting, in one line.
-#include "pc/line_setting.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "pc/line.h"
+#include "pc/line_setting.h"
 
 namespace {
 

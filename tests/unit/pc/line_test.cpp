@@ -2,6 +2,8 @@
 // given back as found, the kit's output in few large writes, a typed key at once, the
 // hang-up as carrier loss), a socket handed over as fd:N, pipes on standard input and
 // output, and the settings that name no line.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -10,8 +12,6 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -106,7 +106,8 @@ TEST_F(PtyLine, KitOutputArrivesUnchangedInFewLargeWrites)
     open_kit_port();
     std::string expected;
     for (int i = 0; i < 200; ++i) {
-        std::string text = "Line " + std::to_string(i) + ": " + std::string(60, static_cast<char>(0xB0 + i % 3)) + "\r\n";
+        std::string text = "Line " + std::to_string(i) + ": " + std::string(60, static_cast<char>(0xB0 + i % 3)) +
+                           "\r\n";
         com_send(text);
         expected += text;
     }

@@ -1,13 +1,13 @@
 // DOS memory arena (first fit, largest block) and heap accounting.
-#include "pc/boot.h"
-#include "pc/memory.h"
-
 #include <gtest/gtest.h>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "pc/boot.h"
+#include "pc/memory.h"
 
 namespace {
 
@@ -58,9 +58,9 @@ TEST(DosMemory, FirstFitReusesTheFirstHoleLargeEnough)
     EXPECT_EQ(c, pc::FIRST_SEGMENT + 30);
     EXPECT_EQ(pc::dos_largest_free(), 40);
 
-    EXPECT_EQ(pc::dos_free(b), 0);                     // holes: 20 at +10, 40 at +60
-    EXPECT_EQ(allocate(15), pc::FIRST_SEGMENT + 10);   // the first hole that fits
-    EXPECT_EQ(allocate(25), pc::FIRST_SEGMENT + 60);   // the 5 left at +25 is too small
+    EXPECT_EQ(pc::dos_free(b), 0);                    // holes: 20 at +10, 40 at +60
+    EXPECT_EQ(allocate(15), pc::FIRST_SEGMENT + 10);  // the first hole that fits
+    EXPECT_EQ(allocate(25), pc::FIRST_SEGMENT + 60);  // the 5 left at +25 is too small
     EXPECT_EQ(pc::dos_largest_free(), 15);
 
     std::uint16_t segment = 1, largest = 0;

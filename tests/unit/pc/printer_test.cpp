@@ -1,12 +1,11 @@
 // Interrupt 17h: characters to the host file of a port, time-out without one.
-#include "pc/boot.h"
-#include "pc/printer.h"
-
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
-
 #include "fixtures/host_files.h"
+#include "pc/boot.h"
+#include "pc/printer.h"
 
 namespace {
 

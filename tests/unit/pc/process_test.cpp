@@ -1,12 +1,10 @@
 // Exit chain, run-time errors from exceptions and faults, signals, the command interpreter.
 // Whatever ends a process runs in a forked child; the parent checks how it ended and
 // what it wrote to standard error.
-#include "pc/boot.h"
-#include "pc/process.h"
+#include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,11 +21,13 @@
 #include "fixtures/child_run.h"
 #include "fixtures/host_files.h"
 #include "fixtures/pty.h"
+#include "pc/boot.h"
 #include "pc/cpu.h"
 #include "pc/env.h"
 #include "pc/files.h"
 #include "pc/idle.h"
 #include "pc/line.h"
+#include "pc/process.h"
 #include "pc/uart.h"
 
 namespace {
@@ -173,8 +173,7 @@ TEST(RuntimeError, FaultCodesFollowTheSignal)
         std::function<void()> body;
         const char* prefix;
     } cases[] = {
-        {[] { std::fprintf(stderr, "%d", divide(1, 0)); },
-         "Runtime error: 200 PC="},
+        {[] { std::fprintf(stderr, "%d", divide(1, 0)); }, "Runtime error: 200 PC="},
         {[] { recurse(1); }, "Runtime error: 216 PC="},  // a stack overflow: the handler has a stack of its own
         {[] { raise(SIGBUS); }, "Runtime error: 216 PC="},
         {[] { std::abort(); }, "Runtime error: 204 PC="},
@@ -345,10 +344,7 @@ protected:
         pc::boot_for_test({}, {{"PC_DRIVE_C", root}, {"DOORVAR", "from the door"}});
         shell_trace.clear();
     }
-    void TearDown() override
-    {
-        pc::reset_files();
-    }
+    void TearDown() override { pc::reset_files(); }
     fixtures::TempDrive drive{"pc-shell"};
     std::string root{drive.dir()};
 };
@@ -403,7 +399,8 @@ TypedShell type_at_shell(const std::string& comspec, const std::string& typed)
     for (int waited = 0; waited < 1000; ++waited) {  // ten seconds at most
         char buffer[512];
         ssize_t n;
-        while ((n = ::read(pty.master, buffer, sizeof buffer)) > 0) result.screen.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(pty.master, buffer, sizeof buffer)) > 0)
+            result.screen.append(buffer, static_cast<std::size_t>(n));
         if (waitpid(child, &result.status, WNOHANG) == child) return result;
         usleep(10000);
     }

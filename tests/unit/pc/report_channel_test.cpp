@@ -1,14 +1,14 @@
 // The report channel to a launcher: whole plain lines, never a wait, kept from the programs
 // the machine starts, and a clear word on a setting that names no usable descriptor.
-#include "pc/report_channel.h"
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "pc/boot.h"
+#include "pc/report_channel.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ protected:
         fcntl(fds[0], F_SETFL, O_NONBLOCK);
         std::string text;
         char buffer[4096];
-        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
         return text;
     }
     int fds[2] = {-1, -1};
@@ -52,7 +53,8 @@ TEST_F(ReportChannel, NeverWaitsAndStopsAtItsLimit)
 {
     // Nobody reads: the pipe fills, and every later line is dropped at once, not waited for.
     const std::string text(pc::REPORT_LINE_LIMIT + 500, 'x');
-    for (std::size_t i = 0; i < 4 * pc::REPORT_CHANNEL_LIMIT / pc::REPORT_LINE_LIMIT; ++i) pc::report_line("diag", text);
+    for (std::size_t i = 0; i < 4 * pc::REPORT_CHANNEL_LIMIT / pc::REPORT_LINE_LIMIT; ++i)
+        pc::report_line("diag", text);
     std::string all = sent();
     EXPECT_LE(all.size(), pc::REPORT_CHANNEL_LIMIT);
     EXPECT_GT(all.size(), 0u);

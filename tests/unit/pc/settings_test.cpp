@@ -1,13 +1,13 @@
 // The host settings check: each kind of wrong value gives its setting, its value and a few
 // words on what is wrong; good values and unset settings pass.
-#include "pc/settings.h"
-
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <string>
 
 #include "fixtures/host_files.h"
+#include "pc/settings.h"
 
 namespace {
 

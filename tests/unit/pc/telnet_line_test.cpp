@@ -1,20 +1,19 @@
 // Telnet at the host line: commands and negotiation taken out of what the caller sends (split
 // between reads too), the answers the door gives, Enter as one CR, and FFh doubled on the way
 // out.
-#include "pc/telnet_line.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "pc/line.h"
+#include "pc/telnet_line.h"
 
 namespace {
 
 // Telnet commands as text, for readable tables.
-const std::string IAC = "\xff", SB = "\xfa", SE = "\xf0", WILL = "\xfb", WONT = "\xfc", DO = "\xfd",
-                  DONT = "\xfe", NOP = "\xf1", GA = "\xf9";
+const std::string IAC = "\xff", SB = "\xfa", SE = "\xf0", WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT = "\xfe",
+                  NOP = "\xf1", GA = "\xf9";
 const std::string BINARY(1, '\0'), ECHO_ = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1f";
 
 struct Decoded {
@@ -50,13 +49,18 @@ TEST(TelnetDecoder, DataWithoutTheCommands)
         {"two Enters", {"\r\r\n"}, "\r\r"},
         {"a bare CR", {"\rx"}, "\rx"},
         {"a lone LF", {"\nx"}, "\nx"},
-        {"IAC IAC is the byte FFh", {"a" + IAC + IAC + "b"}, "a\xff" "b"},
+        {"IAC IAC is the byte FFh",
+         {"a" + IAC + IAC + "b"},
+         "a\xff"
+         "b"},
         {"IAC IAC split between reads", {IAC, IAC}, "\xff"},
         {"NOP and GA", {"x" + IAC + NOP + "y" + IAC + GA + "z"}, "xyz"},
         {"a negotiation split three ways", {"a" + IAC, DO, ECHO_ + "b"}, "ab"},
         {"a subnegotiation", {"a" + IAC + SB + TTYPE + std::string(1, '\0') + "xterm" + IAC + SE + "b"}, "ab"},
         {"FFh inside a subnegotiation", {IAC + SB + TTYPE + IAC + IAC + "z" + IAC + SE + "c"}, "c"},
-        {"a subnegotiation split between reads", {IAC + SB + NAWS + std::string("\0P", 2), std::string("\0\x18", 2) + IAC, SE + "d"}, "d"},
+        {"a subnegotiation split between reads",
+         {IAC + SB + NAWS + std::string("\0P", 2), std::string("\0\x18", 2) + IAC, SE + "d"},
+         "d"},
         {"a subnegotiation cut short by a command", {IAC + SB + TTYPE + "vt" + IAC + DO + ECHO_ + "e"}, "e"},
         {"a long subnegotiation", {IAC + SB + TTYPE + std::string(1100, 'x') + IAC + SE + "f"}, "f"},
         {"a subnegotiation that has not ended yet", {IAC + SB + TTYPE + std::string(1100, 'x') + "f"}, ""},
@@ -82,12 +86,17 @@ TEST(TelnetDecoder, AnswersToThePeer)
         {"binary both ways", false, {IAC + DO + BINARY + IAC + WILL + BINARY}, IAC + WILL + BINARY + IAC + DO + BINARY},
         {"suppress go-ahead both ways", false, {IAC + WILL + SGA + IAC + DO + SGA}, IAC + DO + SGA + IAC + WILL + SGA},
         {"what is in force already is not answered", false, {IAC + DO + ECHO_, IAC + DO + ECHO_}, IAC + WILL + ECHO_},
-        {"other options refused", false, {IAC + DO + NAWS + IAC + WILL + TTYPE}, IAC + WONT + NAWS + IAC + DONT + TTYPE},
+        {"other options refused",
+         false,
+         {IAC + DO + NAWS + IAC + WILL + TTYPE},
+         IAC + WONT + NAWS + IAC + DONT + TTYPE},
         {"the peer may not echo", false, {IAC + WILL + ECHO_}, IAC + DONT + ECHO_},
         {"switched off again", false, {IAC + DO + ECHO_ + IAC + DONT + ECHO_}, IAC + WILL + ECHO_ + IAC + WONT + ECHO_},
         {"switching off what is off needs no answer", false, {IAC + DONT + ECHO_ + IAC + WONT + BINARY}, ""},
-        {"agreeing to the door's offers needs no answer", true,
-         {IAC + DO + ECHO_ + IAC + DO + SGA + IAC + DO + BINARY + IAC + WILL + SGA + IAC + WILL + BINARY}, ""},
+        {"agreeing to the door's offers needs no answer",
+         true,
+         {IAC + DO + ECHO_ + IAC + DO + SGA + IAC + DO + BINARY + IAC + WILL + SGA + IAC + WILL + BINARY},
+         ""},
         {"refusing the door's offers needs no answer", true, {IAC + DONT + ECHO_ + IAC + WONT + BINARY}, ""},
         {"split three ways", false, {IAC, DO, ECHO_}, IAC + WILL + ECHO_},
     };
@@ -113,8 +122,13 @@ TEST(TelnetDecoder, WhatIsInForce)
 TEST(TelnetWire, FFhIsDoubled)
 {
     std::string wire;
-    for (char c : std::string("a\xff\r\n\x00" "b", 6)) pc::append_wire_telnet(static_cast<std::uint8_t>(c), wire);
-    EXPECT_EQ(wire, std::string("a\xff\xff\r\n\x00" "b", 7));
+    for (char c : std::string("a\xff\r\n\x00"
+                              "b",
+                              6))
+        pc::append_wire_telnet(static_cast<std::uint8_t>(c), wire);
+    EXPECT_EQ(wire, std::string("a\xff\xff\r\n\x00"
+                                "b",
+                                7));
 }
 
 // The layer over a line: its offers lead, answers go out as the peer asks, and no byte of a
@@ -129,7 +143,8 @@ TEST(TelnetLine, OffersAnswersAndData)
     host.inject(IAC + DO + ECHO_ + IAC + DO + NAWS + "y");
     EXPECT_EQ(line->receive(got, errors, sizeof got), 1u);
     EXPECT_EQ(got[0], 'y');
-    const std::string offers = IAC + WILL + ECHO_ + IAC + WILL + SGA + IAC + WILL + BINARY + IAC + DO + SGA + IAC + DO + BINARY;
+    const std::string offers = IAC + WILL + ECHO_ + IAC + WILL + SGA + IAC + WILL + BINARY + IAC + DO + SGA + IAC + DO +
+                               BINARY;
     EXPECT_EQ(host.take_sent(), offers + IAC + WONT + NAWS);
 
     const std::uint8_t out[] = {'a', 0xFF, 'b'};
@@ -137,7 +152,8 @@ TEST(TelnetLine, OffersAnswersAndData)
     EXPECT_EQ(line->transmit(out, 3), 2u);
     host.set_accept_limit(-1);
     EXPECT_EQ(line->transmit(out + 2, 1), 1u);
-    EXPECT_EQ(host.sent(), "a\xff\xff" "b");
+    EXPECT_EQ(host.sent(), "a\xff\xff"
+                           "b");
 
     // A command alone, split: nothing for the door, and nothing left over after it.
     host.inject(IAC);

@@ -76,16 +76,11 @@ TEST(TerminalColours, AttributesAsSgr)
         bool mono;
         const char* sgr;
     } cases[] = {
-        {0x07, false, "\x1b[0;37;40m"},
-        {0x1E, false, "\x1b[0;93;44m"},    // bright yellow (PC brown + bright) on blue
-        {0x4C, false, "\x1b[0;91;41m"},    // bright red on red
-        {0x83, false, "\x1b[0;36;40;5m"},  // cyan, blinking
-        {0x07, true, "\x1b[0m"},
-        {0x0F, true, "\x1b[0;1m"},
-        {0x70, true, "\x1b[0;7m"},
-        {0x01, true, "\x1b[0;4m"},
-        {0x00, true, "\x1b[0;8m"},
-        {0xF0, true, "\x1b[0;7;5m"},
+        {0x07, false, "\x1b[0;37;40m"},   {0x1E, false, "\x1b[0;93;44m"},  // bright yellow (PC brown + bright) on blue
+        {0x4C, false, "\x1b[0;91;41m"},                                    // bright red on red
+        {0x83, false, "\x1b[0;36;40;5m"},                                  // cyan, blinking
+        {0x07, true, "\x1b[0m"},          {0x0F, true, "\x1b[0;1m"},      {0x70, true, "\x1b[0;7m"},
+        {0x01, true, "\x1b[0;4m"},        {0x00, true, "\x1b[0;8m"},      {0xF0, true, "\x1b[0;7;5m"},
     };
     for (const auto& c : cases) EXPECT_EQ(pc::attr_sgr(c.attr, c.mono), c.sgr) << int(c.attr) << c.mono;
 }
@@ -154,12 +149,12 @@ TEST(TerminalLayout, StatusRowsAtTheBottomAndTheWindowAbove)
         {"size not known: the screen row for row", 0, 25, 23, rows_from(0, 25)},
         {"25 rows: the screen as it is", 25, 25, 23, rows_from(0, 25)},
         {"24 rows: the window's top row goes", 24, 25, 23, joined(rows_from(1, 22), {23, 24})},
-        {"30 rows: the window at the top, blank rows, the status rows",
-         30, 25, 23, joined(joined(rows_from(0, 23), std::vector<int>(5, -1)), {23, 24})},
+        {"30 rows: the window at the top, blank rows, the status rows", 30, 25, 23,
+         joined(joined(rows_from(0, 23), std::vector<int>(5, -1)), {23, 24})},
         {"43-row screen on 24 rows: the window's last rows", 24, 43, 41, joined(rows_from(19, 22), {41, 42})},
         {"43-row screen on 50 rows", 50, 43, 41, joined(joined(rows_from(0, 41), std::vector<int>(7, -1)), {41, 42})},
-        {"43-row screen with a 23-row window (BIOS output): the rows below the status rows unseen",
-         30, 43, 23, joined(joined(rows_from(0, 23), std::vector<int>(5, -1)), {23, 24})},
+        {"43-row screen with a 23-row window (BIOS output): the rows below the status rows unseen", 30, 43, 23,
+         joined(joined(rows_from(0, 23), std::vector<int>(5, -1)), {23, 24})},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pc::terminal_row_map(c.terminal_rows, c.screen_rows, c.window_rows), c.map) << c.what;
@@ -355,7 +350,7 @@ TEST_F(Terminal, OutputNeverWaitsForATerminalThatDoesNotRead)
     pc::int15_idle();
     pty.fill_output();
     pc::add_idle_hook([] { pc::wake_within(10); });  // the idle calls below look, not sleep a second
-    alarm(60);  // a write that waited would hang here: end the test instead
+    alarm(60);                                       // a write that waited would hang here: end the test instead
     auto screen_of = [](int n) {
         for (int r = 0; r < 25; ++r) put_row(r, "screen " + std::to_string(n) + " row " + std::to_string(r) + "    ");
     };

@@ -1,13 +1,13 @@
 // The UART model register by register, its interrupt through the PIC, the transmit batch
 // against a busy host, and the BIOS serial service over it.
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <ctime>
-
 #include <string>
 #include <vector>
 
@@ -109,9 +109,9 @@ TEST_F(Uart, ReceiverTakesWhatItsFifoHoldsAtEachLook)
         EXPECT_EQ(line.pending_input(), text.size() - c.per_look);
         std::string got;
         for (int i = 0; i < 200 && got.size() < text.size(); ++i)
-            if (in(pc::UART_LSR) & pc::UART_LSR_DR) got += static_cast<char>(in(pc::UART_RBR));
+            if (in(pc::UART_LSR)&pc::UART_LSR_DR) got += static_cast<char>(in(pc::UART_RBR));
         EXPECT_EQ(got, text);
-        EXPECT_EQ(in(pc::UART_LSR) & pc::UART_LSR_DR, 0);
+        EXPECT_EQ(in(pc::UART_LSR)&pc::UART_LSR_DR, 0);
     }
 }
 
@@ -140,7 +140,7 @@ TEST_F(Uart, InterruptCausesInPriorityOrder)
     std::uint8_t lsr = in(pc::UART_LSR);
     EXPECT_EQ(lsr & (pc::UART_LSR_DR | pc::UART_LSR_FE | pc::UART_LSR_FIFO_ERROR),
               pc::UART_LSR_DR | pc::UART_LSR_FE | pc::UART_LSR_FIFO_ERROR);
-    EXPECT_EQ(in(pc::UART_LSR) & pc::UART_LSR_FE, 0);  // reported once
+    EXPECT_EQ(in(pc::UART_LSR)&pc::UART_LSR_FE, 0);  // reported once
     EXPECT_EQ(in(pc::UART_IIR), pc::UART_IIR_FIFO_ON | pc::UART_IIR_TIMEOUT);
     EXPECT_EQ(in(pc::UART_RBR), 'e');
 
@@ -178,9 +178,9 @@ TEST_F(Uart, ModemControlReachesTheLineExceptInLoopback)
     out(pc::UART_MCR, pc::UART_MCR_LOOP | pc::UART_MCR_DTR | pc::UART_MCR_OUT2);
     EXPECT_FALSE(line.dtr());
     EXPECT_FALSE(line.rts());
-    EXPECT_EQ(in(pc::UART_MSR) & 0xF0, pc::UART_MSR_DSR | pc::UART_MSR_DCD);
+    EXPECT_EQ(in(pc::UART_MSR)&0xF0, pc::UART_MSR_DSR | pc::UART_MSR_DCD);
     out(pc::UART_THR, 'L');
-    EXPECT_TRUE(in(pc::UART_LSR) & pc::UART_LSR_DR);
+    EXPECT_TRUE(in(pc::UART_LSR)&pc::UART_LSR_DR);
     EXPECT_EQ(in(pc::UART_RBR), 'L');
 
     out(pc::UART_MCR, pc::UART_MCR_DTR | pc::UART_MCR_RTS);
@@ -283,7 +283,7 @@ TEST_F(Uart, GatheredOutputLeavesWhenTheProgramGoesIdle)
     for (int i = 0; i < 10000; ++i) text += static_cast<char>('a' + i % 26);
     auto start = std::chrono::steady_clock::now();
     for (char c : text) {
-        while (!(in(pc::UART_LSR) & pc::UART_LSR_THRE)) {
+        while (!(in(pc::UART_LSR)&pc::UART_LSR_THRE)) {
         }
         out(pc::UART_THR, static_cast<std::uint8_t>(c));
     }
@@ -294,7 +294,7 @@ TEST_F(Uart, GatheredOutputLeavesWhenTheProgramGoesIdle)
     idle();
     EXPECT_EQ(line.sent(), text);
     EXPECT_LE(line.write_calls(), 4 + elapsed_ms / 10 + 1) << "large writes, never one a byte";
-    EXPECT_TRUE(in(pc::UART_LSR) & pc::UART_LSR_TEMT);
+    EXPECT_TRUE(in(pc::UART_LSR)&pc::UART_LSR_TEMT);
 }
 
 // A program that idles only to let its output leave (the flush before the next key) must not
@@ -318,15 +318,15 @@ TEST_F(Uart, BusyHostHoldsTheTransmitterUntilItDrains)
     pc::ScriptedLine& line = pc::attach_test_line(1);
     line.set_accept_limit(0);
     std::size_t written = 0;
-    while ((in(pc::UART_LSR) & pc::UART_LSR_THRE) && written < 10000) {
+    while ((in(pc::UART_LSR)&pc::UART_LSR_THRE) && written < 10000) {
         out(pc::UART_THR, 'x');
         ++written;
     }
     EXPECT_EQ(written, pc::UART_BATCH_SIZE);
-    EXPECT_EQ(in(pc::UART_LSR) & pc::UART_LSR_TEMT, 0);
+    EXPECT_EQ(in(pc::UART_LSR)&pc::UART_LSR_TEMT, 0);
     out(pc::UART_IER, pc::UART_IER_THRI);
-    EXPECT_EQ(in(pc::UART_IIR) & pc::UART_IIR_ID, 0) << "not empty: no transmit interrupt";
-    EXPECT_EQ(in(pc::UART_IIR) & pc::UART_IIR_NO_INT, pc::UART_IIR_NO_INT);
+    EXPECT_EQ(in(pc::UART_IIR)&pc::UART_IIR_ID, 0) << "not empty: no transmit interrupt";
+    EXPECT_EQ(in(pc::UART_IIR)&pc::UART_IIR_NO_INT, pc::UART_IIR_NO_INT);
 
     line.set_accept_limit(-1);
     idle();
@@ -385,7 +385,10 @@ public:
     int input_fd() const override { return in_[0]; }
     int output_fd() const override { return out_[1]; }
 
-    void type(std::string_view bytes) { ASSERT_EQ(write(in_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void type(std::string_view bytes)
+    {
+        ASSERT_EQ(write(in_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 
     int receives = 0, transmits = 0, status_reads = 0;
     std::string sent;
@@ -440,7 +443,7 @@ TEST_F(Uart, NoReadAfterAWakeUpWithNothingToRead)
     line.type("k");
     idle();
     EXPECT_GT(line.receives, receives);
-    EXPECT_TRUE(in(pc::UART_LSR) & pc::UART_LSR_DR);
+    EXPECT_TRUE(in(pc::UART_LSR)&pc::UART_LSR_DR);
     EXPECT_EQ(in(pc::UART_RBR), 'k');
 }
 
@@ -450,13 +453,13 @@ TEST_F(Uart, HostHangUpShowsInTheModemLinesAtOnce)
 {
     fixtures::ChildEnd ended = fixtures::run_in_child([] {
         CountingLine& line = attach_counting_line();
-        if (!(in(pc::UART_MSR) & pc::UART_MSR_DCD)) std::fprintf(stderr, "no carrier before");
+        if (!(in(pc::UART_MSR)&pc::UART_MSR_DCD)) std::fprintf(stderr, "no carrier before");
         kill(getpid(), SIGHUP);
         pc::delivery_point();  // where the machine acts on a signal
         int reads = line.status_reads;
         std::uint8_t msr = in(pc::UART_MSR);
-        std::fprintf(stderr, "dcd %d delta %d reads %d", (msr & pc::UART_MSR_DCD) != 0,
-                     (msr & pc::UART_MSR_DDCD) != 0, line.status_reads - reads);
+        std::fprintf(stderr, "dcd %d delta %d reads %d", (msr & pc::UART_MSR_DCD) != 0, (msr & pc::UART_MSR_DDCD) != 0,
+                     line.status_reads - reads);
     });
     EXPECT_TRUE(ended.exited(0));
     EXPECT_EQ(ended.output, "dcd 0 delta 1 reads 0") << "the lines as the hang-up left them, from no new look";
@@ -469,8 +472,7 @@ TEST_F(Uart, ABatchLeftAloneLeavesOnceOld)
     // The program keeps reaching the machine without going idle: the batch leaves at a
     // service round once it is 10 ms old.
     auto start = std::chrono::steady_clock::now();
-    while (line.sent.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-        in(pc::UART_LSR);
+    while (line.sent.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) in(pc::UART_LSR);
     EXPECT_EQ(line.sent, "a");
 }
 
@@ -508,7 +510,9 @@ void drive(Side& side)
         std::uint8_t iir = rd(pc::UART_IIR);
         if (iir & pc::UART_IIR_NO_INT) break;
         switch (iir & 0x06) {
-        case 0x04: if (!(rd(pc::UART_LSR) & 0x1E)) rd(pc::UART_RBR); break;
+        case 0x04:
+            if (!(rd(pc::UART_LSR) & 0x1E)) rd(pc::UART_RBR);
+            break;
         case 0x02:
             if ((rd(pc::UART_LSR) & pc::UART_LSR_THRE) && !side.ring.empty() && (rd(pc::UART_MSR) & pc::UART_MSR_CTS)) {
                 pc::outb(side.base + pc::UART_THR, static_cast<std::uint8_t>(side.ring[0]));

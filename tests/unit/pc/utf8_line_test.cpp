@@ -1,13 +1,12 @@
 // UTF-8 at the host line: what a UTF-8 caller types becomes CP437 (sequences split between
 // reads included), and the door's CP437 output leaves as UTF-8 with its controls intact.
-#include "pc/utf8_line.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "pc/line.h"
+#include "pc/utf8_line.h"
 
 namespace {
 
@@ -33,17 +32,29 @@ TEST(Utf8Decoder, TypedCharactersBecomeCp437)
         {"a line-drawing pair", {"\xe2\x95\x94\xe2\x95\x90"}, "\xc9\xcd"},
         {"no-break space is FFh", {"\xc2\xa0"}, "\xff"},
         {"pi, a Greek letter of the upper half", {"\xcf\x80"}, "\xe3"},
-        {"no CP437 code: the euro sign is dropped", {"a\xe2\x82\xac" "b"}, "ab"},
+        {"no CP437 code: the euro sign is dropped",
+         {"a\xe2\x82\xac"
+          "b"},
+         "ab"},
         {"no CP437 code: four bytes split", {"\xf0\x9f", "\x98\x80x"}, "x"},
         {"a glyph of a control code is not a control key", {"\xe2\x98\xba\xe2\x99\x82"}, ""},
         {"a sequence cut short by a letter", {"\xc3", "A"}, "A"},
         {"a sequence cut short by a new sequence", {"\xe2\x94\xc3\xa9"}, "\x82"},
-        {"a stray continuation byte", {"\xa9" "a"}, "a"},
+        {"a stray continuation byte",
+         {"\xa9"
+          "a"},
+         "a"},
         {"overlong forms", {"\xc0\xaf\xe0\x80\xaf\xc1\xbf/"}, "/"},
         {"a surrogate", {"\xed\xa0\x80z"}, "z"},
         {"beyond the last character", {"\xf4\x90\x80\x80z"}, "z"},
-        {"bytes never in UTF-8", {"\xf5\xfe\xff" "z"}, "z"},
-        {"a CP437 byte typed raw is not UTF-8", {"\x82" "e"}, "e"},
+        {"bytes never in UTF-8",
+         {"\xf5\xfe\xff"
+          "z"},
+         "z"},
+        {"a CP437 byte typed raw is not UTF-8",
+         {"\x82"
+          "e"},
+         "e"},
     };
     for (const Case& c : cases) EXPECT_EQ(decode(c.reads), c.cp437) << c.what;
 }
@@ -102,8 +113,8 @@ TEST(Utf8Line, BothWaysOverAHostThatIsSometimesBusy)
     EXPECT_EQ(got[0], 0xB3);
 
     const std::uint8_t out[] = {0xB3, 'x'};
-    host.set_accept_limit(2);                   // two of the four wire bytes fit now
-    EXPECT_EQ(line->transmit(out, 2), 1u);      // the line-drawing character is taken...
+    host.set_accept_limit(2);               // two of the four wire bytes fit now
+    EXPECT_EQ(line->transmit(out, 2), 1u);  // the line-drawing character is taken...
     host.set_accept_limit(0);
     EXPECT_EQ(line->transmit(out + 1, 1), 0u);  // ...and while its last byte is owed nothing else goes
     host.set_accept_limit(-1);

@@ -190,7 +190,7 @@ TEST_F(Video, IdleCallDumpsOnlyAfterTheScreenChanged)
     unlink(dump.c_str());
     pc::int15_idle();
     EXPECT_FALSE(host_file_exists(dump));  // nothing changed
-    pc::video_memory()[0] = 'Q';  // a direct write counts too
+    pc::video_memory()[0] = 'Q';           // a direct write counts too
     pc::int15_idle();
     ASSERT_TRUE(host_file_exists(dump));
     EXPECT_EQ(read_host_file(dump).substr(0, 1), "Q");

@@ -48,18 +48,19 @@ TEST_P(ComSetUp, TableAndEnvironment)
     EXPECT_EQ(door.serial.com_irq_mask, c.mask);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, ComSetUp, ::testing::Values(
-    SetUpCase{"Com2Defaults", 2, "", "", 2, 0x2F8, 3, 11, 0x08},
-    SetUpCase{"Com1Overridden", 1, "760", "5", 1, 0x2F8, 5, 13, 0x20},
-    SetUpCase{"HexBaseReadAsItsDigits", 1, "0x2F8", "", 1, 28, 4, 12, 0x10},  // 0, 2, 8
-    SetUpCase{"ZeroSelectsTheTable", 3, "0", "0", 3, 0x3E8, 4, 12, 0x10},
-    SetUpCase{"Com8Defaults", 8, "", "", 8, 0x3E8, 5, 13, 0x20},
-    SetUpCase{"Com5IsNoPort", 5, "", "", 0, 0, 0, 0, 0},
-    SetUpCase{"BaseWithoutIrqIsNoPort", 6, "1000", "", 0, 0, 0, 0, 0},
-    SetUpCase{"Com5Overridden", 5, "1000", "4", 5, 1000, 4, 12, 0x10},
-    SetUpCase{"Com9IsNoPort", 9, "", "", 0, 0, 0, 0, 0},
-    SetUpCase{"SecondControllerIrqIsNoPort", 1, "", "10", 0, 0, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<SetUpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ports, ComSetUp,
+                         ::testing::Values(SetUpCase{"Com2Defaults", 2, "", "", 2, 0x2F8, 3, 11, 0x08},
+                                           SetUpCase{"Com1Overridden", 1, "760", "5", 1, 0x2F8, 5, 13, 0x20},
+                                           SetUpCase{"HexBaseReadAsItsDigits", 1, "0x2F8", "", 1, 28, 4, 12,
+                                                     0x10},  // 0, 2, 8
+                                           SetUpCase{"ZeroSelectsTheTable", 3, "0", "0", 3, 0x3E8, 4, 12, 0x10},
+                                           SetUpCase{"Com8Defaults", 8, "", "", 8, 0x3E8, 5, 13, 0x20},
+                                           SetUpCase{"Com5IsNoPort", 5, "", "", 0, 0, 0, 0, 0},
+                                           SetUpCase{"BaseWithoutIrqIsNoPort", 6, "1000", "", 0, 0, 0, 0, 0},
+                                           SetUpCase{"Com5Overridden", 5, "1000", "4", 5, 1000, 4, 12, 0x10},
+                                           SetUpCase{"Com9IsNoPort", 9, "", "", 0, 0, 0, 0, 0},
+                                           SetUpCase{"SecondControllerIrqIsNoPort", 1, "", "10", 0, 0, 0, 0, 0}),
+                         [](const ::testing::TestParamInfo<SetUpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ComDriver, LocalCallHasNoPortAndEveryOperationSaysSo)
 {
@@ -176,8 +177,10 @@ TEST_F(ComDriver, FilteredBytesAreNeverDelivered)
         std::string delivered;
     };
     const std::vector<Case> cases = {
-        {"a\xE3" "b", false, "ab"},             // the call-lost code
-        {"\xC1\xE3", true, "A"},               // seven-bit strips bit 7 (0xE3 is tested first)
+        {"a\xE3"
+         "b",
+         false, "ab"},            // the call-lost code
+        {"\xC1\xE3", true, "A"},  // seven-bit strips bit 7 (0xE3 is tested first)
         {"\xC1", false, "\xC1"},
     };
     for (const Case& c : cases) {

@@ -82,12 +82,12 @@ TEST_P(HangUp, DrainsPausesAndDropsDtr)
     EXPECT_LT(end - drop.ms, 600u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, HangUp, ::testing::Values(
-    HangUpCase{"SameSpeed", false, "19200", "19200", 500},
-    HangUpCase{"SlowerLink", false, "19200", "2400 ", 5000},
-    HangUpCase{"LocalCall", true, "Local", "Local", 500},
-    HangUpCase{"LocalCallIgnoresSpeeds", true, "19200", "2400 ", 500}),
-    [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Speeds, HangUp,
+                         ::testing::Values(HangUpCase{"SameSpeed", false, "19200", "19200", 500},
+                                           HangUpCase{"SlowerLink", false, "19200", "2400 ", 5000},
+                                           HangUpCase{"LocalCall", true, "Local", "Local", 500},
+                                           HangUpCase{"LocalCallIgnoresSpeeds", true, "19200", "2400 ", 500}),
+                         [](const ::testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
 
 // ---- read_modem_reply ---------------------------------------------------------------------------
 
@@ -100,8 +100,8 @@ TEST_F(Modem, ModemReplyLines)
     };
     const Case cases[] = {
         {"\r\nCONNECT 2400\r\n", "CONNECT 2400", ""},
-        {"O\aK\r\n", "OK", ""},                          // only printable characters count
-        {"0\r\n", "?", "0"},                             // one character is no reply
+        {"O\aK\r\n", "OK", ""},                               // only printable characters count
+        {"0\r\n", "?", "0"},                                  // one character is no reply
         {std::string(300, 'x'), "?", std::string(255, 'x')},  // no line feed ever
         {"", "?", ""},
     };

@@ -46,5 +46,8 @@ protected:
         return line_->sent();
     }
 
-    static std::uint8_t uart(std::uint16_t offset) { return pc::inb(static_cast<std::uint16_t>(door.serial.com_base + offset)); }
+    static std::uint8_t uart(std::uint16_t offset)
+    {
+        return pc::inb(static_cast<std::uint16_t>(door.serial.com_base + offset));
+    }
 };

@@ -1,11 +1,10 @@
 // The sysop chat: who can end it, the word wrap and backspace as the caller sees them, the
 // colours of the two sides, the log lines, and what it leaves behind.
-#include "kit/sysop/chat.h"
-
 #include <iterator>
 #include <vector>
 
 #include "kit/output/colour.h"
+#include "kit/sysop/chat.h"
 #include "kit/sysop/sysop_keys.h"
 #include "sysop_fixture.h"
 
@@ -71,7 +70,8 @@ private:
 TEST_F(Chat, OnlyTheSysopsEscEndsIt)
 {
     pc::ScriptedLine& caller = call_remote();
-    caller.inject("a\x1b" "b");
+    caller.inject("a\x1b"
+                  "b");
     on_sent("ab", "\x1b");
     sysop_chat();
     EXPECT_FALSE(door.sysop.chat_active);
@@ -136,7 +136,9 @@ TEST_F(Chat, LongLinesWrap)
 
 TEST_F(Chat, BackspaceAtColumnOneSendsNothing)
 {
-    pc::keyboard_push("\b\x7f" "ab\b\x7f" "c\x1b");
+    pc::keyboard_push("\b\x7f"
+                      "ab\b\x7f"
+                      "c\x1b");
     sysop_chat();
     EXPECT_EQ(chatted(), "ab\b \b\b \bc\r\n");
 }

@@ -1,11 +1,10 @@
 // The node status file: the record reader's blocks, the sysop's node list as the caller sees
 // it, and chat requests from other nodes with their polling interval.
-#include "kit/sysop/node_status.h"
-
 #include <cstring>
 #include <vector>
 
 #include "board_files/node_status_file.h"
+#include "kit/sysop/node_status.h"
 #include "kit/sysop/sysop_keys.h"
 #include "pc/files.h"
 #include "sysop_fixture.h"
@@ -128,13 +127,12 @@ TEST_F(NodeStatus, AFileThatCannotBeOpenedIsEndOfFileAtOnce)
 
 TEST_F(NodeStatus, ListShowsEveryOccupiedSlot)
 {
-    nodes({rec("A", "1 ", "JOHN SMITH", "ANYTOWN, USA"),
-           rec("A", "  ", "NOT LISTED"),  // an empty slot
-           rec("C", "3 ", "JANE DOE"),
-           rec(" ", "12", "")});
+    nodes({rec("A", "1 ", "JOHN SMITH", "ANYTOWN, USA"), rec("A", "  ", "NOT LISTED"),  // an empty slot
+           rec("C", "3 ", "JANE DOE"), rec(" ", "12", "")});
     node_status();
     EXPECT_EQ(file_out_captured(), LIST_HEAD + listed("1 ", "Available for Chat", "JOHN SMITH - ANYTOWN, USA") +
-                          listed("3 ", "Chatting with Node ", "JANE DOE") + listed("12", "No Caller this Node", ""));
+                                       listed("3 ", "Chatting with Node ", "JANE DOE") +
+                                       listed("12", "No Caller this Node", ""));
 }
 
 TEST_F(NodeStatus, StatusTexts)
@@ -142,10 +140,10 @@ TEST_F(NodeStatus, StatusTexts)
     struct {
         const char* letter;
         const char* text;
-    } cases[] = {{" ", "No Caller this Node"},  {"A", "Available for Chat"},   {"D", "Out of Code in Door"},
-                 {"L", "Auto Logoff Pending"},  {"R", "Chat Request Sent"},    {"U", "Unavailable for Chat"},
-                 {"T", "Transferring a File"},  {"E", "Entering a Message"},   {"G", "Chatting with Group"},
-                 {"X", "Drop to DOS Pending"},  {"C", "Chatting with Node "},  {"a", "Chatting with Node "},
+    } cases[] = {{" ", "No Caller this Node"}, {"A", "Available for Chat"},  {"D", "Out of Code in Door"},
+                 {"L", "Auto Logoff Pending"}, {"R", "Chat Request Sent"},   {"U", "Unavailable for Chat"},
+                 {"T", "Transferring a File"}, {"E", "Entering a Message"},  {"G", "Chatting with Group"},
+                 {"X", "Drop to DOS Pending"}, {"C", "Chatting with Node "}, {"a", "Chatting with Node "},
                  {"7", "Chatting with Node "}};
     std::vector<NodeRecord> records;
     std::string expected = LIST_HEAD;
@@ -211,11 +209,8 @@ protected:
 
 TEST_F(ChatRequests, EveryMatchingRecordOfOneCheckIsShownOnce)
 {
-    nodes({rec("A", "1 ", "JOHN SMITH"),
-           rec(" 2", "3 ", "JANE DOE"),
-           rec(" 2", "  ", "EMPTY SLOT"),
-           rec("02", "4 ", "BOB"),
-           rec(" 3", "5 ", "FOR NODE THREE")});
+    nodes({rec("A", "1 ", "JOHN SMITH"), rec(" 2", "3 ", "JANE DOE"), rec(" 2", "  ", "EMPTY SLOT"),
+           rec("02", "4 ", "BOB"), rec(" 3", "5 ", "FOR NODE THREE")});
     door.out.type_ahead = "typed before";
     check_chat_request();
     std::string caller = file_out_captured();
@@ -235,8 +230,8 @@ TEST_F(ChatRequests, TheRequestBreaksIntoTheLineBeingTyped)
     nodes({rec(" 2", "1 ", "JOHN SMITH")});
     out_text("Your answer: ab");
     check_chat_request();
-    EXPECT_EQ(file_out_captured(), "Your answer: ab\r" + std::string(15, ' ') + "\r" + request("JOHN SMITH", 1) +
-                          "Press F10 to answer\r\n");
+    EXPECT_EQ(file_out_captured(),
+              "Your answer: ab\r" + std::string(15, ' ') + "\r" + request("JOHN SMITH", 1) + "Press F10 to answer\r\n");
 }
 
 TEST_F(ChatRequests, WithoutANetworkNothingIsLookedFor)

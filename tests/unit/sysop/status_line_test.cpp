@@ -178,7 +178,7 @@ TEST_F(StatusLine, AreasPagesStepBySeventyAndWrap)
     EXPECT_EQ(ruler[7 + 29], '1');  // its hundreds digit, one to the left
     EXPECT_EQ(ruler.substr(7, 12), "7.........8.");
     EXPECT_EQ(ruler.substr(7 + 59), "13.........");  // 130 and its hundreds digit, up to 139
-    EXPECT_EQ(row(25), " Areas:");                     // the caller is in conference 0 only
+    EXPECT_EQ(row(25), " Areas:");                   // the caller is in conference 0 only
     draw_status_line(2);
     EXPECT_EQ(door.sysop.areas_base, 140);
     // 140's hundreds digit lands in the margin; 150 is the last conference.

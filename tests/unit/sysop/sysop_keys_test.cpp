@@ -1,14 +1,14 @@
 // The sysop's function keys: switches, time, lock-out and disconnect, macros typed for the
 // caller, input from a file, the file-out copy, the DOS shell and the status-line pages.
-#include "kit/sysop/sysop_keys.h"
+#include <sys/stat.h>
 
 #include <regex>
-#include <sys/stat.h>
 
 #include "kit/bbs/time_limits.h"
 #include "kit/dos/dos_files.h"
 #include "kit/input/key_wait.h"
 #include "kit/input/line_editor.h"
+#include "kit/sysop/sysop_keys.h"
 #include "pc/process.h"
 #include "sysop_fixture.h"
 
@@ -18,8 +18,7 @@ using fixtures::caller_log_line;
 
 constexpr std::uint8_t F2 = 0x3C, F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, F7 = 0x41, F8 = 0x42, F9 = 0x43, F10 = 0x44;
 constexpr std::uint8_t HOME = 0x47, UP = 0x48, PGUP = 0x49, DOWN = 0x50, PGDN = 0x51;
-constexpr std::uint8_t ALT_I = 0x17, ALT_P = 0x19, ALT_F = 0x21, ALT_X = 0x2D, ALT_B = 0x30, ALT_N = 0x31,
-                       ALT_M = 0x32;
+constexpr std::uint8_t ALT_I = 0x17, ALT_P = 0x19, ALT_F = 0x21, ALT_X = 0x2D, ALT_B = 0x30, ALT_N = 0x31, ALT_M = 0x32;
 constexpr std::uint8_t SHIFT_F1 = 0x54, SHIFT_F10 = 0x5D;
 
 class SysopKeys : public SysopFixture {
@@ -92,8 +91,8 @@ TEST_F(SysopKeys, CursorKeysGiveAndTakeTime)
         int allowed;
         std::uint8_t key;
         int change;
-    } cases[] = {{10, DOWN, -1}, {11, DOWN, -1}, {12, DOWN, -5}, {17, DOWN, -5}, {60, DOWN, -5},
-                 {10, UP, 5},    {60, UP, 5}};
+    } cases[] = {{10, DOWN, -1}, {11, DOWN, -1}, {12, DOWN, -5}, {17, DOWN, -5},
+                 {60, DOWN, -5}, {10, UP, 5},    {60, UP, 5}};
     for (const auto& c : cases) {
         door.sys.set_int16(SYS_MINUTES_ALLOWED, c.allowed);
         door.sys.set_int16(SYS_CREDIT_MINUTES, 0);
@@ -256,7 +255,8 @@ TEST_F(SysopKeys, AltBReportsMemoryOnTheLocalScreenOnly)
 TEST_F(SysopKeys, F10AndAltMDropLocalTypeAheadAndRepaintTheInput)
 {
     // The chat reads "hi" and the sysop's Esc; what was typed after it is dropped.
-    pc::keyboard_push("hi\x1b" "zz");
+    pc::keyboard_push("hi\x1b"
+                      "zz");
     sysop_key(F10);
     EXPECT_FALSE(door.sysop.chat_active);
     EXPECT_EQ(door.out.type_ahead, "");
@@ -303,13 +303,11 @@ TEST_F(SysopKeys, F5RunsTheShellInTheCurrentDirectoryAndComesBackToTheStart)
     EXPECT_EQ(screen_in_shell[3], "");  // the empty line before the reminder
 
     std::string caller = file_out_captured();
-    EXPECT_EQ(caller.substr(0, caller.find("Sysop back")),
-              "\r\n\r\nSysop exited to DOS at 14:07\r\n\r\n\r\n");
+    EXPECT_EQ(caller.substr(0, caller.find("Sysop back")), "\r\n\r\nSysop exited to DOS at 14:07\r\n\r\n\r\n");
     EXPECT_TRUE(contains(caller, "\r\n\r\nSysop back from DOS at 14:07\r\n\r\n"));
     EXPECT_FALSE(contains(caller, "Type EXIT"));
-    EXPECT_EQ(caller_log(),
-              caller_log_line("      Sysop exited to DOS at 14:07") +
-                  caller_log_line("      Sysop back from DOS at 14:07"));
+    EXPECT_EQ(caller_log(), caller_log_line("      Sysop exited to DOS at 14:07") +
+                                caller_log_line("      Sysop back from DOS at 14:07"));
 }
 
 TEST_F(SysopKeys, F5WithoutAShellComesStraightBack)

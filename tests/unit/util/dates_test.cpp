@@ -1,11 +1,10 @@
 // Dates and times from the machine's clock, the midnight rule of delay_ms, and the time-slice
 // release under each kind of multitasker.
-#include "kit/util/dates.h"
-
 #include <gtest/gtest.h>
 
 #include "fixtures/door_test.h"
 #include "kit/door_state.h"
+#include "kit/util/dates.h"
 #include "pc/boot.h"
 #include "pc/clock.h"
 #include "pc/idle.h"

@@ -1,12 +1,11 @@
 // Heap strings: exact sizes over the heap accounting, the low-heap warning, release, and the
 // runtime error when the heap is gone.
-#include "kit/util/heap_string.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../dos/dos_fixture.h"
+#include "kit/util/heap_string.h"
 #include "pc/clock.h"
 #include "pc/memory.h"
 

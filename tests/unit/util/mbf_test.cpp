@@ -1,7 +1,5 @@
 // MBF reals from the BBS files: the byte moves to the 6-byte real, the integer conversions and
 // the real as text.
-#include "kit/util/mbf.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 #include "fixtures/door_test.h"
 #include "kit/door_state.h"
 #include "kit/lifecycle/startup.h"
+#include "kit/util/mbf.h"
 #include "pc/boot.h"
 #include "pc/clock.h"
 
@@ -38,9 +37,9 @@ TEST(Mbf, SinglesConvert)
         {{{0x12, 0x34, 0x56, 0x00}}, 0.0, 0, "0"},  // exponent 0 is zero, whatever the mantissa
         {{{0xCD, 0xCC, 0xCC, 0x7F}}, -0.4000000059604645, 0, "0"},
         {{{0xFF, 0xFF, 0x7F, 0x9F}}, 2147483520.0, 2147483520, "2147483520"},
-        {{{0x00, 0x00, 0x00, 0xA0}}, 2147483648.0, 0, "2147483648"},    // above the range: 0
+        {{{0x00, 0x00, 0x00, 0xA0}}, 2147483648.0, 0, "2147483648"},             // above the range: 0
         {{{0xFF, 0xFF, 0xFF, 0x9F}}, -2147483520.0, -2147483520, "-214748352"},  // cut to 10
-        {{{0x00, 0x00, 0x80, 0xA0}}, -2147483648.0, 0, "-214748364"},   // below the range: 0
+        {{{0x00, 0x00, 0x80, 0xA0}}, -2147483648.0, 0, "-214748364"},            // below the range: 0
     };
     for (const Case& c : cases) {
         Real6 r = mbf_single_to_real(c.s.b);
@@ -99,7 +98,8 @@ TEST(Mbf, DoubleOutsideTheLongRangeIsARuntimeError)
     pc::set_clock_step(100);
     door.life.local_call = true;
     Double two_to_31 = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA0}};
-    fixtures::expect_fatal(drive, [&] { mbf_double_to_long(two_to_31.b); }, " Runtime error: 207 PC=0000:0000\r\n");
+    fixtures::expect_fatal(
+        drive, [&] { mbf_double_to_long(two_to_31.b); }, " Runtime error: 207 PC=0000:0000\r\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Numbers to text and text to numbers, in the exact shapes the files and screens get.
-#include "kit/util/numbers.h"
-
 #include <gtest/gtest.h>
+
+#include "kit/util/numbers.h"
 
 namespace {
 
@@ -30,9 +30,8 @@ TEST(Numbers, InsertCommasGroupsThousands)
     struct Case {
         const char* s;
         const char* result;
-    } cases[] = {{"999", "999"},       {"1000", "1,000"}, {"1234567", "1,234,567"}, {"100k", "100k"},
-                 {"12345k", "12,345k"}, {"", ""},
-                 {"1234K", "12,34K"}};  // only a lower-case k stays outside
+    } cases[] = {{"999", "999"},        {"1000", "1,000"}, {"1234567", "1,234,567"}, {"100k", "100k"},
+                 {"12345k", "12,345k"}, {"", ""},          {"1234K", "12,34K"}};  // only a lower-case k stays outside
     for (const Case& c : cases) EXPECT_EQ(insert_commas(c.s), c.result) << c.s;
 }
 
@@ -41,9 +40,9 @@ TEST(Numbers, DigitsValueKeepsOnlyDigits)
     struct Case {
         const char* s;
         std::int32_t value;
-    } cases[] = {{"-12a3", 123},          {"", 0},          {"abc", 0},
-                 {"2147483647", 2147483647}, {"2147483648", 0}, {"0000000000000000042", 42},
-                 {"1 2 3", 123}};
+    } cases[] = {
+        {"-12a3", 123}, {"", 0}, {"abc", 0}, {"2147483647", 2147483647}, {"2147483648", 0}, {"0000000000000000042", 42},
+        {"1 2 3", 123}};
     for (const Case& c : cases) EXPECT_EQ(digits_value(c.s), c.value) << c.s;
     EXPECT_EQ(digits_int("65535"), -1);
     EXPECT_EQ(digits_int("70000"), 4464);

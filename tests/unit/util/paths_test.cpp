@@ -1,7 +1,7 @@
 // Path helpers: joining, directory parts, stripping directories, DOS wildcards.
-#include "kit/util/paths.h"
-
 #include <gtest/gtest.h>
+
+#include "kit/util/paths.h"
 
 namespace {
 
@@ -19,8 +19,12 @@ TEST(Paths, DirPartHasNoTrailingBackslash)
     struct Case {
         const char* path;
         const char* dir;
-    } cases[] = {{"C:\\PCB\\PCBOARD.DAT", "C:\\PCB"}, {"C:X.DAT", "C:"}, {"C:\\X.DAT", "C:"},
-                 {"\\X.DAT", ""},                     {"X.DAT", ""},     {"A\\B\\", "A\\B"}};
+    } cases[] = {{"C:\\PCB\\PCBOARD.DAT", "C:\\PCB"},
+                 {"C:X.DAT", "C:"},
+                 {"C:\\X.DAT", "C:"},
+                 {"\\X.DAT", ""},
+                 {"X.DAT", ""},
+                 {"A\\B\\", "A\\B"}};
     for (const Case& c : cases) EXPECT_EQ(dir_part(c.path), c.dir) << c.path;
 }
 
@@ -30,10 +34,17 @@ TEST(Paths, StripPathOnlyFromNamesOfAPlaceOnDisk)
         const char* s;
         const char* result;
     } cases[] = {
-        {"C:\\DOS\\X.COM", "X.COM"}, {"\\X.COM", "X.COM"},       {"SUB/X.COM", "SUB/X.COM"},
-        {"/X/Y.COM", "Y.COM"},       {"C:X.COM", "X.COM"},       {"c:\\dos\\", ""},
-        {"AB", "AB"},                {"1:\\X", "1:\\X"},         {"", ""},
-        {"sub\\x.com", "sub\\x.com"}, {"C:/A/B.TXT", "B.TXT"},
+        {"C:\\DOS\\X.COM", "X.COM"},
+        {"\\X.COM", "X.COM"},
+        {"SUB/X.COM", "SUB/X.COM"},
+        {"/X/Y.COM", "Y.COM"},
+        {"C:X.COM", "X.COM"},
+        {"c:\\dos\\", ""},
+        {"AB", "AB"},
+        {"1:\\X", "1:\\X"},
+        {"", ""},
+        {"sub\\x.com", "sub\\x.com"},
+        {"C:/A/B.TXT", "B.TXT"},
     };
     for (const Case& c : cases) EXPECT_EQ(strip_path(c.s), c.result) << c.s;
 }

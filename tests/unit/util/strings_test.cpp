@@ -1,11 +1,10 @@
 // String helpers: case, trimming, fixed-width fields, searching and replacing, switches.
-#include "kit/util/strings.h"
-#include "pc/boot.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "kit/util/strings.h"
+#include "pc/boot.h"
 
 namespace {
 
