@@ -66,7 +66,7 @@ void tell_sysop(const std::string& text, Audience audience)
     pc::system_log(PROGRAM, lines);
     if (audience == Audience::CALLER_WAITS && !notice_given) {
         notice_given = true;
-        write_stderr(std::string(pc::CALLER_NOTICE) + "\r\n");
+        write_stderr(pc::caller_notice_line(STDERR_FD));
     }
 }
 

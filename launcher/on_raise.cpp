@@ -205,6 +205,21 @@ std::vector<std::string> command_environment(const RaiseFacts& facts)
     return env;
 }
 
+// The word of `words` where the caller's name would stand first and begin with '-', so the
+// program could take it for an option ("--delete"); npos when there is none. A name after a
+// "--" word, or after a shell's command string (one of the shell's positional parameters), is
+// an operand whatever it begins with.
+std::size_t name_taken_for_an_option(const std::vector<std::string>& words, const std::string& name)
+{
+    if (name.empty() || name.front() != '-') return std::string::npos;
+    std::size_t code = shell_code_word(words);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--" || (code != std::string::npos && i >= code)) return std::string::npos;
+        if (words[i].rfind(NAME_FIELD, 0) == 0) return i;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 std::string parse_on_raise(std::string_view text, std::vector<std::string>& words)
@@ -271,6 +286,10 @@ std::vector<std::string> on_raise_arguments(const std::vector<std::string>& word
 
 std::string run_on_raise(const std::vector<std::string>& words, const RaiseFacts& facts, int timeout_seconds)
 {
+    if (name_taken_for_an_option(words, facts.name) != std::string::npos)
+        return "on_raise not run: the caller's name \"" + one_line(facts.name) +
+               "\" begins with '-', which the command could take for an option: put -- before {name} if the "
+               "program reads it so, and raise this caller by hand";
     std::vector<std::string> args = on_raise_arguments(words, facts);
     std::vector<std::string> env = command_environment(facts);
     std::vector<char*> argv, envp;

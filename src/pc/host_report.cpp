@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <syslog.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -139,7 +140,7 @@ void tell_host(const std::string& text, bool stderr_is_caller)
         }
         return;
     }
-    std::string out = stderr_is_caller ? std::string(CALLER_NOTICE) + "\r\n" : text;
+    std::string out = stderr_is_caller ? caller_notice_line(STDERR_FILENO) : text;
     if (stderr_is_caller) system_log(program, text);
     std::fwrite(out.data(), 1, out.size(), stderr);
     std::fflush(stderr);
@@ -151,6 +152,13 @@ void write_fatal_report(int code)
 }
 
 }  // namespace
+
+std::string caller_notice_line(int fd)
+{
+    termios modes{};
+    bool adds_cr = isatty(fd) && tcgetattr(fd, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
+    return std::string(CALLER_NOTICE) + (adds_cr ? "\n" : "\r\n");
+}
 
 void set_program_name(std::string_view argv0)
 {

@@ -35,8 +35,12 @@ namespace pc {
 void set_program_name(std::string_view argv0);
 const std::string& program_name();
 
-// What a caller is told instead of a message meant for the sysop (with CR LF after it).
+// What a caller is told instead of a message meant for the sysop.
 constexpr const char* CALLER_NOTICE = "Quizzel is not available just now; the sysop has been told.";
+
+// CALLER_NOTICE as one line for the caller on `fd`: ended by LF alone on a terminal that
+// turns LF into CR LF itself (CR LF would reach the caller as CR CR LF), else by CR LF.
+std::string caller_notice_line(int fd);
 
 // Each line of `text` to the system log as an error of `program_name`. Best effort: with no
 // system log nothing happens.

@@ -406,7 +406,7 @@ TEST(BbsRun, BadInputIsOneLineAndChangesNothing)
         EXPECT_EQ(r.exit_code, c.code);
         const std::string& said = r.caller_saw;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_EQ(said.rfind("Quizzel is not available just now; the sysop has been told.\r", 0), 0u) << said;
+        EXPECT_EQ(said, "Quizzel is not available just now; the sysop has been told.\r\n");
         std::string log = node.log();
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
         EXPECT_NE(log.find(": refused: "), std::string::npos) << log;
@@ -533,8 +533,7 @@ TEST(BbsRun, ASecondLaunchForANodeInUseIsRefused)
 
     EXPECT_EQ(b.exit_code, 75) << b.caller_saw;
     EXPECT_EQ(std::count(b.caller_saw.begin(), b.caller_saw.end(), '\n'), 1) << b.caller_saw;
-    EXPECT_EQ(b.caller_saw.rfind("Quizzel is not available just now; the sysop has been told.\r", 0), 0u)
-        << b.caller_saw;
+    EXPECT_EQ(b.caller_saw, "Quizzel is not available just now; the sysop has been told.\r\n");
     // The sysop reads who holds the node in the log of calls, which both calls share.
     const std::string refusal = ": refused: node 1 (" + a.nodes + "/1) is in use by another call (JOHN SMITH, since ";
     std::string log = a.log();

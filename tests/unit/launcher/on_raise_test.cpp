@@ -91,6 +91,36 @@ TEST(OnRaise, EveryEndHasItsOutcome)
     }
 }
 
+// A name the caller chose to begin with '-' is never handed where it could be an option;
+// after "--" or as a shell's positional parameter it is an operand and goes through.
+TEST(OnRaise, ANameThatLooksLikeAnOptionIsNoOption)
+{
+    const launcher::RaiseFacts dashed{42, "--delete-all", 10, 20, 3};
+    const std::string refused = "on_raise not run: the caller's name \"--delete-all\" begins with '-', which the "
+                                "command could take for an option: put -- before {name} if the program reads it so, "
+                                "and raise this caller by hand";
+    struct Case {
+        std::string command, outcome;
+    };
+    const Case cases[] = {
+        {"/bin/echo user group {name} +validated", refused},
+        {"/bin/echo --user={name} {name}", refused},
+        {"/bin/echo --user={name} +validated", "on_raise done"},
+        {"/bin/echo user group -- {name} +validated", "on_raise done"},
+        {"/bin/sh -c \"test \\\"$1\\\" = --delete-all\" sh {name}", "on_raise done"},
+    };
+    for (const Case& c : cases) {
+        Words words;
+        ASSERT_EQ(launcher::parse_on_raise(c.command, words), "");
+        EXPECT_EQ(launcher::run_on_raise(words, dashed, 10), c.outcome) << c.command;
+    }
+    Words words;
+    ASSERT_EQ(launcher::parse_on_raise("/bin/true {name}", words), "");
+    EXPECT_EQ(launcher::run_on_raise(words, launcher::RaiseFacts{42, "-=DARK=-", 10, 20, 3}, 10)
+                  .rfind("on_raise not run: the caller's name \"-=DARK=-\"", 0),
+              0u);
+}
+
 // A command that hangs is killed at its time-out, and so is what it started.
 TEST(OnRaise, AHangingCommandIsKilledWithItsChildren)
 {

@@ -11,6 +11,7 @@
 
 #include "fixtures/child_run.h"
 #include "fixtures/host_files.h"
+#include "fixtures/pty.h"
 #include "pc/boot.h"
 #include "pc/files.h"
 #include "pc/host_report.h"
@@ -110,6 +111,25 @@ TEST(FatalEnd, TheCallersLineGetsOnlyTheNotice)
         true);
     EXPECT_TRUE(ended.exited(99));
     EXPECT_EQ(ended.output, std::string(pc::CALLER_NOTICE) + "\r\n");
+}
+
+// The notice is one line as the caller sees it: a terminal that adds CR before LF itself
+// gets LF alone, a raw terminal and a pipe (a socket, say) CR LF.
+TEST(FatalEnd, TheNoticeEndsInOneCrLfOnEveryLine)
+{
+    for (bool cooked : {true, false}) {
+        SCOPED_TRACE(cooked ? "cooked terminal" : "raw terminal");
+        fixtures::Pty pty;
+        ASSERT_TRUE(pty.open(cooked));
+        std::string line = pc::caller_notice_line(pty.slave);
+        ASSERT_EQ(write(pty.slave, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        EXPECT_EQ(pty.read_available(2000), std::string(pc::CALLER_NOTICE) + "\r\n");
+    }
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    EXPECT_EQ(pc::caller_notice_line(pipe_ends[1]), std::string(pc::CALLER_NOTICE) + "\r\n");
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
 }
 
 // Under a launcher with a report channel, the paragraph and a bad setting's line go there,
