@@ -8,24 +8,53 @@
 
 namespace launcher {
 
-std::vector<TextLine> split_lines(std::string_view file)
+namespace {
+
+// The file up to its Ctrl-Z, the DOS end of file.
+std::string_view before_eof(std::string_view file)
 {
     std::size_t eof = file.find('\x1a');
-    if (eof != std::string_view::npos) file = file.substr(0, eof);
+    return eof == std::string_view::npos ? file : file.substr(0, eof);
+}
+
+// The line that starts at `at` (before the end of the file): its text and its ending; `at`
+// moves past it.
+void next_line(std::string_view file, std::size_t& at, std::string_view& text, std::string_view& ending)
+{
+    std::size_t end = file.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = file.size();
+    std::size_t next = end == file.size() ? end : end + 1;
+    if (end < file.size() && file[end] == '\r' && next < file.size() && file[next] == '\n') ++next;
+    text = file.substr(at, end - at);
+    ending = file.substr(end, next - end);
+    at = next;
+}
+
+}  // namespace
+
+std::vector<TextLine> split_lines(std::string_view file)
+{
+    file = before_eof(file);
     std::vector<TextLine> lines;
     std::size_t at = 0;
+    std::string_view text, ending;
     while (at < file.size()) {
-        std::size_t end = file.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) {
-            lines.push_back({std::string(file.substr(at)), ""});
-            break;
-        }
-        std::size_t next = end + 1;
-        if (file[end] == '\r' && next < file.size() && file[next] == '\n') ++next;
-        lines.push_back({std::string(file.substr(at, end - at)), std::string(file.substr(end, next - end))});
-        at = next;
+        next_line(file, at, text, ending);
+        lines.push_back({std::string(text), std::string(ending)});
     }
     return lines;
+}
+
+std::string line_of(std::string_view file, std::size_t n)
+{
+    file = before_eof(file);
+    std::size_t at = 0;
+    std::string_view text, ending;
+    for (std::size_t i = 1; at < file.size(); ++i) {
+        next_line(file, at, text, ending);
+        if (i == n) return std::string(text);
+    }
+    return {};
 }
 
 std::string join_lines(const std::vector<TextLine>& lines)

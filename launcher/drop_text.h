@@ -17,6 +17,9 @@ struct TextLine {
 // The lines of a file as written: CR LF, LF or a lone CR each end one. A Ctrl-Z (the DOS
 // end of file) and everything after it is left out.
 std::vector<TextLine> split_lines(std::string_view file);
+// The text of line n (from 1) of split_lines(file), without splitting the rest; "" when the
+// file has fewer lines.
+std::string line_of(std::string_view file, std::size_t n);
 // The lines joined again, each with its own ending.
 std::string join_lines(const std::vector<TextLine>& lines);
 // The file with line n (from 1) replaced by text, for each entry; missing lines are added

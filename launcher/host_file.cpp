@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -26,6 +27,7 @@ namespace {
 constexpr mode_t NEW_FILE_MODE = 0644;
 constexpr mode_t PERMISSION_BITS = 07777;
 constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
+constexpr std::size_t READ_CHUNK = 8192;  // a read of a file whose size fstat did not tell
 
 std::string reason() { return std::strerror(errno); }
 
@@ -62,17 +64,24 @@ std::string read_open_file(int fd, std::size_t max_bytes, std::string& bytes, Fi
         return "not a regular file";
     }
     if (stamp) *stamp = stamp_of(info);
-    char buffer[8192];
+    // Read straight into `bytes`: room for all fstat counts and one byte more, which tells a
+    // file grown since (or one whose size says nothing) from one read to its end.
+    std::size_t counted = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    std::size_t room = std::min(counted, max_bytes) + 1;
+    if (counted == 0) room = READ_CHUNK;
     for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        std::size_t had = bytes.size();
+        bytes.resize(had + room);
+        ssize_t n = read(fd, bytes.data() + had, room);
+        int error = errno;
+        bytes.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && error == EINTR) continue;
         if (n < 0) {
-            std::string why = reason();
+            std::string why = std::strerror(error);
             close(fd);
             return why;
         }
         if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
         if (bytes.size() > max_bytes) {
             close(fd);
             if (!whole) return "larger than " + std::to_string(max_bytes) + " bytes";
@@ -81,7 +90,8 @@ std::string read_open_file(int fd, std::size_t max_bytes, std::string& bytes, Fi
             return {};
         }
         // All the bytes fstat counted: the file as stamped, without one more read for its end.
-        if (info.st_size > 0 && bytes.size() == static_cast<std::size_t>(info.st_size)) break;
+        if (counted > 0 && bytes.size() == counted) break;
+        room = READ_CHUNK;
     }
     close(fd);
     if (whole) *whole = true;
@@ -267,22 +277,68 @@ std::string make_directories(const std::string& path)
     return is_directory(path) ? "" : "not a directory";
 }
 
+namespace {
+
+StatMemo* live_memo = nullptr;  // the innermost StatMemo, or null
+
+}  // namespace
+
+struct StatMemo::Entry {
+    std::string path;
+    int result;
+    int error;  // errno when result is -1
+    struct stat info;
+};
+
+StatMemo::StatMemo() : outer_(live_memo) { live_memo = this; }
+
+StatMemo::~StatMemo() { live_memo = outer_; }
+
+int StatMemo::stat(const char* path, struct stat* info)
+{
+    for (const Entry& e : entries_) {
+        if (e.path != path) continue;
+        *info = e.info;
+        errno = e.error;
+        return e.result;
+    }
+    Entry e{path, 0, 0, {}};
+    e.result = ::stat(path, &e.info);
+    e.error = e.result == 0 ? 0 : errno;
+    *info = e.info;
+    entries_.push_back(std::move(e));
+    errno = entries_.back().error;
+    return entries_.back().result;
+}
+
+int stat_path(const char* path, struct stat* info)
+{
+    return live_memo ? live_memo->stat(path, info) : ::stat(path, info);
+}
+
+pc::HostLookup memo_lookup()
+{
+    pc::HostLookup lookup = pc::posix_lookup();
+    lookup.stat = stat_path;
+    return lookup;
+}
+
 bool is_directory(const std::string& path)
 {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return stat_path(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool is_executable_file(const std::string& path)
 {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+    return stat_path(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 std::string find_name(const std::string& dir, const std::string& name)
 {
     struct stat info {};
-    return pc::find_host_name(pc::posix_lookup(), dir, name, info);
+    return pc::find_host_name(memo_lookup(), dir, name, info);
 }
 
 std::string join_path(const std::string& dir, const std::string& name)
@@ -336,7 +392,7 @@ std::string DoorPaths::host_path_of(const std::string& dos_path) const
     // Only the given drives: C: is not the host's root here, whatever the door's default.
     if (!drives_.count(static_cast<char>('A' + path.drive))) return {};
     if (!path.drive_named && !door_dir_given_) return {};
-    return pc::walk_host_path(pc::posix_lookup(), table_.roots[static_cast<std::size_t>(path.drive)], path.parts).host;
+    return pc::walk_host_path(memo_lookup(), table_.roots[static_cast<std::size_t>(path.drive)], path.parts).host;
 }
 
 std::string host_path_of(const Drives& drives, const std::string& dos_path, const std::string& door_dir)

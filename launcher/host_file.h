@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pc/host_paths.h"
 
@@ -80,6 +81,30 @@ bool backdate(int fd);
 bool write_all(int fd, const std::string& bytes);
 // Makes a directory and its parents. Answers "" or the system's reason.
 std::string make_directories(const std::string& path);
+
+// The stats of one planning, each path stat'ed once: while a StatMemo lives, stat_path (and
+// every test and look-up below that stats) answers a path it stat'ed before from what the
+// system said then, errno included. Planning a call reads and writes nothing, so what it
+// learnt of a path at its start still holds at its end; a memo must not outlive a write.
+// Memos nest: the innermost one answers until it ends.
+class StatMemo {
+public:
+    StatMemo();
+    ~StatMemo();
+    StatMemo(const StatMemo&) = delete;
+    StatMemo& operator=(const StatMemo&) = delete;
+    // The answer for `path` when the memo has one, else the system's, kept: stat's result.
+    int stat(const char* path, struct stat* info);
+
+private:
+    struct Entry;
+    std::vector<Entry> entries_;
+    StatMemo* outer_;
+};
+// stat(2), answered by the innermost live StatMemo when there is one.
+int stat_path(const char* path, struct stat* info);
+// The door's look-ups (pc/host_paths.h) with stat_path for their stat.
+pc::HostLookup memo_lookup();
 
 bool is_directory(const std::string& path);
 bool is_executable_file(const std::string& path);

@@ -68,14 +68,14 @@ bool fail(LaunchError& error, int code, const std::string& message)
 bool is_regular_file(const std::string& path)
 {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return stat_path(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Why a path that is_regular_file refused is none: not there, or something else there.
 std::string not_a_file(const std::string& path)
 {
     struct stat info {};
-    return stat(path.c_str(), &info) != 0 ? "no such file" : "not a regular file";
+    return stat_path(path.c_str(), &info) != 0 ? "no such file" : "not a regular file";
 }
 
 // Standard input can carry a caller: a terminal, a socket or a pipe (not /dev/null, not a file).
@@ -149,8 +149,9 @@ bool read_configuration(const LaunchOptions& options, Setup& s, LaunchError& err
         if (s.program.find('/') != std::string::npos && !is_executable_file(s.program))
             return fail(error, EXIT_CONFIG, file + ": door " + s.program + " is not an executable file");
     } else {
-        std::string beside = join_path(options.program_dir, DOOR_PROGRAM);
-        s.program = !options.program_dir.empty() && is_executable_file(beside) ? beside : DOOR_PROGRAM;
+        std::string dir = options.program_dir ? options.program_dir() : std::string();
+        std::string beside = join_path(dir, DOOR_PROGRAM);
+        s.program = !dir.empty() && is_executable_file(beside) ? beside : DOOR_PROGRAM;
     }
     return true;
 }
@@ -202,7 +203,7 @@ bool drop_place(const LaunchOptions& options, std::string& given, LaunchError& e
 std::string name_in_listing(const std::string& dir, const std::vector<std::string>& names, const std::string& name,
                             struct stat& info)
 {
-    auto found = [&](const std::string& entry) { return stat(join_path(dir, entry).c_str(), &info) == 0; };
+    auto found = [&](const std::string& entry) { return stat_path(join_path(dir, entry).c_str(), &info) == 0; };
     if (std::binary_search(names.begin(), names.end(), name) && found(name)) return name;
     for (const std::string& entry : names)
         if (entry != name && pc::same_ignoring_case(entry, name) && found(entry)) return entry;
@@ -238,13 +239,13 @@ bool find_drop_file(const LaunchOptions& options, const LauncherConfig& c, std::
     }
     long long newest = -1;
     bool listed = false;
-    std::vector<std::string> names = pc::list_host_dir(pc::posix_lookup(), given, listed);
+    std::vector<std::string> names = pc::list_host_dir(memo_lookup(), given, listed);
     for (const DropFile& d : DROP_FILES) {
         DropKind wanted;
         if (kind_of_choice(wanted) && wanted != d.kind) continue;
         struct stat info {};
         std::string found = listed ? name_in_listing(given, names, d.name, info)
-                                   : pc::find_host_name(pc::posix_lookup(), given, d.name, info);
+                                   : pc::find_host_name(memo_lookup(), given, d.name, info);
         if (found.empty() || !S_ISREG(info.st_mode)) continue;
         long long when = stamp_of(info).modified_ns;
         if (when > newest) {
@@ -432,19 +433,11 @@ bool choose_line(const LauncherConfig& c, const std::string& config_file, const 
     return true;
 }
 
-// The door's drives: the board's, and the node's own directory as N:.
-Drives door_drives(const Setup& s, const std::string& node_dir)
-{
-    Drives drives = s.drives;
-    drives[NODE_DRIVE] = node_dir;
-    return drives;
-}
-
 // The caller's USERS record: alone in the node's own USERS file, or the caller's record in
 // the board's file (made there when the number calls for the first time). Fills where the
 // level is handed back from and the node's PCBOARD.DAT.
-bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_path, LaunchPlan& plan,
-                      LaunchError& error)
+bool plan_user_record(const Setup& s, const NodeSetup& node, Caller& caller, const std::string& drop_path,
+                      LaunchPlan& plan, LaunchError& error)
 {
     const LauncherConfig& c = s.config;
     HandBackPlan& back = plan.hand_back;
@@ -455,11 +448,9 @@ bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_pa
         back.record_path = join_path(plan.node.dir, NODE_USERS);
         back.record_index = 0;
         back.record_level_before = user_record_level(plan.node.user_record);
-        plan.node.pcboard_dat = node_pcboard_dat(s.pcboard_dat, caller.node, NODE_USERS_DOS_PATH);
     } else {
-        std::vector<TextLine> dat = split_lines(s.pcboard_dat);
-        std::string users_dos = dat.size() >= DAT_LINE_USERS ? trim(dat[DAT_LINE_USERS - 1].text) : std::string();
-        std::string users_host = host_path_of(door_drives(s, plan.node.dir), users_dos, plan.node.dir);
+        std::string users_dos = trim(line_of(s.pcboard_dat, DAT_LINE_USERS));
+        std::string users_host = node.paths.host_path_of(users_dos);
         if (users_host.empty())
             return fail(error, EXIT_CONFIG,
                         "PCBOARD.DAT: line 29 \"" + shown(users_dos) + "\" names no file on the board's drives");
@@ -474,8 +465,8 @@ bool plan_user_record(const Setup& s, Caller& caller, const std::string& drop_pa
         if (!why.empty()) return fail(error, EXIT_CONFIG, why);
         back.record_path = users_host;
         back.record_index = number - 1;
-        plan.node.pcboard_dat = node_pcboard_dat(s.pcboard_dat, caller.node, "");
     }
+    plan.node.pcboard_dat = node.pcboard_dat;
     return true;
 }
 
@@ -538,6 +529,16 @@ void note_call(const Caller& caller, DropKind kind, CallFacts& call)
 
 }  // namespace
 
+NodeSetup node_setup(const Setup& s, int node)
+{
+    std::string dir = join_path(s.config.nodes, std::to_string(node));
+    Drives drives = s.drives;
+    drives[NODE_DRIVE] = dir;
+    std::string users = s.config.users == UsersChoice::NODE ? NODE_USERS_DOS_PATH : "";
+    DoorPaths paths(drives, dir);
+    return {dir, std::move(drives), std::move(paths), node_pcboard_dat(s.pcboard_dat, node, users)};
+}
+
 bool read_setup(const LaunchOptions& options, Setup& setup, LaunchError& error)
 {
     setup = Setup{};
@@ -548,6 +549,8 @@ bool read_setup(const LaunchOptions& options, Setup& setup, LaunchError& error)
 bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& error)
 {
     plan = LaunchPlan{};
+    // Planning writes nothing: each path it tests is stat'ed once, however many tests ask.
+    StatMemo stats;
     Setup s;
     bool configured = read_setup(options, s, error);
     plan.log_path = s.log_path;
@@ -584,11 +587,12 @@ bool plan_launch(const LaunchOptions& options, LaunchPlan& plan, LaunchError& er
     plan.node_number = caller.node;
     plan.caller_name = caller.name;
     plan.drop_dir = directory_of(drop_path);
-    plan.node.dir = join_path(c.nodes, std::to_string(caller.node));
+    NodeSetup node = node_setup(s, caller.node);
+    plan.node.dir = node.dir;
     // A call the set-up would make fail is refused before anything is written.
-    std::vector<std::string> faults = check_setup(s, caller.node, CheckScope::CALL);
+    std::vector<std::string> faults = check_setup(s, node, CheckScope::CALL);
     if (!faults.empty()) return fail(error, EXIT_CONFIG, faults.front());
-    if (!plan_user_record(s, caller, drop_path, plan, error)) return false;
+    if (!plan_user_record(s, node, caller, drop_path, plan, error)) return false;
     plan_hand_back(facts, caller, kind, drop_path, plan);
     plan_door(s, line, keep_fd, plan);
     return true;

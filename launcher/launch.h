@@ -33,9 +33,11 @@ constexpr const char* DEFAULT_CONFIG_FILE = "/etc/quizzel-door.conf";
 // another node is refused, and one that gives none takes it.
 struct LaunchOptions {
     std::string config_file = DEFAULT_CONFIG_FILE;
-    std::string drop;          // a drop file or the node directory; "" = see above
-    int node = 0;              // -n; 0: none given
-    std::string program_dir;   // where quizzel-door itself lies (the door's default place)
+    std::string drop;  // a drop file or the node directory; "" = see above
+    int node = 0;      // -n; 0: none given
+    // Where quizzel-door itself lies (the door's default place), asked only when the
+    // configuration names no door; null: nowhere.
+    std::string (*program_dir)() = nullptr;
     long long started_ns = 0;  // when quizzel-door started (the real-time clock); 0: now
 };
 
@@ -71,6 +73,18 @@ struct Setup {
     std::string pcboard_dat;  // the board's PCBOARD.DAT, its bytes
     std::string program;      // the door
 };
+
+// What the door of one node meets of the set-up: its drives with N:, its DOS paths as it finds
+// them when started in the node's directory, and the node's own PCBOARD.DAT. Made once for a
+// call, it serves both the set-up check and the plan.
+struct NodeSetup {
+    std::string dir;  // the node's directory (N:)
+    Drives drives;
+    DoorPaths paths;
+    std::string pcboard_dat;
+};
+// The view of node `node` (resolves each drive's links, reads nothing else).
+NodeSetup node_setup(const Setup& s, int node);
 
 // Reads the configuration and what it names far enough to plan calls: the board and drives
 // are directories, the questionnaire's configuration a file on them, PCBOARD.DAT readable, the

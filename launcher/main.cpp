@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     launcher::CallReport report;
     launcher::LaunchOptions options;
     options.started_ns = launcher::real_time_ns();  // the drop file's age counts from here
-    options.program_dir = program_dir();
+    options.program_dir = program_dir;
     std::string error;
     bool check = false;
     if (!parse_arguments(argc, argv, options, check, error))

@@ -80,9 +80,9 @@ constexpr std::size_t UTF8_BOM_SIZE = 3;
 struct Context {
     const Setup& s;
     CheckScope scope;
-    Drives drives;  // the door's, N: included
-    std::string node_dir;
-    DoorPaths paths;               // the drives as the door, started in node_dir, finds its files
+    const Drives& drives;  // the door's, N: included
+    const std::string& node_dir;
+    const DoorPaths& paths;        // the drives as the door, started in node_dir, finds its files
     std::vector<std::string> dat;  // the node's PCBOARD.DAT in READBAS's lines
     std::string dat_host;          // the board's PCBOARD.DAT, for messages
     std::string cnf_host;          // QUIZZEL.CNF on the host
@@ -167,7 +167,8 @@ bool same_file(const std::string& a, const std::string& b)
 {
     struct stat x {};
     struct stat y {};
-    if (stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0) return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    if (stat_path(a.c_str(), &x) == 0 && stat_path(b.c_str(), &y) == 0)
+        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
     return a == b;
 }
 
@@ -188,7 +189,7 @@ enum class Kind { MISSING, REGULAR, DIRECTORY, OTHER, UNREACHABLE };
 Kind kind_of(const std::string& path, std::string& why)
 {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
+    if (stat_path(path.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return Kind::MISSING;
         why = std::strerror(errno);
         return Kind::UNREACHABLE;
@@ -741,15 +742,15 @@ QuestionnaireLines read_questionnaire_lines(const std::vector<TextLine>& lines)
 
 std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope scope)
 {
-    std::string node_dir = join_path(setup.config.nodes, std::to_string(node));
-    Drives drives = setup.drives;
-    drives[NODE_DRIVE] = node_dir;
-    Context c{setup, scope, drives, node_dir, DoorPaths(drives, node_dir), {}, {}, {}, {}, {}, {}, {}, {}};
+    return check_setup(setup, node_setup(setup, node), scope);
+}
+
+std::vector<std::string> check_setup(const Setup& setup, const NodeSetup& node, CheckScope scope)
+{
+    Context c{setup, scope, node.drives, node.dir, node.paths, {}, {}, {}, {}, {}, {}, {}, {}};
     c.cnf_host = c.paths.host_path_of(setup.door_config);
     c.dat_host = join_path(setup.config.board, setup.config.pcboard_dat);
-    std::string users = setup.config.users == UsersChoice::NODE ? NODE_USERS_DOS_PATH : "";
-    std::string node_dat = node_pcboard_dat(setup.pcboard_dat, node, users);
-    c.dat = readbas_lines(node_dat, c.full() ? DAT_LINES_READ : DAT_LAST_LINE_OF_A_CALL);
+    c.dat = readbas_lines(node.pcboard_dat, c.full() ? DAT_LINES_READ : DAT_LAST_LINE_OF_A_CALL);
 
     const std::string& config_file = setup.config_file;
     check_directories(c, config_file);

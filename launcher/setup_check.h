@@ -43,6 +43,8 @@ QuestionnaireLines read_questionnaire_lines(const std::vector<TextLine>& lines);
 // The faults of the set-up for node `node`, in the order a call meets them, one line each:
 // the file, what is wrong, what to do. Empty when there are none.
 std::vector<std::string> check_setup(const Setup& setup, int node, CheckScope scope);
+// The same for the node's view made already (node_setup), as a call's plan shares it.
+std::vector<std::string> check_setup(const Setup& setup, const NodeSetup& node, CheckScope scope);
 
 // After a call: the faults the full check finds now (those that only spoil a call, since the
 // others refused it, and any that came up during the call), for the log of calls, so the sysop

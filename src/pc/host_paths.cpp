@@ -186,14 +186,18 @@ std::string absolute_host(const std::string& path)
 DriveTable make_drive_table(const DriveSettings& settings, const std::string& host_cwd)
 {
     DriveTable table;
+    // The start directory is most often a drive's own (the node's N:): its links are then
+    // resolved once, not once for each.
+    std::string cwd;
     for (std::size_t i = 0; i < settings.size(); ++i) {
         if (settings[i].empty()) continue;
         std::string& root = table.roots[i];
         root = absolute_host(settings[i]);
+        if (cwd.empty() && settings[i] == host_cwd) cwd = root;
         while (root.size() > 1 && root.back() == '/') root.pop_back();
     }
     if (table.roots[DRIVE_C].empty()) table.roots[DRIVE_C].assign(1, '/');
-    if (!host_cwd.empty()) place_current_directories(absolute_host(host_cwd), table);
+    if (!host_cwd.empty()) place_current_directories(cwd.empty() ? absolute_host(host_cwd) : cwd, table);
     return table;
 }
 

@@ -190,4 +190,16 @@ TEST(DropText, LinesReplacedAndAdded)
     for (const Case& c : cases) EXPECT_EQ(launcher::with_lines(c.file, c.replace), c.expected) << c.what;
 }
 
+// One line taken out agrees with the whole split, at every line of files with each kind of
+// line end, an empty line, a Ctrl-Z, and a line past the end.
+TEST(DropText, OneLineAsTheSplitHasIt)
+{
+    const char* files[] = {"a\r\nb\rc\nd", "\r\n\r\nx\r\n", "a\r\r\nb\n\n", "one\x1atwo\r\n", "\x1a", ""};
+    for (const char* file : files) {
+        std::vector<launcher::TextLine> lines = launcher::split_lines(file);
+        for (std::size_t n = 1; n <= lines.size() + 1; ++n)
+            EXPECT_EQ(launcher::line_of(file, n), n <= lines.size() ? lines[n - 1].text : "") << file << " line " << n;
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -73,6 +74,30 @@ TEST(HostFile, StrayTemporariesGoButNotOneBeingWritten)
     EXPECT_FALSE(fs::exists(root.host_path(of_the_dead)));
     EXPECT_FALSE(fs::exists(root.host_path(of_an_old_version)));
     EXPECT_TRUE(fs::exists(root.host_path(being_written)));
+}
+
+// While a memo lives, a path answers as it did at its first stat, a missing one with its
+// errno; nested memos each keep their own, and without one the system answers again.
+TEST(HostFile, StatsRememberedOnlyWhileTheMemoLives)
+{
+    fixtures::TempDrive root("stat_memo");
+    std::string path = root.host_path("LATER");
+    struct stat info {};
+    {
+        launcher::StatMemo memo;
+        EXPECT_FALSE(launcher::is_directory(path));
+        fixtures::write_host_file(path, "now there");
+        errno = 0;
+        EXPECT_EQ(launcher::stat_path(path.c_str(), &info), -1);
+        EXPECT_EQ(errno, ENOENT);
+        {
+            launcher::StatMemo inner;
+            EXPECT_EQ(launcher::stat_path(path.c_str(), &info), 0);
+        }
+        EXPECT_EQ(launcher::stat_path(path.c_str(), &info), -1);
+    }
+    EXPECT_EQ(launcher::stat_path(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
 }
 
 }  // namespace
