@@ -49,7 +49,8 @@ public:
     {
         reserve(text.size() + 2);
         put_unsafe('"');
-        std::memcpy(bytes_.get() + size_, text.data(), text.size());
+        if (!text.empty())
+            std::memcpy(bytes_.get() + size_, text.data(), text.size());  // an empty view may have no data
         size_ += text.size();
         put_unsafe('"');
     }
