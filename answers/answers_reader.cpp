@@ -544,27 +544,37 @@ LineCount count_lines_and_records(std::string_view bytes)
     std::size_t i = 0;
     std::size_t stars_to = 0;  // the end of the last run of asterisks looked at
 #if defined(__SSE2__)
-    // Line ends are summed in the 16 lanes (up to 255 in each), then across them. A line that
-    // ends in the 62 asterisks holds 16 of them at an offset that is a multiple of 16.
-    constexpr std::size_t LANES = 16, MOST_IN_A_LANE = 255;
+    // 64 bytes a step. Line ends are summed in the 16 lanes (up to 255 in each), then across
+    // them. A line that ends in 62 asterisks or more holds two whole 16-byte blocks of them
+    // at offsets that are multiples of 16, one of them at an even multiple: the blocks at 0
+    // and 32 of each step are the ones looked at.
+    constexpr std::size_t LANES = 16, STEP = 4 * LANES, STEPS_IN_A_SUM = 255 / 4;
     constexpr int ALL_LANES = 0xFFFF;
     const __m128i newline = _mm_set1_epi8('\n'), star = _mm_set1_epi8('*'), zero = _mm_setzero_si128();
     auto lane_sum = [&](__m128i lanes) {
         __m128i sums = _mm_sad_epu8(lanes, zero);
         return static_cast<long>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
     };
+    auto load = [&bytes](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+    };
     __m128i ends = zero;
     std::size_t summed = 0;
-    for (; i + LANES <= bytes.size(); i += LANES) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-        ends = _mm_sub_epi8(ends, _mm_cmpeq_epi8(v, newline));
-        if (++summed == MOST_IN_A_LANE) {
+    for (; i + STEP <= bytes.size(); i += STEP) {
+        __m128i a = load(i), b = load(i + LANES), c = load(i + 2 * LANES), d = load(i + 3 * LANES);
+        __m128i here = _mm_add_epi8(_mm_add_epi8(_mm_cmpeq_epi8(a, newline), _mm_cmpeq_epi8(b, newline)),
+                                    _mm_add_epi8(_mm_cmpeq_epi8(c, newline), _mm_cmpeq_epi8(d, newline)));
+        ends = _mm_sub_epi8(ends, here);
+        if (++summed == STEPS_IN_A_SUM) {
             count.lines += lane_sum(ends);
             ends = zero;
             summed = 0;
         }
-        if (i >= stars_to && _mm_movemask_epi8(_mm_cmpeq_epi8(v, star)) == ALL_LANES)
-            stars_to = take_stars(bytes, i, count.records);
+        int first = _mm_movemask_epi8(_mm_cmpeq_epi8(a, star)), third = _mm_movemask_epi8(_mm_cmpeq_epi8(c, star));
+        if (first != ALL_LANES && third != ALL_LANES) [[likely]]
+            continue;
+        if (first == ALL_LANES && i >= stars_to) stars_to = take_stars(bytes, i, count.records);
+        if (third == ALL_LANES && i + 2 * LANES >= stars_to) stars_to = take_stars(bytes, i + 2 * LANES, count.records);
     }
     count.lines += lane_sum(ends);
 #endif

@@ -27,6 +27,9 @@ constexpr std::size_t SEPARATOR_LOOK = 1 + NEXT_LINE;
 // Chunks read ahead of the one being taken, for each thread.
 constexpr std::size_t WINDOW_PER_THREAD = 2;
 
+// The reading's thread this is: 0 for the caller's, 1 on for the workers'.
+thread_local unsigned this_thread = 0;
+
 // Up to `size` bytes at `offset`, fewer only at the end of the source.
 std::size_t read_fully(const PieceSource& source, char* into, std::size_t size, std::size_t offset)
 {
@@ -90,10 +93,15 @@ std::size_t first_record_start(const PieceSource& source, std::size_t from, std:
 // chunk it waits for is done, a worker when a step begins or the window moves on.
 class ChunkedReader::Workers {
 public:
-    // The caller and `helpers` threads.
+    // The caller and `helpers` threads. A new thread waits on its parent's core until the
+    // scheduler's balancing moves it (milliseconds, a good part of a reading); the caller
+    // waits for every thread to have started, so that they run at once, and each one is
+    // woken later on whatever core is idle.
     explicit Workers(unsigned helpers)
     {
-        for (unsigned t = 0; t < helpers; ++t) pool_.emplace_back([this] { serve(); });
+        for (unsigned t = 0; t < helpers; ++t) pool_.emplace_back([this, t, helpers] { serve(t + 1, helpers); });
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_caller_.wait(hold, [&] { return started_ == helpers; });
     }
 
     ~Workers()
@@ -158,9 +166,11 @@ private:
         return k == awaited_ || !more || (busy_ == 0 && awaited_ == NONE);
     }
 
-    void serve()
+    void serve(unsigned number, unsigned helpers)
     {
+        this_thread = number;
         std::unique_lock<std::mutex> hold(lock_);
+        if (++started_ == helpers) wake_caller_.notify_one();
         for (;;) {
             ++waiting_for_room_;
             wake_workers_.wait(hold, [&] { return stop_ || can_begin(); });
@@ -178,6 +188,7 @@ private:
     std::size_t next_ = 0, taken_ = 0, limit_ = 0, window_ = 0;
     std::size_t awaited_ = NONE;  // the chunk the caller waits for
     std::size_t busy_ = 0, waiting_for_room_ = 0;
+    unsigned started_ = 0;  // the threads that have begun to serve
     bool stop_ = false;
 };
 
@@ -262,6 +273,7 @@ ChunkedReader::ChunkedReader(PieceSource source, std::size_t size, const ReadOpt
     options_.start.offset = std::min(options_.start.offset, end_);
     settings_.chunk_size = std::max<std::size_t>(settings_.chunk_size, 1);
     settings_.threads = std::max(settings_.threads, 1u);
+    spares_.resize(settings_.threads);
 }
 
 std::size_t ChunkedReader::window() const { return WINDOW_PER_THREAD * settings_.threads; }
@@ -293,16 +305,17 @@ void ChunkedReader::cut()
 ReadBuffer ChunkedReader::spare_buffer() const
 {
     std::lock_guard<std::mutex> hold(spare_lock_);
-    if (spare_buffers_.empty()) return {};
-    ReadBuffer buffer = std::move(spare_buffers_.back());
-    spare_buffers_.pop_back();
+    std::vector<ReadBuffer>& buffers = spares_[this_thread].buffers;
+    if (buffers.empty()) return {};
+    ReadBuffer buffer = std::move(buffers.back());
+    buffers.pop_back();
     return buffer;
 }
 
 void ChunkedReader::give_back(ReadBuffer buffer) const
 {
     std::lock_guard<std::mutex> hold(spare_lock_);
-    spare_buffers_.push_back(std::move(buffer));
+    spares_[this_thread].buffers.push_back(std::move(buffer));
 }
 
 ReadOptions ChunkedReader::chunk_options(const Chunk& chunk, const ReadStart& start, bool ends_at_next) const
@@ -369,24 +382,31 @@ ChunkedReader::ChunkRead ChunkedReader::count_and_read_chunk(std::size_t k, Pref
     return read;
 }
 
-std::unique_ptr<ChunkVisitor> ChunkedReader::visitor(const MakeVisitor& make)
+ChunkedReader::Taken ChunkedReader::visitor(const MakeVisitor& make)
 {
+    Taken taken{nullptr, this_thread};
     {
         std::lock_guard<std::mutex> hold(spare_lock_);
-        if (!spare_.empty()) {
-            std::unique_ptr<ChunkVisitor> v = std::move(spare_.back());
-            spare_.pop_back();
-            v->clear();
-            return v;
+        std::vector<std::unique_ptr<ChunkVisitor>>& visitors = spares_[this_thread].visitors;
+        if (!visitors.empty()) {
+            taken.visitor = std::move(visitors.back());
+            visitors.pop_back();
         }
     }
-    return make();
+    if (taken.visitor) taken.visitor->clear();
+    else taken.visitor = make();
+    return taken;
 }
 
-void ChunkedReader::give_back(std::unique_ptr<ChunkVisitor> visitor)
+void ChunkedReader::give_back(Taken taken)
 {
     std::lock_guard<std::mutex> hold(spare_lock_);
-    spare_.push_back(std::move(visitor));
+    spares_[taken.thread].visitors.push_back(std::move(taken.visitor));
+}
+
+void ChunkedReader::drop_spare_visitors()
+{
+    for (Spares& spares : spares_) spares.visitors.clear();
 }
 
 void ChunkedReader::number_chunks(const std::function<ChunkRead(std::size_t)>& read, const Take& take)
@@ -418,19 +438,19 @@ void ChunkedReader::survey(const MakeVisitor& make, const TakeChunk& take)
 {
     start_workers();
     cut();
-    std::vector<std::unique_ptr<ChunkVisitor>> visitors(chunks_.size());
+    std::vector<Taken> visitors(chunks_.size());
     number_chunks(
         [&](std::size_t k) {
-            std::unique_ptr<ChunkVisitor>& v = visitors[k] = visitor(make);
-            ChunkRead read = read_chunk(chunks_[k], {chunks_[k].begin, 1, 0}, *v);
-            v->chunk_read();
+            ChunkVisitor& v = *(visitors[k] = visitor(make)).visitor;
+            ChunkRead read = read_chunk(chunks_[k], {chunks_[k].begin, 1, 0}, v);
+            v.chunk_read();
             return read;
         },
         [&](std::size_t k) {
-            take(*visitors[k]);
+            take(*visitors[k].visitor);
             give_back(std::move(visitors[k]));
         });
-    spare_.clear();  // the read's visitors are of another kind
+    drop_spare_visitors();  // the read's visitors are of another kind
 }
 
 ReadEnd ChunkedReader::read(const MakeVisitor& make, const TakeChunk& take)
@@ -440,7 +460,7 @@ ReadEnd ChunkedReader::read(const MakeVisitor& make, const TakeChunk& take)
         cut();
     }
     struct Slot {
-        std::unique_ptr<ChunkVisitor> visitor;
+        Taken taken;
         ReadEnd end;
     };
     std::vector<Slot> slots(chunks_.size());
@@ -450,21 +470,21 @@ ReadEnd ChunkedReader::read(const MakeVisitor& make, const TakeChunk& take)
         chunks_.size(), window(),
         [&](std::size_t k) {
             Slot& s = slots[k];
-            s.visitor = visitor(make);
-            ChunkRead read = numbered_ ? read_chunk(chunks_[k], chunks_[k].start, *s.visitor)
-                                       : count_and_read_chunk(k, numbers, *s.visitor);
-            s.visitor->chunk_read();
+            ChunkVisitor& v = *(s.taken = visitor(make)).visitor;
+            ChunkRead read = numbered_ ? read_chunk(chunks_[k], chunks_[k].start, v)
+                                       : count_and_read_chunk(k, numbers, v);
+            v.chunk_read();
             s.end = read.end;
             return read.whole;
         },
         [&](std::size_t k) {
             Slot& s = slots[k];
-            take(*s.visitor);
-            give_back(std::move(s.visitor));
+            take(*s.taken.visitor);
+            give_back(std::move(s.taken));
             result.resume = s.end.resume;
             result.found_separator = result.found_separator || s.end.found_separator;
         });
-    spare_.clear();
+    drop_spare_visitors();
     return result;
 }
 

@@ -114,10 +114,16 @@ private:
     std::size_t window() const;
     // work(k) for every k below `count` on the threads, take(k) here in order (see Workers).
     void in_order(std::size_t count, std::size_t window, const Work& work, const Take& take);
-    // A visitor taken before, cleared, or a new one.
-    std::unique_ptr<ChunkVisitor> visitor(const MakeVisitor& make);
-    void give_back(std::unique_ptr<ChunkVisitor> visitor);
-    // A buffer used before, or an empty one.
+    // A visitor for the thread at hand, and the thread it is kept for.
+    struct Taken {
+        std::unique_ptr<ChunkVisitor> visitor;
+        unsigned thread = 0;
+    };
+    // A visitor this thread took before, cleared, or a new one.
+    Taken visitor(const MakeVisitor& make);
+    void give_back(Taken taken);
+    void drop_spare_visitors();
+    // A buffer this thread used before, or an empty one.
     ReadBuffer spare_buffer() const;
     void give_back(ReadBuffer buffer) const;
 
@@ -129,10 +135,14 @@ private:
     bool numbered_ = false;             // every chunk's numbers known
     std::unique_ptr<Workers> workers_;  // started by the first step that needs them
     // Kept for the next chunks: the visitors taken, and the buffers of the readings and the
-    // counts.
+    // counts, each for the thread that used it (whose cache holds its memory: on another
+    // core, every line written would first be fetched from this one's).
+    struct Spares {
+        std::vector<std::unique_ptr<ChunkVisitor>> visitors;
+        std::vector<ReadBuffer> buffers;
+    };
     mutable std::mutex spare_lock_;
-    std::vector<std::unique_ptr<ChunkVisitor>> spare_;
-    mutable std::vector<ReadBuffer> spare_buffers_;
+    mutable std::vector<Spares> spares_;  // by thread
 };
 
 }  // namespace answers

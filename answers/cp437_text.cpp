@@ -24,6 +24,10 @@ constexpr char32_t LATIN1_TIMES_SIGN = 0x00D7;  // among the capitals, but no le
 
 bool plain(unsigned char c) { return c >= FIRST_PLAIN && c <= LAST_PLAIN; }
 
+#if defined(__SSE2__)
+constexpr int ALL_LANES = 0xFFFF;
+#endif
+
 char32_t small_letter(char32_t u)
 {
     if (u >= 'A' && u <= 'Z') return u + CASE_DISTANCE;
@@ -62,14 +66,36 @@ std::size_t plain_run(std::string_view cp437)
     constexpr std::size_t LANES = 16;
     const __m128i below = _mm_set1_epi8(static_cast<char>(FIRST_PLAIN - 1));
     const __m128i above = _mm_set1_epi8(static_cast<char>(LAST_PLAIN + 1));
-    constexpr int ALL_PLAIN = 0xFFFF;
     for (; i + LANES <= cp437.size(); i += LANES) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cp437.data() + i));
         int lanes = _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
-        if (lanes != ALL_PLAIN) return i + static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(lanes)));
+        if (lanes != ALL_LANES) return i + static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(lanes)));
     }
 #endif
     while (i < cp437.size() && plain(static_cast<unsigned char>(cp437[i]))) ++i;
+    return i;
+}
+
+std::size_t plain_run_except(std::string_view cp437, char a, char b)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    constexpr std::size_t LANES = 16;
+    const __m128i below = _mm_set1_epi8(static_cast<char>(FIRST_PLAIN - 1));
+    const __m128i above = _mm_set1_epi8(static_cast<char>(LAST_PLAIN + 1));
+    const __m128i first = _mm_set1_epi8(a), second = _mm_set1_epi8(b);
+    for (; i + LANES <= cp437.size(); i += LANES) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cp437.data() + i));
+        __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+        __m128i marked = _mm_or_si128(_mm_cmpeq_epi8(v, first), _mm_cmpeq_epi8(v, second));
+        int lanes = _mm_movemask_epi8(_mm_andnot_si128(marked, plain));
+        if (lanes != ALL_LANES) return i + static_cast<std::size_t>(std::countr_one(static_cast<unsigned>(lanes)));
+    }
+#endif
+    for (; i < cp437.size(); ++i) {
+        char c = cp437[i];
+        if (!plain(static_cast<unsigned char>(c)) || c == a || c == b) break;
+    }
     return i;
 }
 

@@ -17,6 +17,9 @@ void append_utf8(std::string& out, std::string_view cp437);
 // The length of the text's first run of printable ASCII (blank to '~'), the codes that are
 // the same in CP437 and UTF-8: text that is nothing else needs no converting.
 std::size_t plain_run(std::string_view cp437);
+// The same run, ended also by either of two plain characters a format must mark (a quote, a
+// comma, a backslash): text that is nothing else goes out as it stands.
+std::size_t plain_run_except(std::string_view cp437, char a, char b);
 std::string to_utf8(std::string_view cp437);
 
 // The CP437 form of UTF-8 text typed on the sysop's command line. False when the text is not

@@ -69,7 +69,7 @@ bool as_it_stands(std::string_view cp437, bool raw)
 {
     if (cp437.empty()) return true;
     if (cp437.front() == ' ' || cp437.back() == ' ' || (!raw && looks_like_formula(cp437))) return false;
-    if (cp437.size() >= SHORT_FIELD) return plain_run(cp437) == cp437.size() && unquoted_run(cp437) == cp437.size();
+    if (cp437.size() >= SHORT_FIELD) return plain_run_except(cp437, ',', '"') == cp437.size();
     for (char c : cp437)
         if (!STANDS[static_cast<unsigned char>(c)]) return false;
     return true;

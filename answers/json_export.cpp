@@ -1,6 +1,8 @@
-// json_export: every text of the file escaped by RapidJSON's writer (from Debian's
-// rapidjson-dev) into a buffer of ours, between the record's fixed keys and punctuation, its
-// numbers and its date, which need no escaping. The buffer goes to the sink in pieces of
+// json_export: every text of the file that needs escaping or converting escaped by
+// RapidJSON's writer (from Debian's rapidjson-dev) into a buffer of ours, between the record's
+// fixed keys and punctuation, its numbers and its date, which need no escaping; a text of
+// plain ASCII without a quote or a backslash, most of any file, goes in between its quotes as
+// it stands, as the library would write it. The buffer goes to the sink in pieces of
 // about a megabyte.
 #include "answers/json_export.h"
 
@@ -41,6 +43,16 @@ public:
         reserve(text.size());
         std::memcpy(bytes_.get() + size_, text.data(), text.size());
         size_ += text.size();
+    }
+    // A string that needs no escaping, in its quotes, as the library's writer puts one.
+    void put_quoted(std::string_view text)
+    {
+        reserve(text.size() + 2);
+        put_unsafe('"');
+        if (!text.empty())
+            std::memcpy(bytes_.get() + size_, text.data(), text.size());  // an empty view may have no data
+        size_ += text.size();
+        put_unsafe('"');
     }
     std::string_view text() const { return {bytes_.get(), size_}; }
     std::size_t size() const { return size_; }
@@ -96,6 +108,10 @@ void JsonWriter::put_number(long value)
 
 void JsonWriter::put_text(std::string_view cp437)
 {
+    if (plain_run_except(cp437, '"', '\\') == cp437.size()) {
+        out_->buffer.put_quoted(cp437);  // nothing the library would escape or convert
+        return;
+    }
     if (plain_run(cp437) == cp437.size()) {
         out_->string(cp437);  // the same in UTF-8
         return;

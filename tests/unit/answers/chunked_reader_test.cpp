@@ -223,7 +223,8 @@ TEST(ChunkedReader, AFileThatGotShorterOrLongerAfterItsSizeWasFixed)
 }
 
 // What count_lines_and_records adds to the numbers is what the reader counts over the same
-// whole lines, wherever a line of asterisks lies against the 16-byte steps.
+// whole lines, wherever a line of asterisks lies against the 64-byte steps, and over more line
+// ends than a step's sums hold.
 TEST(ChunkedReader, CountingAloneNumbersAsTheReaderDoes)
 {
     const std::string stars(answers::SEPARATOR);
@@ -238,8 +239,9 @@ TEST(ChunkedReader, CountingAloneNumbersAsTheReaderDoes)
         "****" + stars + "\nFrom: X\n",
         "A: " + stars + "\r\n",
         SEP + "From: A, 01-01-91 (10:00)\r\nQ: q\r\nA: a\r\n" + SEP,
+        std::string(5000, '\n') + SEP,
     };
-    for (std::size_t pad = 0; pad < 40; ++pad) {
+    for (std::size_t pad = 0; pad < 80; ++pad) {
         for (const std::string& body : bodies) {
             std::string bytes = std::string(pad, 'x') + "\r\n" + body + body;
             answers::ReadOptions options;

@@ -16,7 +16,7 @@ TEST(Cp437Text, UTF8AsTheCallerSawIt)
 }
 
 // Plain ASCII is looked for 16 bytes at a time: one other byte at every place of a long text,
-// and the plain codes' two ends.
+// and the plain codes' two ends; the run without two marked characters ends at either too.
 TEST(Cp437Text, LongTextsAroundEachOtherByte)
 {
     const std::string plain(40, 'a');
@@ -26,12 +26,22 @@ TEST(Cp437Text, LongTextsAroundEachOtherByte)
             std::string text = plain;
             text[at] = static_cast<char>(other);
             EXPECT_EQ(answers::plain_run(text), at) << other;
+            EXPECT_EQ(answers::plain_run_except(text, '"', ','), at) << other;
             EXPECT_EQ(answers::to_utf8(text), plain.substr(0, at) + glyph + plain.substr(at + 1))
                 << other << " at " << at;
         }
     }
+    for (char marked : {'"', ','}) {
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            std::string text = plain;
+            text[at] = marked;
+            EXPECT_EQ(answers::plain_run_except(text, '"', ','), at) << marked;
+            EXPECT_EQ(answers::plain_run(text), text.size());
+        }
+    }
     std::string ends = " ~" + plain + "~ ";
     EXPECT_EQ(answers::plain_run(ends), ends.size());
+    EXPECT_EQ(answers::plain_run_except(ends, '"', ','), ends.size());
     EXPECT_EQ(answers::to_utf8(ends), ends);
 }
 

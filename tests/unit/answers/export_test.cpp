@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "answer_records.h"
 #include "answers/answers_reader.h"
 #include "answers/cp437_text.h"
@@ -166,6 +169,35 @@ TEST(JsonExport, RecordsOfTwoScriptsInTurn)
 ]
 )");
     EXPECT_EQ(json_of(""), "[]\n");
+}
+
+// Texts that need nothing escaped or converted skip the library: every byte a line can hold,
+// in a short text and in a long one (looked through 16 at a time), comes out as the library
+// writes its UTF-8 form, in the question, the answer and the caller.
+TEST(JsonExport, EveryByteAsTheLibraryWritesIt)
+{
+    auto library = [](const std::string& cp437) {
+        rapidjson::StringBuffer out;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+        std::string utf8 = answers::to_utf8(cp437);
+        writer.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+        return std::string(out.GetString(), out.GetSize());
+    };
+    const std::string plain(20, 'a');
+    for (int c = 0; c < 256; ++c) {
+        if (c == '\r' || c == '\n') continue;
+        const char byte = static_cast<char>(c);
+        std::string early = plain, late = plain;
+        early[3] = late[17] = byte;
+        for (const std::string& text : {std::string(1, byte), "x" + std::string(1, byte), early, late}) {
+            std::string json = json_of(record("N" + text + ", 01-01-91 (10:00)", {{text, text}}));
+            std::string want = library(text);
+            EXPECT_EQ(json, "[\n{\"record\":1,\"line\":1,\"caller\":" + library("N" + text) +
+                                ",\"date\":\"1991-01-01T10:00\",\"answers\":[{\"question\":" + want +
+                                ",\"answer\":" + want + "}]}\n]\n")
+                << "byte " << c;
+        }
+    }
 }
 
 TEST(Summary, AnswersCountedAsOneWhateverTheirCaseAndBlanks)
