@@ -135,6 +135,9 @@ std::string hold_node(const std::string& dir, int node, NodeHold& hold, bool& in
         return "node " + std::to_string(node) + " (" + dir + ") is in use by another call" +
                (holder.empty() ? std::string() : " (" + holder + ")") + "; this one is refused";
     }
+    // The holder line an earlier call left names nobody now: cleared at once, so that a launch
+    // refused before this call has named itself does not name the earlier caller.
+    if (info.st_size > 0) (void)ftruncate(fd, 0);
     hold.lock_fd_ = fd;
     return {};
 }

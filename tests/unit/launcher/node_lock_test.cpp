@@ -43,6 +43,10 @@ TEST(NodeLock, ASecondCallForTheNodeIsRefusedUntilTheFirstEnds)
     first.reset();  // the first call's launcher ends
     launcher::NodeHold third;
     EXPECT_EQ(launcher::hold_node(dir, 1, third, in_use), "");
+    // Before the new holder has named itself, a refusal names nobody, not the earlier caller.
+    launcher::NodeHold fourth;
+    EXPECT_EQ(launcher::hold_node(dir, 1, fourth, in_use),
+              "node 1 (" + dir + ") is in use by another call; this one is refused");
     launcher::settle_node(third, "MARY JONES");
     EXPECT_NE(fixtures::read_host_file(dir + "/" + launcher::NODE_LOCK_FILE).find("MARY JONES, since "),
               std::string::npos);
