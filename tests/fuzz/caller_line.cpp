@@ -22,6 +22,7 @@
 #include "bbs_fuzz_env.h"
 #include "kit/input/key_wait.h"
 #include "kit/input/line_editor.h"
+#include "kit/output/output_state.h"
 #include "kit/serial/com_driver.h"
 #include "kit/serial/ring_buffer.h"
 #include "pc/idle.h"
@@ -70,8 +71,12 @@ void special(std::uint8_t n, bool seven_bit)
     case 2: cancel_output(); break;
     case 3: {
         std::uint8_t key = wait_key();
-        // KEY_CALL_LOST from the key wait is the call's end (the carrier, a limit), not a byte.
-        if (door.input.remote_key && key != KEY_NONE && key != KEY_CALL_LOST) check_delivered(key, seven_bit);
+        // KEY_CALL_LOST from the key wait is the call's end (the carrier, a limit), not a byte;
+        // Ctrl-K with the output cancelled (the caller's Ctrl-K came while it waited) is its
+        // answer to that, not a character the driver delivered.
+        bool cancelled = key == CTRL_K && door.out.line_count >= LINE_COUNT_ABORTED;
+        if (door.input.remote_key && key != KEY_NONE && key != KEY_CALL_LOST && !cancelled)
+            check_delivered(key, seven_bit);
         break;
     }
     default:
